@@ -1,0 +1,191 @@
+#include "IniFile.h"
+
+#include "Paths.h"
+#include "Win1252.h"
+
+#include <QFile>
+#include <QSaveFile>
+
+IniFile::IniFile(QString path) : m_path(std::move(path)) {}
+
+bool IniFile::load()
+{
+    m_lines.clear();
+    m_eol = "\n";
+    QFile f(m_path);
+    if (!f.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray data = f.readAll();
+    if (data.isEmpty())
+        return true;
+    if (data.contains("\r\n"))
+        m_eol = "\r\n";
+    for (QByteArray line : data.split('\n')) {
+        if (line.endsWith('\r'))
+            line.chop(1);
+        m_lines.append(Win1252::decode(line));
+    }
+    // split() leaves an empty piece after the final newline
+    if (!m_lines.isEmpty() && m_lines.last().isEmpty() && data.endsWith('\n'))
+        m_lines.removeLast();
+    return true;
+}
+
+bool IniFile::save() const
+{
+    QByteArray out;
+    for (const QString &line : m_lines) {
+        out += Win1252::encode(line);
+        out += m_eol;
+    }
+    QSaveFile f(m_path);
+    if (!f.open(QIODevice::WriteOnly))
+        return false;
+    if (f.write(out) != out.size())
+        return false;
+    return f.commit();
+}
+
+bool IniFile::parseHeader(const QString &line, QString *name)
+{
+    const QString t = line.trimmed();
+    if (!t.startsWith(QLatin1Char('[')))
+        return false;
+    const qsizetype close = t.indexOf(QLatin1Char(']'));
+    if (close < 0)
+        return false;
+    *name = t.mid(1, close - 1).trimmed();
+    return true;
+}
+
+bool IniFile::parseEntry(const QString &line, QString *key, QString *value)
+{
+    const QString t = line.trimmed();
+    if (t.isEmpty() || t.startsWith(QLatin1Char(';')))
+        return false;
+    const qsizetype eq = line.indexOf(QLatin1Char('='));
+    if (eq <= 0)
+        return false;
+    *key = line.left(eq).trimmed();
+    if (key->isEmpty())
+        return false;
+    *value = line.mid(eq + 1).trimmed();
+    return true;
+}
+
+int IniFile::findSection(const QString &section) const
+{
+    QString name;
+    for (int i = 0; i < m_lines.size(); ++i)
+        if (parseHeader(m_lines[i], &name) && name.compare(section.trimmed(), Qt::CaseInsensitive) == 0)
+            return i;
+    return -1;
+}
+
+int IniFile::sectionEnd(int header) const
+{
+    QString name;
+    int i = header + 1;
+    while (i < m_lines.size() && !parseHeader(m_lines[i], &name))
+        ++i;
+    return i;
+}
+
+int IniFile::findKey(int header, const QString &key) const
+{
+    const int end = sectionEnd(header);
+    QString k, v;
+    for (int i = header + 1; i < end; ++i)
+        if (parseEntry(m_lines[i], &k, &v) && k.compare(key.trimmed(), Qt::CaseInsensitive) == 0)
+            return i;
+    return -1;
+}
+
+QString IniFile::value(const QString &section, const QString &key, const QString &fallback) const
+{
+    const int header = findSection(section);
+    if (header < 0)
+        return fallback;
+    const int line = findKey(header, key);
+    if (line < 0)
+        return fallback;
+    QString k, v;
+    parseEntry(m_lines[line], &k, &v);
+    return v;
+}
+
+bool IniFile::contains(const QString &section, const QString &key) const
+{
+    const int header = findSection(section);
+    return header >= 0 && findKey(header, key) >= 0;
+}
+
+void IniFile::setValue(const QString &section, const QString &key, const QString &value)
+{
+    QString clean = value;
+    clean.replace(QLatin1String("\r\n"), QLatin1String(" "));
+    clean.replace(QLatin1Char('\r'), QLatin1Char(' '));
+    clean.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    const QString k = key.trimmed();
+
+    int header = findSection(section);
+    if (header < 0) {
+        if (!m_lines.isEmpty() && !m_lines.last().trimmed().isEmpty())
+            m_lines.append(QString());
+        m_lines.append(QLatin1Char('[') + section.trimmed() + QLatin1Char(']'));
+        m_lines.append(k + QLatin1Char('=') + clean);
+        return;
+    }
+    const int line = findKey(header, k);
+    if (line >= 0) {
+        QString oldKey, oldValue;
+        parseEntry(m_lines[line], &oldKey, &oldValue);
+        m_lines[line] = oldKey + QLatin1Char('=') + clean;
+        return;
+    }
+    // after the section's last non-blank line, so a blank separator stays put
+    int at = sectionEnd(header);
+    while (at - 1 > header && m_lines[at - 1].trimmed().isEmpty())
+        --at;
+    m_lines.insert(at, k + QLatin1Char('=') + clean);
+}
+
+QStringList IniFile::sections() const
+{
+    QStringList out;
+    QString name;
+    for (const QString &line : m_lines)
+        if (parseHeader(line, &name))
+            out.append(name);
+    return out;
+}
+
+QStringList IniFile::keys(const QString &section) const
+{
+    QStringList out;
+    const int header = findSection(section);
+    if (header < 0)
+        return out;
+    const int end = sectionEnd(header);
+    QString k, v;
+    for (int i = header + 1; i < end; ++i)
+        if (parseEntry(m_lines[i], &k, &v))
+            out.append(k);
+    return out;
+}
+
+QString ReadIniString(const QString &section, const QString &key)
+{
+    IniFile ini(Paths::settingsFile());
+    if (!ini.load())
+        return QString();
+    return ini.value(section, key);
+}
+
+bool WriteIniString(const QString &section, const QString &key, const QString &value)
+{
+    IniFile ini(Paths::settingsFile());
+    ini.load();
+    ini.setValue(section, key, value);
+    return ini.save();
+}
