@@ -1,0 +1,35 @@
+#pragma once
+
+// Synthetic data for demos, tests and benchmarks: the same rows every time for
+// the same number of clients.
+
+#include <QDate>
+
+namespace sql { class Database; class Transaction; }
+
+namespace dbadmin {
+
+// Dates of the sample are laid out around this day, not today, so the same N
+// always gives the same database.
+inline const QDate kSampleAnchor{2026, 12, 1};
+
+struct SampleCounts {
+  int clients = 0;
+  int individuals = 0;
+  int beneficiaries = 0;
+  int addresses = 0;
+  int contracts = 0;
+  int instalments = 0;
+  int receipts = 0;
+  int providers = 0;
+  int cashEntries = 0;
+};
+
+// Adds `clients` clients with individual data, beneficiaries, extra addresses,
+// contracts and instalments over twelve months (past ones mostly received,
+// some reversed, future ones partly without value), providers, cash entries,
+// the company row and the configuration row. Expects a database fresh from
+// createDatabase (reference data present, no rows of its own). Commits.
+SampleCounts addSampleData(sql::Database& db, sql::Transaction& tr, int clients);
+
+}  // namespace dbadmin
