@@ -1,0 +1,138 @@
+#pragma once
+
+// The data module: the one connection, its six transactions and the shared
+// datasets every window binds to (Dm->DsPessoas ...), with the rules that put
+// defaults and derived values into their rows.
+
+#include "ConnectionSettings.h"
+
+#include "sql/DataSource.h"
+#include "sql/Database.h"
+#include "sql/Error.h"
+#include "sql/Field.h"
+#include "sql/Query.h"
+#include "sql/Transaction.h"
+#include "sql/UpdateSql.h"
+
+#include <QObject>
+#include <QString>
+#include <stdexcept>
+
+class TDm : public QObject
+{
+    Q_OBJECT
+public:
+    // Builds every component; nothing is connected or opened yet.
+    explicit TDm(QObject *parent = nullptr);
+    // Disconnecting commits the transactions still active.
+    ~TDm() override;
+
+    // Start-up: reads the settings (the installation runs through `install`
+    // when the settings file is missing), connects and opens QEmpresa and QConf.
+    // Throws InstallationCancelled when the installation was cancelled, and
+    // sql::Error carrying the client's own text when the connection fails.
+    void DataModuleCreate(const InstallCallback &install);
+
+    // Sets the database name and the parameters of Db, connects and opens
+    // QEmpresa and QConf. Throws sql::Error on failure.
+    void Connect(const QString &databaseName, const QStringList &params);
+
+    // QUsuarioLogado: every active user for an empty login, else that active user or nothing.
+    void OpenLoggedUser(const QString &login);
+    // QPessoas holds the one client whose key is `codPessoa`; its details follow.
+    // Throws std::invalid_argument when the text is not an integer key.
+    void OpenPerson(const QString &codPessoa);
+    // Sets the four lines of QContasReceber without opening it: the caller sets
+    // the parameters that the condition names and opens it.
+    void PrepareOpenReceivables(const QString &condition, const QString &order);
+    // QRelatorios holds the templates of one report family.
+    void ListReports(const QString &family);
+    // Runs INSEREACESSO and commits Ts keeping its context.
+    void AddAccessRight(int codUsuario, const QString &descricao, const QString &status);
+
+    // Highest NRCONTRATO plus one (1 for none); 0 when it cannot be read.
+    int NextContractNumber();
+
+    // Connection and transactions.
+    sql::Database Db;
+    sql::Transaction Ts{Db};
+    sql::Transaction TsCadastros{Db};
+    sql::Transaction TsCadSimples{Db};
+    sql::Transaction TsRelatorios{Db};
+    sql::Transaction TsConf{Db};
+    sql::Transaction TsAltera{Db};
+
+    // Update objects.
+    sql::UpdateSql UpUf, UpCidade, UpRamoAtiv, UpPessoas, UpPessoaFisico, UpBeneficiarios, UpEnderecos,
+        UpContrato, UpParcelasContrato, UpRelatorios, UpEmpresa, UpConf, UpAlteraParcela, UpConveniados,
+        Upusuarios, UpAcessoUsu, UpMovCx;
+
+    // Datasets.
+    sql::Query QUf{Db, TsCadSimples};
+    sql::Query QCidade{Db, TsCadastros};
+    sql::Query QRamoAtiv{Db, TsCadastros};
+    sql::Query QPessoas{Db, TsCadastros};
+    sql::Query QPessoaFisico{Db, TsCadastros};
+    sql::Query QBeneficiarios{Db, TsCadastros};
+    sql::Query QEnderecos{Db, TsCadastros};
+    sql::Query QContrato{Db, TsCadastros};
+    sql::Query QParcelasContrato{Db, TsCadastros};
+    sql::Query QSpParcelas{Db, TsCadastros};
+    sql::Query QNrContrato{Db, TsCadastros};
+    sql::Query QRelatorios{Db, TsRelatorios};
+    sql::Query QEmpresa{Db, Ts};
+    sql::Query QConf{Db, TsConf};
+    sql::Query QGeraParcela{Db, TsCadastros};
+    sql::Query QAlteraParcela{Db, TsAltera};
+    sql::Query QContasReceber{Db, TsCadastros};
+    sql::Query QPesqClientes{Db, TsCadastros};
+    sql::Query QConveniados{Db, TsCadastros};
+    sql::Query Qusuarios{Db, TsCadastros};
+    sql::Query QAcessoUsu{Db, TsCadastros};
+    sql::Query QUsuarioLogado{Db, TsCadastros};
+    sql::Query QAcessLogado{Db, TsCadastros};
+    sql::Query QMovCx{Db, TsCadastros};
+    sql::Query QExecutaSql{Db, Ts};
+
+    // Data sources.
+    sql::DataSource DsUf{&QUf};
+    sql::DataSource DsCidade{&QCidade};
+    sql::DataSource DsRamoAtiv{&QRamoAtiv};
+    sql::DataSource DsPessoas{&QPessoas};
+    sql::DataSource DsPessoaFisico{&QPessoaFisico};
+    sql::DataSource DsBeneficiarios{&QBeneficiarios};
+    sql::DataSource DsEnderecos{&QEnderecos};
+    sql::DataSource DsContrato{&QContrato};
+    sql::DataSource DsParcelasContrato{&QParcelasContrato};
+    sql::DataSource DsSpParcelas{&QSpParcelas};
+    sql::DataSource DsRelatorios{&QRelatorios};
+    sql::DataSource DsEmpresa{&QEmpresa};
+    sql::DataSource DsConf{&QConf};
+    sql::DataSource DsContasReceber{&QContasReceber};
+    sql::DataSource DsPesqClientes{&QPesqClientes};
+    sql::DataSource DsConveniados{&QConveniados};
+    sql::DataSource Dsusuarios{&Qusuarios};
+    sql::DataSource DsAcessoUsu{&QAcessoUsu};
+    sql::DataSource DsUsuarioLogado{&QUsuarioLogado};
+    sql::DataSource DsAcessLogado{&QAcessLogado};
+    sql::DataSource DsMovCx{&QMovCx};
+
+    // AfterInsert defaults and the due-date rule.
+    void QPessoasAfterInsert(sql::Query &q);
+    void QPessoaFisicoAfterInsert(sql::Query &q);
+    void QBeneficiariosAfterInsert(sql::Query &q);
+    void QEnderecosAfterInsert(sql::Query &q);
+    void QContratoAfterInsert(sql::Query &q);
+    void QParcelasContratoAfterInsert(sql::Query &q);
+    void QRelatoriosAfterInsert(sql::Query &q);
+    void QusuariosAfterInsert(sql::Query &q);
+    void QAcessoUsuAfterInsert(sql::Query &q);
+    void QMovCxAfterInsert(sql::Query &q);
+    void QParcelasContratoVENCIMENTOChange(sql::Field &f);
+
+private:
+    void setUpDatasets();
+};
+
+// The one data module of the run; set while a TDm exists.
+extern TDm *Dm;
