@@ -1,0 +1,14 @@
+#include "UCaDRamo.h"
+
+#include <DbEditors.h>
+#include <UDm.h>
+
+TFCaDRamo::TFCaDRamo(QWidget *parent)
+    : TFCaDPadrao(QStringLiteral("Ramo de Atividade"), Dm->QRamoAtiv, Dm->TsCadastros, {}, parent)
+{
+    EdDescricao = new DbEdit(&Dm->DsRamoAtiv, QStringLiteral("DESCRICAO"));
+    EdDescricao->setObjectName(QStringLiteral("EdDescricao"));
+    EdDescricao->setMinimumWidth(360);
+    addField(QStringLiteral("Descrição"), EdDescricao, 0, 0, 1, EnterRule::Save);
+    resize(420, 170);
+}

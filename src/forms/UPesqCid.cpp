@@ -1,0 +1,32 @@
+#include "UPesqCid.h"
+
+#include "UCaDCid.h"
+
+#include <UDm.h>
+
+TFPesqCid::TFPesqCid(QWidget *parent)
+    : TFPesqPadrao({QStringLiteral("Pesquisa"), &Dm->QCidade, &Dm->DsCidade, QStringLiteral("CIDADES"),
+                    QStringLiteral("DESCRICAO"),
+                    {QStringLiteral("CODCIDADE"), QStringLiteral("DESCRICAO"), QStringLiteral("LKUF")}},
+                   parent)
+{
+    FormCreate();
+}
+
+void TFPesqCid::openExtras()
+{
+    // LKUF reads the abbreviation from QUf.
+    if (!Dm->QUf.isActive())
+        Dm->QUf.open();
+    Dm->QUf.recordCount();
+}
+
+QDialog *TFPesqCid::createRecordForm()
+{
+    return new TFCaDCid(this);
+}
+
+void TFPesqCid::closeExtras()
+{
+    Dm->QUf.close();
+}

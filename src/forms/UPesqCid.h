@@ -1,0 +1,16 @@
+#pragma once
+
+#include "UPesqPadrao.h"
+
+// Cities: CIDADES by DESCRICAO, with the state's abbreviation from QUf.
+class TFPesqCid : public TFPesqPadrao
+{
+    Q_OBJECT
+public:
+    explicit TFPesqCid(QWidget *parent = nullptr);
+
+protected:
+    void openExtras() override;
+    QDialog *createRecordForm() override;
+    void closeExtras() override;
+};

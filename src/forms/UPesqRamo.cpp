@@ -1,0 +1,18 @@
+#include "UPesqRamo.h"
+
+#include "UCaDRamo.h"
+
+#include <UDm.h>
+
+TFPesqRamo::TFPesqRamo(QWidget *parent)
+    : TFPesqPadrao({QStringLiteral("Ramos de Atividades"), &Dm->QRamoAtiv, &Dm->DsRamoAtiv,
+                    QStringLiteral("RAMOATIVIDADE"), QStringLiteral("DESCRICAO"), {QStringLiteral("DESCRICAO")}},
+                   parent)
+{
+    FormCreate();
+}
+
+QDialog *TFPesqRamo::createRecordForm()
+{
+    return new TFCaDRamo(this);
+}

@@ -1,0 +1,14 @@
+#pragma once
+
+#include "UPesqPadrao.h"
+
+// Branches of activity and professions: RAMOATIVIDADE by DESCRICAO.
+class TFPesqRamo : public TFPesqPadrao
+{
+    Q_OBJECT
+public:
+    explicit TFPesqRamo(QWidget *parent = nullptr);
+
+protected:
+    QDialog *createRecordForm() override;
+};

@@ -1,0 +1,18 @@
+#include "UPesqUF.h"
+
+#include "UCadUf.h"
+
+#include <UDm.h>
+
+TFPesqUF::TFPesqUF(QWidget *parent)
+    : TFPesqPadrao({QStringLiteral("Estados"), &Dm->QUf, &Dm->DsUf, QStringLiteral("UF"), QStringLiteral("DESCRICAO"),
+                    {QStringLiteral("DESCRICAO"), QStringLiteral("SIGLA")}, false, false},
+                   parent)
+{
+    FormCreate();
+}
+
+QDialog *TFPesqUF::createRecordForm()
+{
+    return new TFCadUf(this);
+}
