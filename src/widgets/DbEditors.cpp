@@ -1,0 +1,606 @@
+#include "DbEditors.h"
+
+#include "ErrorDisplay.h"
+
+#include "sql/DataSource.h"
+#include "sql/Field.h"
+#include "sql/Query.h"
+
+#include <QButtonGroup>
+#include <QDateTime>
+#include <QFocusEvent>
+#include <QGridLayout>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QRegularExpression>
+#include <QRegularExpressionValidator>
+#include <QTimer>
+
+namespace {
+
+// Validation runs when the focus moves to another control of the program,
+// not when another window (a message box, another program) takes it.
+bool isLeavingToAnotherControl(QFocusEvent *event)
+{
+    return event->reason() != Qt::ActiveWindowFocusReason && event->reason() != Qt::PopupFocusReason;
+}
+
+bool isDateField(const sql::Field &f)
+{
+    return f.type() == sql::FieldType::Date || f.type() == sql::FieldType::Timestamp;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- DbEdit
+
+DbEdit::DbEdit(QWidget *parent) : QLineEdit(parent)
+{
+    m_link.onReload = [this] { reload(); };
+    m_link.onUpdateData = [this] { return updateData(); };
+    connect(this, &QLineEdit::textEdited, this, [this] {
+        if (m_loading || !m_link.dataSource())
+            return;
+        if (!m_link.active())
+            return;
+        if (!m_link.edit()) {
+            reset(); // closed or read-only: what is shown must stay the field's value
+            return;
+        }
+        m_modified = true;
+    });
+    connect(this, &QLineEdit::returnPressed, this, [this] { updateData(); });
+}
+
+DbEdit::DbEdit(sql::DataSource *source, const QString &fieldName, QWidget *parent) : DbEdit(parent)
+{
+    m_link.setFieldName(fieldName);
+    m_link.setDataSource(source);
+}
+
+void DbEdit::setEditMask(const QString &delphiMask)
+{
+    m_mask = delphiMask;
+    applyMask();
+    reload();
+}
+
+QString DbEdit::editMask() const
+{
+    return currentMask();
+}
+
+QString DbEdit::currentMask() const
+{
+    if (!m_mask.isEmpty())
+        return m_mask;
+    if (sql::Field *f = m_link.field())
+        return f->editMask();
+    return QString();
+}
+
+void DbEdit::applyMask()
+{
+    const QString mask = currentMask();
+    if (mask == m_appliedMask)
+        return;
+    m_appliedMask = mask;
+    const bool wasLoading = m_loading;
+    m_loading = true;
+    setInputMask(EditMask::fromDelphi(mask).qtMask);
+    m_loading = wasLoading;
+}
+
+QString DbEdit::fieldText(sql::Field &field, bool) const
+{
+    return field.asString();
+}
+
+void DbEdit::reload()
+{
+    if (m_inUpdate)
+        return;
+    if (m_modified && m_link.editing())
+        return; // what the user typed wins until it is written or the edit ends
+    applyMask();
+    m_loading = true;
+    sql::Field *f = m_link.field();
+    if (f) {
+        setText(f->isNull() ? QString() : fieldText(*f, hasFocus()));
+        if (f->size() > 0 && (f->type() == sql::FieldType::String || f->type() == sql::FieldType::FixedChar)
+            && inputMask().isEmpty())
+            setMaxLength(f->size());
+    } else if (m_link.dataSource()) {
+        clear();
+    }
+    m_loading = false;
+    m_modified = false;
+}
+
+void DbEdit::reset()
+{
+    m_modified = false;
+    reload();
+}
+
+bool DbEdit::writeText(sql::Field &field, const QString &text, QString *)
+{
+    if (text.isEmpty())
+        field.clear();
+    else
+        field.setAsString(text);
+    return true;
+}
+
+bool DbEdit::updateData()
+{
+    if (!m_modified || m_inUpdate)
+        return true;
+    sql::Field *f = m_link.field();
+    if (!f)
+        return true;
+    QString text = this->text();
+    if (!inputMask().isEmpty())
+        text = EditMask::fromDelphi(m_appliedMask).value(displayText());
+    QString message;
+    bool ok = true;
+    m_inUpdate = true;
+    const bool written = m_link.write([&](sql::Field &field) { ok = writeText(field, text, &message); });
+    m_inUpdate = false;
+    if (!written || !ok) {
+        if (!message.isEmpty())
+            ShowError(message);
+        // keep the typed text and the focus so the user can correct it
+        setFocus(Qt::OtherFocusReason);
+        selectAll();
+        return false;
+    }
+    m_modified = false;
+    // show the value as the field keeps it (formatted when not focused)
+    reload();
+    return true;
+}
+
+void DbEdit::focusInEvent(QFocusEvent *event)
+{
+    QLineEdit::focusInEvent(event);
+    if (!m_modified && m_link.active()) {
+        reload(); // the editing form of the value
+        if (event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason
+            || event->reason() == Qt::OtherFocusReason)
+            QTimer::singleShot(0, this, [this] {
+                if (hasFocus())
+                    selectAll();
+            });
+    }
+}
+
+void DbEdit::focusOutEvent(QFocusEvent *event)
+{
+    QLineEdit::focusOutEvent(event);
+    if (isLeavingToAnotherControl(event)) {
+        if (m_modified)
+            updateData();
+        else if (m_link.active())
+            reload(); // the display form of the value
+    }
+}
+
+void DbEdit::keyPressEvent(QKeyEvent *event)
+{
+    // Esc drops what was typed in this control before the form sees it
+    if (event->key() == Qt::Key_Escape && m_modified) {
+        reset();
+        event->ignore();
+        return;
+    }
+    QLineEdit::keyPressEvent(event);
+}
+
+// ---------------------------------------------------------------- DbDateEdit
+
+DbDateEdit::DbDateEdit(QWidget *parent) : DbEdit(parent)
+{
+    setEditMask(QStringLiteral("!99/99/9999;1;_"));
+}
+
+DbDateEdit::DbDateEdit(sql::DataSource *source, const QString &fieldName, QWidget *parent) : DbDateEdit(parent)
+{
+    m_link.setFieldName(fieldName);
+    m_link.setDataSource(source);
+}
+
+bool DbDateEdit::twoDigitYear() const
+{
+    const QString mask = currentMask();
+    const QString body = mask.section(QLatin1Char(';'), 0, 0);
+    return body.section(QLatin1Char('/'), 2).size() == 2;
+}
+
+MaskedDate DbDateEdit::typedDate() const
+{
+    return ParseMaskedDate(displayText());
+}
+
+void DbDateEdit::setDate(const QDate &date)
+{
+    m_loading = true;
+    setText(FormatMaskedDate(date, twoDigitYear()));
+    m_loading = false;
+}
+
+bool DbDateEdit::writeText(sql::Field &field, const QString &, QString *message)
+{
+    const MaskedDate d = typedDate();
+    switch (d.state) {
+    case MaskedDate::State::Empty:
+        field.clear();
+        return true;
+    case MaskedDate::State::Invalid:
+        *message = d.message;
+        return false;
+    case MaskedDate::State::Valid:
+        if (field.type() == sql::FieldType::Timestamp)
+            field.setValue(QDateTime(d.date, QTime(0, 0)));
+        else if (isDateField(field))
+            field.setValue(d.date);
+        else
+            field.setAsString(FormatMaskedDate(d.date, twoDigitYear()));
+        return true;
+    }
+    return false;
+}
+
+QString DbDateEdit::fieldText(sql::Field &field, bool) const
+{
+    if (isDateField(field))
+        return FormatMaskedDate(field.asDate(), twoDigitYear());
+    return field.asString();
+}
+
+// ---------------------------------------------------------------- DbMoneyEdit
+
+namespace {
+
+const QRegularExpression &moneyPattern()
+{
+    static const QRegularExpression re(QStringLiteral("^-?\\d*(,\\d*)?$"));
+    return re;
+}
+
+QString plainNumber(double v)
+{
+    QString s = QString::number(v, 'f', 4);
+    while (s.contains(QLatin1Char('.')) && (s.endsWith(QLatin1Char('0'))))
+        s.chop(1);
+    if (s.endsWith(QLatin1Char('.')))
+        s.chop(1);
+    return s;
+}
+
+} // namespace
+
+DbMoneyEdit::DbMoneyEdit(QWidget *parent) : DbEdit(parent)
+{
+    setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    setValidator(new QRegularExpressionValidator(moneyPattern(), this));
+}
+
+DbMoneyEdit::DbMoneyEdit(sql::DataSource *source, const QString &fieldName, QWidget *parent) : DbMoneyEdit(parent)
+{
+    m_link.setFieldName(fieldName);
+    m_link.setDataSource(source);
+}
+
+void DbMoneyEdit::keyPressEvent(QKeyEvent *event)
+{
+    const QString t = event->text();
+    if (t == QLatin1String(".") || t == QLatin1String(",")) {
+        // either key gives the decimal separator
+        QKeyEvent replaced(event->type(), Qt::Key_Comma, event->modifiers(), QString(decimalSeparator()),
+                           event->isAutoRepeat(), ushort(event->count()));
+        DbEdit::keyPressEvent(&replaced);
+        event->setAccepted(replaced.isAccepted());
+        return;
+    }
+    DbEdit::keyPressEvent(event);
+}
+
+std::optional<double> DbMoneyEdit::value() const
+{
+    QString t = text().trimmed();
+    if (t.isEmpty() || !moneyPattern().match(t).hasMatch())
+        return std::nullopt;
+    t.replace(QLatin1Char(','), QLatin1Char('.'));
+    bool ok = false;
+    const double v = t.toDouble(&ok);
+    if (!ok)
+        return std::nullopt;
+    return v;
+}
+
+bool DbMoneyEdit::writeText(sql::Field &field, const QString &text, QString *message)
+{
+    const QString t = text.trimmed();
+    if (t.isEmpty()) {
+        field.clear();
+        return true;
+    }
+    if (!value()) {
+        *message = QStringLiteral("'%1' não é um valor válido").arg(t);
+        return false;
+    }
+    QString dotted = t;
+    dotted.replace(QLatin1Char(','), QLatin1Char('.'));
+    if (dotted.startsWith(QLatin1Char('.')) || dotted.startsWith(QLatin1String("-.")))
+        dotted.insert(dotted.indexOf(QLatin1Char('.')), QLatin1Char('0'));
+    if (dotted.endsWith(QLatin1Char('.')))
+        dotted.chop(1);
+    field.setAsString(dotted);
+    return true;
+}
+
+QString DbMoneyEdit::fieldText(sql::Field &field, bool forEditing) const
+{
+    if (!forEditing)
+        return field.displayText();
+    QString s;
+    if (field.type() == sql::FieldType::Numeric || field.type() == sql::FieldType::Integer
+        || field.type() == sql::FieldType::BigInt)
+        s = field.asString();
+    else
+        s = plainNumber(field.asDouble());
+    s.replace(QLatin1Char('.'), decimalSeparator());
+    return s;
+}
+
+// ---------------------------------------------------------------- DbMemo
+
+DbMemo::DbMemo(QWidget *parent) : QPlainTextEdit(parent)
+{
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    m_link.onReload = [this] { reload(); };
+    m_link.onUpdateData = [this] { return updateData(); };
+    connect(this, &QPlainTextEdit::textChanged, this, [this] {
+        if (m_loading || !m_link.active())
+            return;
+        if (!m_link.edit()) {
+            reload();
+            return;
+        }
+        m_modified = true;
+    });
+}
+
+DbMemo::DbMemo(sql::DataSource *source, const QString &fieldName, QWidget *parent) : DbMemo(parent)
+{
+    m_link.setFieldName(fieldName);
+    m_link.setDataSource(source);
+}
+
+void DbMemo::reload()
+{
+    if (m_modified && m_link.editing())
+        return; // the user's text wins until it is written or the edit ends
+    m_loading = true;
+    sql::Field *f = m_link.field();
+    setPlainText(f && !f->isNull() ? f->asString() : QString());
+    m_loading = false;
+    m_modified = false;
+}
+
+bool DbMemo::updateData()
+{
+    if (!m_modified)
+        return true;
+    const QString text = toPlainText();
+    const bool ok = m_link.write([&](sql::Field &f) {
+        if (text.isEmpty())
+            f.clear();
+        else
+            f.setAsString(text);
+    });
+    if (ok)
+        m_modified = false;
+    return ok;
+}
+
+void DbMemo::focusOutEvent(QFocusEvent *event)
+{
+    QPlainTextEdit::focusOutEvent(event);
+    if (isLeavingToAnotherControl(event))
+        updateData();
+}
+
+// ---------------------------------------------------------------- DbCheckBox
+
+DbCheckBox::DbCheckBox(const QString &text, QWidget *parent) : QCheckBox(text, parent)
+{
+    m_link.onReload = [this] { reload(); };
+    connect(this, &QCheckBox::clicked, this, &DbCheckBox::userToggled);
+}
+
+DbCheckBox::DbCheckBox(const QString &text, sql::DataSource *source, const QString &fieldName,
+                       const QString &valueChecked, const QString &valueUnchecked, QWidget *parent)
+    : DbCheckBox(text, parent)
+{
+    m_checked = valueChecked;
+    m_unchecked = valueUnchecked;
+    m_link.setFieldName(fieldName);
+    m_link.setDataSource(source);
+}
+
+void DbCheckBox::setValues(const QString &checked, const QString &unchecked)
+{
+    m_checked = checked;
+    m_unchecked = unchecked;
+    reload();
+}
+
+void DbCheckBox::reload()
+{
+    m_loading = true;
+    sql::Field *f = m_link.field();
+    setChecked(f && !f->isNull() && f->asString().trimmed() == m_checked);
+    m_loading = false;
+}
+
+void DbCheckBox::userToggled(bool on)
+{
+    if (m_loading || !m_link.active())
+        return;
+    const QString v = on ? m_checked : m_unchecked;
+    if (!m_link.write([&](sql::Field &f) { f.setAsString(v); }))
+        reload();
+}
+
+// ---------------------------------------------------------------- DbRadioGroup
+
+DbRadioGroup::DbRadioGroup(const QString &title, QWidget *parent) : QGroupBox(title, parent)
+{
+    m_group = new QButtonGroup(this);
+    m_grid = new QGridLayout(this);
+    m_grid->setContentsMargins(8, 4, 8, 4);
+    m_link.onReload = [this] { reload(); };
+    connect(m_group, &QButtonGroup::idClicked, this, &DbRadioGroup::userClicked);
+}
+
+DbRadioGroup::DbRadioGroup(const QString &title, sql::DataSource *source, const QString &fieldName, QWidget *parent)
+    : DbRadioGroup(title, parent)
+{
+    m_link.setFieldName(fieldName);
+    m_link.setDataSource(source);
+}
+
+void DbRadioGroup::setItems(const QStringList &items, const QStringList &values, int columns)
+{
+    for (QAbstractButton *b : m_group->buttons()) {
+        m_group->removeButton(b);
+        delete b;
+    }
+    m_values = values;
+    columns = qMax(1, columns);
+    // Delphi fills column by column
+    const int rows = (int(items.size()) + columns - 1) / columns;
+    for (int i = 0; i < items.size(); ++i) {
+        auto *b = new QRadioButton(items[i], this);
+        m_group->addButton(b, i);
+        m_grid->addWidget(b, rows ? i % rows : 0, rows ? i / rows : i);
+    }
+    reload();
+}
+
+int DbRadioGroup::itemIndex() const
+{
+    return m_group->checkedId();
+}
+
+QString DbRadioGroup::value() const
+{
+    const int i = itemIndex();
+    return i >= 0 ? m_values.value(i) : QString();
+}
+
+void DbRadioGroup::setItemIndex(int index)
+{
+    if (QAbstractButton *b = m_group->button(index)) {
+        b->setChecked(true);
+        userClicked(index);
+    }
+}
+
+void DbRadioGroup::reload()
+{
+    m_loading = true;
+    sql::Field *f = m_link.field();
+    const int idx = f && !f->isNull() ? int(m_values.indexOf(f->asString().trimmed())) : -1;
+    m_group->setExclusive(false);
+    for (QAbstractButton *b : m_group->buttons())
+        b->setChecked(m_group->id(b) == idx);
+    m_group->setExclusive(true);
+    m_loading = false;
+}
+
+void DbRadioGroup::userClicked(int index)
+{
+    if (m_loading)
+        return;
+    if (m_link.active()) {
+        const QString v = m_values.value(index);
+        if (!m_link.write([&](sql::Field &f) { f.setAsString(v); })) {
+            reload();
+            return;
+        }
+    }
+    emit clicked(index);
+}
+
+// ---------------------------------------------------------------- DbComboBox
+
+DbComboBox::DbComboBox(QWidget *parent) : QComboBox(parent)
+{
+    setup();
+}
+
+DbComboBox::DbComboBox(sql::DataSource *source, const QString &fieldName, QWidget *parent) : QComboBox(parent)
+{
+    setup();
+    m_link.setFieldName(fieldName);
+    m_link.setDataSource(source);
+}
+
+void DbComboBox::setup()
+{
+    setEditable(true);
+    setInsertPolicy(QComboBox::NoInsert);
+    m_link.onReload = [this] { reload(); };
+    m_link.onUpdateData = [this] { return updateData(); };
+    auto changed = [this] {
+        if (m_loading || !m_link.active())
+            return;
+        if (!m_link.edit()) {
+            reload();
+            return;
+        }
+        m_modified = true;
+    };
+    connect(lineEdit(), &QLineEdit::textEdited, this, changed);
+    connect(this, &QComboBox::activated, this, [this, changed](int) {
+        changed();
+        updateData();
+    });
+    connect(lineEdit(), &QLineEdit::returnPressed, this, [this] { updateData(); });
+}
+
+void DbComboBox::reload()
+{
+    m_loading = true;
+    sql::Field *f = m_link.field();
+    setEditText(f && !f->isNull() ? f->asString() : QString());
+    m_loading = false;
+    m_modified = false;
+}
+
+bool DbComboBox::updateData()
+{
+    if (!m_modified)
+        return true;
+    const QString text = currentText();
+    const bool ok = m_link.write([&](sql::Field &f) {
+        if (text.isEmpty())
+            f.clear();
+        else
+            f.setAsString(text);
+    });
+    if (ok)
+        m_modified = false;
+    return ok;
+}
+
+void DbComboBox::focusOutEvent(QFocusEvent *event)
+{
+    QComboBox::focusOutEvent(event);
+    if (isLeavingToAnotherControl(event))
+        updateData();
+}

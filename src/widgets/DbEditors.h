@@ -1,0 +1,213 @@
+#pragma once
+
+#include "EditMask.h"
+#include "FieldLink.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+
+namespace sql {
+class DataSource;
+class Field;
+} // namespace sql
+
+class QButtonGroup;
+class QGridLayout;
+
+// Data-aware editors. Each binds to one column of a DataSource's dataset,
+// shows the current row, puts the dataset into edit state on the first
+// change and writes the column when the focus leaves it, on Enter, or when
+// the form calls UpdateRecord before posting.
+
+// A one-line edit. Takes the field's edit mask (Delphi style) unless one is
+// set on the editor; also works unbound, as a plain masked edit.
+class DbEdit : public QLineEdit
+{
+    Q_OBJECT
+public:
+    explicit DbEdit(QWidget *parent = nullptr);
+    DbEdit(sql::DataSource *source, const QString &fieldName, QWidget *parent = nullptr);
+
+    void setDataSource(sql::DataSource *source) { m_link.setDataSource(source); }
+    void setDataField(const QString &fieldName) { m_link.setFieldName(fieldName); }
+    sql::DataSource *dataSource() const { return m_link.dataSource(); }
+    QString dataField() const { return m_link.fieldName(); }
+    FieldLink &link() { return m_link; }
+
+    // "!99/99/9999;1;_"; an empty mask falls back to the field's own.
+    void setEditMask(const QString &delphiMask);
+    QString editMask() const;
+
+    // Writes the text to the field when it was changed. False (and the
+    // focus stays here) when the text is refused.
+    bool updateData();
+    bool isModified() const { return m_modified; }
+    // Shows the field's value again, dropping what was typed.
+    void reset();
+
+protected:
+    // The text written into the field ("" writes null); return false with a
+    // message to refuse. Subclasses convert money and dates here.
+    virtual bool writeText(sql::Field &field, const QString &text, QString *message);
+    // The text shown for the field while focused (edit) or not (display).
+    virtual QString fieldText(sql::Field &field, bool forEditing) const;
+
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+
+    void applyMask();
+    void reload();
+    QString currentMask() const;
+
+    FieldLink m_link;
+    QString m_mask;        // set on the editor
+    QString m_appliedMask; // in force
+    bool m_modified = false;
+    bool m_loading = false;
+    bool m_inUpdate = false;
+};
+
+// A masked date edit: "!99/99/9999;1;_" by default (the cash book uses
+// "!99/99/00;1;_"). An impossible date such as 31/02/2010 is refused with a
+// clear message; the field keeps its value and the focus stays.
+class DbDateEdit : public DbEdit
+{
+    Q_OBJECT
+public:
+    explicit DbDateEdit(QWidget *parent = nullptr);
+    DbDateEdit(sql::DataSource *source, const QString &fieldName, QWidget *parent = nullptr);
+
+    // The typed date (unbound use): Empty, Valid with the date, or Invalid with a message.
+    MaskedDate typedDate() const;
+    QDate date() const { return typedDate().date; }
+    void setDate(const QDate &date);
+    bool twoDigitYear() const;
+
+protected:
+    bool writeText(sql::Field &field, const QString &text, QString *message) override;
+    QString fieldText(sql::Field &field, bool forEditing) const override;
+};
+
+// A money edit: a typed "," or "." becomes the decimal separator ","; only
+// digits, one separator and a leading minus get in. Shows the field's
+// display format ("###,##0.00") when not focused.
+class DbMoneyEdit : public DbEdit
+{
+    Q_OBJECT
+public:
+    explicit DbMoneyEdit(QWidget *parent = nullptr);
+    DbMoneyEdit(sql::DataSource *source, const QString &fieldName, QWidget *parent = nullptr);
+
+    // The typed amount (unbound use); nullopt when empty or not a number.
+    std::optional<double> value() const;
+
+    static QChar decimalSeparator() { return QLatin1Char(','); }
+
+protected:
+    bool writeText(sql::Field &field, const QString &text, QString *message) override;
+    QString fieldText(sql::Field &field, bool forEditing) const override;
+    void keyPressEvent(QKeyEvent *event) override;
+};
+
+// A multi-line text bound to a column (blob text or long varchar).
+class DbMemo : public QPlainTextEdit
+{
+    Q_OBJECT
+public:
+    explicit DbMemo(QWidget *parent = nullptr);
+    DbMemo(sql::DataSource *source, const QString &fieldName, QWidget *parent = nullptr);
+    void setDataSource(sql::DataSource *source) { m_link.setDataSource(source); }
+    void setDataField(const QString &fieldName) { m_link.setFieldName(fieldName); }
+    FieldLink &link() { return m_link; }
+    bool updateData();
+
+protected:
+    void focusOutEvent(QFocusEvent *event) override;
+
+private:
+    void reload();
+    FieldLink m_link;
+    bool m_modified = false;
+    bool m_loading = false;
+};
+
+// A check box that stores one value when checked and another when not ("S"/"N").
+class DbCheckBox : public QCheckBox
+{
+    Q_OBJECT
+public:
+    explicit DbCheckBox(const QString &text, QWidget *parent = nullptr);
+    DbCheckBox(const QString &text, sql::DataSource *source, const QString &fieldName,
+               const QString &valueChecked = QStringLiteral("S"),
+               const QString &valueUnchecked = QStringLiteral("N"), QWidget *parent = nullptr);
+    void setDataSource(sql::DataSource *source) { m_link.setDataSource(source); }
+    void setDataField(const QString &fieldName) { m_link.setFieldName(fieldName); }
+    void setValues(const QString &checked, const QString &unchecked);
+    FieldLink &link() { return m_link; }
+
+private:
+    void reload();
+    void userToggled(bool on);
+    FieldLink m_link;
+    QString m_checked = QStringLiteral("S");
+    QString m_unchecked = QStringLiteral("N");
+    bool m_loading = false;
+};
+
+// A captioned group of radio buttons in columns; each item stores its value
+// ("Físico" stores "F"). A value matching no item checks none.
+class DbRadioGroup : public QGroupBox
+{
+    Q_OBJECT
+public:
+    explicit DbRadioGroup(const QString &title, QWidget *parent = nullptr);
+    DbRadioGroup(const QString &title, sql::DataSource *source, const QString &fieldName, QWidget *parent = nullptr);
+    void setDataSource(sql::DataSource *source) { m_link.setDataSource(source); }
+    void setDataField(const QString &fieldName) { m_link.setFieldName(fieldName); }
+    void setItems(const QStringList &items, const QStringList &values, int columns = 1);
+    FieldLink &link() { return m_link; }
+
+    int itemIndex() const; // -1 when none
+    void setItemIndex(int index); // as a user click: writes the value
+    QString value() const;
+
+signals:
+    void clicked(int index);
+
+private:
+    void reload();
+    void userClicked(int index);
+    FieldLink m_link;
+    QButtonGroup *m_group;
+    QGridLayout *m_grid;
+    QStringList m_values;
+    bool m_loading = false;
+};
+
+// An editable combo box: free text or a choice from its list (the list is
+// filled by the form), written to a text column.
+class DbComboBox : public QComboBox
+{
+    Q_OBJECT
+public:
+    explicit DbComboBox(QWidget *parent = nullptr);
+    DbComboBox(sql::DataSource *source, const QString &fieldName, QWidget *parent = nullptr);
+    void setDataSource(sql::DataSource *source) { m_link.setDataSource(source); }
+    void setDataField(const QString &fieldName) { m_link.setFieldName(fieldName); }
+    FieldLink &link() { return m_link; }
+    bool updateData();
+
+protected:
+    void focusOutEvent(QFocusEvent *event) override;
+
+private:
+    void reload();
+    void setup();
+    FieldLink m_link;
+    bool m_modified = false;
+    bool m_loading = false;
+};

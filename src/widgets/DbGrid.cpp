@@ -1,0 +1,211 @@
+#include "DbGrid.h"
+
+#include "ErrorDisplay.h"
+#include "FieldLink.h"
+#include "Pictures.h"
+
+#include "sql/Field.h"
+#include "sql/Query.h"
+
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QStyledItemDelegate>
+
+namespace {
+
+// Draws the hook's colours also on the selected row when the hook asks for it.
+class CellDelegate : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+protected:
+    void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override
+    {
+        QStyledItemDelegate::initStyleOption(option, index);
+        if (index.data(DataSetModel::CellStyleRole).toBool() && (option->state & QStyle::State_Selected)) {
+            option->state &= ~QStyle::State_Selected;
+            const QVariant bg = index.data(Qt::BackgroundRole);
+            if (bg.isValid())
+                option->backgroundBrush = bg.value<QBrush>();
+        }
+    }
+
+public:
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        QStyledItemDelegate::paint(painter, option, index);
+        // a thin frame keeps the current row visible when its colours are overridden
+        if (index.data(DataSetModel::CellStyleRole).toBool() && (option.state & QStyle::State_Selected)) {
+            painter->save();
+            painter->setPen(QColor(Palette::kTeal));
+            painter->drawLine(option.rect.topLeft(), option.rect.topRight());
+            painter->drawLine(option.rect.bottomLeft(), option.rect.bottomRight());
+            painter->restore();
+        }
+    }
+};
+
+} // namespace
+
+DbGrid::DbGrid(QWidget *parent) : QTableView(parent), m_model(new DataSetModel(this))
+{
+    setModel(m_model);
+    setItemDelegate(new CellDelegate(this));
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setAlternatingRowColors(false);
+    setWordWrap(false);
+    verticalHeader()->hide();
+    verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 8);
+    horizontalHeader()->setHighlightSections(false);
+    horizontalHeader()->setStretchLastSection(true);
+    setStyleSheet(QStringLiteral(
+        "QTableView { gridline-color: #D5DEE8; selection-background-color: #2E8B9A; selection-color: white; }"
+        "QHeaderView::section { background: #1F4E79; color: white; font-weight: bold; padding: 4px; border: 0;"
+        " border-right: 1px solid #3F6E99; }"));
+
+    connect(m_model, &DataSetModel::currentRowChanged, this, &DbGrid::followDataSet);
+    connect(m_model, &QAbstractItemModel::modelReset, this, [this] {
+        applyWidths();
+        if (sql::Query *q = dataSet(); q && q->isActive())
+            followDataSet(q->recNo());
+    });
+    connect(m_model, &QAbstractItemModel::rowsInserted, this, [this] {
+        if (sql::Query *q = dataSet())
+            followDataSet(q->recNo());
+    });
+    connect(this, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex &idx) {
+        if (idx.isValid() && m_model->rowCount() > 0 && isReadOnly())
+            emit rowActivated(idx.row());
+    });
+}
+
+void DbGrid::setDataSource(sql::DataSource *source)
+{
+    m_model->setDataSource(source);
+}
+
+void DbGrid::setColumns(const QList<GridColumn> &columns)
+{
+    m_model->setColumns(columns);
+}
+
+void DbGrid::setReadOnly(bool on)
+{
+    m_model->setReadOnly(on);
+    setEditTriggers(on ? QAbstractItemView::NoEditTriggers
+                       : QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
+                             | QAbstractItemView::AnyKeyPressed);
+}
+
+void DbGrid::setTitlesVisible(bool on)
+{
+    horizontalHeader()->setVisible(on);
+}
+
+void DbGrid::setCellStyleHook(CellStyleHook hook)
+{
+    m_model->setCellStyleHook(std::move(hook));
+}
+
+CellStyleHook DbGrid::alternateRowTint()
+{
+    return [](sql::Query &, int row, const QString &, CellStyle &style) {
+        if ((row + 1) % 2 == 1) {
+            style.text = Qt::black;
+            style.background = QColor(237, 244, 252);
+            style.overrideSelection = true;
+        }
+    };
+}
+
+void DbGrid::setAlternateRowTint(bool on)
+{
+    setCellStyleHook(on ? alternateRowTint() : CellStyleHook());
+}
+
+int DbGrid::currentRow() const
+{
+    return currentIndex().isValid() ? currentIndex().row() : -1;
+}
+
+void DbGrid::applyWidths()
+{
+    const QList<GridColumn> cols = m_model->effectiveColumns();
+    sql::Query *q = dataSet();
+    for (int i = 0; i < cols.size(); ++i) {
+        int w = cols[i].width;
+        if (w < 0 && q && q->isActive()) {
+            const int fi = m_model->fieldIndexOfColumn(i);
+            if (fi >= 0) {
+                const int chars = q->field(fi).displayWidth();
+                if (chars > 0)
+                    w = qBound(40, fontMetrics().averageCharWidth() * qMin(chars, 40) + 12, 360);
+            }
+        }
+        if (w > 0)
+            setColumnWidth(i, w);
+    }
+}
+
+void DbGrid::followDataSet(int row)
+{
+    if (m_syncing)
+        return;
+    m_syncing = true;
+    if (row < 0 || m_model->rowCount() == 0) {
+        selectionModel()->clearSelection();
+        setCurrentIndex(QModelIndex());
+    } else {
+        while (row >= m_model->rowCount() && m_model->canFetchMore(QModelIndex()))
+            m_model->fetchMore(QModelIndex());
+        if (row < m_model->rowCount()) {
+            const int col = currentIndex().isValid() ? currentIndex().column() : 0;
+            const QModelIndex idx = m_model->index(row, qMax(0, col));
+            selectionModel()->setCurrentIndex(idx, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+            scrollTo(idx);
+        }
+    }
+    m_syncing = false;
+}
+
+void DbGrid::currentChanged(const QModelIndex &current, const QModelIndex &previous)
+{
+    QTableView::currentChanged(current, previous);
+    if (m_syncing || !current.isValid())
+        return;
+    if (previous.isValid() && previous.row() == current.row())
+        return;
+    sql::Query *q = dataSet();
+    if (!q || !q->isActive() || q->recNo() == current.row())
+        return;
+    m_syncing = true;
+    try {
+        // leaving a row that is being edited posts it, as the dataset's grids do
+        if (q->state() == sql::DatasetState::Edit || q->state() == sql::DatasetState::Insert) {
+            UpdateRecord(q);
+            q->post();
+        }
+        q->setRecNo(current.row());
+    } catch (const std::exception &e) {
+        m_syncing = false;
+        ShowException(e);
+        followDataSet(q->recNo()); // stay on the row that was refused
+        return;
+    }
+    m_syncing = false;
+}
+
+void DbGrid::keyPressEvent(QKeyEvent *event)
+{
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && isReadOnly()) {
+        if (m_model->rowCount() > 0 && currentRow() >= 0)
+            emit rowActivated(currentRow());
+        event->ignore(); // the form may also want it
+        return;
+    }
+    QTableView::keyPressEvent(event);
+}
