@@ -9,6 +9,7 @@
 namespace sql {
 
 class Query;
+namespace detail { struct QueryPrivate; }
 
 enum class FieldType { Unknown, Integer, BigInt, Double, Numeric, String, FixedChar, Date, Time, Timestamp,
                        Text /*blob sub_type 0*/, Bytes /*OCTETS*/ };
@@ -63,8 +64,11 @@ public:
 
 private:
   friend class Query;
+  friend struct detail::QueryPrivate;
   Query* m_query;
   int m_index;
+  QString m_name;
+  QString m_lookupName;  // set for lookup fields
   QString m_label, m_mask, m_format;
   bool m_required = false, m_readOnly = false, m_visible = true;
   int m_displayWidth = -1;
