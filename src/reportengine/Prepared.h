@@ -1,0 +1,77 @@
+#pragma once
+// The result of a run: pages of positioned primitives in millimetres. Preview,
+// printer and PDF all paint these same pages; nothing is measured again there.
+#include "Model.h"
+
+#include <QFont>
+#include <QImage>
+#include <QLineF>
+#include <QString>
+#include <vector>
+
+namespace report {
+
+struct TextLine {
+  QPointF pos;      // start of the baseline, mm on the page
+  QString text;
+};
+
+struct Primitive {
+  enum class Kind : quint8 { Text, Line, Rect, Image };
+  Kind kind = Kind::Text;
+  QRectF rect;                 // mm on the page (a line runs from p1 to p2 of `line`)
+  QLineF line;
+  QColor color = Qt::black;    // text, pen
+  QColor fill;                 // invalid: none
+  float penWidth = 0;          // mm
+  quint8 borders = 0;
+  qint16 font = -1;
+  qint32 image = -1;
+  std::vector<TextLine> lines;
+};
+
+struct PreparedPage {
+  std::vector<Primitive> items;
+};
+
+struct FontSpec {
+  QString family;
+  double size = 10;   // points
+  bool bold = false, italic = false, underline = false;
+  bool operator==(const FontSpec&) const = default;
+};
+
+struct PreparedReport {
+  PageSetup page;
+  QString documentName;
+  std::vector<FontSpec> fonts;
+  std::vector<QImage> images;
+  std::vector<PreparedPage> pages;
+  bool complete = false;    // false while a run is still producing pages, or when it was stopped
+  // Every text line of a page, top to bottom as painted.
+  QString pageText(int page) const;
+};
+
+// One high-resolution device on which all text is measured.
+constexpr double kReferenceDpi = 1200.0;
+constexpr double kMmPerRef = 25.4 / kReferenceDpi;
+
+class TextMeasurer {
+public:
+  TextMeasurer();
+  ~TextMeasurer();
+  TextMeasurer(const TextMeasurer&) = delete;
+  TextMeasurer& operator=(const TextMeasurer&) = delete;
+  int fontIndex(const FontSpec& spec, std::vector<FontSpec>& fonts);
+  double width(int font, const QString& text);        // mm
+  double lineHeight(int font);                        // mm
+  double ascent(int font);                            // mm
+  // Breaks at spaces where possible, inside a word when a word alone is too wide.
+  QStringList breakLines(int font, const QString& text, double widthMm, bool wordWrap);
+  static QFont makeFont(const FontSpec& spec, double pointSize);
+private:
+  struct Impl;
+  Impl* d;
+};
+
+}  // namespace report
