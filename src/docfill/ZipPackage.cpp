@@ -1,0 +1,127 @@
+#include "ZipPackage.h"
+
+#include "Error.h"
+
+#include <zip.h>
+
+#include <memory>
+
+namespace docfill::detail {
+namespace {
+
+struct ZipErrorText {
+    zip_error_t error;
+    ZipErrorText() { zip_error_init(&error); }
+    ~ZipErrorText() { zip_error_fini(&error); }
+    QString text() { return QString::fromLocal8Bit(zip_error_strerror(&error)); }
+};
+
+QString damaged(const QString& file, const QString& why)
+{
+    return QStringLiteral("O arquivo \"%1\" não é um documento válido ou está danificado (%2).").arg(file, why);
+}
+
+}  // namespace
+
+ZipPackage::ZipPackage(QByteArray bytes, QString displayName)
+    : bytes_(std::move(bytes)), displayName_(std::move(displayName))
+{
+    ZipErrorText err;
+    zip_source_t* source = zip_source_buffer_create(bytes_.constData(), zip_uint64_t(bytes_.size()), 0, &err.error);
+    if (!source)
+        throw Error(damaged(displayName_, err.text()));
+    archive_ = zip_open_from_source(source, ZIP_RDONLY | ZIP_CHECKCONS, &err.error);
+    if (!archive_) {
+        zip_source_free(source);
+        throw Error(damaged(displayName_, err.text()));
+    }
+}
+
+ZipPackage::~ZipPackage()
+{
+    if (archive_)
+        zip_discard(archive_);
+}
+
+bool ZipPackage::contains(const std::string& name) const
+{
+    return zip_name_locate(archive_, name.c_str(), 0) >= 0;
+}
+
+std::optional<QByteArray> ZipPackage::read(const std::string& name) const
+{
+    const zip_int64_t index = zip_name_locate(archive_, name.c_str(), 0);
+    if (index < 0)
+        return std::nullopt;
+    zip_stat_t st;
+    zip_stat_init(&st);
+    if (zip_stat_index(archive_, zip_uint64_t(index), 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE)
+        || st.size > zip_uint64_t(512) * 1024 * 1024)
+        throw Error(damaged(displayName_, QString::fromStdString(name)));
+
+    std::unique_ptr<zip_file_t, int (*)(zip_file_t*)> file(zip_fopen_index(archive_, zip_uint64_t(index), 0),
+                                                            zip_fclose);
+    if (!file)
+        throw Error(damaged(displayName_, QString::fromStdString(name)));
+    QByteArray data(qsizetype(st.size), Qt::Uninitialized);
+    qsizetype done = 0;
+    while (done < data.size()) {
+        const zip_int64_t n = zip_fread(file.get(), data.data() + done, zip_uint64_t(data.size() - done));
+        if (n <= 0)
+            break;
+        done += qsizetype(n);
+    }
+    // The checksum is compared when the end of the entry is reached: read
+    // past the last byte so that a damaged entry is reported, not used.
+    char extra;
+    if (done != data.size() || zip_fread(file.get(), &extra, 1) != 0)
+        throw Error(damaged(displayName_, QString::fromStdString(name)));
+    return data;
+}
+
+QByteArray ZipPackage::withEntryReplaced(const std::string& name, const QByteArray& data) const
+{
+    ZipErrorText err;
+    zip_source_t* buffer = zip_source_buffer_create(bytes_.constData(), zip_uint64_t(bytes_.size()), 0, &err.error);
+    if (!buffer)
+        throw Error(damaged(displayName_, err.text()));
+    zip_source_keep(buffer);  // the archive writes its result back into this source
+    std::unique_ptr<zip_source_t, void (*)(zip_source_t*)> keep(buffer, zip_source_free);
+
+    zip_t* archive = zip_open_from_source(buffer, 0, &err.error);
+    if (!archive) {
+        zip_source_free(buffer);  // not taken over by a failed open
+        throw Error(damaged(displayName_, err.text()));
+    }
+    auto fail = [&](zip_source_t* unused) {
+        const QString why = QString::fromLocal8Bit(zip_strerror(archive));
+        if (unused)
+            zip_source_free(unused);
+        zip_discard(archive);
+        throw Error(damaged(displayName_, why));
+    };
+    const zip_int64_t index = zip_name_locate(archive, name.c_str(), 0);
+    if (index < 0)
+        fail(nullptr);
+    zip_source_t* replacement = zip_source_buffer(archive, data.constData(), zip_uint64_t(data.size()), 0);
+    if (!replacement)
+        fail(nullptr);
+    if (zip_file_replace(archive, zip_uint64_t(index), replacement, 0) != 0)
+        fail(replacement);
+    if (zip_set_file_compression(archive, zip_uint64_t(index), ZIP_CM_DEFLATE, 0) != 0)
+        fail(nullptr);
+    if (zip_close(archive) != 0)
+        fail(nullptr);
+
+    zip_stat_t st;
+    if (zip_source_open(buffer) != 0 || zip_source_stat(buffer, &st) != 0 || !(st.valid & ZIP_STAT_SIZE))
+        throw Error(damaged(displayName_, QString::fromLocal8Bit(zip_error_strerror(zip_source_error(buffer)))));
+    QByteArray out(qsizetype(st.size), Qt::Uninitialized);
+    const zip_int64_t n = zip_source_read(buffer, out.data(), zip_uint64_t(out.size()));
+    zip_source_close(buffer);
+    if (n != zip_int64_t(out.size()))
+        throw Error(damaged(displayName_, QString::fromLocal8Bit(zip_error_strerror(zip_source_error(buffer)))));
+    return out;
+}
+
+}  // namespace docfill::detail

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <optional>
+#include <string>
+
+struct zip;
+
+namespace docfill::detail {
+
+// A zip package held in memory. Rewriting one entry copies every other entry
+// as it is stored (same bytes, same compression, same order), which is what
+// keeps `mimetype` first and uncompressed in an ODF package.
+class ZipPackage {
+public:
+    // Throws Error naming displayName when the bytes are not a zip archive.
+    ZipPackage(QByteArray bytes, QString displayName);
+    ~ZipPackage();
+    ZipPackage(const ZipPackage&) = delete;
+    ZipPackage& operator=(const ZipPackage&) = delete;
+
+    bool contains(const std::string& name) const;
+    // nullopt when there is no such entry; throws Error when it cannot be read.
+    std::optional<QByteArray> read(const std::string& name) const;
+    // The whole package with one existing entry replaced (deflated).
+    QByteArray withEntryReplaced(const std::string& name, const QByteArray& data) const;
+
+private:
+    QByteArray bytes_;
+    QString displayName_;
+    struct zip* archive_ = nullptr;
+};
+
+}  // namespace docfill::detail
