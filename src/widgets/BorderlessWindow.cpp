@@ -79,7 +79,8 @@ void BorderlessWindow::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
     if (!m_centred) {
-        adjustSize();
+        if (!testAttribute(Qt::WA_Resized))
+            adjustSize();
         CentreOnScreen(this);
         m_centred = true;
     }

@@ -343,8 +343,12 @@ bool DbMoneyEdit::writeText(sql::Field &field, const QString &text, QString *mes
 
 QString DbMoneyEdit::fieldText(sql::Field &field, bool forEditing) const
 {
-    if (!forEditing)
+    if (!forEditing) {
+        // money reads as money even where the field was given no display format
+        if (field.displayFormat().isEmpty() && !field.isNull())
+            return sql::formatNumber(field.asDouble(), QStringLiteral("###,##0.00"));
         return field.displayText();
+    }
     QString s;
     if (field.type() == sql::FieldType::Numeric || field.type() == sql::FieldType::Integer
         || field.type() == sql::FieldType::BigInt)
