@@ -28,8 +28,8 @@ TFCaDCid::TFCaDCid(QWidget *parent)
     EdDescricao->setMinimumWidth(320);
     addField(QStringLiteral("Descrição"), EdDescricao, 0, 0, 2, EnterRule::NextField);
 
-    EdUf = new DbLookupCombo(&Dm->DsCidade, QStringLiteral("CODUF"), &Dm->DsUf, QStringLiteral("CODUF"),
-                             QStringLiteral("SIGLA"));
+    EdUf = LookupCombo(&Dm->DsCidade, QStringLiteral("CODUF"), &Dm->DsUf, QStringLiteral("CODUF"),
+                       QStringLiteral("SIGLA"));
     EdUf->setObjectName(QStringLiteral("EdUf"));
     EdUf->setMinimumWidth(90);
     addField(QStringLiteral("UF"), EdUf, 1, 0, 1, EnterRule::Save);

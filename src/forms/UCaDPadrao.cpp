@@ -2,6 +2,7 @@
 
 #include "FormsContext.h"
 
+#include <DbLookupCombo.h>
 #include <Dialogs.h>
 #include <FieldLink.h>
 #include <sql/Error.h>
@@ -48,6 +49,18 @@ QWidget *buttonWithHint(QPushButton *button, const QString &hint, QWidget *paren
     return w;
 }
 } // namespace
+
+DbLookupCombo *LookupCombo(sql::DataSource *source, const QString &dataField, sql::DataSource *list,
+                           const QString &keyField, const QString &listField)
+{
+    auto *combo = new DbLookupCombo;
+    combo->setListSource(list);
+    combo->setKeyField(keyField);
+    combo->setListField(listField);
+    combo->setDataSource(source);
+    combo->setDataField(dataField);
+    return combo;
+}
 
 TFCaDPadrao::TFCaDPadrao(const QString &title, sql::Query &dataset, sql::Transaction &transaction,
                          const RecordProtocol &protocol, QWidget *parent)

@@ -10,6 +10,14 @@ class QLabel;
 class QPushButton;
 namespace sql { class Query; class Transaction; }
 
+class DbLookupCombo;
+namespace sql { class DataSource; }
+
+// A drop-down list that stores `keyField` of the edited row and shows
+// `listField` of the list dataset.
+DbLookupCombo *LookupCombo(sql::DataSource *source, const QString &dataField, sql::DataSource *list,
+                           const QString &keyField, const QString &listField);
+
 // What Enter does in a field of a record form.
 enum class EnterRule { None, NextField, Save };
 

@@ -44,8 +44,8 @@ TFCadConveniado::TFCadConveniado(sql::Query &specialityList, QWidget *parent)
     EdEndereco->setObjectName(QStringLiteral("EdEndereco"));
     addField(QStringLiteral("Endereço"), EdEndereco, 4, 0, 2);
 
-    EdCidade = new DbLookupCombo(ds, QStringLiteral("CODCIDADE"), &Dm->DsCidade, QStringLiteral("CODCIDADE"),
-                                 QStringLiteral("DESCRICAO"));
+    EdCidade = LookupCombo(ds, QStringLiteral("CODCIDADE"), &Dm->DsCidade, QStringLiteral("CODCIDADE"),
+                       QStringLiteral("DESCRICAO"));
     EdCidade->setObjectName(QStringLiteral("EdCidade"));
     addField(QStringLiteral("Cidade"), EdCidade, 5, 0, 2);
 

@@ -37,8 +37,8 @@ TFEmpresa::TFEmpresa(QWidget *parent)
     EdCnpj = new DbEdit(ds, QStringLiteral("CNPJ"));
     EdCnpj->setObjectName(QStringLiteral("EdCnpj"));
     addField(QStringLiteral("CNPJ"), EdCnpj, 2, 0, 1, EnterRule::None);
-    EdCidade = new DbLookupCombo(ds, QStringLiteral("CODCIDADE"), &Dm->DsCidade, QStringLiteral("CODCIDADE"),
-                                 QStringLiteral("DESCRICAO"));
+    EdCidade = LookupCombo(ds, QStringLiteral("CODCIDADE"), &Dm->DsCidade, QStringLiteral("CODCIDADE"),
+                       QStringLiteral("DESCRICAO"));
     EdCidade->setObjectName(QStringLiteral("EdCidade"));
     addField(QStringLiteral("Cidade"), EdCidade, 3, 0, 2, EnterRule::None);
 

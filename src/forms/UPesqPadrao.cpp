@@ -21,9 +21,12 @@
 #include <QMenu>
 #include <QVBoxLayout>
 
-bool IsTintedRow(int row0)
+QList<GridColumn> ColumnsOf(const QStringList &fieldNames)
 {
-    return (row0 + 1) % 2 == 1;
+    QList<GridColumn> out;
+    for (const QString &name : fieldNames)
+        out.append(GridColumn{name, QString(), -1, QString()});
+    return out;
 }
 
 TFPesqPadrao::TFPesqPadrao(const Setup &setup, QWidget *parent)
@@ -250,10 +253,10 @@ void TFPesqPadrao::build(const Setup &setup)
     Grid = new DbGrid(body());
     Grid->setObjectName(QStringLiteral("Grid"));
     Grid->setDataSource(setup.source);
-    Grid->setColumns(setup.columns);
-    ApplyAlternateRowTint(Grid);
+    Grid->setColumns(ColumnsOf(setup.columns));
+    Grid->setAlternateRowTint(true);
     lay->addWidget(Grid, 1);
-    connect(Grid, &QAbstractItemView::doubleClicked, this, [this] { GridDblClick(); });
+    connect(Grid, &DbGrid::rowActivated, this, [this] { GridDblClick(); });
 
     PopupMenu = new QMenu(this);
     ExcluirArquivo1 = PopupMenu->addAction(QStringLiteral("Excluir"));

@@ -4,7 +4,6 @@
 
 #include <BorderlessWindow.h>
 
-#include <QColor>
 
 class QAction;
 class QHBoxLayout;
@@ -16,12 +15,9 @@ class DbGrid;
 class PictureButton;
 namespace sql { class Query; class Transaction; class DataSource; }
 
-// Alternate-row tint of the search grids: odd record numbers (counted from 1)
-// get black text on red 237, green 244, blue 252, the selection included.
-inline const QColor kAlternateRowTint{237, 244, 252};
-bool IsTintedRow(int row0);  // row counted from 0, as the grid gives it
-// Puts the tint on a grid (the grid's colour hook).
-void ApplyAlternateRowTint(DbGrid *grid);
+// Grid columns by field name; titles come from the fields' display labels.
+struct GridColumn;
+QList<GridColumn> ColumnsOf(const QStringList &fieldNames);
 
 // A rounded caption box ("Digite a Pesquisa") followed by an edit or combo box.
 QWidget *CaptionBox(const QString &caption, QWidget *field, QWidget *parent);

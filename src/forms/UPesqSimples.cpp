@@ -27,10 +27,10 @@ TFPesqSimples::TFPesqSimples(QWidget *parent)
     Grid = new DbGrid(body());
     Grid->setObjectName(QStringLiteral("Grid"));
     Grid->setDataSource(m_source.get());
-    Grid->horizontalHeader()->hide();
-    ApplyAlternateRowTint(Grid);
+    Grid->setTitlesVisible(false);
+    Grid->setAlternateRowTint(true);
     lay->addWidget(Grid, 1);
-    connect(Grid, &QAbstractItemView::doubleClicked, this, [this] { GridDblClick(); });
+    connect(Grid, &DbGrid::rowActivated, this, [this] { GridDblClick(); });
 
     // The pop-up "Excluir" has no action in the chooser.
     PopupMenu = new QMenu(this);
@@ -53,8 +53,7 @@ void TFPesqSimples::showColumn()
 {
     if (sql::Field *f = m_query->findField(SearchField))
         f->setDisplayLabel(FieldLabel);
-    Grid->setColumns({SearchField});
-    Grid->setColumnWidth(0, 355);
+    Grid->setColumns({GridColumn{SearchField, FieldLabel, 355, QString()}});
 }
 
 void TFPesqSimples::showEvent(QShowEvent *e)

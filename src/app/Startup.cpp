@@ -1,0 +1,43 @@
+#include "Startup.h"
+
+#include "UPRincipal.h"
+
+#include <ErrorDisplay.h>
+#include <UDm.h>
+
+#include <QApplication>
+
+#include <memory>
+
+int RunVelmora(Openers &openers, const InstallCallback &install, const std::function<int()> &runLoop)
+{
+    QApplication::setApplicationName(QStringLiteral("Velmora"));
+    QApplication::setApplicationDisplayName(QStringLiteral("Velmora"));
+
+    // The data module lives for the whole run and is freed last.
+    auto dm = std::make_unique<TDm>();
+    try {
+        dm->DataModuleCreate(install);
+    } catch (const InstallationCancelled &) {
+        return 0;
+    } catch (const std::exception &e) {
+        ShowException(e);
+        return 1;
+    }
+
+    auto main = std::make_unique<TFPRincipal>(openers);
+    if (openers.createEarlyDialogs)
+        openers.createEarlyDialogs();
+
+    // The login window is shown alone, before the main window.
+    if (openers.loginGate && !openers.loginGate())
+        return 0;
+
+    if (openers.createLateDialogs)
+        openers.createLateDialogs();
+
+    main->showFullScreen();
+    const int code = runLoop ? runLoop() : QApplication::exec();
+    main.reset();
+    return code;
+}

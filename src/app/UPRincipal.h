@@ -1,0 +1,100 @@
+#pragma once
+
+#include "Openers.h"
+
+#include <QWidget>
+
+class QAction;
+class QKeyEvent;
+class QMenu;
+class QPushButton;
+class QToolButton;
+
+// The main window: borderless, filling the screen's work area, with the top
+// strip ("Minimizar", "Sair"), the background, the shortcut pictures, the
+// bottom strip with "Menu" and the pop-up menu PopupPincipal. Every function
+// opens a modal window; closing this window ends the program.
+class TFPRincipal : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit TFPRincipal(Openers &openers, QWidget *parent = nullptr);
+    ~TFPRincipal() override;
+
+    // Top strip.
+    QToolButton *ImMinimizar = nullptr;
+    QToolButton *ImSair = nullptr;
+    // Shortcut panel, left to right.
+    QToolButton *ImClientes = nullptr;
+    QToolButton *ImConveniados = nullptr;
+    QToolButton *ImCaixa = nullptr;
+    QToolButton *ImContasReceber = nullptr;
+    QToolButton *ImVazio1 = nullptr;
+    QToolButton *ImVazio2 = nullptr;
+    QToolButton *ImCalendario = nullptr;
+    QToolButton *ImBackup = nullptr;
+    QList<QToolButton *> shortcuts() const;
+    // Bottom strip.
+    QPushButton *BtnIniciar = nullptr;
+
+    // The main menu and its items (component names of the design).
+    QMenu *PopupPincipal = nullptr;
+    QAction *MnCadCliente, *MnCadUf, *MnCadCidade, *MnCadRamo, *Conveniados;
+    QAction *GerarContasaReceber1, *mnConsultarContasaReceber;
+    QMenu *ContasaPagar1 = nullptr;
+    QAction *EntradadeCaixa1, *LanarContasaReceber1, *ContasRecebidas2;
+    QAction *ContasRecebidas1, *Aniversariantes1, *Caixa1;
+    QAction *Backup1, *Empresa1, *Usurios1, *MnConf;
+    QAction *Informaoes1, *Minimizar1, *MnSair;
+
+    // Handlers.
+    void MnCadClienteClick();
+    void MnCadUfClick();
+    void MnCadCidadeClick();
+    void MnCadRamoClick();
+    void ConveniadosClick();
+    void GerarContasaReceber1Click();
+    void mnConsultarContasaReceberClick();
+    void EntradadeCaixa1Click();
+    void LanarContasaReceber1Click();
+    void ContasRecebidas2Click();
+    void ContasRecebidas1Click();
+    void Aniversariantes1Click();
+    void Caixa1Click();
+    void Backup1Click();
+    void Empresa1Click();
+    void Usurios1Click();
+    void MnConfClick();
+    void Informaoes1Click();
+    void Minimizar1Click();
+    void MnSairClick();
+    void BtnIniciarClick();
+    bool FormKeyDown(QKeyEvent *e);
+
+    // Guarded functions ask here with their function name; other windows
+    // call it through the main window.
+    bool CheckAccess(const QString &functionName);
+
+    // Where BtnIniciarClick last popped the menu up (screen coordinates).
+    QPoint lastMenuPosition() const { return m_menuPos; }
+
+    // The text shown when a function's window is not part of this build.
+    static QString notAvailableText();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    void build();
+    void buildMenu();
+    // Runs an Openers slot, or says the function is not there yet.
+    void open(const std::function<void(QWidget *)> &slot);
+    void openGuarded(const QString &functionName, const std::function<void(QWidget *)> &slot);
+
+    Openers &m_openers;
+    QPoint m_menuPos;
+};
+
+// The main window of the run; set while it exists.
+extern TFPRincipal *FPRincipal;
