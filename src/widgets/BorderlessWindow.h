@@ -12,7 +12,8 @@ class TitleStrip;
 // Base of the program's windows: borderless, white, centred on the screen
 // when shown, with a picture title strip, dragged by its own background (the
 // strip or the frame, not by panels, grids or edits), and seeing every key
-// before the focused control (key preview).
+// before the focused control (key preview). Esc and Enter act only as the
+// window's key preview says.
 class BorderlessWindow : public QDialog
 {
     Q_OBJECT
@@ -39,6 +40,9 @@ protected:
     virtual bool previewKeyPress(QKeyEvent *event);
 
     bool eventFilter(QObject *watched, QEvent *event) override;
+    // Esc and Enter do nothing by themselves (no reject, no default button):
+    // each window decides in its key preview what they do.
+    void keyPressEvent(QKeyEvent *event) override;
     void showEvent(QShowEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;

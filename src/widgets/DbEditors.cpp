@@ -575,6 +575,11 @@ void DbComboBox::setup()
         updateData();
     });
     connect(lineEdit(), &QLineEdit::returnPressed, this, [this] { updateData(); });
+    // filling the list selects its first item: show the column's text again
+    connect(model(), &QAbstractItemModel::rowsInserted, this, [this] {
+        if (!m_modified)
+            reload();
+    });
 }
 
 void DbComboBox::reload()

@@ -292,6 +292,28 @@ TEST_F(DataAwareTest, LookupComboStoresTheKeyAndShowsTheText)
     EXPECT_EQ(combo->currentText(), uf->fieldByName(QStringLiteral("SIGLA")).asString());
 }
 
+TEST_F(DataAwareTest, ComboBoxKeepsTheRowsTextWhenItsListIsFilledAndStoresAChoice)
+{
+    conv->edit();
+    conv->fieldByName(QStringLiteral("ESPECIALIDADE")).setAsString(QStringLiteral("CLINICO GERAL"));
+    conv->post();
+    auto *esp = add(new DbComboBox(&dsConv, QStringLiteral("ESPECIALIDADE")));
+    esp->addItems({QStringLiteral("ANALISES"), QStringLiteral("CLINICO GERAL")});
+    EXPECT_EQ(esp->currentText(), QStringLiteral("CLINICO GERAL"));
+    EXPECT_EQ(conv->state(), sql::DatasetState::Browse);
+
+    esp->setFocus();
+    esp->setCurrentIndex(0);
+    emit esp->activated(0);
+    EXPECT_EQ(conv->fieldByName(QStringLiteral("ESPECIALIDADE")).asString(), QStringLiteral("ANALISES"));
+
+    // free text typed over the list
+    esp->lineEdit()->selectAll();
+    QTest::keyClicks(esp->lineEdit(), QStringLiteral("PEDIATRIA"));
+    elsewhere()->setFocus();
+    EXPECT_EQ(conv->fieldByName(QStringLiteral("ESPECIALIDADE")).asString(), QStringLiteral("PEDIATRIA"));
+}
+
 TEST_F(DataAwareTest, RadioGroupAndCheckBoxStoreTheirValues)
 {
     auto *tipo = add(new DbRadioGroup(QStringLiteral("Tipo"), &dsPessoas, QStringLiteral("PESSOA")));

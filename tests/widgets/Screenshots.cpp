@@ -1,8 +1,15 @@
-// Grabs the shared window pieces to PNG files, to look at them as a user would.
+// Grabs the shared window pieces to PNG files, to look at them as a user would:
+//   widgets_screenshots <output folder>
 #include "BorderlessWindow.h"
 #include "DbEditors.h"
+#include "DbGrid.h"
+#include "DbLookupCombo.h"
 #include "PictureButton.h"
 #include "UMensagem.h"
+
+#include "FreshDatabase.h"
+#include "sql/DataSource.h"
+#include "sql/Query.h"
 
 #include <QApplication>
 #include <QDir>
@@ -10,6 +17,29 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QTimer>
+
+namespace {
+
+QLabel *boldLabel(const QString &text)
+{
+    auto *l = new QLabel(text);
+    QFont f = l->font();
+    f.setBold(true);
+    l->setFont(f);
+    return l;
+}
+
+QHBoxLayout *toolbar(std::initializer_list<std::tuple<const char *, const char *, const char *>> items)
+{
+    auto *bar = new QHBoxLayout;
+    bar->addStretch();
+    for (auto [c, p, h] : items)
+        bar->addWidget(new PictureButton(QString::fromUtf8(c), QString::fromLatin1(p), QString::fromLatin1(h)));
+    bar->addStretch();
+    return bar;
+}
+
+} // namespace
 
 int main(int argc, char **argv)
 {
@@ -19,39 +49,90 @@ int main(int argc, char **argv)
     const QString out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QDir::currentPath();
     QDir().mkpath(out);
 
-    BorderlessWindow w(QStringLiteral("Cidade"));
-    auto *grid = new QGridLayout(w.body());
-    grid->setContentsMargins(16, 12, 16, 12);
-    auto *l1 = new QLabel(QStringLiteral("Descrição"));
-    QFont bold = l1->font();
-    bold.setBold(true);
-    l1->setFont(bold);
-    grid->addWidget(l1, 0, 0);
-    auto *e1 = new DbEdit;
-    e1->setText(QStringLiteral("Rio Branco"));
-    grid->addWidget(e1, 1, 0, 1, 2);
-    auto *l2 = new QLabel(QStringLiteral("Data"));
-    l2->setFont(bold);
-    grid->addWidget(l2, 2, 0);
-    auto *d = new DbDateEdit;
-    d->setDate(QDate(2009, 1, 5));
-    grid->addWidget(d, 3, 0);
-    auto *l3 = new QLabel(QStringLiteral("Valor Consulta"));
-    l3->setFont(bold);
-    grid->addWidget(l3, 2, 1);
-    auto *m = new DbMoneyEdit;
-    m->setText(QStringLiteral("12,50"));
-    grid->addWidget(m, 3, 1);
-    auto *bar = new QHBoxLayout;
-    bar->addStretch();
-    for (auto [c, p, h] : {std::tuple{"Pesquisar", "pesquisar", "F3"}, {"Novo", "novo", "F2"}, {"Alterar", "alterar", "F4"},
-                           {"Gravar", "gravar", "F6"}, {"Sair", "sair", "Esc"}})
-        bar->addWidget(new PictureButton(QString::fromLatin1(c), QString::fromLatin1(p), QString::fromLatin1(h)));
-    grid->addLayout(bar, 4, 0, 1, 2);
-    w.resize(460, 300);
-    w.show();
+    velmora::test::FreshDatabase fdb;
+    fdb.exec(QStringLiteral("INSERT INTO CONVENIADOS (CODCONVENIADOS, NOME, ESPECIALIDADE, VALORCONSULTA, VALORPLANO, FONE)"
+                            " VALUES (1, 'CLINICA SAO JOSE', 'CLINICO GERAL', 80, 1234.5, '(68) 3223-1000')"));
+    fdb.exec(QStringLiteral("INSERT INTO CONVENIADOS (CODCONVENIADOS, NOME, ESPECIALIDADE, VALORCONSULTA, VALORPLANO, FONE)"
+                            " VALUES (2, 'LABORATORIO VIDA', 'ANALISES', 45.9, 30, '(68) 3224-2000')"));
+    fdb.commit();
+
+    // a search window: title strip, search edit, tinted grid, toolbar
+    sql::Query cid(fdb.db(), fdb.tr());
+    cid.setSql(QStringLiteral("SELECT C.CODCIDADE, C.DESCRICAO, U.SIGLA FROM CIDADES C JOIN UF U ON U.CODUF = C.CODUF ORDER BY C.DESCRICAO"));
+    cid.open();
+    cid.fieldByName(QStringLiteral("CODCIDADE")).setDisplayLabel(QStringLiteral("Código"));
+    cid.fieldByName(QStringLiteral("DESCRICAO")).setDisplayLabel(QStringLiteral("Descrição"));
+    cid.fieldByName(QStringLiteral("SIGLA")).setDisplayLabel(QStringLiteral("UF"));
+    sql::DataSource dsCid(&cid);
+    BorderlessWindow search(QStringLiteral("Pesquisa"));
+    {
+        auto *lay = new QVBoxLayout(search.body());
+        lay->setContentsMargins(12, 10, 12, 8);
+        lay->addWidget(boldLabel(QStringLiteral("Digite a Pesquisa")));
+        lay->addWidget(new QLineEdit);
+        auto *grid = new DbGrid;
+        grid->setColumns({{QStringLiteral("CODCIDADE"), {}, 70, {}}, {QStringLiteral("DESCRICAO"), {}, 300, {}},
+                          {QStringLiteral("SIGLA"), {}, 50, {}}});
+        grid->setDataSource(&dsCid);
+        grid->setAlternateRowTint(true);
+        lay->addWidget(grid, 1);
+        lay->addLayout(toolbar({{"Pesquisar", "pesquisar", "F3"}, {"Novo", "novo", "F2"}, {"Alterar", "alterar", "F4"},
+                                {"Ativar\\Inativar", "ativar", "F5"}, {"Sair", "sair", "Esc"}}));
+    }
+    search.resize(520, 520);
+    search.show();
+    cid.setRecNo(3);
     app.processEvents();
-    w.grab().save(out + QStringLiteral("/borderless_window.png"));
+    search.grab().save(out + QStringLiteral("/search_window.png"));
+
+    // a record window: labels above fields, lookup, money, date, memo
+    sql::Query conv(fdb.db(), fdb.tr());
+    conv.setSql(QStringLiteral("SELECT * FROM CONVENIADOS ORDER BY NOME"));
+    conv.open();
+    sql::DataSource dsConv(&conv);
+    sql::Query all(fdb.db(), fdb.tr());
+    all.setSql(QStringLiteral("SELECT * FROM CIDADES ORDER BY DESCRICAO"));
+    all.open();
+    sql::DataSource dsAll(&all);
+    BorderlessWindow record(QStringLiteral("Conveniados"));
+    {
+        auto *g = new QGridLayout(record.body());
+        g->setContentsMargins(14, 10, 14, 10);
+        g->addWidget(boldLabel(QStringLiteral("Descrição")), 0, 0, 1, 2);
+        g->addWidget(new DbEdit(&dsConv, QStringLiteral("NOME")), 1, 0, 1, 2);
+        g->addWidget(boldLabel(QStringLiteral("Especialidade\\Ramo de Atividade")), 2, 0, 1, 2);
+        auto *esp = new DbComboBox(&dsConv, QStringLiteral("ESPECIALIDADE"));
+        esp->addItems({QStringLiteral("ANALISES"), QStringLiteral("CLINICO GERAL")});
+        g->addWidget(esp, 3, 0, 1, 2);
+        g->addWidget(boldLabel(QStringLiteral("Valor Consulta")), 4, 0);
+        g->addWidget(boldLabel(QStringLiteral("Valor p\\ Plano")), 4, 1);
+        g->addWidget(new DbMoneyEdit(&dsConv, QStringLiteral("VALORCONSULTA")), 5, 0);
+        g->addWidget(new DbMoneyEdit(&dsConv, QStringLiteral("VALORPLANO")), 5, 1);
+        g->addWidget(boldLabel(QStringLiteral("Fone")), 6, 0);
+        g->addWidget(boldLabel(QStringLiteral("Data")), 6, 1);
+        g->addWidget(new DbEdit(&dsConv, QStringLiteral("FONE")), 7, 0);
+        auto *d = new DbDateEdit;
+        d->setDate(QDate(2009, 1, 5));
+        g->addWidget(d, 7, 1);
+        g->addWidget(boldLabel(QStringLiteral("Cidade")), 8, 0, 1, 2);
+        auto *city = new DbLookupCombo;
+        city->setListSource(&dsAll);
+        city->setKeyField(QStringLiteral("CODCIDADE"));
+        city->setListField(QStringLiteral("DESCRICAO"));
+        city->setDataSource(&dsConv);
+        city->setDataField(QStringLiteral("CODCIDADE"));
+        g->addWidget(city, 9, 0, 1, 2);
+        auto *tipo = new DbRadioGroup(QStringLiteral("Tipo"));
+        tipo->setItems({QStringLiteral("Físico"), QStringLiteral("Jurídico")}, {QStringLiteral("F"), QStringLiteral("J")}, 2);
+        g->addWidget(tipo, 10, 0, 1, 2);
+        g->addWidget(boldLabel(QStringLiteral("Observações")), 11, 0, 1, 2);
+        g->addWidget(new DbMemo(&dsConv, QStringLiteral("OBS")), 12, 0, 1, 2);
+        g->addLayout(toolbar({{"Gravar", "gravar", "F6"}, {"Cancelar", "cancelar", "Esc"}}), 13, 0, 1, 2);
+    }
+    record.resize(460, 640);
+    record.show();
+    app.processEvents();
+    record.grab().save(out + QStringLiteral("/record_window.png"));
 
     QTimer::singleShot(100, [&] {
         FMensagem->grab().save(out + QStringLiteral("/timed_message.png"));

@@ -8,6 +8,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
@@ -59,6 +60,28 @@ TEST_F(BorderlessWindowTest, SeesKeysBeforeItsControlsAndMaySwallowThem)
     EXPECT_EQ(seen, QList<int>({Qt::Key_A, Qt::Key_B, Qt::Key_Return, Qt::Key_F2})); // each once
     EXPECT_EQ(edit->text(), QStringLiteral("ab"));
     EXPECT_EQ(returnPressed.count(), 0);
+}
+
+TEST_F(BorderlessWindowTest, EscAndEnterDoNothingUnlessTheWindowSaysSo)
+{
+    auto *button = new QPushButton(QStringLiteral("Gravar"), window.body());
+    button->setDefault(true);
+    button->show();
+    QSignalSpy pressed(button, &QPushButton::clicked);
+    QTest::keyClick(edit, Qt::Key_Return);
+    QTest::keyClick(edit, Qt::Key_Escape);
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_EQ(pressed.count(), 0);
+
+    window.keyPreview = [&](QKeyEvent *e) {
+        if (e->key() != Qt::Key_Escape)
+            return false;
+        window.reject();
+        return true;
+    };
+    QTest::keyClick(edit, Qt::Key_Escape);
+    EXPECT_FALSE(window.isVisible());
+    EXPECT_EQ(window.result(), QDialog::Rejected);
 }
 
 TEST_F(BorderlessWindowTest, DraggedByTheStripAndBackgroundOnly)
