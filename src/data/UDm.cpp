@@ -236,10 +236,11 @@ void TDm::setUpDatasets()
     QCidade.addLookupField(QStringLiteral("LKUF"), QStringLiteral("CODUF"), QUf, QStringLiteral("CODUF"),
                            QStringLiteral("SIGLA"));
 
-    // Labels, masks and formats go onto the fields each time a dataset opens
-    // (the SQL of several is replaced at run time, which rebuilds the fields).
+    // Labels, masks and formats go onto the fields whenever a dataset lays out
+    // its columns (the SQL of several is replaced at run time), before any grid
+    // bound to it hears of the new layout.
     const auto decorate = [this](sql::Query &q, const Looks &looks) {
-        connect(&q, &sql::Query::opened, this, [&q, &looks] { applyLooks(q, looks); });
+        connect(&q, &sql::Query::layoutReset, this, [&q, &looks] { applyLooks(q, looks); });
     };
     decorate(QUf, kUfLooks);
     decorate(QCidade, kCidadeLooks);
@@ -260,7 +261,7 @@ void TDm::setUpDatasets()
     decorate(QAcessLogado, kAcessoLooks);
     decorate(QMovCx, kMovCxLooks);
 
-    connect(&QParcelasContrato, &sql::Query::opened, this, [this] {
+    connect(&QParcelasContrato, &sql::Query::layoutReset, this, [this] {
         if (sql::Field *f = QParcelasContrato.findField(QStringLiteral("VENCIMENTO")))
             f->onChange = [this](sql::Field &field) { QParcelasContratoVENCIMENTOChange(field); };
     });
