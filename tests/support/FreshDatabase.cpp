@@ -39,6 +39,7 @@ QString templateDatabase(int sampleClients) {
   const QString path = scratchDir().filePath(QStringLiteral("template-%1.fdb").arg(sampleClients));
   dbadmin::CreateOptions options;
   options.sampleClients = sampleClients;
+  options.forcedWrites = false;  // scratch files: no need to wait for the disk
   dbadmin::createDatabase(path, options);
   templates.emplace(sampleClients, path);
   return path;

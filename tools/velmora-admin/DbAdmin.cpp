@@ -10,6 +10,8 @@
 
 #include <Ufuncoes.h>
 
+#include <firebird/Interface.h>
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -69,6 +71,38 @@ QString absolute(const QString& path) { return QFileInfo(path).absoluteFilePath(
 
 }  // namespace
 
+void setForcedWrites(const QString& path, bool on) {
+  // The data layer has no switch for this header flag: a bare attachment
+  // through the OO API with isc_dpb_force_write sets it.
+  Firebird::IMaster* master = Firebird::fb_get_master_interface();
+  Firebird::ThrowStatusWrapper status(master->getStatus());
+  Firebird::IProvider* provider = master->getDispatcher();
+  Firebird::IXpbBuilder* dpb = nullptr;
+  Firebird::IAttachment* att = nullptr;
+  try {
+    dpb = master->getUtilInterface()->getXpbBuilder(&status, Firebird::IXpbBuilder::DPB, nullptr, 0);
+    dpb->insertString(&status, isc_dpb_user_name, "SYSDBA");
+    dpb->insertInt(&status, isc_dpb_force_write, on ? 1 : 0);
+    const QByteArray file = QFile::encodeName(absolute(path));
+    att = provider->attachDatabase(&status, file.constData(), dpb->getBufferLength(&status),
+                                                  dpb->getBuffer(&status));
+    att->detach(&status);
+    att = nullptr;
+    dpb->dispose();
+    provider->release();
+    status.dispose();
+  } catch (const Firebird::FbException& e) {
+    char text[1024];
+    master->getUtilInterface()->formatStatus(text, sizeof text, e.getStatus());
+    if (att) att->release();
+    if (dpb) dpb->dispose();
+    provider->release();
+    status.dispose();
+    throw AdminError(QStringLiteral("Não foi possível ajustar a gravação síncrona de %1: %2")
+                         .arg(absolute(path), QString::fromLocal8Bit(text)));
+  }
+}
+
 void connectEmbedded(sql::Database& db, const QString& path) {
   const QString abs = absolute(path);
   if (!QFileInfo(abs).isFile())
@@ -105,6 +139,7 @@ void createDatabase(const QString& path, const CreateOptions& options) {
     throw AdminError(QStringLiteral("Não foi possível criar %1: %2").arg(abs, e.message()));
   }
   try {
+    setForcedWrites(abs, false);
     sql::Database db;
     connectEmbedded(db, abs);
     sql::Transaction tr(db);
@@ -117,6 +152,7 @@ void createDatabase(const QString& path, const CreateOptions& options) {
       }
     }
     db.disconnect();
+    if (options.forcedWrites) setForcedWrites(abs, true);
   } catch (...) {
     // Leave nothing half built behind.
     QFile::remove(abs);

@@ -33,13 +33,20 @@ QStringList creationScripts();
 void runScript(sql::Database& db, sql::Transaction& tr, const QString& script, const QString& name);
 
 struct CreateOptions {
-  int sampleClients = 0;  // 0: schema and reference data only
+  int sampleClients = 0;     // 0: schema and reference data only
+  bool forcedWrites = true;  // synchronous writes once built (the engine's default);
+                             // scratch databases of tests do without them
 };
 
 // Makes a new database at `path` through the embedded engine. Refuses an
 // existing file or a folder that is missing or not writable; a failure half
 // way removes the half-built file.
 void createDatabase(const QString& path, const CreateOptions& options = {});
+
+// Switches the database file's synchronous writes on or off (no other
+// attachment may be open). Building runs with them off: every DDL commit
+// would otherwise wait for the disk.
+void setForcedWrites(const QString& path, bool on);
 
 // Opens an embedded attachment on an existing file (clear message when missing).
 void connectEmbedded(sql::Database& db, const QString& path);

@@ -105,7 +105,8 @@ QString validCpf(Rng& r) {
 }
 
 // Collects INSERTs into EXECUTE BLOCKs of bounded size: one round trip and
-// one compilation per block instead of per row.
+// one compilation per block instead of per row. Each statement is a context
+// of the block's request, and the engine allows 256 of them.
 class Batch {
 public:
   Batch(sql::Database& db, sql::Transaction& tr) : m_db(db), m_tr(tr) {}
@@ -113,18 +114,21 @@ public:
   void add(const QString& statement) {
     m_body += statement;
     m_body += QLatin1String(";\n");
-    if (m_body.size() > 48 * 1024) flush();
+    if (++m_statements >= kMaxStatements || m_body.size() > 48 * 1024) flush();
   }
   void flush() {
     if (m_body.isEmpty()) return;
     m_db.executeImmediate(QLatin1String("EXECUTE BLOCK AS BEGIN\n") + m_body + QLatin1String("END"), m_tr);
     m_body.clear();
+    m_statements = 0;
   }
 
 private:
+  static constexpr int kMaxStatements = 200;
   sql::Database& m_db;
   sql::Transaction& m_tr;
   QString m_body;
+  int m_statements = 0;
 };
 
 int countOf(sql::Database& db, sql::Transaction& tr, const QString& table) {
