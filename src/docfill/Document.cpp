@@ -7,7 +7,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStringList>
 
 #include <pugixml.hpp>
@@ -307,15 +306,7 @@ void Document::saveAs(const QString& outputPath)
         throw Error(QStringLiteral("Nenhum documento aberto."));
     StringWriter writer;
     d->xml.save(writer, "", pugi::format_raw, pugi::encoding_utf8);
-    const QByteArray bytes = d->package->withEntryReplaced(d->mainPart, QByteArray::fromStdString(writer.data));
-
-    // Written beside the target and renamed over it only when complete.
-    QSaveFile out(outputPath);
-    const QString shown = nativePath(outputPath);
-    if (!out.open(QIODevice::WriteOnly))
-        throw Error(QStringLiteral("Não foi possível gravar o documento \"%1\": %2").arg(shown, out.errorString()));
-    if (out.write(bytes) != bytes.size() || !out.commit())
-        throw Error(QStringLiteral("Não foi possível gravar o documento \"%1\": %2").arg(shown, out.errorString()));
+    d->package->saveWithEntryReplaced(outputPath, d->mainPart, QByteArray::fromStdString(writer.data));
 }
 
 void Document::close()

@@ -2,8 +2,15 @@
 
 #include "Error.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryFile>
+
 #include <zip.h>
 
+#include <cerrno>
+#include <filesystem>
 #include <memory>
 
 namespace docfill::detail {
@@ -79,26 +86,42 @@ std::optional<QByteArray> ZipPackage::read(const std::string& name) const
     return data;
 }
 
-QByteArray ZipPackage::withEntryReplaced(const std::string& name, const QByteArray& data) const
+void ZipPackage::saveWithEntryReplaced(const QString& outputPath, const std::string& name,
+                                       const QByteArray& data) const
 {
-    ZipErrorText err;
-    zip_source_t* buffer = zip_source_buffer_create(bytes_.constData(), zip_uint64_t(bytes_.size()), 0, &err.error);
-    if (!buffer)
-        throw Error(damaged(displayName_, err.text()));
-    zip_source_keep(buffer);  // the archive writes its result back into this source
-    std::unique_ptr<zip_source_t, void (*)(zip_source_t*)> keep(buffer, zip_source_free);
+    const QFileInfo target(outputPath);
+    const QString shown = QDir::toNativeSeparators(target.absoluteFilePath());
+    auto cannotWrite = [&](const QString& why) {
+        return Error(QStringLiteral("Não foi possível gravar o documento \"%1\": %2").arg(shown, why));
+    };
+    if (target.isDir())
+        throw cannotWrite(QStringLiteral("já existe uma pasta com esse nome"));
 
-    zip_t* archive = zip_open_from_source(buffer, 0, &err.error);
+    // A copy of the template under a temporary name; libzip rewrites it in
+    // place, copying the unchanged entries as they are stored.
+    QTemporaryFile temp(target.absolutePath() + QStringLiteral("/.velmora-XXXXXX.tmp"));
+    if (!temp.open())
+        throw cannotWrite(temp.errorString());
+    const QString tempPath = temp.fileName();
+    if (temp.write(bytes_) != bytes_.size() || !temp.flush())
+        throw cannotWrite(temp.errorString());
+    temp.close();
+    temp.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
+                        | QFileDevice::ReadOther);
+
+    int code = 0;
+    zip_t* archive = zip_open(QFile::encodeName(tempPath).constData(), 0, &code);
     if (!archive) {
-        zip_source_free(buffer);  // not taken over by a failed open
-        throw Error(damaged(displayName_, err.text()));
+        ZipErrorText err;
+        zip_error_set(&err.error, code, errno);
+        throw cannotWrite(err.text());
     }
     auto fail = [&](zip_source_t* unused) {
         const QString why = QString::fromLocal8Bit(zip_strerror(archive));
         if (unused)
             zip_source_free(unused);
         zip_discard(archive);
-        throw Error(damaged(displayName_, why));
+        throw cannotWrite(why);
     };
     const zip_int64_t index = zip_name_locate(archive, name.c_str(), 0);
     if (index < 0)
@@ -113,15 +136,12 @@ QByteArray ZipPackage::withEntryReplaced(const std::string& name, const QByteArr
     if (zip_close(archive) != 0)
         fail(nullptr);
 
-    zip_stat_t st;
-    if (zip_source_open(buffer) != 0 || zip_source_stat(buffer, &st) != 0 || !(st.valid & ZIP_STAT_SIZE))
-        throw Error(damaged(displayName_, QString::fromLocal8Bit(zip_error_strerror(zip_source_error(buffer)))));
-    QByteArray out(qsizetype(st.size), Qt::Uninitialized);
-    const zip_int64_t n = zip_source_read(buffer, out.data(), zip_uint64_t(out.size()));
-    zip_source_close(buffer);
-    if (n != zip_int64_t(out.size()))
-        throw Error(damaged(displayName_, QString::fromLocal8Bit(zip_error_strerror(zip_source_error(buffer)))));
-    return out;
+    std::error_code renamed;
+    std::filesystem::rename(QFile::encodeName(tempPath).toStdString(),
+                            QFile::encodeName(target.absoluteFilePath()).toStdString(), renamed);
+    if (renamed)
+        throw cannotWrite(QString::fromLocal8Bit(renamed.message().c_str()));
+    temp.setAutoRemove(false);  // it is the output now
 }
 
 }  // namespace docfill::detail

@@ -24,8 +24,10 @@ public:
     bool contains(const std::string& name) const;
     // nullopt when there is no such entry; throws Error when it cannot be read.
     std::optional<QByteArray> read(const std::string& name) const;
-    // The whole package with one existing entry replaced (deflated).
-    QByteArray withEntryReplaced(const std::string& name, const QByteArray& data) const;
+    // Writes the package to outputPath with one existing entry replaced
+    // (deflated). The file is built under a temporary name in the target
+    // folder and renamed when complete, so it appears whole or not at all.
+    void saveWithEntryReplaced(const QString& outputPath, const std::string& name, const QByteArray& data) const;
 
 private:
     QByteArray bytes_;

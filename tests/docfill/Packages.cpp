@@ -44,7 +44,7 @@ QByteArray pictureBytes()
 {
     QByteArray b("\x89PNG\r\n\x1a\n", 8);
     quint32 x = 2463534242u;
-    for (int i = 0; i < 3000; ++i) {
+    for (int i = 0; i < 24000; ++i) {
         x ^= x << 13;
         x ^= x >> 17;
         x ^= x << 5;
@@ -77,6 +77,10 @@ void writeZip(const QString& path, const std::vector<Entry>& entries)
     std::vector<QByteArray> keep;
     keep.reserve(entries.size());
     for (const Entry& e : entries) {
+        if (e.name.ends_with('/')) {
+            ASSERT_GE(zip_dir_add(z, e.name.c_str(), ZIP_FL_ENC_UTF_8), 0) << zip_strerror(z);
+            continue;
+        }
         keep.push_back(e.data);
         zip_source_t* src = zip_source_buffer(z, keep.back().constData(), zip_uint64_t(keep.back().size()), 0);
         const zip_int64_t index = zip_file_add(z, e.name.c_str(), src, ZIP_FL_ENC_UTF_8);
@@ -214,6 +218,7 @@ std::vector<Entry> odtEntries(const QString& body)
         {"mimetype", "application/vnd.oasis.opendocument.text", true},
         {"content.xml", utf8(content)},
         {"styles.xml", utf8(styles)},
+        {"Configurations2/toolbar/", {}, true},  // as word processors write them
         {"Pictures/image1.png", pictureBytes(), true},
         {"META-INF/manifest.xml", manifest},
     };

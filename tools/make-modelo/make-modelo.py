@@ -120,9 +120,9 @@ def document_xml():
         para("E, por estarem assim justas e contratadas, as partes assinam o presente instrumento em "
              "duas vias de igual teor e forma.", style="Corpo"),
         para("______________________, ____ de ______________________ de ________.", style="Data"),
-        para("_________________________________________", style="Assinatura", keep_next=True),
+        para("_________________________________________", style="LinhaAssinatura", keep_next=True),
         para(run("CONTRATANTE: ", bold=True), run("<NOME>"), style="Assinatura"),
-        para("_________________________________________", style="Assinatura", keep_next=True),
+        para("_________________________________________", style="LinhaAssinatura", keep_next=True),
         para(run("CONTRATADA", bold=True), style="Assinatura"),
     ]
     sect = ('<w:sectPr><w:footerReference w:type="default" r:id="rId4"/>'
@@ -165,7 +165,8 @@ def styles_xml():
         style("Beneficiarios", "Beneficiários", '<w:spacing w:after="0"/><w:ind w:left="0"/>',
               fonts("Liberation Mono") + '<w:sz w:val="18"/><w:szCs w:val="18"/>'),
         style("Data", "Data", '<w:spacing w:before="360" w:after="720"/><w:jc w:val="right"/>'),
-        style("Assinatura", "Assinatura", '<w:spacing w:before="0" w:after="480"/><w:jc w:val="center"/>'),
+        style("LinhaAssinatura", "Linha de assinatura", '<w:spacing w:before="720" w:after="0"/><w:jc w:val="center"/>'),
+        style("Assinatura", "Assinatura", '<w:spacing w:before="0" w:after="0"/><w:jc w:val="center"/>'),
         style("Rodape", "Rodapé", '<w:jc w:val="center"/>', '<w:sz w:val="16"/><w:szCs w:val="16"/>'),
     ]
     return ('<?xml version="1.0" encoding="UTF-8" standalone="yes"?>\n'
