@@ -207,5 +207,41 @@ void DbGrid::keyPressEvent(QKeyEvent *event)
         event->ignore(); // the form may also want it
         return;
     }
+    sql::Query *q = dataSet();
+    if (!isReadOnly() && q && q->isActive() && state() != QAbstractItemView::EditingState
+        && event->modifiers() == Qt::NoModifier) {
+        try {
+            switch (event->key()) {
+            case Qt::Key_Down:
+                // below the last row a new row starts, unless the last is an untouched new one
+                if (currentRow() == m_model->rowCount() - 1 && !q->canFetchMore()) {
+                    if (q->state() == sql::DatasetState::Insert && !q->modified())
+                        return;
+                    if (!UpdateRecord(q))
+                        return;
+                    q->append();
+                    return;
+                }
+                break;
+            case Qt::Key_Insert:
+                if (!UpdateRecord(q))
+                    return;
+                q->insert();
+                return;
+            case Qt::Key_Escape:
+                if (q->state() == sql::DatasetState::Edit || q->state() == sql::DatasetState::Insert) {
+                    q->cancel();
+                    return;
+                }
+                break;
+            default:
+                break;
+            }
+        } catch (const std::exception &e) {
+            ShowException(e);
+            followDataSet(q->recNo());
+            return;
+        }
+    }
     QTableView::keyPressEvent(event);
 }

@@ -143,6 +143,50 @@ TEST_F(DataAwareTest, GridShowsDisplayFormatsAndCellColours)
     EXPECT_FALSE(grid->model()->index(0, 1).data(Qt::ForegroundRole).isValid());
 }
 
+TEST_F(DataAwareTest, EditableGridEditsAppendsAndPostsWhenLeavingARow)
+{
+    conv->setGenerator(QStringLiteral("GEN_CONVENIADOS"), QStringLiteral("CODCONVENIADOS"));
+    fdb.exec(QStringLiteral("SET GENERATOR GEN_CONVENIADOS TO 100"));
+    auto *grid = add(new DbGrid);
+    grid->setColumns({{QStringLiteral("NOME"), QStringLiteral("Beneficiários"), 200, {}},
+                      {QStringLiteral("VALORPLANO"), {}, 80, {}}});
+    grid->setReadOnly(false);
+    grid->setDataSource(&dsConv);
+    grid->setFocus();
+
+    QAbstractItemModel *m = grid->model();
+    ASSERT_TRUE(m->setData(m->index(0, 0), QStringLiteral("CLINICA NOVA")));
+    EXPECT_EQ(conv->state(), sql::DatasetState::Edit);
+    EXPECT_EQ(conv->fieldByName(QStringLiteral("NOME")).asString(), QStringLiteral("CLINICA NOVA"));
+
+    // Down on the last row posts it and starts a new one
+    QTest::keyClick(grid, Qt::Key_Down);
+    EXPECT_EQ(conv->state(), sql::DatasetState::Insert);
+    EXPECT_EQ(m->rowCount(), 2);
+    EXPECT_EQ(grid->currentRow(), 1);
+    QTest::keyClick(grid, Qt::Key_Down); // an untouched new row does not start another
+    EXPECT_EQ(m->rowCount(), 2);
+    ASSERT_TRUE(m->setData(m->index(1, 0), QStringLiteral("LAB CENTRAL")));
+    ASSERT_TRUE(m->setData(m->index(1, 1), QStringLiteral("12,5")));
+    EXPECT_EQ(m->index(1, 1).data().toString(), conv->displayTextAt(1, conv->fieldByName(QStringLiteral("VALORPLANO")).index()));
+
+    // going back up posts the new row
+    QTest::keyClick(grid, Qt::Key_Up);
+    EXPECT_EQ(conv->state(), sql::DatasetState::Browse);
+    EXPECT_EQ(conv->recNo(), 0);
+    fdb.tr().commitRetaining();
+    EXPECT_EQ(fdb.scalar(QStringLiteral("SELECT VALORPLANO FROM CONVENIADOS WHERE NOME = 'LAB CENTRAL'")).toDouble(), 12.5);
+
+    // Esc cancels a new row: it leaves the grid
+    QTest::keyClick(grid, Qt::Key_Insert);
+    EXPECT_EQ(m->rowCount(), 3);
+    QTest::keyClick(grid, Qt::Key_Escape);
+    EXPECT_EQ(conv->state(), sql::DatasetState::Browse);
+    EXPECT_EQ(m->rowCount(), 2);
+    EXPECT_EQ(grid->currentRow(), conv->recNo());
+    EXPECT_TRUE(dialogs.shown().isEmpty());
+}
+
 TEST_F(DataAwareTest, GridFetchesMoreRowsAsTheUserScrolls)
 {
     for (int i = 2; i <= 1500; ++i)

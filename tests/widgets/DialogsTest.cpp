@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QInputDialog>
 #include <QKeyEvent>
 #include <QMessageBox>
 #include <QPushButton>
@@ -141,6 +142,29 @@ TEST(QtDialogs, BoxesCarryTheCaptionsIconsAndButtonsOfEachKind)
     answerNextBox(QMessageBox::Ok, &seen);
     qt.message(QStringLiteral("Valor inválido"));
     EXPECT_EQ(seen.caption, QStringLiteral("Velmora"));
+}
+
+TEST(QtDialogs, InputPromptReturnsTheTextOnOkAndNothingOnCancel)
+{
+    QtDialogs qt;
+    QString caption, prompt;
+    QTimer::singleShot(0, [&] {
+        auto *dlg = qobject_cast<QInputDialog *>(QApplication::activeModalWidget());
+        ASSERT_NE(dlg, nullptr);
+        caption = dlg->windowTitle();
+        prompt = dlg->labelText();
+        dlg->setTextValue(QStringLiteral("D'AVILA"));
+        dlg->accept();
+    });
+    EXPECT_EQ(qt.input(QStringLiteral("Pesquisa por Nome"), QStringLiteral("Digite o nome do cliente")),
+              QStringLiteral("D'AVILA"));
+    EXPECT_EQ(caption, QStringLiteral("Pesquisa por Nome"));
+    EXPECT_EQ(prompt, QStringLiteral("Digite o nome do cliente"));
+
+    QTimer::singleShot(0, [] { QApplication::activeModalWidget()->close(); });
+    EXPECT_EQ(qt.input(QStringLiteral("Pesquisa por Nome"), QStringLiteral("Digite o nome do cliente"),
+                       QStringLiteral("typed before")),
+              std::nullopt);
 }
 
 class TimedMessageTest : public ::testing::Test
