@@ -230,8 +230,15 @@ struct Engine::Impl : EvalContext {
             }
         if (info.level < 0) fail(cb, &e, QStringLiteral("Grupo \"%1\" não existe").arg(n.groupName));
       } else {
+        // The band's own group, else the innermost group around it (a nested
+        // detail without groups of its own sums per group of its master).
         info.groupSection = section;
-        info.level = level >= 0 ? level : int(section->s->groups.size()) - 1;
+        info.level = level;
+        for (CSection* s = section; s && info.level < 0; s = s->parent)
+          if (!s->s->groups.empty()) {
+            info.groupSection = s;
+            info.level = int(s->s->groups.size()) - 1;
+          }
         if (info.level < 0) fail(cb, &e, QStringLiteral("%1(..., Group) usado fora de um grupo").arg(n.name));
       }
     }
