@@ -60,7 +60,7 @@ const Looks kConveniadosLooks = {{"NOME", "Nome"},
 const Looks kUsuariosLooks = {{"CODUSUARIO", "Código"}, {"LOGIN", "Login"}};
 const Looks kAcessoLooks = {{"DESCRICAO", "Acesso"}};
 const Looks kMovCxLooks = {{"DATA", nullptr, kShortDateMask},
-                           {"VALOR", nullptr, nullptr, kMoney},
+                           {"VALOR", nullptr, nullptr, "R$ ###,##0.00"},
                            {"DATAPGTO", nullptr, kShortDateMask}};
 
 void applyLooks(sql::Query &q, const Looks &looks)

@@ -2,6 +2,7 @@
 
 #include "ConnectionSettings.h"
 #include "Dialogs.h"
+#include "TitleStrip.h"
 #include "Ufuncoes.h"
 
 #include <QCloseEvent>
@@ -80,21 +81,41 @@ TFRegistra::TFRegistra(QWidget *parent)
     EdDir->setText(kWindowsDir);
 
     auto *form = new QFormLayout;
-    form->addRow(QStringLiteral("Modo"), EdModo);
-    form->addRow(QStringLiteral("Unidade"), EdUnidade);
-    form->addRow(QStringLiteral("IP do Servidor"), EdIP);
-    form->addRow(QStringLiteral("Senha do Banco de Dados"), EdSenha);
+    form->setLabelAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    form->setHorizontalSpacing(12);
+    form->setVerticalSpacing(8);
+    const auto label = [](const QString &text) {
+        auto *l = new QLabel(text);
+        QFont f = l->font();
+        f.setBold(true);
+        l->setFont(f);
+        return l;
+    };
+    form->addRow(label(QStringLiteral("Modo")), EdModo);
+    form->addRow(label(QStringLiteral("Unidade")), EdUnidade);
+    form->addRow(label(QStringLiteral("IP do Servidor")), EdIP);
+    form->addRow(label(QStringLiteral("Senha do Banco de Dados")), EdSenha);
     form->addRow(tipo);
-    form->addRow(QStringLiteral("Diretório"), EdDir);
+    form->addRow(label(QStringLiteral("Diretório")), EdDir);
 
     auto *buttons = new QHBoxLayout;
     buttons->addStretch();
     buttons->addWidget(BtnGravar);
     buttons->addWidget(BtnCancelar);
+    for (QPushButton *b : {BtnGravar, BtnCancelar})
+        b->setMinimumWidth(100);
+
+    auto *body = new QVBoxLayout;
+    body->setContentsMargins(16, 12, 16, 14);
+    body->setSpacing(12);
+    body->addLayout(form);
+    body->addLayout(buttons);
 
     auto *root = new QVBoxLayout(this);
-    root->addLayout(form);
-    root->addLayout(buttons);
+    root->setContentsMargins(0, 0, 0, 0);
+    root->setSpacing(0);
+    root->addWidget(new TitleStrip(windowTitle(), this));
+    root->addLayout(body);
 
     QWidget *order[] = {EdModo, EdUnidade, EdIP, EdSenha, BtnGravar, BtnCancelar, CbWindows, CbLinux, EdDir};
     for (std::size_t i = 0; i + 1 < std::size(order); ++i)
@@ -107,7 +128,7 @@ TFRegistra::TFRegistra(QWidget *parent)
     EdSenha->installEventFilter(this);
     EdDir->installEventFilter(this);
 
-    setFixedSize(sizeHint().expandedTo(QSize(380, 0)));
+    setFixedSize(sizeHint().expandedTo(QSize(440, 0)));
 }
 
 void TFRegistra::FormShow()

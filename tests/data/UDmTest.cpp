@@ -428,8 +428,10 @@ TEST_F(DmTest, FieldsCarryLabelsMasksFormatsAndTheStateLookup)
               QStringLiteral("Especialidade\\Ramo"));
     EXPECT_EQ(dm.QConveniados.fieldByName(QStringLiteral("VALORPLANO")).displayFormat(), QStringLiteral("###,##0.00"));
 
+    seed({"INSERT INTO MOVCAIXADIA (CODMOVCX, DATA, VALOR, TIPO, PAGO) VALUES (9001, '2010-03-20', 1234.5, '+', 'S')"});
     dm.QMovCx.open();
     EXPECT_EQ(dm.QMovCx.fieldByName(QStringLiteral("DATA")).editMask(), QStringLiteral("!99/99/00;1;_"));
+    EXPECT_EQ(dm.QMovCx.fieldByName(QStringLiteral("VALOR")).displayText(), QStringLiteral("R$ 1.234,50"));
 
     seed({"INSERT INTO UF (CODUF, DESCRICAO, SIGLA) VALUES (9001, 'Teste', 'TT')",
           "INSERT INTO CIDADES (CODCIDADE, CODUF, DESCRICAO) VALUES (9001, 9001, 'Cidade Teste')"});
@@ -441,6 +443,24 @@ TEST_F(DmTest, FieldsCarryLabelsMasksFormatsAndTheStateLookup)
     EXPECT_TRUE(uf.isLookup());
     EXPECT_EQ(uf.displayLabel(), QStringLiteral("UF"));
     EXPECT_EQ(uf.asString().trimmed(), QStringLiteral("TT"));
+}
+
+// What was applied but not committed when the program ends is committed then.
+TEST(DmLifetime, PendingChangesAreCommittedWhenTheModuleEnds)
+{
+    FreshDatabase fdb;
+    {
+        TDm dm;
+        dm.Connect(fdb.path(), {QStringLiteral("user_name=SYSDBA"), QStringLiteral("password=masterkey")});
+        dm.QUf.open();
+        dm.QUf.append();
+        dm.QUf.fieldByName(QStringLiteral("SIGLA")).setValue(QStringLiteral("ZZ"));
+        dm.QUf.post();
+        EXPECT_EQ(fdb.scalar(QStringLiteral("SELECT COUNT(*) FROM UF WHERE SIGLA = 'ZZ'")).toInt(), 0);
+    }
+    EXPECT_EQ(Dm, nullptr);
+    fdb.commit();
+    EXPECT_EQ(fdb.scalar(QStringLiteral("SELECT COUNT(*) FROM UF WHERE SIGLA = 'ZZ'")).toInt(), 1);
 }
 
 } // namespace
