@@ -159,7 +159,7 @@ void Field::setValue(const QVariant& v) {
   QueryPrivate* d = m_query->d_func();
   if (d->state != DatasetState::Edit && d->state != DatasetState::Insert)
     throw Error(QStringLiteral("O registro não está em edição: não é possível alterar o campo %1.").arg(m_name));
-  if (isLookup() || m_index >= static_cast<int>(d->cols.size()))
+  if (isLookup() || m_index < 0 || m_index >= static_cast<int>(d->cols.size()))
     throw Error(QStringLiteral("O campo %1 não pode ser alterado.").arg(m_name));
   const QVariant internal = d->toInternal(m_index, v);
   QVariant& slot = d->editVals[static_cast<size_t>(m_index)];

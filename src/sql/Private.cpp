@@ -453,10 +453,18 @@ Firebird::IAttachment* DatabasePrivate::attachment() const {
 }
 
 Statement* DatabasePrivate::acquire(const QString& sqlText, Firebird::ITransaction* tra) {
+  {
+    QList<Statement*>& list = cache[sqlText];
+    for (Statement* s : list)
+      if (!s->busy) {
+        s->lastUse = ++useCounter;
+        return s;
+      }
+  }
+  trim();
   QList<Statement*>& list = cache[sqlText];
-  for (Statement* s : list)
-    if (!s->busy) return s;
   auto* s = new Statement;
+  s->lastUse = ++useCounter;
   s->key = sqlText;
   s->parsed = parseNamedParams(sqlText);
   Firebird::IAttachment* a = attachment();
@@ -479,6 +487,24 @@ Statement* DatabasePrivate::acquire(const QString& sqlText, Firebird::ITransacti
   }
   list.append(s);
   return s;
+}
+
+void DatabasePrivate::trim() {
+  int total = 0;
+  for (const auto& l : cache) total += static_cast<int>(l.size());
+  while (total >= kMaxStatements) {
+    Statement* oldest = nullptr;
+    for (const auto& l : cache)
+      for (Statement* s : l)
+        if (!s->busy && (!oldest || s->lastUse < oldest->lastUse)) oldest = s;
+    if (!oldest) return;
+    QList<Statement*>& l = cache[oldest->key];
+    l.removeOne(oldest);
+    if (l.isEmpty()) cache.remove(oldest->key);
+    oldest->free();
+    delete oldest;
+    --total;
+  }
 }
 
 void DatabasePrivate::release(Statement* s) {

@@ -75,6 +75,7 @@ struct Statement {
   std::vector<Column> outCols;
   unsigned type = 0;
   bool busy = false;  // a cursor is open on it
+  quint64 lastUse = 0;
   void free();
 };
 
@@ -117,6 +118,9 @@ struct DatabasePrivate {
   QList<Transaction*> transactions;
   QList<Query*> queries;
   QHash<QString, QList<Statement*>> cache;
+  quint64 useCounter = 0;
+  static constexpr int kMaxStatements = 200;  // SQL with pasted keys would otherwise grow it forever
+  void trim();
   Statement* acquire(const QString& sql, Firebird::ITransaction* tra);
   void release(Statement* s);
   void freeStatements();

@@ -125,7 +125,10 @@ void QueryPrivate::adoptColumns(const std::vector<Column>& c) {
     next.push_back(std::move(f));
   }
   for (auto& f : fields)
-    if (f) retired.push_back(std::move(f));
+    if (f) {
+      f->m_index = -1;
+      retired.push_back(std::move(f));
+    }
   std::erase_if(retired, [](const auto& x) { return !x; });
   fields = std::move(next);
 }
@@ -241,8 +244,9 @@ void QueryPrivate::appendFetchedRow(Firebird::IAttachment* att, Firebird::ITrans
   offs.push_back(start);
 }
 
-void QueryPrivate::fetchRows(int n) {
+void QueryPrivate::fetchRows(int n, bool notify) {
   if (!rs) return;
+  const int before = rowCount();
   Firebird::IAttachment* att = db->d_func()->attachment();
   Firebird::ITransaction* tra = tr->handle();
   bool done = false;
@@ -260,10 +264,11 @@ void QueryPrivate::fetchRows(int n) {
     closeCursor();
     arena.shrink();
   }
+  if (notify && rowCount() > before) emit q->rowsFetched(before, rowCount() - 1);
 }
 
-void QueryPrivate::fetchTo(int row) {
-  if (row >= rowCount() && rs) fetchRows(row - rowCount() + 1);
+void QueryPrivate::fetchTo(int row, bool notify) {
+  if (row >= rowCount() && rs) fetchRows(row - rowCount() + 1, notify);
 }
 
 size_t QueryPrivate::encode(const std::vector<QVariant>& vals) {
@@ -380,13 +385,13 @@ QVariant QueryPrivate::internalAt(int row, int fi) {
     QueryPrivate* l = lk.lookup->d_func();
     const int lkKey = l->columnIndex(lk.lookupKey), lkRes = l->columnIndex(lk.lookupResult);
     if (lkKey < 0 || lkRes < 0) return {};
-    l->fetchAll();
+    l->fetchAll(false);
     for (int r = 0; r < l->rowCount(); ++r)
       if (l->internalAt(r, lkKey) == key) return l->internalAt(r, lkRes);
     return {};
   }
   if (state != DatasetState::Browse && row == editRow) return editVals[static_cast<size_t>(fi)];
-  fetchTo(row);
+  fetchTo(row, false);
   if (row < 0 || row >= rowCount()) return {};
   return decode(row, fi);
 }
@@ -688,7 +693,7 @@ void Query::open() {
   d->editRow = -1;
   d->pending.clear();
   try {
-    d->fetchRows(1);
+    d->fetchRows(1, false);
   } catch (...) {
     close();
     throw;
@@ -806,11 +811,7 @@ int Query::recordCount() {
 }
 int Query::fetchedCount() const { return d->rowCount(); }
 bool Query::canFetchMore() const { return d->rs != nullptr; }
-void Query::fetchMore(int rows) {
-  const int before = d->rowCount();
-  d->fetchRows(rows);
-  if (d->rowCount() > before) emit rowsFetched(before, d->rowCount() - 1);
-}
+void Query::fetchMore(int rows) { d->fetchRows(rows); }
 
 bool Query::locate(const QString& fieldName, const QVariant& value) {
   d->checkActive();

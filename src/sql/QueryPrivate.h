@@ -107,9 +107,10 @@ struct QueryPrivate {
   void adoptColumns(const std::vector<Column>& c);
   void checkActive() const;
   int rowCount() const { return static_cast<int>(offs.size()); }
-  void fetchRows(int n);
-  void fetchTo(int row);
-  void fetchAll() { fetchRows(-1); }
+  // Fetches made while moving tell grids (rowsFetched); reads for display do not.
+  void fetchRows(int n, bool notify = true);
+  void fetchTo(int row, bool notify = true);
+  void fetchAll(bool notify = true) { fetchRows(-1, notify); }
   void closeCursor();
   void appendFetchedRow(Firebird::IAttachment* att, Firebird::ITransaction* tra);
   size_t encode(const std::vector<QVariant>& vals);

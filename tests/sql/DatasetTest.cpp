@@ -328,8 +328,14 @@ TEST_F(Dataset, RowsAreFetchedOnDemandAndStatementsReused) {
   Transaction t(*db);
   Query q(*db, t);
   q.setSql("select * from MANY order by ID");
+  QSignalSpy fetched(&q, &Query::rowsFetched);
   q.open();
   EXPECT_LT(q.fetchedCount(), 500);
+  q.next();
+  q.next();
+  ASSERT_FALSE(fetched.isEmpty());  // grids learn about rows fetched while moving
+  EXPECT_EQ(fetched.last().at(1).toInt(), q.fetchedCount() - 1);
+  q.first();
   EXPECT_EQ(q.valueAt(300, 1).toString(), "row 300");
   EXPECT_EQ(q.recNo(), 0);
   EXPECT_LT(q.fetchedCount(), 500);
@@ -352,6 +358,20 @@ TEST_F(Dataset, RowsAreFetchedOnDemandAndStatementsReused) {
   }
   EXPECT_EQ(withUpdates, prepared + 1);
   EXPECT_EQ(db->preparedStatementCount(), withUpdates + 1);  // the modify statement, once
+
+  // SQL with pasted keys does not grow the cache without bound.
+  Query one(*db, t);
+  for (int i = 0; i < 260; ++i) {
+    one.setSql(QStringLiteral("select TXT from MANY where ID = %1").arg(i));
+    one.open();
+    EXPECT_EQ(one.field(0).asString(), QStringLiteral("row %1").arg(i));
+    one.close();
+  }
+  EXPECT_LE(db->preparedStatementCount(), 200);
+  EXPECT_EQ(p->fieldByName("NOME").asString(), "Ana 2");  // statements in use survive
+  p->edit();
+  p->fieldByName("NOME").setValue(QString("Ana 3"));
+  p->post();
 }
 
 TEST_F(Dataset, EditingOutsideEditModeAndUnknownFieldsAreClearErrors) {
