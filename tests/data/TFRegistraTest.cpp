@@ -177,6 +177,12 @@ TEST_F(TFRegistraTest, EmptyPasswordIsRefusedWithTheTimedMessage)
     EXPECT_TRUE(f.isVisible());
     EXPECT_FALSE(fileExists());
 
+    // Enter in the folder box asks the same.
+    QTest::keyClick(f.EdDir, Qt::Key_Return);
+    EXPECT_EQ(dlg.texts(ScriptedDialogs::Kind::TimedMessage),
+              (QStringList{QStringLiteral("Senha Obrigatória"), QStringLiteral("Senha Obrigatória")}));
+    EXPECT_FALSE(fileExists());
+
     // Enter in the password box confirms, as the button does.
     f.EdSenha->setFocus();
     QTest::keyClicks(f.EdSenha, QStringLiteral("segredo"));
