@@ -235,6 +235,16 @@ void TDm::setUpDatasets()
 
     QCidade.addLookupField(QStringLiteral("LKUF"), QStringLiteral("CODUF"), QUf, QStringLiteral("CODUF"),
                            QStringLiteral("SIGLA"));
+    // A city list shows its state's abbreviation, so the states are there too.
+    connect(&QCidade, &sql::Query::opened, this, [this] {
+        if (QUf.isActive())
+            return;
+        try {
+            QUf.open();
+        } catch (const std::exception &) {
+            // The column stays blank; the states' own window reports the failure.
+        }
+    });
 
     // Labels, masks and formats go onto the fields whenever a dataset lays out
     // its columns (the SQL of several is replaced at run time), before any grid

@@ -435,9 +435,7 @@ TEST_F(DmTest, FieldsCarryLabelsMasksFormatsAndTheStateLookup)
 
     seed({"INSERT INTO UF (CODUF, DESCRICAO, SIGLA) VALUES (9001, 'Teste', 'TT')",
           "INSERT INTO CIDADES (CODCIDADE, CODUF, DESCRICAO) VALUES (9001, 9001, 'Cidade Teste')"});
-    dm.TsCadSimples.commitRetaining();
-    dm.QUf.open();
-    dm.QCidade.open();
+    dm.QCidade.open(); // opens the states for the lookup
     ASSERT_TRUE(dm.QCidade.locate(QStringLiteral("CODCIDADE"), 9001));
     sql::Field &uf = dm.QCidade.fieldByName(QStringLiteral("LKUF"));
     EXPECT_TRUE(uf.isLookup());
