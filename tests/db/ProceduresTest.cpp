@@ -302,3 +302,40 @@ TEST(AccessRights, InsereAcessoAddsOneRowWithANewKey) {
   EXPECT_EQ(list[0].value("STATUS").toString(), "N");
   EXPECT_NE(list[0].value("CODACESSO").toInt(), list[1].value("CODACESSO").toInt());
 }
+
+TEST(Receipts, TwoWorkstationsReceivingTheSameInstalmentRecordItOnce) {
+  FreshDatabase fdb;
+  const auto c = seedClient(fdb, 1);
+  fdb.commit();
+  fdb.disconnect();
+
+  auto first = fdb.connect();
+  auto second = fdb.connect();
+  sql::Transaction trFirst(*first), trSecond(*second);
+  const auto receiveIn = [&](sql::Database& db, sql::Transaction& tr) {
+    sql::Query q(db, tr);
+    q.setSql("EXECUTE PROCEDURE SPRECEBEPARCELA(:CODPARCELACONTRATO, :VALOR);");
+    q.paramByName("CODPARCELACONTRATO").setValue(c.instalments[0]);
+    q.paramByName("VALOR").setValue(100.0);
+    q.execSql();
+  };
+
+  receiveIn(*first, trFirst);  // not committed yet
+  try {
+    receiveIn(*second, trSecond);
+    ADD_FAILURE() << "second receipt of an instalment being received was accepted";
+  } catch (const sql::Error& e) {
+    EXPECT_TRUE(e.isLockConflict()) << e.message().toStdString();
+  }
+  trSecond.rollback();
+  trFirst.commit();
+
+  try {  // once the first is committed the second learns why
+    receiveIn(*second, trSecond);
+    ADD_FAILURE() << "received twice";
+  } catch (const sql::Error& e) {
+    EXPECT_TRUE(e.message().contains(QString::fromUtf8("já foi recebida"))) << e.message().toStdString();
+  }
+  trSecond.rollback();
+  EXPECT_EQ(fdb.scalar("SELECT COUNT(*) FROM RECEBIMENTOS").toInt(), 1);
+}
