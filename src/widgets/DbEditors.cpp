@@ -94,6 +94,10 @@ void DbEdit::applyMask()
 
 QString DbEdit::fieldText(sql::Field &field, bool) const
 {
+    if (isDateField(field)) {
+        const QString mask = currentMask().section(QLatin1Char(';'), 0, 0);
+        return FormatMaskedDate(field.asDate(), !mask.isEmpty() && mask.section(QLatin1Char('/'), 2).size() == 2);
+    }
     return field.asString();
 }
 
@@ -124,8 +128,23 @@ void DbEdit::reset()
     reload();
 }
 
-bool DbEdit::writeText(sql::Field &field, const QString &text, QString *)
+bool DbEdit::writeText(sql::Field &field, const QString &text, QString *message)
 {
+    if (isDateField(field)) {
+        // a date column typed in a plain edit follows the masked date rules
+        const MaskedDate d = ParseMaskedDate(text);
+        if (d.state == MaskedDate::State::Invalid) {
+            *message = d.message;
+            return false;
+        }
+        if (d.state == MaskedDate::State::Empty)
+            field.clear();
+        else if (field.type() == sql::FieldType::Timestamp)
+            field.setValue(QDateTime(d.date, QTime(0, 0)));
+        else
+            field.setValue(d.date);
+        return true;
+    }
     if (text.isEmpty())
         field.clear();
     else
@@ -230,33 +249,26 @@ void DbDateEdit::setDate(const QDate &date)
     m_loading = false;
 }
 
-bool DbDateEdit::writeText(sql::Field &field, const QString &, QString *message)
-{
-    const MaskedDate d = typedDate();
-    switch (d.state) {
-    case MaskedDate::State::Empty:
-        field.clear();
-        return true;
-    case MaskedDate::State::Invalid:
-        *message = d.message;
-        return false;
-    case MaskedDate::State::Valid:
-        if (field.type() == sql::FieldType::Timestamp)
-            field.setValue(QDateTime(d.date, QTime(0, 0)));
-        else if (isDateField(field))
-            field.setValue(d.date);
-        else
-            field.setAsString(FormatMaskedDate(d.date, twoDigitYear()));
-        return true;
-    }
-    return false;
-}
-
-QString DbDateEdit::fieldText(sql::Field &field, bool) const
+bool DbDateEdit::writeText(sql::Field &field, const QString &text, QString *message)
 {
     if (isDateField(field))
-        return FormatMaskedDate(field.asDate(), twoDigitYear());
-    return field.asString();
+        return DbEdit::writeText(field, text, message);
+    // a date kept in a text column: still only real dates get in
+    const MaskedDate d = typedDate();
+    if (d.state == MaskedDate::State::Invalid) {
+        *message = d.message;
+        return false;
+    }
+    if (d.state == MaskedDate::State::Empty)
+        field.clear();
+    else
+        field.setAsString(FormatMaskedDate(d.date, twoDigitYear()));
+    return true;
+}
+
+QString DbDateEdit::fieldText(sql::Field &field, bool forEditing) const
+{
+    return DbEdit::fieldText(field, forEditing);
 }
 
 // ---------------------------------------------------------------- DbMoneyEdit

@@ -288,6 +288,16 @@ TEST_F(DataAwareTest, MaskedDateEditRefusesAnImpossibleDate)
     EXPECT_TRUE(date->updateData());
     EXPECT_EQ(pessoas->fieldByName(QStringLiteral("DATACAD")).asDate(), QDate(2024, 2, 29));
 
+    // a plain edit on the date column follows the same rules
+    auto *plain = add(new DbEdit(&dsPessoas, QStringLiteral("DATACAD")));
+    EXPECT_EQ(plain->displayText(), QStringLiteral("29/02/2024"));
+    plain->setFocus();
+    plain->selectAll();
+    QTest::keyClicks(plain, QStringLiteral("30022024"));
+    EXPECT_FALSE(plain->updateData());
+    EXPECT_EQ(dialogs.texts(ScriptedDialogs::Kind::Error).last(), QStringLiteral("'30/02/2024' não é uma data válida"));
+    plain->reset();
+
     // emptied: the column becomes null
     date->setFocus();
     date->selectAll();
