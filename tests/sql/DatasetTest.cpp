@@ -89,6 +89,22 @@ TEST_F(Dataset, TwoTransactionsOnOneConnectionSeeOnlyCommittedWork) {
   EXPECT_EQ(committedNames(), (QStringList{"Ana", "Bruno", "Carla", "Davi"}));
 }
 
+TEST_F(Dataset, DisconnectCommitsWhatWasApplied) {
+  {
+    Transaction t(*db);
+    auto q = pessoas(t);
+    q->append();
+    q->fieldByName("CODPESSOA").setValue(9);
+    q->fieldByName("NOME").setValue(QString("Ivo"));
+    q->post();
+    db->disconnect();
+    EXPECT_FALSE(q->isActive());
+    EXPECT_FALSE(t.inTransaction());
+  }
+  db->connect();
+  EXPECT_EQ(committedNames().last(), "Ivo");
+}
+
 TEST_F(Dataset, HardCommitClosesOnlyItsOwnDatasets) {
   Transaction ta(*db), tb(*db);
   auto qa = pessoas(ta);
@@ -336,6 +352,8 @@ TEST_F(Dataset, RowsAreFetchedOnDemandAndStatementsReused) {
   ASSERT_FALSE(fetched.isEmpty());  // grids learn about rows fetched while moving
   EXPECT_EQ(fetched.last().at(1).toInt(), q.fetchedCount() - 1);
   q.first();
+  t.commitRetaining();  // an unfinished cursor survives retaining commits and rollbacks
+  t.rollbackRetaining();
   EXPECT_EQ(q.valueAt(300, 1).toString(), "row 300");
   EXPECT_EQ(q.recNo(), 0);
   EXPECT_LT(q.fetchedCount(), 500);
