@@ -60,17 +60,32 @@ TEST_F(DmConnectTest, LocalNameOpensTheFileInTheEmbeddedEngine)
 
 TEST_F(DmConnectTest, FailedConnectionThrowsTheClientText)
 {
-    writeSettings(dir.filePath(QStringLiteral("nao-existe")));
-    TDm dm;
-    try {
-        dm.DataModuleCreate({});
-        FAIL() << "connected to a missing database";
-    } catch (const sql::Error &e) {
-        EXPECT_FALSE(e.message().trimmed().isEmpty());
-        EXPECT_FALSE(QString::fromUtf8(e.what()).trimmed().isEmpty());
+    // A real database where the settings point, so only the name decides.
+    velmora::test::FreshDatabase fdb;
+    const QString target = dir.filePath(QStringLiteral("srv/velmora/dados/bd.gdb"));
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(target).absolutePath()));
+    ASSERT_TRUE(QFile::copy(fdb.path(), target));
+
+    struct Case { const char *what; QString ip; QString folder; };
+    const Case cases[] = {
+        {"no database in that folder", QString(), dir.filePath(QStringLiteral("nao-existe"))},
+        {"client mode without an address", QStringLiteral(":"), dir.filePath(QStringLiteral("srv"))},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        writeSettings(c.folder);
+        WriteIniString(QStringLiteral("DADOS"), QStringLiteral("IP"), c.ip);
+        TDm dm;
+        try {
+            dm.DataModuleCreate({});
+            ADD_FAILURE() << "connected to " << dm.Db.databaseName().toStdString();
+        } catch (const sql::Error &e) {
+            EXPECT_FALSE(e.message().trimmed().isEmpty());
+            EXPECT_FALSE(QString::fromUtf8(e.what()).trimmed().isEmpty());
+        }
+        EXPECT_FALSE(dm.Db.isConnected());
+        EXPECT_FALSE(dm.QEmpresa.isActive());
     }
-    EXPECT_FALSE(dm.Db.isConnected());
-    EXPECT_FALSE(dm.QEmpresa.isActive());
 }
 
 TEST_F(DmConnectTest, CancelledInstallationConnectsToNothing)
