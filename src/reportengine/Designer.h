@@ -1,0 +1,63 @@
+#pragma once
+// The end-user designer, caption "Editor de Relatórios": band stack with
+// millimetre rulers and a snapping grid, the tree of pipelines to drag fields
+// from, a property editor, align and same-size tools, undo/redo, copy/paste,
+// preview with the program's pipelines, save back to the template's file.
+#include "DesignerModel.h"
+#include "Pipeline.h"
+
+#include <QDialog>
+
+class QTableWidget;
+class QTreeWidget;
+class QScrollArea;
+class QLabel;
+
+namespace report {
+
+class DesignerWindow : public QDialog {
+  Q_OBJECT
+public:
+  explicit DesignerWindow(QWidget* parent = nullptr);
+  ~DesignerWindow() override;
+
+  void openTemplate(const ReportTemplate& t, const QString& fileName);
+  void setPipelines(const std::vector<Pipeline*>& pipes);
+  DesignerModel& model() { return model_; }
+
+  // Insert mode of the next click on a band; Text when none was chosen.
+  void setInsertKind(std::optional<ElementKind> kind) { insertKind_ = kind; }
+  std::optional<ElementKind> insertKind() const { return insertKind_; }
+  QString currentBand() const { return currentBand_; }
+  void setCurrentBand(const QString& b);
+
+public slots:
+  bool saveTemplate();
+  void preview();
+  void copy();
+  void paste();
+
+protected:
+  void closeEvent(QCloseEvent*) override;
+  void reject() override;
+
+private:
+  class Canvas;
+  friend class Canvas;
+  void refreshProperties();
+  void propertyEdited(int row, int column);
+  bool confirmClose();
+
+  DesignerModel model_;
+  std::vector<Pipeline*> pipes_;
+  Canvas* canvas_ = nullptr;
+  QScrollArea* scroll_ = nullptr;
+  QTreeWidget* tree_ = nullptr;
+  QTableWidget* props_ = nullptr;
+  QLabel* status_ = nullptr;
+  std::optional<ElementKind> insertKind_;
+  QString currentBand_;
+  bool filling_ = false;
+};
+
+}  // namespace report
