@@ -1,0 +1,269 @@
+// The designer's actions through its model and undo stack, the host
+// operations of the program, and the preview window driven without clicks.
+#include "Designer.h"
+#include "DesignerModel.h"
+#include "Engine.h"
+#include "Fixtures.h"
+#include "Preview.h"
+#include "Reporter.h"
+#include "TemplateFile.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QPrinter>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+using namespace report;
+using namespace fixtures;
+
+namespace {
+
+class DesignerFixture : public ::testing::Test {
+protected:
+  void SetUp() override {
+    qputenv("XDG_CONFIG_HOME", config.path().toUtf8());   // preferences go to a private folder
+    ReportTemplate t = ReportTemplate::blank();
+    t.data.pipeline = QStringLiteral("CLIENTES");
+    model = std::make_unique<DesignerModel>();
+    model->preferences().gridSize = 2.5;
+    model->preferences().snapToGrid = true;
+    model->setTemplate(t, dir.filePath(QStringLiteral("Ficha.rtm")));
+    detail = model->reportTemplate().data.detail.name;
+    header = model->reportTemplate().pageHeader->name;
+  }
+  QTemporaryDir config, dir;
+  std::unique_ptr<DesignerModel> model;
+  QString detail, header;
+};
+
+}  // namespace
+
+TEST_F(DesignerFixture, InsertMoveAndResizeSnapToTheGridAndUndoStepByStep) {
+  const ReportTemplate start = model->reportTemplate();
+  QString a = model->insertElement(detail, ElementKind::Text, QRectF(3.1, 1.4, 31, 4.9));
+  ASSERT_FALSE(a.isEmpty());
+  EXPECT_EQ(model->element(a)->rect, QRectF(2.5, 2.5, 30, 5));
+  QString b = model->insertField(detail, QStringLiteral("CLIENTES"), QStringLiteral("NOME"), QPointF(40.2, 0.3));
+  EXPECT_EQ(model->element(b)->text, QStringLiteral("[CLIENTES.NOME]"));
+  EXPECT_EQ(model->element(b)->rect.topLeft(), QPointF(40, 0));
+  model->select({a, b});
+  model->moveSelection(1.3, 2.4);   // the first one lands on the grid, the other keeps its distance
+  EXPECT_EQ(model->element(a)->rect.topLeft(), QPointF(5, 5));
+  EXPECT_EQ(model->element(b)->rect.topLeft(), QPointF(42.5, 2.5));
+  model->resizeElement(b, QRectF(42.5, 2.5, 51.2, 7.4));
+  EXPECT_EQ(model->element(b)->rect.size(), QSizeF(50, 7.5));
+  EXPECT_EQ(model->undoStack().count(), 4);
+  model->undoStack().undo();
+  EXPECT_EQ(model->element(b)->rect.size(), QSizeF(40, 5));
+  model->undoStack().undo();
+  EXPECT_EQ(model->element(a)->rect.topLeft(), QPointF(2.5, 2.5));
+  model->undoStack().undo();
+  model->undoStack().undo();
+  EXPECT_TRUE(model->reportTemplate() == start);
+  model->undoStack().redo();
+  EXPECT_NE(model->element(a), nullptr);
+  model->preferences().snapToGrid = false;
+  model->select({a});
+  model->moveSelection(0.3, 0);
+  EXPECT_DOUBLE_EQ(model->element(a)->rect.x(), 2.8);
+}
+
+TEST_F(DesignerFixture, AlignSameSizePropertiesAndBandsAreOneUndoStepEach) {
+  QString a = model->insertElement(detail, ElementKind::Text, QRectF(10, 0, 30, 5));
+  QString b = model->insertElement(detail, ElementKind::Rect, QRectF(50, 5, 20, 10));
+  QString c = model->insertElement(detail, ElementKind::Line, QRectF(80, 2.5, 15, 0));
+  model->select({a, b, c});
+  const int before = model->undoStack().count();
+  model->alignSelection(DesignerModel::Align::Left);
+  for (const QString& n : {b, c}) EXPECT_EQ(model->element(n)->rect.x(), 10) << n.toStdString();
+  model->alignSelection(DesignerModel::Align::Bottom);
+  EXPECT_EQ(model->element(b)->rect.bottom(), 5);
+  model->sameSize(DesignerModel::SameSize::Width);
+  EXPECT_EQ(model->element(b)->rect.width(), 30);
+  EXPECT_EQ(model->element(b)->rect.height(), 10) << "height kept";
+  EXPECT_EQ(model->undoStack().count(), before + 3);
+  model->undoStack().undo();
+  model->undoStack().undo();
+  model->undoStack().undo();
+  EXPECT_EQ(model->element(b)->rect, QRectF(50, 5, 20, 10));
+
+  model->setElementProperty(a, QStringLiteral("text"), QStringLiteral("Total [Sum(CLIENTES.VALOR, Report)]"));
+  model->setElementProperty(a, QStringLiteral("format"), QStringLiteral("###,##0.00"));
+  model->setElementProperty(a, QStringLiteral("bold"), true);
+  model->setElementProperty(a, QStringLiteral("hAlign"), QStringLiteral("Right"));
+  model->setElementProperty(a, QStringLiteral("borders"), QStringLiteral("Top Bottom"));
+  const Element* e = model->element(a);
+  EXPECT_EQ(e->format, QStringLiteral("###,##0.00"));
+  EXPECT_TRUE(e->look.bold.value_or(false));
+  EXPECT_EQ(e->look.hAlign, HAlign::Right);
+  EXPECT_EQ(e->borders, TopSide | BottomSide);
+  model->setElementProperty(a, QStringLiteral("hAlign"), QStringLiteral("Sideways"));   // refused, nothing recorded
+  EXPECT_EQ(model->element(a)->look.hAlign, HAlign::Right);
+
+  // Dragging a band's edge sends many heights; they merge into one step.
+  const int steps = model->undoStack().count();
+  for (double h : {14.0, 16.0, 20.0}) model->setBandProperty(detail, QStringLiteral("height"), h);
+  EXPECT_EQ(model->band(detail)->height, 20);
+  EXPECT_EQ(model->undoStack().count(), steps + 1);
+  QString summary = model->addBand(BandKind::Summary);
+  ASSERT_FALSE(summary.isEmpty());
+  EXPECT_TRUE(model->bandNames().contains(summary));
+  QString gh = model->addGroup(QStringLiteral("[CLIENTES.CIDADE]"));
+  EXPECT_EQ(model->bandNames().indexOf(gh), model->bandNames().indexOf(detail) - 1) << "group header sits above the detail";
+  model->removeBand(summary);
+  EXPECT_FALSE(model->bandNames().contains(summary));
+  model->undoStack().undo();
+  EXPECT_TRUE(model->bandNames().contains(summary));
+}
+
+TEST_F(DesignerFixture, CopyPasteAndDeleteKeepNamesUnique) {
+  QString a = model->insertField(detail, QStringLiteral("CLIENTES"), QStringLiteral("NOME"), QPointF(0, 0));
+  model->setElementProperty(a, QStringLiteral("fontSize"), 14);
+  model->select({a});
+  QByteArray clip = model->copySelection();
+  QStringList pasted = model->paste(header, clip);
+  ASSERT_EQ(pasted.size(), 1);
+  EXPECT_NE(pasted[0], a);
+  EXPECT_EQ(model->bandOf(pasted[0]), header);
+  const Element* copy = model->element(pasted[0]);
+  EXPECT_EQ(copy->text, QStringLiteral("[CLIENTES.NOME]"));
+  EXPECT_EQ(copy->look.fontSize.value_or(0), 14);
+  EXPECT_EQ(model->selection(), pasted);
+  const ReportTemplate before = model->reportTemplate();
+  EXPECT_THROW(model->paste(header, QByteArray("texto qualquer")), TemplateError);
+  EXPECT_TRUE(model->reportTemplate() == before);
+  model->select({a, pasted[0]});
+  model->deleteSelection();
+  EXPECT_EQ(model->element(a), nullptr);
+  EXPECT_TRUE(model->selection().isEmpty());
+  model->undoStack().undo();
+  EXPECT_NE(model->element(pasted[0]), nullptr);
+}
+
+TEST_F(DesignerFixture, SavesToTheTemplateFileAndKeepsPreferencesInTheConfigFolder) {
+  QString a = model->insertField(detail, QStringLiteral("CLIENTES"), QStringLiteral("NOME"), QPointF(5, 0));
+  EXPECT_TRUE(model->isModified());
+  model->save();
+  EXPECT_FALSE(model->isModified());
+  ReportTemplate saved = loadTemplate(model->fileName());
+  EXPECT_TRUE(saved == model->reportTemplate());
+  model->undoStack().undo();
+  EXPECT_TRUE(model->isModified());
+
+  model->preferences().gridSize = 5;
+  model->preferences().snapToGrid = false;
+  model->preferences().save();
+  EXPECT_TRUE(DesignerPreferences::fileName().startsWith(config.path()));
+  EXPECT_TRUE(QFile::exists(DesignerPreferences::fileName()));
+  DesignerPreferences back = DesignerPreferences::load();
+  EXPECT_EQ(back.gridSize, 5);
+  EXPECT_FALSE(back.snapToGrid);
+  (void)a;
+}
+
+TEST(Host, LoadsByFileNamePreviewsPrintsAndDesignsTheSameFile) {
+  QTemporaryDir dir;
+  const QString file = dir.filePath(QStringLiteral("Clientes.rtm"));
+  ReportTemplate t;
+  t.data.pipeline = QStringLiteral("CLIENTES");
+  t.data.detail = band(BandKind::Detail, 6, {text(QStringLiteral("[CLIENTES.NOME]"), 0, 0, 80, 5)});
+  t.pageFooter = band(BandKind::PageFooter, 6, {text(QStringLiteral("Página [Page] de [Pages]"), 0, 0, 80, 5)});
+  saveTemplate(t, file);
+  MemoryPipeline clients(QStringLiteral("Vazio"), {{QStringLiteral("NOME"), FieldType::String, 40}});
+  for (int i = 0; i < 120; ++i) clients.addRow({QStringLiteral("Cliente %1").arg(i)});
+
+  Reporter host;
+  host.setTemplateFileName(dir.filePath(QStringLiteral("NaoExiste.rtm")));
+  EXPECT_THROW(host.loadTemplate(), TemplateError);
+  host.setTemplateFileName(file);
+  host.loadTemplate();
+  host.addPipeline(&clients);
+  clients.setName(QStringLiteral("CLIENTES"));   // renamed after being handed over: the name at run time counts
+  host.setDocumentName(QStringLiteral("Velmora - Imprimir"));
+  EXPECT_EQ(host.deviceType(), QStringLiteral("Screen"));
+  EXPECT_THROW(host.setDeviceType(QStringLiteral("Fax")), std::invalid_argument);
+
+  int shownPages = 0;
+  QString shownTitle;
+  host.showPreview = [&](PreviewWindow& w) {
+    shownPages = w.pageCount();
+    shownTitle = w.report()->documentName;
+    EXPECT_TRUE(w.report()->complete);
+  };
+  host.print();
+  EXPECT_GT(shownPages, 1);
+  EXPECT_EQ(shownTitle, QStringLiteral("Velmora - Imprimir"));
+
+  host.setDeviceType(QStringLiteral("Printer"));
+  const QString printed = dir.filePath(QStringLiteral("impresso.pdf"));
+  QString jobName;
+  host.printDialog = [&](QPrinter& p) {
+    jobName = p.docName();
+    p.setOutputFormat(QPrinter::PdfFormat);
+    p.setOutputFileName(printed);
+    return true;
+  };
+  host.print();
+  EXPECT_EQ(jobName, QStringLiteral("Velmora - Imprimir"));
+  ASSERT_TRUE(QFile::exists(printed));
+  if (!QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty()) {
+    EXPECT_TRUE(run(QStringLiteral("pdftotext"), {printed, QStringLiteral("-")}).contains(QStringLiteral("Cliente 119")));
+  }
+
+  // The designer edits the loaded template and saves it back to the same file.
+  QTimer::singleShot(0, [&] {
+    auto* d = qobject_cast<DesignerWindow*>(QApplication::activeModalWidget());
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(d->windowTitle(), QStringLiteral("Editor de Relatórios"));
+    DesignerModel& m = d->model();
+    m.insertField(m.reportTemplate().data.detail.name, QStringLiteral("CLIENTES"), QStringLiteral("NOME"), QPointF(90, 0));
+    EXPECT_TRUE(d->saveTemplate());
+    d->accept();
+  });
+  host.design();
+  EXPECT_EQ(loadTemplate(file).data.detail.elements.size(), 2u);
+  EXPECT_EQ(host.reportTemplate().data.detail.elements.size(), 2u);
+}
+
+TEST(Preview, ShowsPagesAsTheyComeAndALongRunCanBeCancelled) {
+  MemoryPipeline rows(QStringLiteral("L"), {{QStringLiteral("N"), FieldType::Integer, 0}});
+  for (int i = 0; i < 3000; ++i) rows.addRow({i});
+  ReportTemplate t;
+  t.data.pipeline = QStringLiteral("L");
+  t.data.detail = band(BandKind::Detail, 5, {text(QStringLiteral("Linha [L.N]"), 0, 0, 50, 5)});
+  t.pageFooter = band(BandKind::PageFooter, 6, {text(QStringLiteral("Página [Page] de [Pages]"), 0, 0, 80, 5)});
+
+  PreviewWindow w;
+  w.show();
+  Engine whole(t, {&rows});
+  auto full = w.runEngine(whole);
+  ASSERT_TRUE(full->complete);
+  const int total = int(full->pages.size());
+  EXPECT_EQ(w.pageCount(), total);
+  w.goToPage(total + 10);
+  EXPECT_EQ(w.currentPage(), total - 1);
+  w.goToPage(-3);
+  EXPECT_EQ(w.currentPage(), 0);
+  w.setZoom(PreviewWindow::ZoomMode::Percent, 50);
+  EXPECT_DOUBLE_EQ(w.zoom(), 0.5);
+  w.setZoom(PreviewWindow::ZoomMode::FitPage);
+  EXPECT_GT(w.zoom(), 0.05);
+  QTemporaryDir dir;
+  w.exportPdf(dir.filePath(QStringLiteral("x.pdf")));
+  EXPECT_GT(QFile(dir.filePath(QStringLiteral("x.pdf"))).size(), 0);
+
+  Engine again(t, {&rows});
+  int seenWhileRunning = 0;
+  QTimer::singleShot(0, &w, [&] {
+    seenWhileRunning = w.pageCount();   // the first page is on screen before the run ends
+    w.cancelRun();
+  });
+  auto part = w.runEngine(again);
+  EXPECT_FALSE(part->complete);
+  EXPECT_GE(seenWhileRunning, 1);
+  EXPECT_LT(int(part->pages.size()), total);
+  EXPECT_EQ(w.pageCount(), int(part->pages.size()));
+}
