@@ -77,14 +77,7 @@ constexpr const char* kCashDescriptions[] = {
     "Taxa de adesão", "Segunda via de carteirinha", "Consulta avulsa", "Venda de material",
     "Mensalidade avulsa", "Acerto de convênio", "Taxa de inscrição", "Doação"};
 
-QString q(const QString& s) {
-  QString out = s;
-  out.replace('\'', QLatin1String("''"));
-  return QLatin1Char('\'') + out + QLatin1Char('\'');
-}
-QString q(const char* s) { return q(QString::fromUtf8(s)); }
-QString d(const QDate& date) { return QLatin1Char('\'') + date.toString(Qt::ISODate) + QLatin1Char('\''); }
-QString n(double v) { return QString::number(v, 'f', 2); }
+QString u(const char* s) { return QString::fromUtf8(s); }
 QString digits(Rng& r, int count) {
   QString s;
   for (int i = 0; i < count; ++i) s += QChar('0' + r.below(10));
@@ -104,31 +97,26 @@ QString validCpf(Rng& r) {
   return s;
 }
 
-// Collects INSERTs into EXECUTE BLOCKs of bounded size: one round trip and
-// one compilation per block instead of per row. Each statement is a context
-// of the block's request, and the engine allows 256 of them.
-class Batch {
+// One prepared INSERT per table, run once per row: the statement is parsed
+// once, and values travel as parameters (no quoting of generated text).
+class Inserter {
 public:
-  Batch(sql::Database& db, sql::Transaction& tr) : m_db(db), m_tr(tr) {}
-  ~Batch() = default;
-  void add(const QString& statement) {
-    m_body += statement;
-    m_body += QLatin1String(";\n");
-    if (++m_statements >= kMaxStatements || m_body.size() > 48 * 1024) flush();
+  Inserter(sql::Database& db, sql::Transaction& tr, const QString& table, const QStringList& columns)
+      : m_query(db, tr) {
+    QStringList params;
+    for (const QString& c : columns) params << QLatin1Char(':') + c;
+    m_query.setSql(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                       .arg(table, columns.join(QStringLiteral(", ")), params.join(QStringLiteral(", "))));
+    for (const QString& c : columns) m_params.append(&m_query.paramByName(c));
   }
-  void flush() {
-    if (m_body.isEmpty()) return;
-    m_db.executeImmediate(QLatin1String("EXECUTE BLOCK AS BEGIN\n") + m_body + QLatin1String("END"), m_tr);
-    m_body.clear();
-    m_statements = 0;
+  void operator()(const QVariantList& values) {
+    for (int i = 0; i < m_params.size(); ++i) m_params[i]->setValue(values.value(i));
+    m_query.execSql();
   }
 
 private:
-  static constexpr int kMaxStatements = 200;
-  sql::Database& m_db;
-  sql::Transaction& m_tr;
-  QString m_body;
-  int m_statements = 0;
+  sql::Query m_query;
+  QList<sql::Param*> m_params;
 };
 
 int countOf(sql::Database& db, sql::Transaction& tr, const QString& table) {
@@ -143,7 +131,7 @@ int countOf(sql::Database& db, sql::Transaction& tr, const QString& table) {
 QString personName(Rng& r, bool female, const QString& surname) {
   QString name = QString::fromUtf8(female ? r.pick(kFemaleNames) : r.pick(kMaleNames));
   if (r.chance(35)) name += QLatin1Char(' ') + QString::fromUtf8(female ? r.pick(kFemaleNames) : r.pick(kMaleNames));
-  if (r.chance(40)) name += QLatin1String(female ? " da " : " dos ") + QString::fromUtf8(r.pick(kSurnames));
+  if (r.chance(40)) name += QLatin1String(" de ") + QString::fromUtf8(r.pick(kSurnames));
   else name += QLatin1Char(' ') + QString::fromUtf8(r.pick(kSurnames));
   return name + QLatin1Char(' ') + surname;
 }
@@ -161,158 +149,147 @@ SampleCounts addSampleData(sql::Database& db, sql::Transaction& tr, int clients)
     throw AdminError(QStringLiteral("Faltam as cidades e os ramos de atividade de referência."));
 
   int codigos = 0;
-  Batch batch(db, tr);
+  const QVariant null;
+  const auto orNull = [&](bool present, const QVariant& v) { return present ? v : null; };
 
   // The company and the configuration rows.
   {
     Rng r(0xC0FFEE);
-    batch.add(QStringLiteral("INSERT INTO EMPRESA (CODEMPRESA, CODCIDADE, RAZASOCIAL, NOMEFANTAZIA, CNPJ) "
-                             "VALUES (%1, %2, 'Velmora Assistência Familiar Ltda', 'Velmora', %3)")
-                  .arg(++codigos).arg(1 + r.below(cities)).arg(q(digits(r, 14))));
-    batch.add(QStringLiteral("INSERT INTO CONF (CODCONF, SALARIOBASE) VALUES (%1, 1518.00)").arg(++codigos));
+    Inserter company(db, tr, QStringLiteral("EMPRESA"), {"CODEMPRESA", "CODCIDADE", "RAZASOCIAL", "NOMEFANTAZIA", "CNPJ"});
+    company({++codigos, 1 + r.below(cities), u("Velmora Assistência Familiar Ltda"), u("Velmora"), digits(r, 14)});
+    Inserter conf(db, tr, QStringLiteral("CONF"), {"CODCONF", "SALARIOBASE"});
+    conf({++codigos, 1518.0});
   }
+
+  Inserter people(db, tr, QStringLiteral("PESSOAS"),
+                  {"CODPESSOA", "NOME", "TIPO", "PESSOA", "ENDERECO", "BAIRRO", "FONE", "CEP", "DATACAD", "CODRAMO",
+                   "CODCIDADE", "STATUS", "LIXEIRA", "DIAVENCIMENTO"});
+  Inserter individuals(db, tr, QStringLiteral("PESSOAFISICA"),
+                       {"CODPESSOA", "CODCIDADE", "RG", "CPF", "DATANASC", "ESTADOCIVIL"});
+  Inserter beneficiaries(db, tr, QStringLiteral("BENEFICIARIOS"),
+                         {"CODBENEFICIARIO", "CODPESSOA", "NOME", "PARENTESCO", "DATANASC"});
+  Inserter addresses(db, tr, QStringLiteral("OUTROSENDERECOS"),
+                     {"CODENDERECO", "CODPESSOA", "LOGRADOURO", "NR", "BAIRRO", "CEP", "CODCIDADE", "COMPLEMENTO", "TIPO"});
+  Inserter contracts(db, tr, QStringLiteral("CONTRATOS"),
+                     {"CODCONTRATO", "CODPESSOA", "DATA", "PERCENTAGEM", "GRUPO", "NRPACELAS", "VALORBASE", "NRCONTRATO"});
 
   const QDate anchor = kSampleAnchor;
   for (int i = 1; i <= clients; ++i) {
     Rng r(0x5EED0000ULL + std::uint64_t(i) * 7919ULL);
     const bool female = r.chance(52);
-    const QString surname = QString::fromUtf8(r.pick(kSurnames));
+    const QString surname = u(r.pick(kSurnames));
     const QString name = personName(r, female, surname);
     const QDate registered = anchor.addDays(-r.between(0, 720));
     const int city = 1 + r.below(cities);
-    const QString dueDay = r.chance(70) ? QString::number(5 * r.between(1, 5)) : QStringLiteral("NULL");
-    batch.add(QStringLiteral("INSERT INTO PESSOAS (CODPESSOA, NOME, TIPO, PESSOA, ENDERECO, BAIRRO, FONE, CEP, "
-                             "DATACAD, CODRAMO, CODCIDADE, STATUS, LIXEIRA, DIAVENCIMENTO) VALUES "
-                             "(%1, %2, 'CLIENTE', 'F', %3, %4, %5, %6, %7, %8, %9, %10, 'N', %11)")
-                  .arg(i)
-                  .arg(q(name))
-                  .arg(q(QString::fromUtf8(r.pick(kStreetKinds)) + QLatin1Char(' ') +
-                         QString::fromUtf8(r.pick(kStreetNames)) + QStringLiteral(", ") +
-                         QString::number(r.between(1, 3000))))
-                  .arg(q(r.pick(kDistricts)))
-                  .arg(q(QString::number(r.between(11, 99)) + QChar('9') + digits(r, 7)))
-                  .arg(q(digits(r, 8)))
-                  .arg(d(registered))
-                  .arg(1 + r.below(branches))
-                  .arg(city)
-                  .arg(r.chance(93) ? QStringLiteral("'A'") : QStringLiteral("'I'"))
-                  .arg(dueDay));
+    const bool hasDueDay = r.chance(70);
+    const int dueDay = 5 * r.between(1, 5);
+    const QString street = u(r.pick(kStreetKinds)) + QLatin1Char(' ') + u(r.pick(kStreetNames)) +
+                           QStringLiteral(", ") + QString::number(r.between(1, 3000));
+    const QString district = u(r.pick(kDistricts));
+    const QString phone = QString::number(r.between(11, 99)) + QChar('9') + digits(r, 7);
+    const QString cep = digits(r, 8);
+    const int branch = 1 + r.below(branches);
+    const QString status = r.chance(93) ? QStringLiteral("A") : QStringLiteral("I");
+    people({i, name, QStringLiteral("CLIENTE"), QStringLiteral("F"), street, district, phone, cep, registered, branch,
+            city, status, QStringLiteral("N"), orNull(hasDueDay, dueDay)});
     ++c.clients;
 
     const QDate born = anchor.addDays(-r.between(18 * 365, 85 * 365));
     if (r.chance(92)) {
-      batch.add(QStringLiteral("INSERT INTO PESSOAFISICA (CODPESSOA, CODCIDADE, RG, CPF, DATANASC, ESTADOCIVIL) "
-                               "VALUES (%1, %2, %3, %4, %5, %6)")
-                    .arg(i)
-                    .arg(1 + r.below(cities))
-                    .arg(q(digits(r, 2) + QLatin1Char('.') + digits(r, 3) + QLatin1Char('.') + digits(r, 3)))
-                    .arg(q(validCpf(r)))
-                    .arg(d(born))
-                    .arg(q(r.pick(kMaritalStatus))));
+      const int birthCity = 1 + r.below(cities);
+      const QString rg = digits(r, 2) + QLatin1Char('.') + digits(r, 3) + QLatin1Char('.') + digits(r, 3);
+      const QString cpf = validCpf(r);
+      individuals({i, birthCity, rg, cpf, born, u(r.pick(kMaritalStatus))});
       ++c.individuals;
     }
 
     const int weights = r.below(100);
-    const int beneficiaries = weights < 30 ? 0 : weights < 60 ? 1 : weights < 85 ? 2 : 3;
-    for (int b = 0; b < beneficiaries; ++b) {
+    const int count = weights < 30 ? 0 : weights < 60 ? 1 : weights < 85 ? 2 : 3;
+    for (int b = 0; b < count; ++b) {
       ++c.beneficiaries;
       QString relation;
       QDate bornB;
       if (b == 0 && r.chance(60)) {
-        relation = QString::fromUtf8(female ? "Esposo" : "Esposa");
+        relation = u(female ? "Esposo" : "Esposa");
         bornB = born.addDays(r.between(-2000, 2000));
       } else if (r.chance(75)) {
-        relation = QString::fromUtf8(r.pick(kChildRelations));
+        relation = u(r.pick(kChildRelations));
         bornB = born.addDays(r.between(18 * 365, 40 * 365));
         if (bornB > anchor) bornB = anchor.addDays(-r.between(30, 3000));
       } else {
-        relation = QString::fromUtf8(r.pick(kOtherRelations));
+        relation = u(r.pick(kOtherRelations));
         bornB = born.addDays(r.between(-30 * 365, 10 * 365));
       }
       const bool femaleB = r.chance(50);
-      batch.add(QStringLiteral("INSERT INTO BENEFICIARIOS (CODBENEFICIARIO, CODPESSOA, NOME, PARENTESCO, DATANASC) "
-                               "VALUES (%1, %2, %3, %4, %5)")
-                    .arg(c.beneficiaries)
-                    .arg(i)
-                    .arg(q(personName(r, femaleB, surname)))
-                    .arg(q(relation))
-                    .arg(r.chance(90) ? d(bornB) : QStringLiteral("NULL")));
+      const QString nameB = personName(r, femaleB, surname);
+      const bool knownBirth = r.chance(90);
+      beneficiaries({c.beneficiaries, i, nameB, relation, orNull(knownBirth, bornB)});
     }
 
     if (r.chance(10)) {
       ++c.addresses;
-      batch.add(QStringLiteral("INSERT INTO OUTROSENDERECOS (CODENDERECO, CODPESSOA, LOGRADOURO, NR, BAIRRO, CEP, "
-                               "CODCIDADE, COMPLEMENTO, TIPO) VALUES (%1, %2, %3, %4, %5, %6, %7, %8, %9)")
-                    .arg(c.addresses)
-                    .arg(i)
-                    .arg(q(QString::fromUtf8(r.pick(kStreetKinds)) + QLatin1Char(' ') +
-                           QString::fromUtf8(r.pick(kStreetNames))))
-                    .arg(q(QString::number(r.between(1, 3000))))
-                    .arg(q(r.pick(kDistricts)))
-                    .arg(q(digits(r, 8)))
-                    .arg(1 + r.below(cities))
-                    .arg(r.chance(50) ? q(QStringLiteral("Sala ") + QString::number(r.between(1, 999)))
-                                      : QStringLiteral("NULL"))
-                    .arg(q(r.pick(kAddressKinds))));
+      const QString road = u(r.pick(kStreetKinds)) + QLatin1Char(' ') + u(r.pick(kStreetNames));
+      const QString number = QString::number(r.between(1, 3000));
+      const QString districtB = u(r.pick(kDistricts));
+      const QString cepB = digits(r, 8);
+      const int cityB = 1 + r.below(cities);
+      const bool hasComplement = r.chance(50);
+      const QString complement = QStringLiteral("Sala ") + QString::number(r.between(1, 999));
+      addresses({c.addresses, i, road, number, districtB, cepB, cityB, orNull(hasComplement, complement),
+                 u(r.pick(kAddressKinds))});
     }
 
     if (r.chance(96)) {
       ++c.contracts;
-      batch.add(QStringLiteral("INSERT INTO CONTRATOS (CODCONTRATO, CODPESSOA, DATA, PERCENTAGEM, GRUPO, NRPACELAS, "
-                               "VALORBASE, NRCONTRATO) VALUES (%1, %2, %3, %4, %5, 12, 1518.00, %1)")
-                    .arg(c.contracts)
-                    .arg(i)
-                    .arg(d(registered))
-                    .arg(n(r.pick(kPercentages)))
-                    .arg(r.chance(60) ? q(r.pick(kGroups)) : QStringLiteral("NULL")));
+      const double percentage = r.pick(kPercentages);
+      const bool hasGroup = r.chance(60);
+      const QString group = u(r.pick(kGroups));
+      contracts({c.contracts, i, registered, QString::number(percentage, 'f', 2), orNull(hasGroup, group), 12, 1518.0,
+                 c.contracts});
     }
   }
 
+  Inserter providerRows(db, tr, QStringLiteral("CONVENIADOS"),
+                        {"CODCONVENIADOS", "CODCIDADE", "NOME", "ESPECIALIDADE", "ENDERECO", "BAIRRO", "VALORCONSULTA",
+                         "VALORPLANO", "OBS", "FONE"});
   const int providers = clients / 50 + 10;
   for (int i = 1; i <= providers; ++i) {
     Rng r(0xC0DE0000ULL + std::uint64_t(i) * 104729ULL);
-    const QString prefix = QString::fromUtf8(r.pick(kProviderPrefixes));
-    const QString name = prefix.startsWith(QLatin1String("Dr"))
-                             ? prefix + QLatin1Char(' ') + personName(r, prefix == QLatin1String("Dra."),
-                                                                      QString::fromUtf8(r.pick(kSurnames)))
-                             : prefix + QLatin1Char(' ') + QString::fromUtf8(r.pick(kStreetNames));
+    const QString prefix = u(r.pick(kProviderPrefixes));
+    QString name;
+    if (prefix.startsWith(QLatin1String("Dr"))) {
+      const QString surname = u(r.pick(kSurnames));
+      name = prefix + QLatin1Char(' ') + personName(r, prefix == QLatin1String("Dra."), surname);
+    } else {
+      name = prefix + QLatin1Char(' ') + u(r.pick(kStreetNames));
+    }
+    const int city = 1 + r.below(cities);
+    const QString speciality = u(r.pick(kSpecialities));
+    const QString street = u(r.pick(kStreetKinds)) + QLatin1Char(' ') + u(r.pick(kStreetNames)) +
+                           QStringLiteral(", ") + QString::number(r.between(1, 3000));
+    const QString district = u(r.pick(kDistricts));
     const double consult = 80.0 + 10.0 * r.below(30);
-    batch.add(QStringLiteral("INSERT INTO CONVENIADOS (CODCONVENIADOS, CODCIDADE, NOME, ESPECIALIDADE, ENDERECO, "
-                             "BAIRRO, VALORCONSULTA, VALORPLANO, OBS, FONE) VALUES "
-                             "(%1, %2, %3, %4, %5, %6, %7, %8, %9, %10)")
-                  .arg(i)
-                  .arg(1 + r.below(cities))
-                  .arg(q(name.left(70)))
-                  .arg(q(r.pick(kSpecialities)))
-                  .arg(q(QString::fromUtf8(r.pick(kStreetKinds)) + QLatin1Char(' ') +
-                         QString::fromUtf8(r.pick(kStreetNames)) + QStringLiteral(", ") +
-                         QString::number(r.between(1, 3000))))
-                  .arg(q(r.pick(kDistricts)))
-                  .arg(n(consult))
-                  .arg(r.chance(80) ? n(consult * 0.6) : QStringLiteral("NULL"))
-                  .arg(r.chance(30) ? q(QStringLiteral("Atende de segunda a sexta.")) : QStringLiteral("NULL"))
-                  .arg(q(QStringLiteral("(") + QString::number(r.between(11, 99)) + QStringLiteral(") ") +
-                         digits(r, 4) + QLatin1Char('-') + digits(r, 4))));
+    const bool planPrice = r.chance(80);
+    const bool hasNote = r.chance(30);
+    const QString phone = QStringLiteral("(") + QString::number(r.between(11, 99)) + QStringLiteral(") ") +
+                          digits(r, 4) + QLatin1Char('-') + digits(r, 4);
+    providerRows({i, city, name.left(70), speciality, street, district, consult, orNull(planPrice, consult * 0.6),
+                  orNull(hasNote, QByteArray("Atende de segunda a sexta.")), phone});
     ++c.providers;
   }
 
+  Inserter cashRows(db, tr, QStringLiteral("MOVCAIXADIA"),
+                    {"CODMOVCX", "DATA", "VALOR", "DESCRICAO", "TIPO", "PAGO", "DATAPGTO"});
   const int cash = clients / 20 + 10;
   for (int i = 1; i <= cash; ++i) {
     Rng r(0xCA5B0000ULL + std::uint64_t(i) * 15485863ULL);
     const QDate day = anchor.addDays(-r.between(-30, 180));
     const int kind = r.below(100);  // cash entry, open receivable, open with null PAGO
-    const QString pago = kind < 70 ? QStringLiteral("'S'") : kind < 95 ? QStringLiteral("'N'") : QStringLiteral("NULL");
-    batch.add(QStringLiteral("INSERT INTO MOVCAIXADIA (CODMOVCX, DATA, VALOR, DESCRICAO, TIPO, PAGO, DATAPGTO) "
-                             "VALUES (%1, %2, %3, %4, '+', %5, %6)")
-                  .arg(++codigos)
-                  .arg(d(day))
-                  .arg(n(10.0 + r.below(50000) / 100.0))
-                  .arg(q(r.pick(kCashDescriptions)))
-                  .arg(pago)
-                  .arg(kind < 70 ? d(day) : QStringLiteral("NULL")));
+    const QVariant pago = kind < 70 ? QVariant(QStringLiteral("S")) : kind < 95 ? QVariant(QStringLiteral("N")) : null;
+    const double value = 10.0 + r.below(50000) / 100.0;
+    cashRows({++codigos, day, value, u(r.pick(kCashDescriptions)), QStringLiteral("+"), pago, orNull(kind < 70, day)});
     ++c.cashEntries;
   }
-  batch.flush();
 
   // Twelve instalments per contract, one month apart from the month after the
   // contract date; keys follow the contract so the result never depends on
