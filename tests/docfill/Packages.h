@@ -63,3 +63,10 @@ QString formattingOf(Format format, const QByteArray& mainPartXml, const QString
 const char* formatName(Format format);
 
 }  // namespace docfill::test
+
+namespace docfill {
+inline void PrintTo(Format format, std::ostream* os)
+{
+    *os << test::formatName(format);
+}
+}  // namespace docfill

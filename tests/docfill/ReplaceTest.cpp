@@ -208,6 +208,7 @@ TEST_P(Replace, CarriageReturnSplitsAroundTheSurroundingText)
         {"\rsó", {"Antes ", "só depois."}},
         {"a\r\r\rb", {"Antes a", "", "", "b depois."}},
         {"linha\r\n", {"Antes linha", " depois."}},
+        {"um\r   recuado", {"Antes um", "   recuado depois."}},
     };
     for (const Case& c : cases) {
         const QString body = f == Format::Docx
