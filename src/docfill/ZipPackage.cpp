@@ -23,6 +23,16 @@ struct ZipErrorText {
     QString text() { return QString::fromLocal8Bit(zip_error_strerror(&error)); }
 };
 
+// libzip takes UTF-8 names on Windows and the file system's bytes elsewhere.
+QByteArray zipFileName(const QString& path)
+{
+#ifdef Q_OS_WIN
+    return path.toUtf8();
+#else
+    return QFile::encodeName(path);
+#endif
+}
+
 QString damaged(const QString& file, const QString& why)
 {
     return QStringLiteral("O arquivo \"%1\" não é um documento válido ou está danificado (%2).").arg(file, why);
@@ -110,7 +120,7 @@ void ZipPackage::saveWithEntryReplaced(const QString& outputPath, const std::str
                         | QFileDevice::ReadOther);
 
     int code = 0;
-    zip_t* archive = zip_open(QFile::encodeName(tempPath).constData(), 0, &code);
+    zip_t* archive = zip_open(zipFileName(tempPath).constData(), 0, &code);
     if (!archive) {
         ZipErrorText err;
         zip_error_set(&err.error, code, errno);
@@ -137,8 +147,9 @@ void ZipPackage::saveWithEntryReplaced(const QString& outputPath, const std::str
         fail(nullptr);
 
     std::error_code renamed;
-    std::filesystem::rename(QFile::encodeName(tempPath).toStdString(),
-                            QFile::encodeName(target.absoluteFilePath()).toStdString(), renamed);
+    // Replaces an existing file in one step (rename(2), MoveFileEx on Windows).
+    std::filesystem::rename(std::filesystem::path(tempPath.toStdU16String()),
+                            std::filesystem::path(target.absoluteFilePath().toStdU16String()), renamed);
     if (renamed)
         throw cannotWrite(QString::fromLocal8Bit(renamed.message().c_str()));
     temp.setAutoRemove(false);  // it is the output now

@@ -46,18 +46,21 @@ TEST_P(Package, EverythingButTheMainPartIsCopiedUnchanged)
     }
 }
 
-TEST_P(Package, OutputReplacesAnExistingFile)
+TEST_P(Package, OutputReplacesAnExistingFileAndAcceptsAccentedNames)
 {
     const Format f = GetParam();
-    QFile old(path("57"));
+    ASSERT_TRUE(QDir(dir.path()).mkdir("Contratos São João"));
+    const QString out = path("Contratos São João/57 ação");
+    QFile old(out);
     ASSERT_TRUE(old.open(QIODevice::WriteOnly));
     old.write("versão anterior");
     old.close();
     Document doc;
-    doc.open(writeTemplate(f, para(f, "&lt;NOME&gt;")));
+    doc.open(writeTemplate(f, para(f, "&lt;NOME&gt;"), "modelo de contrato ção"));
     doc.replaceFirst("<NOME>", "Ana");
-    doc.saveAs(path("57"));
-    EXPECT_EQ(paragraphTexts(f, entryData(path("57"), mainPartName(f).toStdString())), QStringList{"Ana"});
+    doc.saveAs(out);
+    EXPECT_EQ(paragraphTexts(f, entryData(out, mainPartName(f).toStdString())), QStringList{"Ana"});
+    EXPECT_EQ(QDir(path("Contratos São João")).entryList(QDir::Files | QDir::Hidden), QStringList{"57 ação"});
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, Package, ::testing::Values(Format::Docx, Format::Odt),
