@@ -110,7 +110,7 @@ QString fieldKey(const Node& n) { return n.pipeline + QLatin1Char('.') + n.name;
 }  // namespace
 
 struct Engine::Impl : EvalContext {
-  const ReportTemplate& t;
+  const ReportTemplate t;   // a copy: the caller may hand a temporary
   std::vector<Pipeline*> pipes;
   QString documentName, baseDir;
   QDateTime now = QDateTime::currentDateTime();
