@@ -10,6 +10,7 @@
 #include <QAction>
 #include <QComboBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
 
@@ -92,6 +93,16 @@ bool TFPesqConveniado::enterIn(QWidget *w)
         }
     }
     return false;
+}
+
+bool TFPesqConveniado::FormKeyDown(QKeyEvent *e)
+{
+    // Ctrl+P also when the shortcut cannot fire (the window is not the active one).
+    if (e->key() == Qt::Key_P && (e->modifiers() & Qt::ControlModifier)) {
+        Imprimir1Click();
+        return true;
+    }
+    return TFPesqPadrao::FormKeyDown(e);
 }
 
 void TFPesqConveniado::Imprimir1Click()

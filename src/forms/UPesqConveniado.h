@@ -30,6 +30,7 @@ public:
     void EdPesquisaKeyPress() override;
     void CBESPECIALIDADEKeyPress();
     void Imprimir1Click();
+    bool FormKeyDown(QKeyEvent *e) override;
 
 protected:
     void afterOpen() override;

@@ -62,7 +62,7 @@ public:
 
     // Handlers.
     void FormShow();
-    bool FormKeyDown(QKeyEvent *e);
+    virtual bool FormKeyDown(QKeyEvent *e);
     bool FormKeyPress(QKeyEvent *e);
     void ImNovoClick();
     void ImLocClick();

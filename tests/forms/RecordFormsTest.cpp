@@ -1,0 +1,237 @@
+// The record forms: the close question with each answer, Enter per field,
+// refused saves that keep what was typed, the city form's states button, the
+// providers' money fields, and the company and configuration rows.
+
+#include "FormsFixture.h"
+
+#include <DbEditors.h>
+#include <DbLookupCombo.h>
+#include <UCaDCid.h>
+#include <UCadConveniado.h>
+#include <UCadUf.h>
+#include <UConf.h>
+#include <UEmpresa.h>
+#include <UPesqUF.h>
+
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
+
+using velmora::test::FormsFixture;
+using velmora::test::onModal;
+using velmora::test::typeText;
+using velmora::test::flushDeletes;
+
+namespace {
+
+class StateRecord : public FormsFixture
+{
+protected:
+    // A new state row in a shown form with a name typed but not yet written.
+    TFCadUf *newStateTyped(const QString &name)
+    {
+        dm.QUf.open();
+        dm.QUf.append();
+        auto *f = new TFCadUf;
+        f->show();
+        typeText(f->EdDescricao, name);
+        return f;
+    }
+};
+
+TEST_F(StateRecord, CloseQuestionFollowsTheAnswer)
+{
+    const struct {
+        const char *what;
+        void (ScriptedDialogs::*answer)();
+        bool stored;
+        bool stillOpen;
+    } cases[] = {
+        {"yes saves", &ScriptedDialogs::answerSave, true, false},
+        {"no discards", &ScriptedDialogs::answerDiscard, false, false},
+        {"cancel stays", &ScriptedDialogs::answerCancel, false, true},
+    };
+    int n = 0;
+    for (const auto &c : cases) {
+        const QString name = QStringLiteral("Estado %1").arg(++n);
+        dlg.clear();
+        TFCadUf *f = newStateTyped(name);
+        (dlg.*c.answer)();
+        f->close();  // the system close command
+        EXPECT_EQ(dlg.texts(ScriptedDialogs::Kind::SaveChanges),
+                  QStringList{QStringLiteral("O Arquivo foi alterado! Deseja salvar as alterações?")})
+            << c.what;
+        EXPECT_EQ(f->isVisible(), c.stillOpen) << c.what;
+        EXPECT_EQ(committedCount(QStringLiteral("UF"), QStringLiteral("DESCRICAO = '%1'").arg(name)), c.stored ? 1 : 0)
+            << c.what;
+        if (c.stillOpen) {
+            // The typed values are still there; Esc then leaves without asking.
+            EXPECT_EQ(f->EdDescricao->text(), name);
+            EXPECT_EQ(dm.QUf.state(), sql::DatasetState::Insert);
+            dlg.clear();
+            QTest::keyClick(f->EdDescricao, Qt::Key_Escape);
+            EXPECT_FALSE(f->isVisible());
+            EXPECT_TRUE(dlg.shown().isEmpty());
+        }
+        EXPECT_EQ(dm.QUf.state(), sql::DatasetState::Browse) << c.what;
+        delete f;
+    }
+}
+
+TEST_F(StateRecord, EnterMovesToTheAbbreviationThenSaves)
+{
+    TFCadUf *f = newStateTyped(QStringLiteral("Tocantins Novo"));
+    QTest::keyClick(f->EdDescricao, Qt::Key_Return);
+    EXPECT_EQ(f->focusWidget(), f->EdSigla);
+    EXPECT_TRUE(f->isVisible());
+    typeText(f->EdSigla, QStringLiteral("TN"));
+    QTest::keyClick(f->EdSigla, Qt::Key_Return);
+    EXPECT_FALSE(f->isVisible());
+    EXPECT_EQ(committedCount(QStringLiteral("UF"), QStringLiteral("DESCRICAO = 'Tocantins Novo' AND SIGLA = 'TN'")), 1);
+    EXPECT_TRUE(dlg.shown().isEmpty());
+    delete f;
+}
+
+TEST_F(StateRecord, SavingUnchangedRowStillClosesAndClosingUnchangedAsksNothing)
+{
+    dm.QUf.open();
+    dm.QUf.edit();
+    auto *f = new TFCadUf;
+    f->show();
+    QTest::keyClick(f->EdDescricao, Qt::Key_F6);
+    EXPECT_FALSE(f->isVisible());
+    delete f;
+
+    dm.QUf.edit();
+    f = new TFCadUf;
+    f->show();
+    f->close();
+    EXPECT_FALSE(f->isVisible());
+    EXPECT_TRUE(dlg.shown().isEmpty());
+    delete f;
+}
+
+class CityRecord : public FormsFixture
+{
+};
+
+TEST_F(CityRecord, RefusedSaveSaysWhyAndKeepsWhatWasTyped)
+{
+    dm.QUf.open();
+    dm.QCidade.open();
+    dm.QCidade.append();
+    auto *f = new TFCaDCid;
+    f->show();
+    typeText(f->EdDescricao, QStringLiteral("Cidade Perdida"));
+    dm.QCidade.fieldByName(QStringLiteral("CODUF")).setValue(987654);  // a state that does not exist
+    EXPECT_FALSE(f->BtnGravarClick());
+    const QStringList errors = dlg.texts(ScriptedDialogs::Kind::Error);
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_TRUE(errors[0].startsWith(QStringLiteral("Não foi possível gravar"))) << errors[0].toStdString();
+    EXPECT_TRUE(f->isVisible());
+    EXPECT_EQ(dm.QCidade.state(), sql::DatasetState::Insert);
+    EXPECT_EQ(f->EdDescricao->text(), QStringLiteral("Cidade Perdida"));
+
+    // Corrected, it saves.
+    const int ac = committed(QStringLiteral("SELECT CODUF FROM UF WHERE SIGLA = 'AC'")).toInt();
+    ASSERT_TRUE(f->EdUf->selectKey(ac));
+    EXPECT_TRUE(f->BtnGravarClick());
+    EXPECT_EQ(committedCount(QStringLiteral("CIDADES"),
+                             QStringLiteral("DESCRICAO = 'Cidade Perdida' AND CODUF = %1").arg(ac)),
+              1);
+    delete f;
+}
+
+TEST_F(CityRecord, StatesButtonOpensTheSearchAndReloadsTheList)
+{
+    dm.QUf.open();
+    dm.QCidade.open();
+    dm.QCidade.append();
+    auto *f = new TFCaDCid;
+    f->show();
+    typeText(f->EdDescricao, QStringLiteral("Palmas Novas"));
+    const int before = f->EdUf->count();
+    seed({QStringLiteral("INSERT INTO UF (CODUF, DESCRICAO, SIGLA) VALUES (GEN_ID(GEN_UF, 1), 'Novo Estado', 'NE')")});
+    onModal<TFPesqUF>([](TFPesqUF *s) { QTest::keyClick(s->EdPesquisa, Qt::Key_Escape); });
+    f->BtnUf->click();
+    EXPECT_TRUE(dm.QUf.isActive());
+    EXPECT_EQ(f->EdUf->count(), before + 1);
+    EXPECT_EQ(dm.QCidade.state(), sql::DatasetState::Insert);
+    EXPECT_EQ(f->EdDescricao->text(), QStringLiteral("Palmas Novas"));
+    f->BtnCancelarClick();
+    delete f;
+}
+
+TEST_F(CityRecord, ProviderValuesAcceptPointOrCommaAndListsAreFilled)
+{
+    seed({QStringLiteral("INSERT INTO CONVENIADOS (CODCONVENIADOS, NOME, ESPECIALIDADE) "
+                         "VALUES (GEN_ID(GEN_CONVENIADOS, 1), 'Ana', 'Pediatria')")});
+    sql::Query lista(dm.Db, dm.Ts);
+    lista.setSql(QStringList{QStringLiteral("SELECT DISTINCT(ESPECIALIDADE) AS ESPECIALIDADE"),
+                             QStringLiteral("FROM CONVENIADOS"), QStringLiteral("ORDER BY ESPECIALIDADE")});
+    const struct {
+        const char *name;
+        const char *typed;
+    } cases[] = {{"Com Ponto", "12.5"}, {"Com Virgula", "12,5"}};
+    for (const auto &c : cases) {
+        dm.QConveniados.open();
+        dm.QConveniados.append();
+        auto *f = new TFCadConveniado(lista);
+        f->show();
+        EXPECT_NE(f->EdEspecialidade->findText(QStringLiteral("Pediatria")), -1);
+        EXPECT_GT(f->EdCidade->count(), 100);
+        typeText(f->EdDescricao, QString::fromLatin1(c.name));
+        QTest::keyClick(f->EdDescricao, Qt::Key_Return);
+        EXPECT_EQ(f->focusWidget()->parentWidget() == f->EdEspecialidade || f->focusWidget() == f->EdEspecialidade,
+                  true);
+        f->EdValorConsulta->setFocus();
+        typeText(f->EdValorConsulta, QString::fromLatin1(c.typed));
+        QTest::keyClick(f->EdValorConsulta, Qt::Key_F6);  // typed value still in the field: written on save
+        EXPECT_FALSE(f->isVisible()) << c.name;
+        EXPECT_DOUBLE_EQ(committed(QStringLiteral("SELECT VALORCONSULTA FROM CONVENIADOS WHERE NOME = '%1'")
+                                       .arg(QString::fromLatin1(c.name)))
+                             .toDouble(),
+                         12.5)
+            << c.name;
+        delete f;
+    }
+}
+
+TEST_F(CityRecord, CompanyFormOnAnEmptyTableCreatesTheRow)
+{
+    ASSERT_EQ(committedCount(QStringLiteral("EMPRESA"), QStringLiteral("1=1")), 0);
+    auto *f = new TFEmpresa;
+    QPointer<TFEmpresa> guard(f);
+    f->show();
+    EXPECT_EQ(dm.QEmpresa.state(), sql::DatasetState::Insert);
+    typeText(f->EdRazaoSocial, QStringLiteral("Velmora Benefícios Ltda"));
+    QTest::keyClick(f->EdRazaoSocial, Qt::Key_F6);
+    EXPECT_FALSE(f->isVisible());
+    EXPECT_EQ(committedCount(QStringLiteral("EMPRESA"), QStringLiteral("RAZASOCIAL = 'Velmora Benefícios Ltda'")), 1);
+    flushDeletes();
+    EXPECT_FALSE(guard);  // frees itself
+
+    // Opened again: edits that row, Esc discards the change.
+    f = new TFEmpresa;
+    f->show();
+    EXPECT_EQ(dm.QEmpresa.state(), sql::DatasetState::Edit);
+    f->EdRazaoSocial->selectAll();
+    typeText(f->EdRazaoSocial, QStringLiteral("Outra"));
+    QTest::keyClick(f->EdRazaoSocial, Qt::Key_Escape);
+    EXPECT_EQ(committedCount(QStringLiteral("EMPRESA"), QStringLiteral("1=1")), 1);
+    EXPECT_EQ(dm.QEmpresa.fieldByName(QStringLiteral("RAZASOCIAL")).asString(), QStringLiteral("Velmora Benefícios Ltda"));
+}
+
+TEST_F(CityRecord, ConfigurationStoresTheBaseSalary)
+{
+    TFConf::PrepareEdit();
+    EXPECT_EQ(dm.QConf.state(), sql::DatasetState::Insert);
+    auto *f = new TFConf;
+    f->show();
+    f->EdSalarioBase->setFocus();
+    typeText(f->EdSalarioBase, QStringLiteral("1412,00"));
+    QTest::keyClick(f->EdSalarioBase, Qt::Key_F6);
+    EXPECT_DOUBLE_EQ(committed(QStringLiteral("SELECT SALARIOBASE FROM CONF")).toDouble(), 1412.0);
+}
+
+} // namespace
