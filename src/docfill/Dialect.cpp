@@ -109,9 +109,14 @@ public:
 
     void copyProperties(pugi::xml_node from, pugi::xml_node to) const override
     {
-        for (pugi::xml_node c : from.children())
-            if (isW(c.name()) && localName(c.name()).ends_with("Pr"))
-                to.append_copy(c);
+        for (pugi::xml_node c : from.children()) {
+            if (!isW(c.name()) || !localName(c.name()).ends_with("Pr"))
+                continue;
+            pugi::xml_node copy = to.append_copy(c);
+            // A content control's id must stay unique; Word gives the copy a new one.
+            if (localName(c.name()) == "sdtPr")
+                copy.remove_child(name("id").c_str());
+        }
     }
 
     void paragraphSplit(pugi::xml_node first, pugi::xml_node) const override

@@ -235,6 +235,32 @@ TEST_P(Replace, CarriageReturnSplitsAroundTheSurroundingText)
     }
 }
 
+// A break inside a link or a content control repeats the enclosing element
+// in the new paragraph, so the text after the break keeps what it was in.
+TEST_P(Replace, CarriageReturnInsideALinkRepeatsTheLink)
+{
+    const Format f = GetParam();
+    const QString body =
+        f == Format::Docx
+            ? QStringLiteral(R"(<w:p><w:sdt><w:sdtPr><w:id w:val="5"/><w:alias w:val="Campo"/></w:sdtPr><w:sdtContent>)"
+                             R"(<w:hyperlink r:id="rId9"><w:r><w:rPr><w:u w:val="single"/></w:rPr>)"
+                             R"(<w:t xml:space="preserve">&lt;X&gt; fim</w:t></w:r></w:hyperlink></w:sdtContent></w:sdt></w:p>)")
+            : QStringLiteral(R"(<text:p><text:a xlink:href="https://exemplo.com.br"><text:span text:style-name="T1">)"
+                             R"(&lt;X&gt; fim</text:span></text:a></text:p>)");
+    const QByteArray xml = fill(f, body, [&](Document& doc) { EXPECT_TRUE(doc.replaceFirst("<X>", "um\rdois")); });
+    EXPECT_EQ(paragraphTexts(f, xml), (QStringList{"um", "dois fim"}));
+    EXPECT_EQ(formattingOf(f, xml, "dois"), formattingOf(f, xml, "um"));
+    EXPECT_EQ(formattingOf(f, xml, "fim"), formattingOf(f, xml, "um"));
+    pugi::xml_document doc;
+    ASSERT_TRUE(doc.load_buffer(xml.constData(), std::size_t(xml.size())));
+    if (f == Format::Docx) {
+        EXPECT_EQ(doc.select_nodes("//w:p/w:sdt/w:sdtContent/w:hyperlink[@r:id='rId9']/w:r").size(), 2u);
+        EXPECT_EQ(doc.select_nodes("//w:sdtPr/w:id[@w:val='5']").size(), 1u) << "ids must stay unique";
+    } else {
+        EXPECT_EQ(doc.select_nodes("//text:p/text:a[@xlink:href='https://exemplo.com.br']/text:span").size(), 2u);
+    }
+}
+
 TEST_P(Replace, ValuesAreEscapedAndControlCharactersDropped)
 {
     const Format f = GetParam();
