@@ -47,7 +47,10 @@ ZipPackage::ZipPackage(QByteArray bytes, QString displayName)
     zip_source_t* source = zip_source_buffer_create(bytes_.constData(), zip_uint64_t(bytes_.size()), 0, &err.error);
     if (!source)
         throw Error(damaged(displayName_, err.text()));
-    archive_ = zip_open_from_source(source, ZIP_RDONLY | ZIP_CHECKCONS, &err.error);
+    // No strict consistency check: word processors accept packages whose
+    // local headers differ harmlessly from the directory; a damaged entry
+    // still fails its checksum when it is read.
+    archive_ = zip_open_from_source(source, ZIP_RDONLY, &err.error);
     if (!archive_) {
         zip_source_free(source);
         throw Error(damaged(displayName_, err.text()));
