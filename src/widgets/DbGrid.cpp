@@ -184,12 +184,29 @@ void DbGrid::currentChanged(const QModelIndex &current, const QModelIndex &previ
         return;
     m_syncing = true;
     try {
-        // leaving a row that is being edited posts it, as the dataset's grids do
+        int target = current.row();
+        // leaving a row that is being edited posts it, as the dataset's grids do;
+        // a new row left untouched is dropped instead of stored empty
         if (q->state() == sql::DatasetState::Edit || q->state() == sql::DatasetState::Insert) {
-            UpdateRecord(q);
-            q->post();
+            if (!UpdateRecord(q)) {
+                m_syncing = false;
+                followDataSet(q->recNo());
+                return;
+            }
+            if (q->modified()) {
+                q->post();
+            } else {
+                const bool droppedRow = q->state() == sql::DatasetState::Insert;
+                const int edited = q->recNo();
+                q->cancel();
+                if (droppedRow && target > edited)
+                    --target;
+            }
         }
-        q->setRecNo(current.row());
+        q->setRecNo(target);
+        m_syncing = false;
+        followDataSet(q->recNo());
+        return;
     } catch (const std::exception &e) {
         m_syncing = false;
         ShowException(e);

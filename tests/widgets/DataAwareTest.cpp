@@ -177,6 +177,18 @@ TEST_F(DataAwareTest, EditableGridEditsAppendsAndPostsWhenLeavingARow)
     fdb.tr().commitRetaining();
     EXPECT_EQ(fdb.scalar(QStringLiteral("SELECT VALORPLANO FROM CONVENIADOS WHERE NOME = 'LAB CENTRAL'")).toDouble(), 12.5);
 
+    // a new row left untouched is dropped, not stored empty, when the user moves away
+    QTest::keyClick(grid, Qt::Key_Down);
+    QTest::keyClick(grid, Qt::Key_Down);
+    EXPECT_EQ(conv->state(), sql::DatasetState::Insert);
+    EXPECT_EQ(m->rowCount(), 3);
+    QTest::keyClick(grid, Qt::Key_Up);
+    EXPECT_EQ(conv->state(), sql::DatasetState::Browse);
+    EXPECT_EQ(m->rowCount(), 2);
+    EXPECT_EQ(grid->currentRow(), 1);
+    EXPECT_EQ(conv->recNo(), 1);
+    EXPECT_EQ(fdb.scalar(QStringLiteral("SELECT COUNT(*) FROM CONVENIADOS")).toInt(), 2);
+
     // Esc cancels a new row: it leaves the grid
     QTest::keyClick(grid, Qt::Key_Insert);
     EXPECT_EQ(m->rowCount(), 3);

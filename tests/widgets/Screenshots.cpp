@@ -5,6 +5,7 @@
 #include "DbGrid.h"
 #include "DbLookupCombo.h"
 #include "PictureButton.h"
+#include "Pictures.h"
 #include "UMensagem.h"
 
 #include "FreshDatabase.h"
@@ -16,6 +17,7 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPainter>
 #include <QTimer>
 
 namespace {
@@ -133,6 +135,27 @@ int main(int argc, char **argv)
     record.show();
     app.processEvents();
     record.grab().save(out + QStringLiteral("/record_window.png"));
+
+    // every picture on one sheet
+    {
+        const QStringList names = {"pesquisar", "novo", "alterar", "ativar", "sair", "excluir", "gravar", "cancelar",
+                                    "imprimir", "clientes", "conveniados", "caixa", "contasreceber", "calendario",
+                                    "backup", "minimizar", "fechar", "relatorio", "usuario", "atencao", "confirmar",
+                                    "lupa_lista"};
+        QImage sheet(8 * 80, 3 * 96 + 120, QImage::Format_RGB32);
+        sheet.fill(Qt::white);
+        QPainter p(&sheet);
+        for (int i = 0; i < names.size(); ++i) {
+            const QRect cell((i % 8) * 80, (i / 8) * 96, 80, 96);
+            p.drawPixmap(cell.x() + 8, cell.y() + 6, Pictures::get(names[i]));
+            p.drawText(cell.adjusted(0, 72, 0, 0), Qt::AlignHCenter | Qt::AlignTop, names[i]);
+        }
+        p.drawPixmap(QRect(0, 3 * 96, 640, 40), Pictures::get(QStringLiteral("strip")));
+        p.drawPixmap(QRect(0, 3 * 96 + 44, 200, 76), Pictures::get(QStringLiteral("background")));
+        p.drawPixmap(QRect(210, 3 * 96 + 44, 430, 32), Pictures::get(QStringLiteral("bottomstrip")));
+        p.end();
+        sheet.save(out + QStringLiteral("/pictures.png"));
+    }
 
     QTimer::singleShot(100, [&] {
         FMensagem->grab().save(out + QStringLiteral("/timed_message.png"));
