@@ -418,7 +418,12 @@ QVariant QueryPrivate::toInternal(int col, const QVariant& v) const {
   if (v.isNull() || !v.isValid()) return {};
   const bool textual = c.type == FieldType::String || c.type == FieldType::FixedChar || c.type == FieldType::Text ||
                        c.type == FieldType::Bytes;
-  if (!textual && v.typeId() == QMetaType::QString && v.toString().trimmed().isEmpty()) return {};
+  if (!textual && v.typeId() == QMetaType::QString) {
+    // An empty masked date ("__/__/____") is no date at all.
+    QString bare = v.toString();
+    bare.remove(QRegularExpression(QStringLiteral("[\\s_/:.\\-]")));
+    if (bare.isEmpty()) return {};
+  }
   switch (c.type) {
     case FieldType::Integer: {
       const qint64 x = toScaled(v, 0, what);

@@ -142,7 +142,13 @@ TEST_F(Types, TextTheDatabaseCannotHoldIsRefusedBeforeTheServer) {
   EXPECT_EQ(q->state(), DatasetState::Insert);
   EXPECT_EQ(q->fieldByName("NOME").asString(), bad);
   q->fieldByName("NOME").setValue(QString::fromUtf8("Lukasz"));
+  EXPECT_THROW(q->fieldByName("NASC").setAsString("31/02/2010"), Error);
+  EXPECT_THROW(q->fieldByName("VALOR").setAsString("12,3,4"), Error);
+  q->fieldByName("NASC").setAsString("__/__/____");  // an empty masked date clears the field
+  EXPECT_TRUE(q->fieldByName("NASC").isNull());
+  q->fieldByName("NASC").setAsString("01/02/2003");
   q->post();
+  EXPECT_EQ(q->fieldByName("NASC").asDate(), QDate(2003, 2, 1));
 
   // Text longer than the column: the server's own truncation error, values kept.
   q->edit();
