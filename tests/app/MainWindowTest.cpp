@@ -1,0 +1,407 @@
+// The main window over a fresh database: function keys, every menu item and
+// shortcut picture, guarded items, the backup check, and the entry routine's
+// start-up order including a failed connection.
+
+#include "FreshDatabase.h"
+
+#include <Dialogs.h>
+#include <IniFile.h>
+#include <Paths.h>
+#include <ScriptedDialogs.h>
+#include <Startup.h>
+#include <UConf.h>
+#include <UDm.h>
+#include <UEmpresa.h>
+#include <UPRincipal.h>
+#include <UPesqCid.h>
+#include <UPesqConveniado.h>
+#include <UPesqRamo.h>
+#include <UPesqUF.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+using velmora::test::FreshDatabase;
+
+namespace {
+
+// Runs `step` on the next modal window once it shows; hides a window left
+// open so no test can hang on its modal loop.
+void onModal(std::function<void(QWidget *)> step)
+{
+    auto *timer = new QTimer;
+    auto clock = std::make_shared<QElapsedTimer>();
+    clock->start();
+    timer->setInterval(10);
+    QObject::connect(timer, &QTimer::timeout, [timer, clock, step] {
+        QWidget *w = QApplication::activeModalWidget();
+        if (!w) {
+            if (clock->elapsed() > 5000) {
+                ADD_FAILURE() << "no modal window showed";
+                timer->deleteLater();
+            }
+            return;
+        }
+        timer->stop();
+        timer->deleteLater();
+        QPointer<QWidget> guard(w);
+        step(w);
+        QTimer::singleShot(3000, [guard] {
+            if (guard && guard->isVisible()) {
+                ADD_FAILURE() << "the modal window stayed open";
+                guard->hide();
+            }
+        });
+    });
+    timer->start();
+}
+
+// The class name of the modal window the action opens (closed with Esc).
+QString modalOpenedBy(const std::function<void()> &action)
+{
+    QString name;
+    onModal([&](QWidget *w) {
+        name = QString::fromLatin1(w->metaObject()->className());
+        QTest::keyClick(w->focusWidget() ? w->focusWidget() : w, Qt::Key_Escape);
+    });
+    action();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    return name;
+}
+
+class MainWindow : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        Paths::setSettingsFile(dir.filePath(QStringLiteral("VELMORA.Ini")));
+        dm.Connect(fdb.path(), {QStringLiteral("user_name=SYSDBA"), QStringLiteral("password=masterkey")});
+        auto rec = [this](const char *name) {
+            return [this, name](QWidget *parent) {
+                opened << QString::fromLatin1(name);
+                EXPECT_EQ(parent, main.get());
+            };
+        };
+        openers.clientSearch = rec("clientSearch");
+        openers.generateReceivables = rec("generateReceivables");
+        openers.receivablesConsole = rec("receivablesConsole");
+        openers.cashEntry = rec("cashEntry");
+        openers.standaloneReceivable = rec("standaloneReceivable");
+        openers.receivedAccounts = rec("receivedAccounts");
+        openers.receivedReport = rec("receivedReport");
+        openers.birthdayReport = rec("birthdayReport");
+        openers.cashReport = rec("cashReport");
+        openers.backup = rec("backup");
+        openers.users = rec("users");
+        openers.about = rec("about");
+        openers.checkAccess = [this](const QString &fn) {
+            asked << fn;
+            return allow;
+        };
+        main = std::make_unique<TFPRincipal>(openers);
+        main->show();
+    }
+    void TearDown() override
+    {
+        main.reset();
+        Paths::setSettingsFile(QString());
+    }
+
+    QTemporaryDir dir;
+    FreshDatabase fdb;
+    TDm dm;
+    ScriptedDialogs dlg;
+    Openers openers;
+    std::unique_ptr<TFPRincipal> main;
+    QStringList opened, asked;
+    bool allow = true;
+};
+
+TEST_F(MainWindow, FunctionKeysActAsTheirMenuItemsAndOthersDoNothing)
+{
+    QTest::keyClick(main.get(), Qt::Key_F2);
+    QTest::keyClick(main.get(), Qt::Key_F5);
+    EXPECT_EQ(opened, (QStringList{QStringLiteral("clientSearch"), QStringLiteral("receivablesConsole")}));
+    EXPECT_EQ(asked, QStringList{QStringLiteral("CONTAS A RECEBER")});
+
+    QTest::keyClick(main.get(), Qt::Key_F10);
+    EXPECT_TRUE(main->PopupPincipal->isVisible());
+    EXPECT_EQ(main->lastMenuPosition(), main->BtnIniciar->mapToGlobal(QPoint(2, 0)));
+    main->PopupPincipal->hide();
+
+    sql::DatasetState confState = sql::DatasetState::Inactive;
+    onModal([&](QWidget *w) {
+        EXPECT_TRUE(qobject_cast<TFConf *>(w));
+        confState = dm.QConf.state();
+        QTest::keyClick(w, Qt::Key_Escape);
+    });
+    QTest::keyClick(main.get(), Qt::Key_F11);
+    EXPECT_EQ(confState, sql::DatasetState::Insert);  // an empty CONF gives a new row
+    EXPECT_EQ(dm.QConf.state(), sql::DatasetState::Browse);
+
+    opened.clear();
+    dlg.clear();
+    for (Qt::Key k : {Qt::Key_F1, Qt::Key_F3, Qt::Key_F4, Qt::Key_F6, Qt::Key_F7, Qt::Key_F12, Qt::Key_Escape})
+        QTest::keyClick(main.get(), k);
+    EXPECT_TRUE(opened.isEmpty());
+    EXPECT_TRUE(dlg.shown().isEmpty());
+    EXPECT_TRUE(main->isVisible());
+}
+
+TEST_F(MainWindow, EveryMenuItemOpensItsFunctionWithItsGuard)
+{
+    QFile ini(Paths::settingsFile());
+    ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+    ini.write("[DADOS]\nMODO=SERVIDOR\n");
+    ini.close();
+    const struct {
+        QAction *item;
+        const char *name;
+        const char *slot;
+        const char *guard;
+    } cases[] = {
+        {main->MnCadCliente, "MnCadCliente", "clientSearch", nullptr},
+        {main->GerarContasaReceber1, "GerarContasaReceber1", "generateReceivables", "GERAR CONTAS A RECEBER"},
+        {main->mnConsultarContasaReceber, "mnConsultarContasaReceber", "receivablesConsole", "CONTAS A RECEBER"},
+        {main->EntradadeCaixa1, "EntradadeCaixa1", "cashEntry", nullptr},
+        {main->LanarContasaReceber1, "LanarContasaReceber1", "standaloneReceivable", nullptr},
+        {main->ContasRecebidas2, "ContasRecebidas2", "receivedAccounts", "CONTAS RECEBIDAS"},
+        {main->ContasRecebidas1, "ContasRecebidas1", "receivedReport", "REL. CONTAS RECEBIDAS"},
+        {main->Aniversariantes1, "Aniversariantes1", "birthdayReport", nullptr},
+        {main->Caixa1, "Caixa1", "cashReport", nullptr},
+        {main->Backup1, "Backup1", "backup", nullptr},
+        {main->Usurios1, "Usurios1", "users", "USUARIOS"},
+        {main->Informaoes1, "Informaoes1", "about", nullptr},
+    };
+    for (const auto &c : cases) {
+        for (bool allowed : {true, false}) {
+            opened.clear();
+            asked.clear();
+            dlg.clear();
+            allow = allowed;
+            EXPECT_EQ(c.item->objectName(), QString::fromLatin1(c.name));
+            c.item->trigger();
+            const bool guarded = c.guard != nullptr;
+            EXPECT_EQ(asked, guarded ? QStringList{QString::fromLatin1(c.guard)} : QStringList()) << c.name;
+            const bool opens = allowed || !guarded;
+            EXPECT_EQ(opened, opens ? QStringList{QString::fromLatin1(c.slot)} : QStringList()) << c.name;
+            EXPECT_EQ(dlg.texts(ScriptedDialogs::Kind::Warning),
+                      opens ? QStringList() : QStringList{QStringLiteral("Acesso negado")})
+                << c.name;
+        }
+    }
+}
+
+TEST_F(MainWindow, RegisterItemsOpenTheirWindows)
+{
+    const struct {
+        QAction *item;
+        const char *window;
+    } cases[] = {
+        {main->MnCadUf, "TFPesqUF"},     {main->MnCadCidade, "TFPesqCid"}, {main->MnCadRamo, "TFPesqRamo"},
+        {main->Conveniados, "TFPesqConveniado"}, {main->Empresa1, "TFEmpresa"}, {main->MnConf, "TFConf"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(modalOpenedBy([&] { c.item->trigger(); }), QString::fromLatin1(c.window));
+    EXPECT_TRUE(dlg.texts(ScriptedDialogs::Kind::Error).isEmpty());
+}
+
+TEST_F(MainWindow, BackupOnlyWhereTheSettingsSayServer)
+{
+    const struct {
+        const char *file;
+        bool opens;
+    } cases[] = {
+        {"[DADOS]\nMODO=SERVIDOR\n", true},
+        {"[Dados]\nmodo=SERVIDOR\n", true},
+        {"[DADOS]\nMODO=CLIENTE\n", false},
+        {"[DADOS]\nMODO=servidor\n", false},
+        {"[DADOS]\nIP=\n", false},
+        {nullptr, false},  // no settings file at all
+    };
+    for (const auto &c : cases) {
+        QFile::remove(Paths::settingsFile());
+        if (c.file) {
+            QFile ini(Paths::settingsFile());
+            ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+            ini.write(c.file);
+        }
+        for (QObject *trigger : {static_cast<QObject *>(main->Backup1), static_cast<QObject *>(main->ImBackup)}) {
+            opened.clear();
+            dlg.clear();
+            if (auto *a = qobject_cast<QAction *>(trigger))
+                a->trigger();
+            else
+                static_cast<QToolButton *>(trigger)->click();
+            EXPECT_EQ(opened, c.opens ? QStringList{QStringLiteral("backup")} : QStringList()) << (c.file ? c.file : "none");
+            EXPECT_EQ(dlg.texts(ScriptedDialogs::Kind::Warning),
+                      c.opens ? QStringList() : QStringList{QStringLiteral("Opção disponível apenas para o servidor!")});
+        }
+    }
+}
+
+TEST_F(MainWindow, ShortcutPicturesHintsCaptionsAndActions)
+{
+    const struct {
+        QToolButton *picture;
+        const char *hint;
+        const char *caption;
+        const char *slot;
+    } cases[] = {
+        {main->ImClientes, "Cadastro de Clientes", "Clientes", "clientSearch"},
+        {main->ImCaixa, "", "Caixa", "cashReport"},
+        {main->ImContasReceber, "Contas a Receber", "Contas a Rec.", "receivablesConsole"},
+        {main->ImVazio1, "", "", nullptr},
+        {main->ImVazio2, "", "", nullptr},
+        {main->ImCalendario, "Calendário", "", nullptr},
+    };
+    EXPECT_EQ(main->shortcuts().size(), 8);
+    for (const auto &c : cases) {
+        opened.clear();
+        EXPECT_EQ(c.picture->toolTip(), QString::fromUtf8(c.hint));
+        EXPECT_EQ(c.picture->text(), QString::fromUtf8(c.caption));
+        EXPECT_EQ(c.picture->cursor().shape(), Qt::PointingHandCursor);
+        c.picture->click();
+        EXPECT_EQ(opened, c.slot ? QStringList{QString::fromLatin1(c.slot)} : QStringList()) << c.hint;
+    }
+    EXPECT_EQ(main->ImConveniados->text(), QStringLiteral("Conveniados"));
+    EXPECT_EQ(main->ImConveniados->toolTip(), QStringLiteral("Cadastro de Conveniados"));
+    EXPECT_EQ(modalOpenedBy([&] { main->ImConveniados->click(); }), QStringLiteral("TFPesqConveniado"));
+    EXPECT_EQ(main->ImBackup->text(), QStringLiteral("Backup"));
+    EXPECT_EQ(main->ImBackup->toolTip(), QStringLiteral("Fazer Cópia de Segurança do banco de dados"));
+    EXPECT_TRUE(main->ContasaPagar1->actions().isEmpty());
+}
+
+TEST_F(MainWindow, MenuTreeWindowAndLeaving)
+{
+    QStringList top;
+    for (QAction *a : main->PopupPincipal->actions())
+        top << (a->isSeparator() ? QStringLiteral("-") : a->text());
+    EXPECT_EQ(top, (QStringList{QStringLiteral("Cadastros"), QStringLiteral("Contas a Receber"),
+                                QStringLiteral("Contas a pagar"), QStringLiteral("Financeiro"),
+                                QStringLiteral("Relatórios"), QStringLiteral("-"), QStringLiteral("Utilitários"),
+                                QStringLiteral("Configurações"), QStringLiteral("-"), QStringLiteral("Informaçoes"),
+                                QStringLiteral("Minimizar"), QStringLiteral("-"), QStringLiteral("Sair")}));
+    EXPECT_EQ(main->MnCadRamo->text(), QStringLiteral("Ramos de Atidades\\Profissões"));
+    EXPECT_EQ(main->windowTitle(), QStringLiteral("Velmora - Gerenciamento de Ponto"));
+    EXPECT_TRUE(main->windowFlags() & Qt::FramelessWindowHint);
+    EXPECT_EQ(main->ImSair->toolTip(), QStringLiteral("Sair"));
+    EXPECT_EQ(main->ImMinimizar->toolTip(), QStringLiteral("Minimizar"));
+    EXPECT_EQ(main->BtnIniciar->text(), QStringLiteral("Menu"));
+
+    main->ImMinimizar->click();
+    EXPECT_TRUE(main->isMinimized());
+    main->showNormal();
+    main->MnSair->trigger();  // no question
+    EXPECT_FALSE(main->isVisible());
+    EXPECT_TRUE(dlg.shown().isEmpty());
+}
+
+TEST_F(MainWindow, EmptySlotSaysTheFunctionIsNotThereYet)
+{
+    openers.clientSearch = nullptr;
+    main->MnCadClienteClick();
+    EXPECT_EQ(dlg.texts(ScriptedDialogs::Kind::TimedMessage), QStringList{TFPRincipal::notAvailableText()});
+}
+
+// The entry routine, without a data module of the test's own.
+class Startup : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        Paths::setSettingsFile(dir.filePath(QStringLiteral("VELMORA.Ini")));
+    }
+    void TearDown() override { Paths::setSettingsFile(QString()); }
+    // Settings that point, through a Linux server with no host, at `folder`.
+    void settingsFor(const QString &folder)
+    {
+        QFile ini(Paths::settingsFile());
+        ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+        ini.write("[DADOS]\nMODO=SERVIDOR\nIP=\nUNIDADE=C:\\\nSENHA=\nTIPOSERVIDOR=L\nDIR=" + folder.toUtf8() + "\n");
+    }
+    QTemporaryDir dir;
+    ScriptedDialogs dlg;
+    Openers openers;
+};
+
+TEST_F(Startup, FailedConnectionShowsTheClientsTextAndEndsBeforeAnyWindow)
+{
+    settingsFor(dir.filePath(QStringLiteral("nao-existe")));
+    bool gateAsked = false;
+    openers.loginGate = [&] {
+        gateAsked = true;
+        return true;
+    };
+    bool loopRan = false;
+    const int code = RunVelmora(openers, [] { return true; }, [&] {
+        loopRan = true;
+        return 0;
+    });
+    EXPECT_NE(code, 0);
+    EXPECT_FALSE(gateAsked);
+    EXPECT_FALSE(loopRan);
+    EXPECT_EQ(FPRincipal, nullptr);
+    const QStringList errors = dlg.texts(ScriptedDialogs::Kind::Error);
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_TRUE(errors[0].contains(QStringLiteral("nao-existe"))) << errors[0].toStdString();
+    for (QWidget *w : QApplication::topLevelWidgets())
+        EXPECT_FALSE(w->isVisible()) << w->metaObject()->className();
+}
+
+TEST_F(Startup, CancelledInstallationEndsQuietly)
+{
+    const int code = RunVelmora(openers, [] { return false; }, [] { return 0; });
+    EXPECT_EQ(code, 0);
+    EXPECT_FALSE(QFile::exists(Paths::settingsFile()));
+    EXPECT_TRUE(dlg.shown().isEmpty());
+}
+
+TEST_F(Startup, LoginGateRunsBeforeTheMainWindowShowsFullScreen)
+{
+    QDir(dir.path()).mkpath(QStringLiteral("velmora/dados"));
+    ASSERT_TRUE(QFile::copy(velmora::test::templateDatabase(), dir.filePath(QStringLiteral("velmora/dados/bd.gdb"))));
+    settingsFor(dir.path());
+
+    for (bool loginOk : {false, true}) {
+        QStringList order;
+        openers.createEarlyDialogs = [&] { order << QStringLiteral("early"); };
+        openers.createLateDialogs = [&] { order << QStringLiteral("late"); };
+        openers.loginGate = [&] {
+            order << QStringLiteral("login");
+            EXPECT_TRUE(FPRincipal && !FPRincipal->isVisible());
+            EXPECT_TRUE(Dm && Dm->QEmpresa.isActive() && Dm->QConf.isActive());
+            return loginOk;
+        };
+        const int code = RunVelmora(openers, [] { return true; }, [&] {
+            order << QStringLiteral("loop");
+            EXPECT_TRUE(FPRincipal->isVisible());
+            // (the offscreen platform keeps no window states, so full screen is not seen here)
+            EXPECT_EQ(QApplication::applicationDisplayName(), QStringLiteral("Velmora"));
+            return 0;
+        });
+        EXPECT_EQ(code, 0);
+        EXPECT_EQ(order, loginOk ? (QStringList{QStringLiteral("early"), QStringLiteral("login"), QStringLiteral("late"),
+                                                QStringLiteral("loop")})
+                                 : (QStringList{QStringLiteral("early"), QStringLiteral("login")}));
+        EXPECT_EQ(FPRincipal, nullptr);
+        EXPECT_EQ(Dm, nullptr);
+    }
+    EXPECT_TRUE(dlg.texts(ScriptedDialogs::Kind::Error).isEmpty());
+}
+
+} // namespace
