@@ -154,6 +154,8 @@ fbserver_stop() {
   done
   if kill -0 "$server" 2>/dev/null; then kill -KILL "$server" 2>/dev/null || true; fi
   rm -f "$state/fbguard.pid"
+  # Databases a failed test run left behind.
+  rm -f "$state"/db/*.fdb
   if [ -s "$state/port" ]; then
     for i in $(seq 1 50); do
       _fbserver_port_open "$(cat "$state/port")" || break

@@ -590,8 +590,6 @@ void QueryPrivate::insertRow(int pos) {
   if (pos < 0) pos = 0;
   if (pos > rowCount()) pos = rowCount();
   std::vector<QVariant> vals(cols.size());
-  for (size_t i = 0; i < cols.size(); ++i)
-    if (cols[i].type == FieldType::Unknown) vals[i] = QVariant();
   if (!genName.isEmpty()) {
     const int k = columnIndex(genField);
     if (k < 0 || k >= static_cast<int>(cols.size()))
