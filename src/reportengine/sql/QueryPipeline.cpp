@@ -1,0 +1,73 @@
+#include "QueryPipeline.h"
+
+#include "Expression.h"
+
+#include <DataSource.h>
+#include <Query.h>
+
+namespace report {
+
+QueryPipeline::QueryPipeline(const QString& name, sql::Query* query) : Pipeline(name), query_(query) {}
+
+void QueryPipeline::setDataSource(sql::DataSource* ds) { query_ = ds ? ds->dataSet() : nullptr; }
+
+namespace {
+FieldType typeOf(sql::FieldType t) {
+  switch (t) {
+    case sql::FieldType::Integer: case sql::FieldType::BigInt: return FieldType::Integer;
+    case sql::FieldType::Double: return FieldType::Float;
+    case sql::FieldType::Numeric: return FieldType::Currency;
+    case sql::FieldType::Date: return FieldType::Date;
+    case sql::FieldType::Time: return FieldType::Time;
+    case sql::FieldType::Timestamp: return FieldType::DateTime;
+    case sql::FieldType::Text: return FieldType::Memo;
+    case sql::FieldType::Bytes: return FieldType::Image;
+    default: return FieldType::String;
+  }
+}
+}  // namespace
+
+QList<FieldDef> QueryPipeline::fields() const {
+  QList<FieldDef> out;
+  if (!query_ || !query_->isActive()) return out;
+  for (int i = 0; i < query_->fieldCount(); ++i) {
+    sql::Field& f = query_->field(i);
+    out.append({f.fieldName(), typeOf(f.type()), f.size()});
+  }
+  return out;
+}
+
+void QueryPipeline::open() {
+  if (!query_) throw std::runtime_error(QStringLiteral("Pipeline \"%1\" sem dados").arg(name()).toStdString());
+  openedHere_ = !query_->isActive();
+  if (openedHere_) query_->open();
+  callerRow_ = query_->recNo();
+}
+
+void QueryPipeline::close() {
+  if (!query_) return;
+  if (openedHere_ || closeAtEnd_) {
+    if (query_->isActive()) query_->close();
+  } else if (query_->isActive() && callerRow_ >= 0 && query_->recNo() != callerRow_) {
+    query_->setRecNo(callerRow_);
+  }
+  openedHere_ = false;
+}
+
+void QueryPipeline::first() { if (query_ && query_->isActive()) query_->first(); }
+void QueryPipeline::next() { if (query_ && query_->isActive()) query_->next(); }
+bool QueryPipeline::eof() const { return !query_ || !query_->isActive() || query_->isEmpty() || query_->eof(); }
+
+QVariant QueryPipeline::value(const QString& field) const {
+  sql::Field* f = query_ ? query_->findField(field) : nullptr;
+  if (!f) throw ExpressionError(QStringLiteral("Campo \"%1\" não existe no pipeline \"%2\"").arg(field, name()));
+  return f->isNull() ? QVariant() : f->value();
+}
+
+qint64 QueryPipeline::position() const { return query_ && query_->isActive() ? query_->recNo() : -1; }
+
+void QueryPipeline::setPosition(qint64 p) {
+  if (query_ && query_->isActive()) query_->setRecNo(int(p));
+}
+
+}  // namespace report

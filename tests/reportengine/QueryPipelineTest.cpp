@@ -1,0 +1,79 @@
+// The pipeline over the data layer's datasets: the caller's dataset stays open
+// and on its row after a report; what the run opened it closes; master-detail
+// by field values over real queries.
+#include "Engine.h"
+#include "FreshDatabase.h"
+#include "Fixtures.h"
+#include "QueryPipeline.h"
+
+#include <Query.h>
+#include <gtest/gtest.h>
+
+using namespace report;
+using namespace fixtures;
+
+TEST(QueryPipeline, LeavesTheCallersDatasetOpenOnItsRow) {
+  velmora::test::FreshDatabase fdb;
+  sql::Query states(fdb.db(), fdb.tr());
+  states.setSql(QStringLiteral("SELECT CODUF, SIGLA, DESCRICAO FROM UF ORDER BY SIGLA"));
+  states.open();
+  const int count = states.recordCount();
+  ASSERT_GT(count, 5);
+  states.setRecNo(3);
+  const QVariant callerRow = states.fieldByName(QStringLiteral("SIGLA")).value();
+
+  QueryPipeline pipe(QStringLiteral("CONTAS_RECEBER"), &states);
+  ReportTemplate t;
+  t.data.pipeline = QStringLiteral("CONTAS_RECEBER");
+  t.data.detail = band(BandKind::Detail, 5, {text(QStringLiteral("[CONTAS_RECEBER.SIGLA]"), 0, 0, 30, 5)});
+  t.summary = band(BandKind::Summary, 5, {text(QStringLiteral("[Count(Report)] estados"), 0, 0, 50, 5)});
+  Engine e(t, {&pipe});
+  auto r = e.run();
+  QStringList all = allLines(*r);
+  EXPECT_EQ(all.size(), count + 1);
+  EXPECT_EQ(all.last(), QStringLiteral("%1 estados").arg(count));
+  EXPECT_TRUE(states.isActive()) << "the caller's dataset stays open";
+  EXPECT_EQ(states.recNo(), 3);
+  EXPECT_EQ(states.fieldByName(QStringLiteral("SIGLA")).value(), callerRow);
+
+  pipe.setCloseAtEnd(true);
+  Engine again(t, {&pipe});
+  EXPECT_EQ(allLines(*again.run()).size(), count + 1);
+  EXPECT_FALSE(states.isActive());
+
+  // Closed before the run: opened for it and closed after it.
+  pipe.setCloseAtEnd(false);
+  Engine third(t, {&pipe});
+  EXPECT_EQ(allLines(*third.run()).size(), count + 1);
+  EXPECT_FALSE(states.isActive());
+}
+
+TEST(QueryPipeline, MasterAndDetailLinkedByFieldValues) {
+  velmora::test::FreshDatabase fdb;
+  sql::Query states(fdb.db(), fdb.tr());
+  states.setSql(QStringLiteral("SELECT CODUF, SIGLA FROM UF WHERE CODUF IN (SELECT CODUF FROM CIDADES) ORDER BY SIGLA"));
+  sql::Query cities(fdb.db(), fdb.tr());
+  cities.setSql(QStringLiteral("SELECT CODUF, DESCRICAO FROM CIDADES ORDER BY CODCIDADE DESC"));
+  QueryPipeline master(QStringLiteral("UF"), &states), detail(QStringLiteral("CIDADES"), &cities);
+  ReportTemplate t;
+  t.data.pipeline = QStringLiteral("UF");
+  t.data.detail = band(BandKind::Detail, 5, {text(QStringLiteral("UF [UF.SIGLA]"), 0, 0, 30, 5)});
+  DataSection sub;
+  sub.pipeline = QStringLiteral("CIDADES");
+  sub.masterFields = sub.detailFields = QStringLiteral("CODUF");
+  sub.detail = band(BandKind::Detail, 5, {text(QStringLiteral("- [CIDADES.DESCRICAO]"), 5, 0, 80, 5)});
+  t.data.subDetails.push_back(sub);
+  Engine e(t, {&master, &detail});
+  QStringList all = allLines(*e.run());
+  // Each state is followed by exactly its own cities.
+  QString state;
+  int listed = 0;
+  for (const QString& l : all) {
+    if (l.startsWith(QLatin1String("UF "))) { state = l.mid(3); continue; }
+    ++listed;
+    QVariant uf = fdb.scalar(QStringLiteral("SELECT U.SIGLA FROM CIDADES C JOIN UF U ON U.CODUF = C.CODUF WHERE C.DESCRICAO = '%1'")
+                                 .arg(l.mid(2).replace(QLatin1Char('\''), QStringLiteral("''"))));
+    EXPECT_EQ(uf.toString().trimmed(), state.trimmed()) << l.toStdString();
+  }
+  EXPECT_EQ(listed, fdb.scalar(QStringLiteral("SELECT COUNT(*) FROM CIDADES WHERE CODUF IS NOT NULL")).toInt());
+}
