@@ -1,0 +1,31 @@
+#include "UAccess.h"
+
+#include <UDm.h>
+
+namespace admin {
+
+bool CheckAccess(TDm &dm, const QString &functionName)
+{
+    sql::Query &user = dm.QUsuarioLogado;
+    if (!user.isActive() || user.isEmpty())
+        return true;
+
+    sql::Query &rights = dm.QAcessLogado;
+    rights.close();
+    rights.open();
+
+    if (user.fieldByName(QStringLiteral("ADM")).asString() == QLatin1String("T"))
+        return true;
+
+    // Ordered by DESCRICAO: the first exact match counts.
+    for (rights.first(); !rights.eof(); rights.next()) {
+        if (rights.fieldByName(QStringLiteral("DESCRICAO")).asString() == functionName)
+            return rights.fieldByName(QStringLiteral("STATUS")).asString() == QLatin1String("S");
+    }
+
+    dm.AddAccessRight(user.fieldByName(QStringLiteral("CODUSUARIO")).asInteger(), functionName,
+                      QStringLiteral("N"));
+    return false;
+}
+
+} // namespace admin
