@@ -12,10 +12,15 @@ bool IniFile::load()
 {
     m_lines.clear();
     m_eol = "\n";
+    m_utf8 = false;
     QFile f(m_path);
     if (!f.open(QIODevice::ReadOnly))
         return false;
-    const QByteArray data = f.readAll();
+    QByteArray data = f.readAll();
+    if (data.startsWith("\xEF\xBB\xBF")) {
+        m_utf8 = true;
+        data.remove(0, 3);
+    }
     if (data.isEmpty())
         return true;
     if (data.contains("\r\n"))
@@ -23,7 +28,7 @@ bool IniFile::load()
     for (QByteArray line : data.split('\n')) {
         if (line.endsWith('\r'))
             line.chop(1);
-        m_lines.append(Win1252::decode(line));
+        m_lines.append(m_utf8 ? QString::fromUtf8(line) : Win1252::decode(line));
     }
     // split() leaves an empty piece after the final newline
     if (!m_lines.isEmpty() && m_lines.last().isEmpty() && data.endsWith('\n'))
@@ -34,8 +39,10 @@ bool IniFile::load()
 bool IniFile::save() const
 {
     QByteArray out;
+    if (m_utf8)
+        out += "\xEF\xBB\xBF";
     for (const QString &line : m_lines) {
-        out += Win1252::encode(line);
+        out += m_utf8 ? line.toUtf8() : Win1252::encode(line);
         out += m_eol;
     }
     QSaveFile f(m_path);

@@ -6,7 +6,8 @@
 
 // A Windows-style INI file: "[section]" headers, one "key=value" line per
 // value, section and key names compared without regard to case, comments and
-// unknown lines kept as they are. Bytes on disk are Windows-1252.
+// unknown lines kept as they are. Bytes on disk are Windows-1252 (UTF-8
+// when the file starts with a UTF-8 byte-order mark, as some editors write).
 //
 // QSettings is not used: it compares case-sensitively and rewrites the whole
 // file in its own layout.
@@ -47,6 +48,7 @@ private:
     QString m_path;
     QList<QString> m_lines;
     QByteArray m_eol = "\n";
+    bool m_utf8 = false; // a file saved by an editor with a UTF-8 mark stays UTF-8
 };
 
 // One read or write per call on the settings file (Paths::settingsFile()).

@@ -94,6 +94,16 @@ TEST_F(SettingsFileTest, DamagedFileReadsAsEmptyAndCanStillBeWritten)
     EXPECT_TRUE(readRaw().startsWith(junk.left(1000))); // the junk was not thrown away
 }
 
+TEST_F(SettingsFileTest, FileSavedWithAUtf8MarkIsReadAndStaysUtf8)
+{
+    writeRaw("\xEF\xBB\xBF[DADOS]\nDIR=\\velmora\nOBS=S\xC3\xA3o Jo\xC3\xA3o\n");
+    EXPECT_EQ(ReadIniString(QStringLiteral("Dados"), QStringLiteral("DIR")), QStringLiteral("\\velmora"));
+    EXPECT_EQ(ReadIniString(QStringLiteral("Dados"), QStringLiteral("OBS")), QStringLiteral("São João"));
+    ASSERT_TRUE(WriteIniString(QStringLiteral("DADOS"), QStringLiteral("MODO"), QStringLiteral("CLIENTE")));
+    EXPECT_TRUE(readRaw().startsWith("\xEF\xBB\xBF[DADOS]\n"));
+    EXPECT_TRUE(readRaw().contains("OBS=S\xC3\xA3o Jo\xC3\xA3o\n"));
+}
+
 TEST_F(SettingsFileTest, KeysBeforeAnySectionAndDuplicatesFollowWindows)
 {
     writeRaw("MODO=lost\n[Dados]\n  Modo = SERVIDOR  \nMODO=second\n[dados]\nIP=other\n");
