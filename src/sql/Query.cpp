@@ -162,7 +162,8 @@ void QueryPrivate::appendFetchedRow(Firebird::IAttachment* att, Firebird::ITrans
   size_t need = bitmap;
   // Blobs are read now: the cursor's transaction may be gone when the row is shown.
   std::vector<QByteArray> blobs;
-  for (size_t i = 0; i < n; ++i) {
+  if (!hasBlobs) need = rowNeed;
+  else for (size_t i = 0; i < n; ++i) {
     const Column& c = cols[i];
     if (c.sqlType == SQL_BLOB) {
       if (blobs.empty()) blobs.resize(n);
@@ -688,6 +689,13 @@ void Query::open() {
   }
   if (d->describedText != d->sqlText() || d->cols.size() != s->outCols.size()) d->adoptColumns(s->outCols);
   else d->cols = s->outCols;
+  // Worst-case bytes of one encoded row, blobs aside.
+  d->hasBlobs = false;
+  d->rowNeed = (d->cols.size() + 7) / 8;
+  for (const Column& c : d->cols) {
+    d->hasBlobs = d->hasBlobs || c.sqlType == SQL_BLOB;
+    d->rowNeed += c.slot == Slot::Bytes ? c.length + 5 : 8;
+  }
   d->arena.clear();
   d->offs.clear();
   d->active = true;

@@ -73,6 +73,8 @@ struct QueryPrivate {
   Statement* stmt = nullptr;  // held while the cursor is open
   Firebird::IResultSet* rs = nullptr;
   std::vector<unsigned char> outBuf;
+  size_t rowNeed = 0;
+  bool hasBlobs = false;
   Arena arena;
   std::vector<size_t> offs;
   bool active = false;
