@@ -15,6 +15,7 @@
 #include <QAbstractItemView>
 #include <QAction>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -255,6 +256,7 @@ void TFPesqPadrao::build(const Setup &setup)
     Grid->setDataSource(setup.source);
     Grid->setColumns(ColumnsOf(setup.columns));
     Grid->setAlternateRowTint(true);
+    Grid->horizontalHeader()->setStretchLastSection(true);
     lay->addWidget(Grid, 1);
     connect(Grid, &DbGrid::rowActivated, this, [this] { GridDblClick(); });
 

@@ -151,6 +151,14 @@ TEST_F(CitySearch, EmptyTextListsEveryNamedRowInOrderAndTypingAloneDoesNotSearch
     EXPECT_EQ(rows, byDb);
 }
 
+TEST_F(CitySearch, OpensOnEveryCityShownInTheGrid)
+{
+    QTest::qWait(50);  // the view fetches what it can show
+    EXPECT_TRUE(dm.QCidade.isActive());
+    EXPECT_GT(form->Grid->model()->rowCount(), 10);
+    EXPECT_EQ(form->focusWidget(), form->EdPesquisa);
+}
+
 TEST_F(CitySearch, ClosingLeavesTheDatasetClosedAndUnfilteredAndClosesStates)
 {
     search(QStringLiteral("rio"));

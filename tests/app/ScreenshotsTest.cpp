@@ -1,0 +1,111 @@
+// Grabs the main window, a search form and a record form on sample rows.
+// With VELMORA_SCREENSHOTS_DIR set the pictures are written there (the
+// project keeps them in docs/screenshots); otherwise to a temporary folder.
+
+#include "FreshDatabase.h"
+
+#include <DbEditors.h>
+#include <DbGrid.h>
+#include <ScriptedDialogs.h>
+#include <UCadConveniado.h>
+#include <UDm.h>
+#include <UPRincipal.h>
+#include <UPesqCid.h>
+#include <UPesqConveniado.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using velmora::test::FreshDatabase;
+
+class Screenshots : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        dm.Connect(fdb.path(), {QStringLiteral("user_name=SYSDBA"), QStringLiteral("password=masterkey")});
+        const QString env = qEnvironmentVariable("VELMORA_SCREENSHOTS_DIR");
+        out = env.isEmpty() ? tmp.path() : env;
+        QDir().mkpath(out);
+        const char *providers[][5] = {
+            {"Clínica São Lucas", "Cardiologia", "180", "120", "6832241010"},
+            {"Dra. Ana Beatriz Moura", "Pediatria", "150", "95.5", "6832245566"},
+            {"Laboratório Vida", "Análises Clínicas", "60", "35", "6832219090"},
+            {"Dr. Carlos Eduardo Lima", "Ortopedia", "200", "140", "6832230011"},
+            {"Odonto Sorriso", "Odontologia", "120", "80", "6832277788"},
+            {"Dr. João D'Ávila", "Cardiologia", "190", "125", "6832201234"},
+        };
+        for (const auto &p : providers)
+            fdb.exec(QStringLiteral("INSERT INTO CONVENIADOS (CODCONVENIADOS, NOME, ESPECIALIDADE, VALORCONSULTA, "
+                                    "VALORPLANO, FONE, CODCIDADE) SELECT GEN_ID(GEN_CONVENIADOS, 1), '%1', '%2', %3, %4, "
+                                    "'%5', MIN(CODCIDADE) FROM CIDADES WHERE DESCRICAO = 'Rio Branco'")
+                         .arg(QString::fromUtf8(p[0]).replace(QLatin1String("'"), QLatin1String("''")),
+                              QString::fromUtf8(p[1]), QLatin1String(p[2]), QLatin1String(p[3]), QLatin1String(p[4])));
+        fdb.commit();
+    }
+
+    // Shows the window as the active one, so typed keys reach it.
+    static void present(QWidget *w)
+    {
+        w->show();
+        QApplication::setActiveWindow(w);
+        QApplication::processEvents();
+    }
+
+    void save(QWidget *w, const char *name)
+    {
+        for (int i = 0; i < 3; ++i)
+            QApplication::processEvents();
+        const QPixmap shot = w->grab();
+        ASSERT_FALSE(shot.isNull()) << name;
+        EXPECT_GT(shot.width(), 300) << name;
+        EXPECT_TRUE(shot.save(QDir(out).filePath(QString::fromLatin1(name)))) << name;
+    }
+
+    QTemporaryDir tmp;
+    QString out;
+    FreshDatabase fdb;
+    TDm dm;
+    ScriptedDialogs dlg;
+};
+
+TEST_F(Screenshots, MainSearchAndRecordWindows)
+{
+    Openers openers;
+    TFPRincipal main(openers);
+    main.setGeometry(0, 0, 1280, 760);
+    main.show();
+    save(&main, "main-window.png");
+
+    auto *providers = new TFPesqConveniado;
+    present(providers);
+    QTest::keyClick(providers->EdPesquisa, Qt::Key_Return);
+    save(providers, "search-conveniados.png");
+
+    auto *cities = new TFPesqCid;
+    present(cities);
+    QTest::keyClicks(cities->EdPesquisa, QStringLiteral("sa"));
+    QTest::keyClick(cities->EdPesquisa, Qt::Key_Return);
+    EXPECT_GT(cities->Grid->model()->rowCount(), 1);
+    save(cities, "search-cidades.png");
+    delete cities;
+
+    dm.QConveniados.first();
+    dm.QConveniados.edit();
+    auto *record = new TFCadConveniado(providers->Qlista(), providers);
+    present(record);
+    save(record, "record-conveniado.png");
+    record->BtnCancelarClick();
+    delete record;
+    delete providers;
+}
+
+} // namespace
