@@ -22,6 +22,7 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
@@ -524,6 +525,9 @@ void TFCadCli::focusNextControl() {
       if (target) target->setFocus(Qt::TabFocusReason);
     } else {
       next->setFocus(Qt::TabFocusReason);
+      // As on entering by Tab: the whole text selected, so typing replaces it
+      // (a masked edit would otherwise keep the cursor after its literals).
+      if (auto* edit = qobject_cast<QLineEdit*>(next)) edit->selectAll();
     }
     return;
   }

@@ -214,7 +214,7 @@ void TFPesqCli::ImLocClick() {
   EdPesquisa->selectAll();
 }
 
-void TFPesqCli::ImSairClick() { close(); }
+void TFPesqCli::ImSairClick() { reject(); }
 
 void TFPesqCli::done(int r) {
   if (!m_closed) FormClose();
