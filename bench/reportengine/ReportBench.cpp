@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QPainter>
 #include <QPdfWriter>
 #include <cstdio>
@@ -140,6 +141,12 @@ qint64 plainQt(int rows, QByteArray& pdf) {
   return t.nsecsElapsed();
 }
 
+double rssMb() {
+  QFile f(QStringLiteral("/proc/self/statm"));
+  if (!f.open(QIODevice::ReadOnly)) return 0;
+  return f.readAll().split(' ').value(1).toDouble() * 4096 / 1048576.0;
+}
+
 long peakKb() {
   rusage u{};
   getrusage(RUSAGE_SELF, &u);
@@ -202,9 +209,12 @@ int main(int argc, char** argv) {
   // 4. Peak memory with the prepared pages of a large run and its PDF.
   {
     const int perPage = rows / qMax(1, pages);
+    r.reset();
     fill(v, memPages * perPage + perPage / 2);
+    const double before = rssMb();
     Engine big(tpl, {&v});
     auto rb = big.run();
+    std::printf("memory run: prepared pages take %.1f MB (input rows and the rest before the run: %.1f MB)\n", rssMb() - before, before);
     QByteArray bigPdf;
     QBuffer buf(&bigPdf);
     buf.open(QIODevice::WriteOnly);

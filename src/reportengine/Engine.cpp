@@ -364,7 +364,7 @@ struct Engine::Impl : EvalContext {
         double w = m.width(ce.font, lines[i]);
         x = ce.h == HAlign::Right ? p.rect.right() - kPadH - w : p.rect.left() + (p.rect.width() - w) / 2;
       }
-      p.lines.push_back({QPointF(x, top + double(i) * lh + asc), lines[i]});
+      p.lines.push_back({float(x), float(top + double(i) * lh + asc), lines[i]});
     }
   }
 
@@ -451,8 +451,8 @@ struct Engine::Impl : EvalContext {
         case ElementKind::Text: {
           p.kind = Primitive::Kind::Text;
           p.font = qint16(ce.font);
-          p.color = ce.color;
-          p.fill = ce.fill;
+          p.color = ce.color.rgba();
+          p.fill = ce.fill.isValid() ? ce.fill.rgba() : 0;
           p.borders = quint8(e.borders);
           p.penWidth = float(e.borderWidth);
           // Until the run ends a late text shows what is known now.
@@ -462,7 +462,7 @@ struct Engine::Impl : EvalContext {
             Primitive frame;   // a frame in its own colour
             frame.kind = Primitive::Kind::Rect;
             frame.rect = rc;
-            frame.color = e.borderColor;
+            frame.color = e.borderColor.rgba();
             frame.penWidth = float(e.borderWidth);
             frame.borders = quint8(e.borders);
             p.borders = 0;
@@ -474,21 +474,18 @@ struct Engine::Impl : EvalContext {
         }
         case ElementKind::Rect:
           p.kind = Primitive::Kind::Rect;
-          p.color = e.borderColor;
-          p.fill = ce.fill;
+          p.color = e.borderColor.rgba();
+          p.fill = ce.fill.isValid() ? ce.fill.rgba() : 0;
           p.penWidth = float(e.borderWidth);
           p.borders = e.borders ? quint8(e.borders) : quint8(AllSides);
           break;
         case ElementKind::Line:
           p.kind = Primitive::Kind::Line;
-          p.color = e.borderColor;
+          p.color = e.borderColor.rgba();
           p.penWidth = float(e.borderWidth);
-          switch (e.direction) {
-            case LineDirection::Horizontal: p.line = QLineF(rc.left(), rc.top(), rc.right(), rc.top()); break;
-            case LineDirection::Vertical: p.line = QLineF(rc.left(), rc.top(), rc.left(), rc.bottom()); break;
-            case LineDirection::DiagonalDown: p.line = QLineF(rc.topLeft(), rc.bottomRight()); break;
-            case LineDirection::DiagonalUp: p.line = QLineF(rc.bottomLeft(), rc.topRight()); break;
-          }
+          if (e.direction == LineDirection::Horizontal) p.rect.setHeight(0);
+          if (e.direction == LineDirection::Vertical) p.rect.setWidth(0);
+          p.rising = e.direction == LineDirection::DiagonalUp;
           break;
         case ElementKind::Image: {
           if (ce.image < 0) continue;
@@ -529,8 +526,7 @@ struct Engine::Impl : EvalContext {
       }
       if (p.rect.top() >= h - kEps) {
         p.rect.translate(0, -h);
-        p.line.translate(0, -h);
-        for (TextLine& l : p.lines) l.pos.ry() -= h;
+        for (TextLine& l : p.lines) l.y -= float(h);
         restBottom = qMax(restBottom, p.rect.bottom());
         moved[i] = -2 - long(b.items.size());
         b.items.push_back(std::move(p));
@@ -547,18 +543,18 @@ struct Engine::Impl : EvalContext {
       top.lines.clear();
       rest.lines.clear();
       for (TextLine& l : p.lines) {
-        if (l.pos.y() - asc + lh <= h + kEps) top.lines.push_back(l);
+        if (l.y - asc + lh <= h + kEps) top.lines.push_back(l);
         else rest.lines.push_back(l);
       }
       top.rect.setBottom(h);
       if (top.borders) top.borders &= quint8(~BottomSide);
-      if (!top.lines.empty() || top.fill.isValid()) {
+      if (!top.lines.empty() || top.hasFill()) {
         moved[i] = long(a.items.size());
         a.items.push_back(std::move(top));
       }
       if (!rest.lines.empty()) {
-        double off = qMin(rest.lines.front().pos.y() - asc - kPadV, h);
-        for (TextLine& l : rest.lines) l.pos.ry() -= off;
+        double off = qMin(rest.lines.front().y - asc - kPadV, h);
+        for (TextLine& l : rest.lines) l.y -= float(off);
         rest.rect = QRectF(rest.rect.left(), 0, rest.rect.width(), qMax(0.0, rest.rect.bottom() - off));
         if (rest.borders) rest.borders &= quint8(~TopSide);
         restBottom = qMax(restBottom, rest.rect.bottom());
@@ -581,8 +577,10 @@ struct Engine::Impl : EvalContext {
     size_t base = page.items.size();
     for (Primitive& p : L.items) {
       p.rect.translate(x0, y0);
-      p.line.translate(x0, y0);
-      for (TextLine& l : p.lines) l.pos += QPointF(x0, y0);
+      for (TextLine& l : p.lines) {
+        l.x += float(x0);
+        l.y += float(y0);
+      }
       page.items.push_back(std::move(p));
     }
     for (auto& [idx, late] : L.lates) {
@@ -979,7 +977,7 @@ struct Engine::Impl : EvalContext {
       for (size_t i = a; i < b && i < items.size(); ++i) {
         items[i].lines.clear();
         items[i].kind = Primitive::Kind::Text;
-        items[i].fill = QColor();
+        items[i].fill = 0;
         items[i].borders = 0;
       }
     }

@@ -12,22 +12,28 @@
 namespace report {
 
 struct TextLine {
-  QPointF pos;      // start of the baseline, mm on the page
+  float x = 0, y = 0;   // start of the baseline, mm on the page
   QString text;
+  QPointF pos() const { return {x, y}; }
 };
 
+// Kept small: a 2,000-page report holds a few hundred thousand of these.
 struct Primitive {
   enum class Kind : quint8 { Text, Line, Rect, Image };
-  Kind kind = Kind::Text;
-  QRectF rect;                 // mm on the page (a line runs from p1 to p2 of `line`)
-  QLineF line;
-  QColor color = Qt::black;    // text, pen
-  QColor fill;                 // invalid: none
-  float penWidth = 0;          // mm
-  quint8 borders = 0;
-  qint16 font = -1;
-  qint32 image = -1;
+  QRectF rect;                 // mm on the page; a line runs corner to corner of it
   std::vector<TextLine> lines;
+  QRgb color = 0xff000000;     // text, pen
+  QRgb fill = 0;               // alpha 0: none
+  float penWidth = 0;          // mm
+  qint32 image = -1;
+  qint16 font = -1;
+  quint8 borders = 0;
+  Kind kind = Kind::Text;
+  bool rising = false;         // line from bottom-left to top-right
+  bool hasFill() const { return qAlpha(fill) != 0; }
+  QLineF line() const {
+    return rising ? QLineF(rect.bottomLeft(), rect.topRight()) : QLineF(rect.topLeft(), rect.bottomRight());
+  }
 };
 
 struct PreparedPage {

@@ -120,13 +120,13 @@ void paintPage(QPainter& painter, const PreparedReport& r, int page, const QPain
       case Primitive::Kind::Text:
       case Primitive::Kind::Rect: {
         QRectF rc = scaled(p.rect);
-        if (p.fill.isValid()) painter.fillRect(rc, p.fill);
+        if (p.hasFill()) painter.fillRect(rc, QColor::fromRgba(p.fill));
         if (p.kind == Primitive::Kind::Rect && p.penWidth > 0 && p.borders == AllSides) {
-          painter.setPen(QPen(p.color, p.penWidth * mm));
+          painter.setPen(QPen(QColor::fromRgba(p.color), p.penWidth * mm));
           painter.setBrush(Qt::NoBrush);
           painter.drawRect(rc);
         } else if (p.borders && p.penWidth > 0) {
-          painter.setPen(QPen(p.color, p.penWidth * mm, Qt::SolidLine, Qt::SquareCap));
+          painter.setPen(QPen(QColor::fromRgba(p.color), p.penWidth * mm, Qt::SolidLine, Qt::SquareCap));
           if (p.borders & LeftSide) painter.drawLine(rc.topLeft(), rc.bottomLeft());
           if (p.borders & TopSide) painter.drawLine(rc.topLeft(), rc.topRight());
           if (p.borders & RightSide) painter.drawLine(rc.topRight(), rc.bottomRight());
@@ -134,15 +134,15 @@ void paintPage(QPainter& painter, const PreparedReport& r, int page, const QPain
         }
         if (p.kind == Primitive::Kind::Text && !p.lines.empty() && p.font >= 0) {
           painter.setFont(fonts[size_t(p.font)]);
-          painter.setPen(p.color);
+          painter.setPen(QColor::fromRgba(p.color));
           for (const TextLine& l : p.lines)
-            if (!l.text.isEmpty()) painter.drawText(QPointF(l.pos.x() * mm, l.pos.y() * mm), l.text);
+            if (!l.text.isEmpty()) painter.drawText(QPointF(l.x * mm, l.y * mm), l.text);
         }
         break;
       }
       case Primitive::Kind::Line:
-        painter.setPen(QPen(p.color, qMax<double>(p.penWidth, 0.05) * mm, Qt::SolidLine, Qt::FlatCap));
-        painter.drawLine(QLineF(p.line.p1() * mm, p.line.p2() * mm));
+        painter.setPen(QPen(QColor::fromRgba(p.color), qMax<double>(p.penWidth, 0.05) * mm, Qt::SolidLine, Qt::FlatCap));
+        painter.drawLine(QLineF(p.line().p1() * mm, p.line().p2() * mm));
         break;
       case Primitive::Kind::Image:
         if (p.image >= 0 && size_t(p.image) < r.images.size()) painter.drawImage(scaled(p.rect), r.images[size_t(p.image)]);

@@ -164,7 +164,7 @@ TEST(Layout, ABandTallerThanAPageIsSplitAndTheRunGoesOn) {
   for (const PreparedPage& pg : r->pages)
     for (const Primitive& item : pg.items)
       for (const TextLine& l : item.lines) {
-        EXPECT_LE(l.pos.y(), area.bottom());
+        EXPECT_LE(l.y, area.bottom());
       }
 }
 
