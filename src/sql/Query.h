@@ -89,7 +89,8 @@ public:
   void setGenerator(const QString& generator, const QString& keyField, int increment = 1);
 
   // Params named like master fields come from the master's current row; the detail
-  // re-opens whenever the master's row changes.
+  // re-opens whenever the master's row (or that row's key after a post) changes. An
+  // unposted edit of the detail is cancelled when that happens.
   void setMasterSource(DataSource* ds);
   DataSource* masterSource() const;
 
