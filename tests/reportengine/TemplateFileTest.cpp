@@ -1,5 +1,6 @@
 // .rtm files: every element and option survives a write and a read, older
 // versions are upgraded, and damaged files give a message with file and line.
+#include "Engine.h"
 #include "TemplateFile.h"
 
 #include <QFile>
@@ -255,4 +256,60 @@ TEST(TemplateFile, DamagedOrForeignFilesNameTheFileAndThePlace) {
   } catch (const TemplateError& e) {
     EXPECT_TRUE(e.message().contains(QStringLiteral("Falta.rtm")));
   }
+}
+
+// Damaged copies of a real template (bytes changed, cut, doubled) must give
+// either a template or a TemplateError; a template that loads must either run
+// or give a RunError. Nothing else, and never a crash or a hang.
+TEST(TemplateFile, RandomlyDamagedFilesNeverCrashTheReaderOrTheEngine) {
+  ReportTemplate t = everything();
+  t.data.subDetails.clear();
+  t.data.detail.columns = 1;
+  t.title->elements.pop_back();   // the image with made-up bytes
+  t.data.groups[0].header->elements[0].text = QStringLiteral("[CLIENTES.CIDADE] [Sum(CLIENTES.VALOR, Group)] [Page]/[Pages]");
+  t.data.detail.elements.push_back(t.data.groups[0].header->elements[0]);
+  t.data.detail.elements.back().text = QStringLiteral("[CLIENTES.NOME] [IIF(CLIENTES.VALOR > 2, 'a', 'b')]");
+  const QByteArray good = serializeTemplate(t);
+  MemoryPipeline rows(QStringLiteral("CLIENTES"), {{QStringLiteral("CIDADE"), FieldType::String, 0},
+                                                    {QStringLiteral("NOME"), FieldType::String, 0},
+                                                    {QStringLiteral("VALOR"), FieldType::Float, 0}});
+  for (int i = 0; i < 40; ++i) rows.addRow({QStringLiteral("C%1").arg(i / 7), QStringLiteral("N%1").arg(i), i * 1.5});
+  quint32 seed = 12345;
+  auto rnd = [&seed](quint32 n) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 8) % n;
+  };
+  const char alphabet[] = "<>/=\"' 0123456789.-abcXYZ[]()&;\n";
+  int loaded = 0, refused = 0, ran = 0;
+  for (int round = 0; round < 400; ++round) {
+    QByteArray bad = good;
+    int edits = 1 + int(rnd(4));
+    for (int k = 0; k < edits && !bad.isEmpty(); ++k) {
+      int at = int(rnd(quint32(bad.size())));
+      switch (rnd(4)) {
+        case 0: bad[at] = alphabet[rnd(sizeof(alphabet) - 1)]; break;
+        case 1: bad.remove(at, int(rnd(40))); break;
+        case 2: bad.insert(at, bad.mid(int(rnd(quint32(bad.size()))), int(rnd(60)))); break;
+        case 3: bad.truncate(at); break;
+      }
+    }
+    ReportTemplate damaged;
+    try {
+      damaged = parseTemplate(bad, QStringLiteral("Ruim.rtm"));
+      ++loaded;
+    } catch (const TemplateError& e) {
+      ++refused;
+      EXPECT_TRUE(e.message().contains(QStringLiteral("Ruim.rtm")));
+      continue;
+    }
+    try {
+      Engine engine(damaged, {&rows});
+      engine.run();
+      ++ran;
+    } catch (const RunError&) {
+    }
+  }
+  EXPECT_GT(refused, 0);
+  EXPECT_GT(loaded, 0);
+  EXPECT_GT(ran, 0);
 }
