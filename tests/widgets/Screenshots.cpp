@@ -4,6 +4,7 @@
 #include "DbEditors.h"
 #include "DbGrid.h"
 #include "DbLookupCombo.h"
+#include "Look.h"
 #include "PictureButton.h"
 #include "Pictures.h"
 #include "UMensagem.h"
@@ -48,6 +49,7 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    ApplyLook(app);
     const QString out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QDir::currentPath();
     QDir().mkpath(out);
 
