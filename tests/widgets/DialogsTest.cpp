@@ -199,6 +199,24 @@ TEST_F(TimedMessageTest, CreatedOnFirstUseAndEscClosesAtOnce)
     EXPECT_FALSE(FMensagem->Timer1()->isActive());
 }
 
+TEST_F(TimedMessageTest, ClosesByItselfAfterThreeSeconds)
+{
+    bool rescued = false;
+    QTimer rescue; // only if the window failed to close by itself
+    rescue.setSingleShot(true);
+    QObject::connect(&rescue, &QTimer::timeout, [&] {
+        rescued = true;
+        FMensagem->reject();
+    });
+    rescue.start(15000);
+    QElapsedTimer clock;
+    clock.start();
+    ShowTimedMessage(QStringLiteral("Aguarde"));
+    EXPECT_FALSE(rescued);
+    EXPECT_GE(clock.elapsed(), 2900);
+    EXPECT_FALSE(FMensagem->Timer1()->isActive()); // at rest until the next show
+}
+
 TEST_F(TimedMessageTest, ClosesByItsTimerAndASecondMessageGetsItsFullTime)
 {
     // the window is reused; each show restarts the timer from its full interval
