@@ -5,6 +5,12 @@
 #include "TemplateFile.h"
 
 #include <QApplication>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QDoubleSpinBox>
+#include <QFormLayout>
+#include <QInputDialog>
+#include <QLineEdit>
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QDrag>
@@ -118,8 +124,8 @@ protected:
       p.fillRect(cap, a.name == w_->currentBand_ ? QColor(170, 200, 240) : QColor(215, 215, 215));
       p.setPen(Qt::black);
       QString caption = toString(b->kind) + QStringLiteral(": ") + a.name;
-      if (b->kind == BandKind::Detail && !m.reportTemplate().data.pipeline.isEmpty())
-        caption += QStringLiteral(" (%1)").arg(m.reportTemplate().data.pipeline);
+      if (const DataSection* sec = b->kind == BandKind::Detail ? m.sectionOf(a.name) : nullptr; sec && !sec->pipeline.isEmpty())
+        caption += QStringLiteral(" (%1)").arg(sec->pipeline);
       p.drawText(cap.adjusted(4, 0, 0, 0), Qt::AlignVCenter, caption);
       p.fillRect(a.rect, Qt::white);
       if (m.preferences().showGrid && m.preferences().gridSize * s >= 4) {
@@ -340,6 +346,24 @@ DesignerWindow::DesignerWindow(QWidget* parent) : QDialog(parent) {
     model_.preferences().save();
     canvas_->update();
   });
+  bar->addAction(QStringLiteral("Página..."), this, &DesignerWindow::editPage);
+  bar->addAction(QStringLiteral("Grupo..."), this, [this] {
+    bool ok = false;
+    QString ex = QInputDialog::getText(this, QStringLiteral("Novo grupo"), QStringLiteral("Agrupar por (ex.: [CLIENTES.CIDADE])"),
+                                       QLineEdit::Normal, QString(), &ok);
+    if (ok && !ex.trimmed().isEmpty()) model_.addGroup(ex.trimmed());
+  });
+  bar->addAction(QStringLiteral("Detalhe aninhado..."), this, [this] {
+    const QString master = model_.sectionOf(currentBand_) ? currentBand_ : model_.reportTemplate().data.detail.name;
+    bool ok = false;
+    QString pipe = QInputDialog::getText(this, QStringLiteral("Detalhe aninhado"), QStringLiteral("Pipeline do detalhe"),
+                                         QLineEdit::Normal, QString(), &ok);
+    if (!ok || pipe.trimmed().isEmpty()) return;
+    QString link = QInputDialog::getText(this, QStringLiteral("Detalhe aninhado"), QStringLiteral("Campo de ligação (ex.: CODPESSOA)"),
+                                         QLineEdit::Normal, QString(), &ok);
+    if (!ok) return;
+    setCurrentBand(model_.addSubDetail(master, pipe.trimmed(), link.trimmed(), link.trimmed()));
+  });
   bar->addAction(QStringLiteral("Faixas..."), this, [this] {
     // Optional bands are switched on here; they go away when emptied and removed by the property editor.
     for (BandKind k : {BandKind::Title, BandKind::PageHeader, BandKind::ColumnHeader, BandKind::ColumnFooter,
@@ -462,7 +486,13 @@ void DesignerWindow::refreshProperties() {
     add(QStringLiteral("printOnLastPage"), flag(b->printOnLastPage));
     add(QStringLiteral("columns"), QString::number(b->columns));
     add(QStringLiteral("columnSpacing"), num(b->columnSpacing));
-    if (b->kind == BandKind::Detail) add(QStringLiteral("pipeline"), model_.reportTemplate().data.pipeline);
+    if (const DataSection* sec = b->kind == BandKind::Detail ? model_.sectionOf(b->name) : nullptr) {
+      add(QStringLiteral("pipeline"), sec->pipeline);
+      if (sec != &model_.reportTemplate().data) {
+        add(QStringLiteral("masterFields"), sec->masterFields);
+        add(QStringLiteral("detailFields"), sec->detailFields);
+      }
+    }
   }
   filling_ = false;
 }
@@ -489,9 +519,59 @@ void DesignerWindow::propertyEdited(int row, int column) {
   // Defer: the table is rebuilt by the change itself.
   QMetaObject::invokeMethod(this, [this, key, v] {
     if (model_.selection().size() == 1) model_.setElementProperty(model_.selection().first(), key, v);
-    else if (key == QLatin1String("pipeline")) model_.setDetailPipeline(v.toString());
+    else if (key == QLatin1String("pipeline") || key == QLatin1String("masterFields") || key == QLatin1String("detailFields"))
+      model_.setSectionProperty(currentBand_, key, v.toString());
     else model_.setBandProperty(currentBand_, key, v);
   }, Qt::QueuedConnection);
+}
+
+void DesignerWindow::editPage() {
+  PageSetup p = model_.reportTemplate().page;
+  QDialog d(this);
+  d.setWindowTitle(QStringLiteral("Configurar página"));
+  auto* form = new QFormLayout(&d);
+  auto* paper = new QComboBox(&d);
+  for (Paper x : {Paper::A4, Paper::A3, Paper::A5, Paper::Letter, Paper::Legal, Paper::Custom}) paper->addItem(toString(x));
+  paper->setCurrentText(toString(p.paper));
+  auto* orient = new QComboBox(&d);
+  orient->addItems({QStringLiteral("Retrato"), QStringLiteral("Paisagem")});
+  orient->setCurrentIndex(p.orientation == Orientation::Landscape ? 1 : 0);
+  auto spin = [&](double v) {
+    auto* s = new QDoubleSpinBox(&d);
+    s->setRange(0, 2000);
+    s->setDecimals(2);
+    s->setSuffix(QStringLiteral(" mm"));
+    s->setValue(v);
+    return s;
+  };
+  QDoubleSpinBox *w = spin(p.pageSize().width()), *h = spin(p.pageSize().height()), *ml = spin(p.marginLeft),
+                 *mt = spin(p.marginTop), *mr = spin(p.marginRight), *mb = spin(p.marginBottom);
+  form->addRow(QStringLiteral("Papel"), paper);
+  form->addRow(QStringLiteral("Orientação"), orient);
+  form->addRow(QStringLiteral("Largura (papel personalizado)"), w);
+  form->addRow(QStringLiteral("Altura (papel personalizado)"), h);
+  form->addRow(QStringLiteral("Margem esquerda"), ml);
+  form->addRow(QStringLiteral("Margem superior"), mt);
+  form->addRow(QStringLiteral("Margem direita"), mr);
+  form->addRow(QStringLiteral("Margem inferior"), mb);
+  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &d);
+  connect(buttons, &QDialogButtonBox::accepted, &d, &QDialog::accept);
+  connect(buttons, &QDialogButtonBox::rejected, &d, &QDialog::reject);
+  form->addRow(buttons);
+  if (d.exec() != QDialog::Accepted) return;
+  fromString(paper->currentText(), p.paper);
+  p.orientation = orient->currentIndex() == 1 ? Orientation::Landscape : Orientation::Portrait;
+  p.width = w->value();
+  p.height = h->value();
+  p.marginLeft = ml->value();
+  p.marginTop = mt->value();
+  p.marginRight = mr->value();
+  p.marginBottom = mb->value();
+  if (p.printableRect().width() <= 0 || p.printableRect().height() <= 0) {
+    QMessageBox::warning(this, QStringLiteral("Atenção"), QStringLiteral("As margens não cabem na página."));
+    return;
+  }
+  model_.setPage(p);
 }
 
 bool DesignerWindow::saveTemplate() {

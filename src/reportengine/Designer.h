@@ -36,6 +36,7 @@ public slots:
   void preview();
   void copy();
   void paste();
+  void editPage();
 
 protected:
   void closeEvent(QCloseEvent*) override;

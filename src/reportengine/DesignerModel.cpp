@@ -351,6 +351,44 @@ void DesignerModel::setDetailPipeline(const QString& pipeline) {
   apply(QStringLiteral("Pipeline do detalhe"), [&](ReportTemplate& t) { t.data.pipeline = pipeline; });
 }
 
+namespace {
+DataSection* findSection(DataSection& s, const QString& detailBand) {
+  if (s.detail.name == detailBand) return &s;
+  for (DataSection& sub : s.subDetails)
+    if (DataSection* f = findSection(sub, detailBand)) return f;
+  return nullptr;
+}
+}  // namespace
+
+const DataSection* DesignerModel::sectionOf(const QString& detailBand) const {
+  return findSection(const_cast<ReportTemplate&>(tpl_).data, detailBand);
+}
+
+void DesignerModel::setSectionProperty(const QString& detailBand, const QString& key, const QString& value) {
+  apply(QStringLiteral("Alterar dados"), [&](ReportTemplate& t) {
+    DataSection* s = findSection(t.data, detailBand);
+    if (!s) return;
+    if (key == QLatin1String("pipeline")) s->pipeline = value.trimmed();
+    else if (key == QLatin1String("masterFields")) s->masterFields = value.trimmed();
+    else if (key == QLatin1String("detailFields")) s->detailFields = value.trimmed();
+  });
+}
+
+QString DesignerModel::addSubDetail(const QString& masterDetailBand, const QString& pipeline, const QString& masterFields,
+                                    const QString& detailFields) {
+  if (!sectionOf(masterDetailBand)) return {};
+  const QString name = freshName(QStringLiteral("Detail"));
+  apply(QStringLiteral("Inserir detalhe"), [&](ReportTemplate& t) {
+    DataSection sub;
+    sub.pipeline = pipeline;
+    sub.masterFields = masterFields;
+    sub.detailFields = detailFields;
+    sub.detail.name = name;
+    findSection(t.data, masterDetailBand)->subDetails.push_back(sub);
+  });
+  return name;
+}
+
 QByteArray DesignerModel::copySelection() const {
   ReportTemplate clip;
   for (const QString& n : selection_)

@@ -66,6 +66,13 @@ public:
   void removeBand(const QString& band);
   QString addGroup(const QString& expression);
   void setDetailPipeline(const QString& pipeline);
+  // The data section whose detail band is `detailBand` (main or nested).
+  const DataSection* sectionOf(const QString& detailBand) const;
+  // pipeline, masterFields, detailFields of the section of a detail band.
+  void setSectionProperty(const QString& detailBand, const QString& key, const QString& value);
+  // A nested detail printed after each row of the section of `masterDetailBand`.
+  QString addSubDetail(const QString& masterDetailBand, const QString& pipeline, const QString& masterFields,
+                       const QString& detailFields);
 
   // Clipboard: elements as the engine's own XML.
   QByteArray copySelection() const;

@@ -164,6 +164,34 @@ TEST_F(DesignerFixture, SavesToTheTemplateFileAndKeepsPreferencesInTheConfigFold
   (void)a;
 }
 
+TEST_F(DesignerFixture, NestedDetailAndPageSetupMadeInTheDesignerRun) {
+  model->insertField(detail, QStringLiteral("CLIENTES"), QStringLiteral("NOME"), QPointF(0, 0));
+  QString sub = model->addSubDetail(detail, QStringLiteral("Parcelas"), QStringLiteral("COD"), QStringLiteral("COD"));
+  ASSERT_FALSE(sub.isEmpty());
+  EXPECT_EQ(model->bandNames().indexOf(sub), model->bandNames().indexOf(detail) + 1);
+  model->setBandProperty(sub, QStringLiteral("height"), 5.0);
+  model->insertField(sub, QStringLiteral("Parcelas"), QStringLiteral("NR"), QPointF(10, 0));
+  model->setSectionProperty(sub, QStringLiteral("pipeline"), QStringLiteral("PARCELAS"));
+  EXPECT_EQ(model->sectionOf(sub)->pipeline, QStringLiteral("PARCELAS"));
+  PageSetup page = model->reportTemplate().page;
+  page.paper = Paper::A4;
+  page.orientation = Orientation::Portrait;
+  model->setPage(page);
+  EXPECT_EQ(model->reportTemplate().page.pageSize(), QSizeF(210, 297));
+  model->undoStack().undo();
+  EXPECT_EQ(model->reportTemplate().page.pageSize(), QSizeF(280, 240));
+  model->undoStack().redo();
+
+  MemoryPipeline clients(QStringLiteral("CLIENTES"), {{QStringLiteral("COD"), FieldType::Integer, 0}, {QStringLiteral("NOME"), FieldType::String, 0}},
+                         {{1, QStringLiteral("Ana")}, {2, QStringLiteral("Bia")}});
+  MemoryPipeline parcels(QStringLiteral("PARCELAS"), {{QStringLiteral("COD"), FieldType::Integer, 0}, {QStringLiteral("NR"), FieldType::Integer, 0}},
+                         {{2, 7}, {1, 5}, {2, 8}});
+  Engine e(model->reportTemplate(), {&clients, &parcels});
+  QStringList got = allLines(*e.run());
+  got.removeAll(QString());
+  EXPECT_EQ(got, (QStringList{QStringLiteral("Ana"), QStringLiteral("5"), QStringLiteral("Bia"), QStringLiteral("7"), QStringLiteral("8")}));
+}
+
 TEST(Host, LoadsByFileNamePreviewsPrintsAndDesignsTheSameFile) {
   QTemporaryDir dir;
   const QString file = dir.filePath(QStringLiteral("Clientes.rtm"));
