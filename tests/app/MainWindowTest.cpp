@@ -68,13 +68,20 @@ void onModal(std::function<void(QWidget *)> step)
     timer->start();
 }
 
+// A key as the user presses it on a window: to its focused control.
+void pressOn(QWidget *window, Qt::Key key)
+{
+    QWidget *focus = QApplication::focusWidget();
+    QTest::keyClick(focus && focus->window() == window ? focus : window, key);
+}
+
 // The class name of the modal window the action opens (closed with Esc).
 QString modalOpenedBy(const std::function<void()> &action)
 {
     QString name;
     onModal([&](QWidget *w) {
         name = QString::fromLatin1(w->metaObject()->className());
-        QTest::keyClick(w->focusWidget() ? w->focusWidget() : w, Qt::Key_Escape);
+        pressOn(w, Qt::Key_Escape);
     });
     action();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -146,7 +153,7 @@ TEST_F(MainWindow, FunctionKeysActAsTheirMenuItemsAndOthersDoNothing)
     onModal([&](QWidget *w) {
         EXPECT_TRUE(qobject_cast<TFConf *>(w));
         confState = dm.QConf.state();
-        QTest::keyClick(w, Qt::Key_Escape);
+        pressOn(w, Qt::Key_Escape);
     });
     QTest::keyClick(main.get(), Qt::Key_F11);
     EXPECT_EQ(confState, sql::DatasetState::Insert);  // an empty CONF gives a new row
