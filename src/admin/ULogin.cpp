@@ -15,7 +15,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QRegion>
 #include <QValidator>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
@@ -132,24 +131,24 @@ void TFLogin::FormShow()
     EdLogin->setFocus();
     EdLoginEnter(); // the focus may only arrive once the window is active
 
-    // Expands from the centre.
+    // Expands from its centre to its full size.
     if (m_animation)
         m_animation->stop();
+    const QRect full = geometry();
     m_animation = new QVariantAnimation(this);
     m_animation->setDuration(kAnimationMs);
-    m_animation->setStartValue(0.0);
-    m_animation->setEndValue(1.0);
-    connect(m_animation, &QVariantAnimation::valueChanged, this, [this](const QVariant &v) {
-        const qreal f = qMax(0.02, v.toReal());
-        const int w = qMax(1, int(width() * f)), h = qMax(1, int(height() * f));
-        setMask(QRegion((width() - w) / 2, (height() - h) / 2, w, h));
-    });
-    connect(m_animation, &QVariantAnimation::finished, this, [this] {
-        clearMask();
+    m_animation->setStartValue(QRect(full.center(), QSize(1, 1)));
+    m_animation->setEndValue(full);
+    connect(m_animation, &QVariantAnimation::valueChanged, this,
+            [this](const QVariant &v) { setGeometry(v.toRect()); });
+    connect(m_animation, &QVariantAnimation::finished, this, [this, full] {
+        setFixedSize(kWidth, kHeight);
+        setGeometry(full);
         m_animation->deleteLater();
         m_animation = nullptr;
     });
-    setMask(QRegion(width() / 2, height() / 2, 1, 1));
+    setMinimumSize(1, 1);
+    setGeometry(QRect(full.center(), QSize(1, 1)));
     m_animation->start();
 }
 
