@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QHash>
+#include <QSet>
 #include <algorithm>
 #include <cmath>
 
@@ -125,6 +126,7 @@ struct Engine::Impl : EvalContext {
   QHash<quint64, QVariant> finals;
   std::vector<Late> lates;
   std::vector<std::pair<size_t, size_t>> headerRanges;   // per page: the page header's items
+  QSet<QString> used;   // pipelines the template refers to, lower case: only these are opened
 
   QRectF area;
   double y = 0, bottom = 0, contentTop = 0, rowTop = 0, rowHeight = 0;
@@ -286,7 +288,10 @@ struct Engine::Impl : EvalContext {
           if (!seg.isExpr) continue;
           NodePtr root = seg.expr.root();
           Expression::visit(root, [&](Node& n) {
-            if (n.kind == Node::Kind::Field) ce.fieldNodes.push_back(NodePtr(root, &n));
+            if (n.kind == Node::Kind::Field) {
+              ce.fieldNodes.push_back(NodePtr(root, &n));
+              if (!n.pipeline.isEmpty()) used.insert(n.pipeline.toLower());
+            }
             if (n.kind == Node::Kind::Aggregate) compileAggregate(cb.get(), e, ce, n, section, level);
           });
         }
@@ -309,6 +314,7 @@ struct Engine::Impl : EvalContext {
     s->s = &ds;
     s->parent = parent;
     if (!ds.pipeline.isEmpty()) {
+      used.insert(ds.pipeline.toLower());
       s->pipe = findPipe(ds.pipeline);
       if (!s->pipe) throw RunError(QStringLiteral("Pipeline \"%1\" não existe").arg(ds.pipeline));
     }
@@ -328,6 +334,9 @@ struct Engine::Impl : EvalContext {
         if (ex.startsWith(QLatin1Char('[')) && ex.endsWith(QLatin1Char(']')) && ex.count(QLatin1Char('[')) == 1)
           ex = ex.mid(1, ex.size() - 2);
         g.expr = Expression::parse(ex);
+        Expression::visit(g.expr.root(), [&](Node& n) {
+          if (n.kind == Node::Kind::Field && !n.pipeline.isEmpty()) used.insert(n.pipeline.toLower());
+        });
       } catch (const ExpressionError& e) {
         throw RunError(QStringLiteral("%1 (grupo \"%2\")").arg(e.message(), g.g->name));
       }
@@ -360,11 +369,26 @@ struct Engine::Impl : EvalContext {
     p.lines.reserve(size_t(lines.size()));
     for (qsizetype i = 0; i < lines.size(); ++i) {
       double x = p.rect.left() + kPadH;
+      const double baseline = top + double(i) * lh + asc;
+      if (ce.h == HAlign::Justify && i + 1 < lines.size() && lines[i].contains(QLatin1Char(' '))) {
+        // Full lines are spread to both edges word by word; a short line ends its paragraph and stays left.
+        QStringList wordsOf = lines[i].split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        double inked = 0;
+        for (const QString& w : wordsOf) inked += m.width(ce.font, w);
+        if (wordsOf.size() > 1 && inked + m.width(ce.font, QStringLiteral(" ")) * double(wordsOf.size() - 1) > innerW * 0.75) {
+          const double gap = (innerW - inked) / double(wordsOf.size() - 1);
+          for (const QString& w : wordsOf) {
+            p.lines.push_back({float(x), float(baseline), w});
+            x += m.width(ce.font, w) + gap;
+          }
+          continue;
+        }
+      }
       if (ce.h == HAlign::Right || ce.h == HAlign::Center) {
         double w = m.width(ce.font, lines[i]);
         x = ce.h == HAlign::Right ? p.rect.right() - kPadH - w : p.rect.left() + (p.rect.width() - w) / 2;
       }
-      p.lines.push_back({float(x), float(top + double(i) * lh + asc), lines[i]});
+      p.lines.push_back({float(x), float(baseline), lines[i]});
     }
   }
 
@@ -945,7 +969,8 @@ struct Engine::Impl : EvalContext {
     };
     try {
       for (Pipeline* p : pipes) {
-        if (!p || std::find(opened.begin(), opened.end(), p) != opened.end()) continue;
+        // Pipelines the template does not use stay as they are (a host may hold empty slots).
+        if (!p || !used.contains(p->name().toLower()) || std::find(opened.begin(), opened.end(), p) != opened.end()) continue;
         try {
           p->open();
         } catch (const std::exception& e) {

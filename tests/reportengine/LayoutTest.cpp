@@ -296,6 +296,10 @@ TEST(TextPipeline, OneLineSplitOnCommasOrSemicolons) {
 
   TextPipeline missing(QStringLiteral("Data"));
   missing.setFileName(dir.filePath(QStringLiteral("nao-existe.txt")));
+  // A pipeline the template does not use is left alone, even when it could not be opened.
+  ReportTemplate other;
+  other.data.detail = band(BandKind::Detail, 6, {text(QStringLiteral("só texto"), 0, 0, 50, 5)});
+  EXPECT_EQ(allLines(*runReport(other, {&missing})), QStringList{QStringLiteral("só texto")});
   try {
     runReport(t, {&missing, &semi});
     ADD_FAILURE() << "ran without its file";
@@ -328,6 +332,35 @@ TEST(Layout, MistakesInTheTemplateNameTheElement) {
       EXPECT_TRUE(err.message().contains(QStringLiteral("Campo1"))) << err.what();
     }
   }
+}
+
+TEST(Layout, JustifiedTextReachesBothEdgesExceptOnItsLastLine) {
+  ReportTemplate t;
+  Element e = text(QStringLiteral("Os usuários deste sistema desenham os seus próprios relatórios, e o motor precisa ser "
+                                  "bom o bastante para que um pequeno escritório faça a ficha do cliente sozinho."),
+                   0, 0, 70, 5);
+  e.canGrow = true;
+  e.look.hAlign = HAlign::Justify;
+  t.data.detail = band(BandKind::Detail, 6, {e});
+  auto r = runReport(t, {});
+  ASSERT_EQ(r->pages[0].items.size(), 1u);
+  const Primitive& p = r->pages[0].items[0];
+  std::map<float, std::vector<const TextLine*>> rows;
+  for (const TextLine& l : p.lines) rows[l.y].push_back(&l);
+  ASSERT_GE(rows.size(), 3u);
+  TextMeasurer m;
+  std::vector<FontSpec> fonts;
+  const int f = m.fontIndex(r->fonts[0], fonts);
+  const double right = p.rect.right() - 0.5;
+  size_t row = 0;
+  for (const auto& [y, words] : rows) {
+    const TextLine* last = words.back();
+    const double end = last->x + m.width(f, last->text);
+    if (++row < rows.size()) EXPECT_NEAR(end, right, 0.05) << "line " << row;
+    else EXPECT_LT(end, right - 1) << "the last line stays left";
+    EXPECT_NEAR(words.front()->x, p.rect.left() + 0.5, 1e-3);
+  }
+  EXPECT_EQ(words(r->pageText(0)), words(e.text));
 }
 
 TEST(Output, PdfAndPrinterCarryTheSameSelectableTextAsThePreview) {
