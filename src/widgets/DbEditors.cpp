@@ -92,13 +92,19 @@ void DbEdit::applyMask()
     m_loading = wasLoading;
 }
 
-QString DbEdit::fieldText(sql::Field &field, bool) const
+QString DbEdit::fieldText(sql::Field &field, bool forEditing) const
 {
     if (isDateField(field)) {
         const QString mask = currentMask().section(QLatin1Char(';'), 0, 0);
         return FormatMaskedDate(field.asDate(), !mask.isEmpty() && mask.section(QLatin1Char('/'), 2).size() == 2);
     }
-    return field.asString();
+    // formatted while only shown, plain while typed in
+    if (!forEditing && !field.displayFormat().isEmpty())
+        return field.displayText();
+    QString text = field.asString();
+    if (field.type() == sql::FieldType::Double || field.type() == sql::FieldType::Numeric)
+        text.replace(QLatin1Char('.'), QLatin1Char(','));
+    return text;
 }
 
 void DbEdit::reload()
@@ -111,6 +117,7 @@ void DbEdit::reload()
     m_loading = true;
     sql::Field *f = m_link.field();
     if (f) {
+        applyValidator(*f);
         setText(f->isNull() ? QString() : fieldText(*f, hasFocus()));
         if (f->size() > 0 && (f->type() == sql::FieldType::String || f->type() == sql::FieldType::FixedChar)
             && inputMask().isEmpty())
@@ -120,6 +127,28 @@ void DbEdit::reload()
     }
     m_loading = false;
     m_modified = false;
+}
+
+void DbEdit::applyValidator(const sql::Field &field)
+{
+    if (m_ownValidator || !inputMask().isEmpty())
+        return;
+    // numbers take only what makes a number; the rest stays free text
+    int kind = 0;
+    if (field.type() == sql::FieldType::Integer || field.type() == sql::FieldType::BigInt)
+        kind = 1;
+    else if (field.type() == sql::FieldType::Double || field.type() == sql::FieldType::Numeric)
+        kind = 2;
+    if (kind == m_validatorKind)
+        return;
+    m_validatorKind = kind;
+    if (kind == 0) {
+        setValidator(nullptr);
+        return;
+    }
+    static const QRegularExpression integer(QStringLiteral("^-?\\d*$"));
+    static const QRegularExpression decimal(QStringLiteral("^-?\\d*([.,]\\d*)?$"));
+    setValidator(new QRegularExpressionValidator(kind == 1 ? integer : decimal, this));
 }
 
 void DbEdit::reset()
@@ -296,6 +325,7 @@ QString plainNumber(double v)
 DbMoneyEdit::DbMoneyEdit(QWidget *parent) : DbEdit(parent)
 {
     setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    m_ownValidator = true;
     setValidator(new QRegularExpressionValidator(moneyPattern(), this));
 }
 

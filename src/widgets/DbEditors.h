@@ -63,7 +63,11 @@ protected:
     void reload();
     QString currentMask() const;
 
+    void applyValidator(const sql::Field &field);
+
     FieldLink m_link;
+    bool m_ownValidator = false; // a subclass chose its own input rule
+    int m_validatorKind = -1;
     QString m_mask;        // set on the editor
     QString m_appliedMask; // in force
     bool m_modified = false;

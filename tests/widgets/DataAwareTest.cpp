@@ -246,6 +246,26 @@ TEST_F(DataAwareTest, EditorPutsTheDatasetInEditAndWritesOnFocusOut)
     EXPECT_EQ(edit->text(), QStringLiteral("CLINICA D'AVILA"));
 }
 
+TEST_F(DataAwareTest, NumberColumnsTakeOnlyNumbers)
+{
+    conv->fieldByName(QStringLiteral("VALORPLANO")).setDisplayFormat(QStringLiteral("###,##0.00"));
+    auto *code = add(new DbEdit(&dsConv, QStringLiteral("CODCIDADE")));
+    auto *value = add(new DbEdit(&dsConv, QStringLiteral("VALORPLANO")));
+    EXPECT_EQ(value->text(), QStringLiteral("1.234,50")); // shown formatted
+    code->setFocus();
+    QTest::keyClicks(code, QStringLiteral("1x2'"));
+    EXPECT_EQ(code->text(), QStringLiteral("12"));
+    value->setFocus(); // writes the code
+    EXPECT_EQ(value->text(), QStringLiteral("1234,5")); // typed in plain
+    value->selectAll();
+    QTest::keyClicks(value, QStringLiteral("7a,5"));
+    EXPECT_EQ(value->text(), QStringLiteral("7,5"));
+    elsewhere()->setFocus();
+    EXPECT_EQ(conv->fieldByName(QStringLiteral("CODCIDADE")).asInteger(), 12);
+    EXPECT_DOUBLE_EQ(conv->fieldByName(QStringLiteral("VALORPLANO")).asDouble(), 7.5);
+    EXPECT_EQ(value->text(), QStringLiteral("7,50"));
+}
+
 TEST_F(DataAwareTest, UpdateRecordWritesTheValueBeingTyped)
 {
     auto *edit = add(new DbEdit(&dsConv, QStringLiteral("FONE")));
