@@ -308,7 +308,7 @@ private:
 
 DesignerWindow::DesignerWindow(QWidget* parent) : QDialog(parent) {
   setWindowTitle(QStringLiteral("Editor de Relatórios"));
-  resize(600, 400);
+  setGeometry(100, 50, 600, 400);   // when restored; it opens maximized
   setWindowState(windowState() | Qt::WindowMaximized);
   auto* bar = new QToolBar(this);
   QAction* undo = model_.undoStack().createUndoAction(this, QStringLiteral("Desfazer"));

@@ -846,6 +846,8 @@ struct Engine::Impl : EvalContext {
         if (aggs[i].node->scope == AggregateScope::Group && aggs[i].groupSection == &s && aggs[i].level == int(level))
           resetAgg(int(i));
     if (!dry && g.g->startNewPage && !pageEmpty()) newPage();
+    // A header never stays alone at the foot of a page: it goes with its first row.
+    if (!dry && g.header && !pageEmpty() && y + g.header->band->height + s.detail->band->height > bottom + kEps) newPage();
     if (g.header) placeBand(*g.header);
     if (!dry && g.g->repeatHeader && g.header) repeats.push_back(g.header.get());
   }
@@ -920,6 +922,7 @@ struct Engine::Impl : EvalContext {
     if (s.pipe->eof()) { curSection = saved; return; }
     bool pushed = false;
     if (s.header) {
+      if (!dry && !pageEmpty() && y + s.header->band->height + s.detail->band->height > bottom + kEps) newPage();
       placeBand(*s.header);
       if (!dry && s.header->band->repeatHeader) { repeats.push_back(s.header.get()); pushed = true; }
     }

@@ -179,6 +179,19 @@ TEST(Layout, KeepTogetherMovesWholeGroupsAndBandsToTheNextPage) {
   ReportTemplate t = salesTemplate();
   auto loose = runReport(t, {&s.pipe});
   ASSERT_GT(groupsSplit(*loose), 0) << "the data must make groups cross pages";
+  // Even without keep-together a group header is never the last thing on a page,
+  // whatever the sizes of the groups.
+  for (int size = 1; size <= 12; ++size) {
+    Sales sized(std::vector<int>(10, size));
+    auto r = runReport(t, {&sized.pipe});
+    for (int page = 0; page + 1 < int(r->pages.size()); ++page) {
+      QStringList ls = lines(*r, page);
+      ls.removeIf([](const QString& l) { return l.startsWith(QStringLiteral("Página")) || l.startsWith(QLatin1String("Soma")); });
+      ASSERT_FALSE(ls.isEmpty());
+      EXPECT_FALSE(ls.last().contains(QLatin1String(" total "))) << "groups of " << size << ": page " << page + 1 << " ends with "
+                                                                 << ls.last().toStdString();
+    }
+  }
   t.data.groups[0].keepTogether = true;
   auto kept = runReport(t, {&s.pipe});
   EXPECT_EQ(groupsSplit(*kept), 0);
