@@ -1,8 +1,13 @@
 // The program: fills the table of windows other subsystems provide and runs
 // the entry routine.
+#include <ErrorDisplay.h>
 #include <Openers.h>
 #include <UPesqCli.h>
 #include <Startup.h>
+#include <UAccess.h>
+#include <UDm.h>
+#include <ULogin.h>
+#include <UPesqUsuario.h>
 #include <URegistra.h>
 
 #include <QApplication>
@@ -13,5 +18,22 @@ int main(int argc, char **argv)
     Openers openers;
     // Windows of the other subsystems are wired here as they are built.
     openers.clientSearch = OpenClientSearch;
+    openers.loginGate = [] {
+        try {
+            return LoginGate(*Dm);
+        } catch (const std::exception &e) {
+            ShowException(e); // the users cannot be read: nobody gets in
+            return false;
+        }
+    };
+    openers.checkAccess = [](const QString &functionName) {
+        try {
+            return admin::CheckAccess(*Dm, functionName);
+        } catch (const std::exception &e) {
+            ShowException(e); // the row could not be written: the function does not run
+            return false;
+        }
+    };
+    openers.users = [](QWidget *parent) { OpenUserList(*Dm, parent); };
     return RunVelmora(openers, RunInstallationDialog);
 }
