@@ -201,8 +201,9 @@ TEST(Users, PasswordIsShiftedByTheUsersOwnKey) {
     EXPECT_EQ(r[0].value("ADM").toString(), u.admin ? "T" : "F");
     EXPECT_EQ(r[0].value("STATUS").toString(), "A");
     const QByteArray stored = r[0].value("SENHA").toByteArray();
-    EXPECT_EQ(stored, ShiftText(QString::fromUtf8(u.password).toLatin1(), code).left(15));
-    EXPECT_EQ(UnshiftText(stored, code), QString::fromUtf8(u.password).toLatin1());
+    // Stored in capitals, as the login window types it.
+    EXPECT_EQ(stored, ShiftText(QString::fromUtf8(u.password).toUpper().toLatin1(), code).left(15));
+    EXPECT_EQ(UnshiftText(stored, code), QString::fromUtf8(u.password).toUpper().toLatin1());
     fdb.disconnect();
   }
   const struct { const char* name; QString login, password; const char* message; } refused[] = {

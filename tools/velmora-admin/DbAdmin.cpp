@@ -192,8 +192,26 @@ DatabaseInfo databaseInfo(const QString& path) {
   return info;
 }
 
-int addUser(const QString& path, const QString& loginText, const QString& password, bool admin) {
-  const QString login = loginText.trimmed().toUpper();
+namespace {
+// The login window turns what is typed into capitals, character by character
+// (a capital that is two letters or that Windows-1252 lacks leaves the
+// character as it is), so a password stored any other way could never be typed.
+QString typedUpperCase(const QString& text) {
+  QString out;
+  out.reserve(text.size());
+  for (const QChar c : text) {
+    const QString upper = QString(c).toUpper();
+    const bool keep = upper.size() == 1 && (Win1252::fromUnicode(upper[0].unicode()) >= 0 ||
+                                            Win1252::fromUnicode(c.unicode()) < 0);
+    out += keep ? upper[0] : c;
+  }
+  return out;
+}
+}  // namespace
+
+int addUser(const QString& path, const QString& loginText, const QString& typedPassword, bool admin) {
+  const QString login = typedUpperCase(loginText.trimmed());
+  const QString password = typedUpperCase(typedPassword);
   if (login.isEmpty()) throw AdminError(QStringLiteral("Informe o login."));
   if (login.size() > kMaxLoginLength)
     throw AdminError(QStringLiteral("Login com mais de %1 caracteres.").arg(kMaxLoginLength));

@@ -64,8 +64,9 @@ DatabaseInfo databaseInfo(const QString& path);
 
 constexpr int kMaxLoginLength = 15;
 constexpr int kMaxPasswordLength = 15;
-// Adds an active user; the password is stored shifted by the new CODUSUARIO
-// modulo 256. Returns the CODUSUARIO. Refuses an empty or too long login, a
+// Adds an active user. Login and password are taken in capitals, as the
+// login window types them; the password is stored shifted by the new
+// CODUSUARIO modulo 256, as raw bytes. Returns the CODUSUARIO. Refuses an empty or too long login, a
 // password longer than 15 characters or outside Windows-1252, and a login
 // already held by an active user.
 int addUser(const QString& path, const QString& login, const QString& password, bool admin);
