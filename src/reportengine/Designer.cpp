@@ -422,6 +422,12 @@ void DesignerWindow::setPipelines(const std::vector<Pipeline*>& pipes) {
   tree_->expandAll();
 }
 
+QWidget* DesignerWindow::canvas() const { return canvas_; }
+
+QPoint DesignerWindow::canvasPoint(const QString& band, const QPointF& mm) const {
+  return canvas_->elementRect(band, QRectF(mm, QSizeF(0, 0))).topLeft().toPoint();
+}
+
 void DesignerWindow::setCurrentBand(const QString& b) {
   if (b == currentBand_) return;
   currentBand_ = b;

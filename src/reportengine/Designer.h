@@ -29,6 +29,9 @@ public:
   void setInsertKind(std::optional<ElementKind> kind) { insertKind_ = kind; }
   std::optional<ElementKind> insertKind() const { return insertKind_; }
   QString currentBand() const { return currentBand_; }
+  // The drawing of the bands, and where a point of a band (mm) lies on it (px).
+  QWidget* canvas() const;
+  QPoint canvasPoint(const QString& band, const QPointF& mm) const;
   void setCurrentBand(const QString& b);
 
 public slots:

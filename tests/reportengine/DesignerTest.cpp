@@ -10,6 +10,9 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QTest>
 #include <QPrinter>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -190,6 +193,51 @@ TEST_F(DesignerFixture, NestedDetailAndPageSetupMadeInTheDesignerRun) {
   QStringList got = allLines(*e.run());
   got.removeAll(QString());
   EXPECT_EQ(got, (QStringList{QStringLiteral("Ana"), QStringLiteral("5"), QStringLiteral("Bia"), QStringLiteral("7"), QStringLiteral("8")}));
+}
+
+TEST_F(DesignerFixture, TheWindowTurnsMouseAndDropsIntoModelCalls) {
+  DesignerWindow w;
+  MemoryPipeline clients(QStringLiteral("CLIENTES"), {{QStringLiteral("NOME"), FieldType::String, 40}});
+  w.setPipelines({&clients});
+  w.openTemplate(model->reportTemplate(), model->fileName());
+  w.model().preferences().zoom = 1.0;
+  w.model().preferences().snapToGrid = true;
+  w.show();
+  QWidget* canvas = w.canvas();
+  // Insert a rectangle by clicking with the rectangle tool.
+  w.setInsertKind(ElementKind::Rect);
+  QTest::mouseClick(canvas, Qt::LeftButton, {}, w.canvasPoint(detail, QPointF(10, 2.5)));
+  ASSERT_EQ(w.model().reportTemplate().data.detail.elements.size(), 1u);
+  const QString rect = w.model().reportTemplate().data.detail.elements[0].name;
+  EXPECT_EQ(w.model().element(rect)->rect.topLeft(), QPointF(10, 2.5));
+  // Drag it 20 mm to the right: one undo step.
+  const int steps = w.model().undoStack().count();
+  QPoint from = w.canvasPoint(detail, QPointF(15, 5));
+  QPoint to = w.canvasPoint(detail, QPointF(35, 5));
+  QTest::mousePress(canvas, Qt::LeftButton, {}, from);
+  QMouseEvent move(QEvent::MouseMove, QPointF(to), canvas->mapToGlobal(QPointF(to)), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(canvas, &move);
+  QTest::mouseRelease(canvas, Qt::LeftButton, {}, to);
+  EXPECT_EQ(w.model().element(rect)->rect.topLeft(), QPointF(30, 2.5));
+  EXPECT_EQ(w.model().undoStack().count(), steps + 1);
+  // A field dropped from the pipeline tree becomes a text bound to it.
+  QMimeData mime;
+  mime.setData(QStringLiteral("application/x-velmora-field"), "CLIENTES.NOME");
+  QPoint at = w.canvasPoint(header, QPointF(50, 2.5));
+  QDragEnterEvent enter(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(canvas, &enter);
+  EXPECT_TRUE(enter.isAccepted());
+  QDropEvent drop(QPointF(at), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(canvas, &drop);
+  ASSERT_EQ(w.model().reportTemplate().pageHeader->elements.size(), 1u);
+  EXPECT_EQ(w.model().reportTemplate().pageHeader->elements[0].text, QStringLiteral("[CLIENTES.NOME]"));
+  // Delete and undo from the keyboard.
+  w.model().select({rect});
+  QTest::keyClick(canvas, Qt::Key_Delete);
+  EXPECT_EQ(w.model().element(rect), nullptr);
+  QTest::keyClick(canvas, Qt::Key_Z, Qt::ControlModifier);
+  EXPECT_NE(w.model().element(rect), nullptr);
+  w.model().undoStack().setClean();   // nothing to ask when the window goes
 }
 
 TEST(Host, LoadsByFileNamePreviewsPrintsAndDesignsTheSameFile) {

@@ -136,3 +136,33 @@ TEST(Expression, AggregateScopesAreParsed) {
     EXPECT_EQ(e.root()->groupName, QString::fromLatin1(c.group)) << c.text;
   }
 }
+
+// Any typed text is either a template or an ExpressionError; evaluating one
+// that parses gives a value or an ExpressionError. Never a crash.
+TEST(Expression, RandomTextNeverCrashesTheParserOrTheEvaluator) {
+  MapContext ctx;
+  ctx.fields = {{QStringLiteral("A.B"), 3}, {QStringLiteral("A.S"), QStringLiteral("x")}};
+  const QString pieces[] = {QStringLiteral("["), QStringLiteral("]"), QStringLiteral("("), QStringLiteral(")"), QStringLiteral("'"),
+                            QStringLiteral("\""), QStringLiteral(","), QStringLiteral("A.B"), QStringLiteral("A.S"), QStringLiteral("+"),
+                            QStringLiteral("-"), QStringLiteral("*"), QStringLiteral("/"), QStringLiteral("<>"), QStringLiteral("IIF"),
+                            QStringLiteral("Copy"), QStringLiteral("Format"), QStringLiteral("Sum"), QStringLiteral("Report"),
+                            QStringLiteral("1"), QStringLiteral("2.5"), QStringLiteral(" "), QStringLiteral("and"), QStringLiteral("not"),
+                            QStringLiteral("Day"), QStringLiteral("Página"), QStringLiteral("."), QStringLiteral("Page")};
+  quint32 seed = 777;
+  auto rnd = [&seed](quint32 n) {
+    seed = seed * 1664525u + 1013904223u;
+    return (seed >> 8) % n;
+  };
+  int parsed = 0;
+  for (int i = 0; i < 3000; ++i) {
+    QString text;
+    for (quint32 k = 0, n = 1 + rnd(12); k < n; ++k) text += pieces[rnd(std::size(pieces))];
+    try {
+      TextTemplate t = TextTemplate::parse(text);
+      ++parsed;
+      t.evaluate(ctx, rnd(2) ? QStringLiteral("###,##0.00") : QString());
+    } catch (const ExpressionError&) {
+    }
+  }
+  EXPECT_GT(parsed, 100);
+}
