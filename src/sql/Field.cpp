@@ -2,7 +2,7 @@
 
 #include "Query.h"
 #include "QueryPrivate.h"
-#include "Win1252.h"
+#include "SqlCharset.h"
 
 #include <QLocale>
 

@@ -1,6 +1,6 @@
 #include "Private.h"
 
-#include "Win1252.h"
+#include "SqlCharset.h"
 
 #include <ibase.h>
 

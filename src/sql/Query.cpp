@@ -4,7 +4,7 @@
 #include "QueryPrivate.h"
 #include "Transaction.h"
 #include "UpdateSql.h"
-#include "Win1252.h"
+#include "SqlCharset.h"
 
 #include <ibase.h>
 

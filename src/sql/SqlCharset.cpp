@@ -1,4 +1,4 @@
-#include "Win1252.h"
+#include "SqlCharset.h"
 
 namespace sql::win1252 {
 namespace {
