@@ -45,9 +45,12 @@ TFLogin::TFLogin(TDm &dm, QWidget *parent) : BorderlessWindow(QStringLiteral("Ve
     setWindowOpacity(kOpacity);
     titleStrip()->setFixedHeight(34);
 
-    auto *lay = new QHBoxLayout(body());
-    lay->setContentsMargins(14, 10, 14, 8);
+    auto *outer = new QVBoxLayout(body());
+    outer->setContentsMargins(14, 10, 10, 4);
+    outer->setSpacing(4);
+    auto *lay = new QHBoxLayout;
     lay->setSpacing(14);
+    outer->addLayout(lay, 1);
 
     auto *picture = new QLabel(body());
     picture->setPixmap(Pictures::get(QStringLiteral("usuario")).scaled(64, 64, Qt::KeepAspectRatio,
@@ -95,8 +98,8 @@ TFLogin::TFLogin(TDm &dm, QWidget *parent) : BorderlessWindow(QStringLiteral("Ve
     BtnSair->setStyleSheet(QStringLiteral("QPushButton { color: #1F4E79; font-weight: bold; border: none; }"
                                           "QPushButton:hover { color: #E8912D; }"));
     bottom->addWidget(BtnSair);
-    col->addLayout(bottom);
     lay->addLayout(col, 1);
+    outer->addLayout(bottom);
 
     setHelp(QStringLiteral("Digite o usuário e pressione enter"), kBlack);
     connect(BtnSair, &QPushButton::clicked, this, &TFLogin::BtnSairClick);
