@@ -36,6 +36,13 @@ TEST(QueryPipeline, LeavesTheCallersDatasetOpenOnItsRow) {
   EXPECT_EQ(states.recNo(), 3);
   EXPECT_EQ(states.fieldByName(QStringLiteral("SIGLA")).value(), callerRow);
 
+  // On the last row the caller stays on it, not past it.
+  states.setRecNo(count - 1);
+  Engine onLast(t, {&pipe});
+  onLast.run();
+  EXPECT_EQ(states.recNo(), count - 1);
+  EXPECT_FALSE(states.eof());
+
   pipe.setCloseAtEnd(true);
   Engine again(t, {&pipe});
   EXPECT_EQ(allLines(*again.run()).size(), count + 1);
@@ -46,6 +53,36 @@ TEST(QueryPipeline, LeavesTheCallersDatasetOpenOnItsRow) {
   Engine third(t, {&pipe});
   EXPECT_EQ(allLines(*third.run()).size(), count + 1);
   EXPECT_FALSE(states.isActive());
+}
+
+TEST(QueryPipeline, FootersAndSummarySeeTheRowsTheyClose) {
+  velmora::test::FreshDatabase fdb;
+  sql::Query states(fdb.db(), fdb.tr());
+  states.setSql(QStringLiteral("SELECT SIGLA FROM UF ORDER BY SIGLA"));
+  states.open();
+  QStringList all;
+  for (states.first(); !states.eof(); states.next()) all << states.fieldByName(QStringLiteral("SIGLA")).value().toString();
+  QueryPipeline pipe(QStringLiteral("UF"), &states);
+  ReportTemplate t;
+  t.data.pipeline = QStringLiteral("UF");
+  Group g;
+  g.name = QStringLiteral("Letra");
+  g.expression = QStringLiteral("Copy(UF.SIGLA, 1, 1)");
+  g.footer = band(BandKind::GroupFooter, 5, {text(QStringLiteral("fim [UF.SIGLA] [Count(Group)]"), 0, 0, 50, 5)});
+  t.data.groups.push_back(g);
+  t.data.detail = band(BandKind::Detail, 5, {text(QStringLiteral("[UF.SIGLA]"), 0, 0, 30, 5)});
+  t.summary = band(BandKind::Summary, 5, {text(QStringLiteral("último [UF.SIGLA]"), 0, 0, 50, 5)});
+  Engine e(t, {&pipe});
+  QStringList got = allLines(*e.run());
+  QStringList expected;
+  for (int i = 0; i < all.size(); ++i) {
+    expected << all[i];
+    int count = 1;
+    for (int j = i - 1; j >= 0 && all[j][0] == all[i][0]; --j) ++count;
+    if (i + 1 == all.size() || all[i + 1][0] != all[i][0]) expected << QStringLiteral("fim %1 %2").arg(all[i]).arg(count);
+  }
+  expected << QStringLiteral("último %1").arg(all.last());
+  EXPECT_EQ(got, expected);
 }
 
 TEST(QueryPipeline, MasterAndDetailLinkedByFieldValues) {

@@ -48,15 +48,27 @@ void QueryPipeline::close() {
   if (!query_) return;
   if (openedHere_ || closeAtEnd_) {
     if (query_->isActive()) query_->close();
-  } else if (query_->isActive() && callerRow_ >= 0 && query_->recNo() != callerRow_) {
+  } else if (query_->isActive() && callerRow_ >= 0) {
+    if (query_->eof()) query_->first();   // a move to the row it is on would leave the end mark set
     query_->setRecNo(callerRow_);
   }
   openedHere_ = false;
 }
 
-void QueryPipeline::first() { if (query_ && query_->isActive()) query_->first(); }
-void QueryPipeline::next() { if (query_ && query_->isActive()) query_->next(); }
-bool QueryPipeline::eof() const { return !query_ || !query_->isActive() || query_->isEmpty() || query_->eof(); }
+void QueryPipeline::first() {
+  atEnd_ = true;
+  if (!query_ || !query_->isActive()) return;
+  query_->first();
+  atEnd_ = query_->isEmpty() || query_->eof();
+}
+
+void QueryPipeline::next() {
+  if (atEnd_ || !query_ || !query_->isActive()) return;
+  query_->next();
+  atEnd_ = query_->eof();
+}
+
+bool QueryPipeline::eof() const { return atEnd_ || !query_ || !query_->isActive(); }
 
 QVariant QueryPipeline::value(const QString& field) const {
   sql::Field* f = query_ ? query_->findField(field) : nullptr;
@@ -64,10 +76,22 @@ QVariant QueryPipeline::value(const QString& field) const {
   return f->isNull() ? QVariant() : f->value();
 }
 
-qint64 QueryPipeline::position() const { return query_ && query_->isActive() ? query_->recNo() : -1; }
+// Past the last row is the row count, so a run can step back to the last row
+// (for a footer) and return to the end.
+qint64 QueryPipeline::position() const {
+  if (!query_ || !query_->isActive()) return -1;
+  return atEnd_ ? qint64(query_->recordCount()) : qint64(query_->recNo());
+}
 
 void QueryPipeline::setPosition(qint64 p) {
-  if (query_ && query_->isActive()) query_->setRecNo(int(p));
+  if (!query_ || !query_->isActive()) return;
+  const int count = query_->recordCount();
+  if (p >= count || p < 0) {
+    atEnd_ = true;
+    return;
+  }
+  query_->setRecNo(int(p));
+  atEnd_ = false;
 }
 
 }  // namespace report

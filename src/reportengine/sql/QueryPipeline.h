@@ -33,6 +33,7 @@ private:
   sql::Query* query_ = nullptr;
   bool closeAtEnd_ = false;
   bool openedHere_ = false;
+  bool atEnd_ = true;   // kept here: the dataset's own eof does not come back after a move
   int callerRow_ = -1;
 };
 
