@@ -253,9 +253,18 @@ bool TFLogin::FormCloseQuery()
             setHelpText(QStringLiteral("Usuário não cadastrado!"));
             return false;
         }
-        const int code = user.fieldByName(QStringLiteral("CODUSUARIO")).asInteger();
-        const QByteArray stored = user.fieldByName(QStringLiteral("SENHA")).asBytes();
-        if (!admin::PasswordMatches(EdSenha->text(), stored, code)) {
+        // Two active users may share a login (the user record does not stop
+        // it): the one whose password was typed is the one logged in, and
+        // stays the current row, which the rights follow.
+        bool matched = false;
+        for (user.first(); !user.eof(); user.next()) {
+            const int code = user.fieldByName(QStringLiteral("CODUSUARIO")).asInteger();
+            const QByteArray stored = user.fieldByName(QStringLiteral("SENHA")).asBytes();
+            matched = admin::PasswordMatches(EdSenha->text(), stored, code);
+            if (matched)
+                break;
+        }
+        if (!matched) {
             EdSenha->clear();
             setHelp(QStringLiteral("Senha Inválida!"), kRed);
             return false;

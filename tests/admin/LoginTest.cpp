@@ -182,6 +182,22 @@ TEST_F(Login, PasswordIsCheckedWithTheCodeOfTheLoginInTheBoxAtTheCheck)
     EXPECT_EQ(loggedLogin(), QStringLiteral("BETO"));
 }
 
+TEST_F(Login, OfTwoUsersSharingALoginTheOneWhosePasswordWasTypedIsLoggedIn)
+{
+    seedUser(QStringLiteral("DUPLO"), QStringLiteral("PRIMEIRA"));
+    const int second = seedUser(QStringLiteral("DUPLO"), QStringLiteral("SEGUNDA"));
+    auto f = shownLogin();
+    typeInto(f->EdLogin, QStringLiteral("duplo"));
+    pressKey(f->EdLogin, Qt::Key_Return);
+    typeInto(f->EdSenha, QStringLiteral("segunda"));
+    pressKey(f->EdSenha, Qt::Key_Return);
+    ASSERT_EQ(f->result(), int(QDialog::Accepted));
+    EXPECT_EQ(dm.QUsuarioLogado.fieldByName(QStringLiteral("CODUSUARIO")).asInteger(), second);
+    // The rights are the second user's.
+    EXPECT_FALSE(CheckAccess(dm, kUsuarios));
+    EXPECT_EQ(committedRights(second), QStringList{QStringLiteral("USUARIOS=N")});
+}
+
 TEST_F(Login, BytesZeroAndUndefinedSurviveInTheStoredPassword)
 {
     // Code 191: 'A' becomes byte 0, 'Â' (0xC2) becomes 0x81, undefined in Windows-1252.
