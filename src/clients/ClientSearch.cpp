@@ -63,7 +63,13 @@ bool ClientSearch::openSelected() {
 
 void ClientSearch::prepareNew() {
   sql::Query& p = m_dm.QPessoas;
-  if (!p.isActive()) p.open();
+  if (!p.isActive()) {
+    // Appending reads the whole result first: the listing of every client the
+    // module starts with would be read for nothing.
+    if (!p.sql().join(QLatin1Char(' ')).contains(QLatin1String("WHERE"), Qt::CaseInsensitive))
+      p.setSql(QStringList{QStringLiteral("SELECT * FROM PESSOAS"), QStringLiteral("WHERE CODPESSOA IS NULL")});
+    p.open();
+  }
   p.append();
   p.fieldByName("PESSOA").setValue(QStringLiteral("F"));
   p.fieldByName("TIPO").setValue(QStringLiteral("CLIENTE"));

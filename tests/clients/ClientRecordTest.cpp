@@ -10,6 +10,7 @@
 #include "UCaDCid.h"
 #include "UCadCli.h"
 #include "UData.h"
+#include "UEndCli.h"
 #include "UGeraParcela.h"
 
 #include <QApplication>
@@ -323,6 +324,32 @@ TEST_F(ClientRecordTest, ClosingWithWorkAppliedAsksFirst) {
   dlg.answerSave();
   EXPECT_TRUE(form->FormCloseQuery());
   EXPECT_EQ(committedCount("PESSOAS", "NOME = 'Igor'"), 1);
+}
+
+TEST_F(ClientRecordTest, AnExtraAddressAndF6SaveTheNewClientWithIt) {
+  auto form = openNew();
+  form->show();
+  QApplication::setActiveWindow(form.get());
+  form->EdNome->setFocus();
+  QTest::keyClicks(form->EdNome, QStringLiteral("Joana"));
+  form->runDialog = [](QDialog& d) {
+    auto& w = dynamic_cast<TFEndCli&>(d);
+    type(w.EdLogradouro, QStringLiteral("Rua das Flores"));
+    type(w.EdNr, QStringLiteral("12"));
+    w.CbTipo->setCurrentIndex(1);
+    emit w.CbTipo->activated(1);  // picked from the list
+    w.BitBtn1Click();
+    return w.result() == QDialog::Accepted;
+  };
+  form->BitBtn2Click();
+  EXPECT_EQ(appliedCount("OUTROSENDERECOS E JOIN PESSOAS P ON P.CODPESSOA = E.CODPESSOA",
+                         "P.NOME = 'Joana' AND E.LOGRADOURO = 'Rua das Flores' AND E.TIPO = 'Comercial'"),
+            1);
+  form->EdNome->setFocus();
+  QTest::keyClick(form->EdNome, Qt::Key_F6);
+  EXPECT_FALSE(form->isVisible());
+  EXPECT_EQ(form->result(), QDialog::Accepted);
+  EXPECT_EQ(committedCount("OUTROSENDERECOS E JOIN PESSOAS P ON P.CODPESSOA = E.CODPESSOA", "P.NOME = 'Joana'"), 1);
 }
 
 TEST(InstalmentColours, PaidGreenOpenRedOverdueWithoutFlagRed) {
