@@ -8,6 +8,7 @@
 #include <QElapsedTimer>
 #include <QFileDialog>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
 #include <QMessageBox>
@@ -192,6 +193,20 @@ void PreviewWindow::resizeEvent(QResizeEvent* e) {
   QDialog::resizeEvent(e);
   if (mode_ != ZoomMode::Percent) updateZoom();
   refreshThumbnails();
+}
+
+void PreviewWindow::keyPressEvent(QKeyEvent* e) {
+  switch (e->key()) {
+    case Qt::Key_PageDown: goToPage(page_ + 1); return;
+    case Qt::Key_PageUp: goToPage(page_ - 1); return;
+    case Qt::Key_Home: if (e->modifiers() & Qt::ControlModifier) { goToPage(0); return; } break;
+    case Qt::Key_End: if (e->modifiers() & Qt::ControlModifier) { goToPage(pageCount() - 1); return; } break;
+    case Qt::Key_Plus: setZoom(ZoomMode::Percent, zoom_ * 100 * 1.25); return;
+    case Qt::Key_Minus: setZoom(ZoomMode::Percent, zoom_ * 100 / 1.25); return;
+    default: break;
+  }
+  if (e->matches(QKeySequence::Print)) { print(); return; }
+  QDialog::keyPressEvent(e);
 }
 
 void PreviewWindow::cancelRun() { cancel_ = true; }

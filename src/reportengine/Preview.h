@@ -53,6 +53,7 @@ public slots:
 
 protected:
   void resizeEvent(QResizeEvent*) override;
+  void keyPressEvent(QKeyEvent*) override;
   void reject() override;
 
 private:

@@ -323,8 +323,15 @@ TEST(Preview, ShowsPagesAsTheyComeAndALongRunCanBeCancelled) {
   EXPECT_EQ(w.currentPage(), total - 1);
   w.goToPage(-3);
   EXPECT_EQ(w.currentPage(), 0);
+  QTest::keyClick(&w, Qt::Key_PageDown);
+  QTest::keyClick(&w, Qt::Key_PageDown);
+  EXPECT_EQ(w.currentPage(), 2);
+  QTest::keyClick(&w, Qt::Key_End, Qt::ControlModifier);
+  EXPECT_EQ(w.currentPage(), total - 1);
   w.setZoom(PreviewWindow::ZoomMode::Percent, 50);
   EXPECT_DOUBLE_EQ(w.zoom(), 0.5);
+  QTest::keyClick(&w, Qt::Key_Plus);
+  EXPECT_DOUBLE_EQ(w.zoom(), 0.625);
   w.setZoom(PreviewWindow::ZoomMode::FitPage);
   EXPECT_GT(w.zoom(), 0.05);
   QTemporaryDir dir;
