@@ -352,6 +352,37 @@ TEST_F(ClientRecordTest, AnExtraAddressAndF6SaveTheNewClientWithIt) {
   EXPECT_EQ(committedCount("OUTROSENDERECOS E JOIN PESSOAS P ON P.CODPESSOA = E.CODPESSOA", "P.NOME = 'Joana'"), 1);
 }
 
+TEST_F(ClientRecordTest, EnterWalksTheFocusOrderThroughPanelsAndGrids) {
+  const SeededClient c = seedClient(QStringLiteral("Karen"), 21);
+  seedInstalment(c.contrato, QDate(2026, 1, 5), 10.0, false);
+  seedBeneficiary(c.cod, QStringLiteral("Luca"));
+  auto form = openExisting(c.cod);
+  form->show();
+  QApplication::setActiveWindow(form.get());
+  form->EdNome->setFocus();
+  const QList<QWidget*>& order = form->focusOrder();
+  auto entryOfFocus = [&] {
+    QWidget* f = QApplication::focusWidget();
+    for (int i = 0; i < order.size(); ++i)
+      if (f == order[i] || order[i]->isAncestorOf(f)) return i;
+    return -1;
+  };
+  QList<int> visited;
+  for (int presses = 0; presses < 60 && (visited.isEmpty() || visited.last() != order.size() - 1); ++presses) {
+    const int at = entryOfFocus();
+    if (visited.isEmpty() || visited.last() != at) visited << at;
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+  }
+  QList<int> expected;
+  for (int i = 0; i < order.size(); ++i) expected << i;
+  EXPECT_EQ(visited, expected);
+  // Inside each grid Enter went cell by cell before leaving it.
+  EXPECT_EQ(form->GridBeneficiarios->currentIndex().column(), 2);
+  EXPECT_EQ(form->GridParcelas->currentIndex().column(), 3);
+  EXPECT_EQ(dm.QContrato.state(), sql::DatasetState::Edit);  // the contract panel was entered
+  form->BtnCancelarClick();
+}
+
 TEST(InstalmentColours, PaidGreenOpenRedOverdueWithoutFlagRed) {
   const QDate today(2026, 3, 10);
   EXPECT_EQ(TFCadCli::instalmentColour("S", QDate(2026, 1, 1), today), QColor(0, 128, 0));

@@ -207,6 +207,41 @@ TEST_F(ClientSearchTest, NewAndChangeGoThroughTheRecordAndTheListKeepsItsFilter)
   EXPECT_TRUE(dlg.shown().isEmpty());
 }
 
+TEST_F(ClientSearchTest, KeysRunTheirCommands) {
+  seedClient(QStringLiteral("Paulo"), 31);
+  form->show();
+  QApplication::setActiveWindow(form);
+  form->EdPesquisa->setFocus();
+  QTest::keyClicks(form->EdPesquisa, QStringLiteral("pau"));
+  QTest::keyClick(form->EdPesquisa, Qt::Key_Return);
+  EXPECT_EQ(listedNames(), QStringList{"Paulo"});
+  EXPECT_EQ(QApplication::focusWidget(), form->Grid);
+
+  QStringList seen;
+  form->showRecord = [&](TFPesqCli&) {
+    seen << (dm.QPessoas.state() == sql::DatasetState::Insert ? "novo" : "alterar");
+    dm.QPessoas.cancel();
+  };
+  form->chooseByBeneficiary = [&](TFPesqCli&) {
+    seen << "beneficiario";
+    return QVariant();
+  };
+  QTest::keyClick(form->Grid, Qt::Key_Return);
+  QTest::keyClick(form->Grid, Qt::Key_F2);
+  QTest::keyClick(form->Grid, Qt::Key_F4);
+  QTest::keyClick(form->Grid, Qt::Key_F7);
+  EXPECT_EQ(seen, (QStringList{"alterar", "novo", "alterar", "beneficiario"}));
+
+  dlg.answerNo();
+  QTest::keyClick(form->Grid, Qt::Key_Delete, Qt::ControlModifier);
+  EXPECT_EQ(dlg.texts(ScriptedDialogs::Kind::YesNo), QStringList{"Excluir Arquivo?"});
+  QTest::keyClick(form->Grid, Qt::Key_F3);
+  EXPECT_EQ(QApplication::focusWidget(), form->EdPesquisa);
+  QTest::keyClick(form->EdPesquisa, Qt::Key_Escape);
+  EXPECT_FALSE(form->isVisible());
+  EXPECT_FALSE(dm.QPesqClientes.isActive());
+}
+
 TEST_F(ClientSearchTest, PrintAndContractSayNotAvailableUntilTheirWindowsExist) {
   const SeededClient c = seedClient(QStringLiteral("Olga"), 8);
   searchName(QStringLiteral("Olga"));
