@@ -169,27 +169,34 @@ int main(int argc, char** argv) {
   // Warm the font caches once, as a running program has.
   { Engine warm(tpl, {&v}); QByteArray b; QBuffer buf(&b); buf.open(QIODevice::WriteOnly); writePdf(*warm.run(), &buf); }
 
-  // 1. Engine: layout + PDF
-  QElapsedTimer t;
-  t.start();
-  Engine e(tpl, {&v});
-  auto r = e.run();
-  const qint64 layoutNs = t.nsecsElapsed();
-  QByteArray pdf;
-  {
-    QBuffer buf(&pdf);
-    buf.open(QIODevice::WriteOnly);
-    writePdf(*r, &buf);
+  // 1 and 2, alternated three times; the best of each counts (the machine is shared).
+  qint64 layoutNs = 0, engineNs = 0, plainNs = 0;
+  std::shared_ptr<PreparedReport> r;
+  QByteArray pdf, plainPdf;
+  for (int round = 0; round < 3; ++round) {
+    QElapsedTimer t;
+    t.start();
+    Engine e(tpl, {&v});
+    r = e.run();
+    const qint64 lay = t.nsecsElapsed();
+    if (qEnvironmentVariableIsSet("BENCH_DEBUG")) std::printf("round %d: %zu pages\n", round, r->pages.size());
+    pdf.clear();
+    {
+      QBuffer buf(&pdf);
+      buf.open(QIODevice::WriteOnly);
+      writePdf(*r, &buf);
+    }
+    const qint64 all = t.nsecsElapsed();
+    if (round == 0 || all < engineNs) { engineNs = all; layoutNs = lay; }
+    plainPdf.clear();
+    const qint64 plain = plainQt(rows, plainPdf);
+    if (round == 0 || plain < plainNs) plainNs = plain;
   }
-  const qint64 engineNs = t.nsecsElapsed();
   const int pages = int(r->pages.size());
-
-  // 2. The same rows by hand
-  QByteArray plainPdf;
-  const qint64 plainNs = plainQt(rows, plainPdf);
+  QElapsedTimer t;
 
   // 3. First page of the preview: from the start of the run until page 1 is painted on screen.
-  t.restart();
+  t.start();
   Engine first(tpl, {&v});
   qint64 firstNs = 0;
   first.setPageCallback([&](const PreparedReport& rep, int) {
@@ -210,7 +217,7 @@ int main(int argc, char** argv) {
   {
     const int perPage = rows / qMax(1, pages);
     r.reset();
-    fill(v, memPages * perPage + perPage / 2);
+    fill(v, int(double(rows) * memPages / pages * 1.01) + perPage);
     const double before = rssMb();
     Engine big(tpl, {&v});
     auto rb = big.run();
