@@ -99,6 +99,8 @@ QLabel *TFCaDPadrao::addField(const QString &label, QWidget *field, int row, int
         QFont f = lb->font();
         f.setBold(true);
         lb->setFont(f);
+        if (row > 0)
+            lb->setContentsMargins(0, 6, 0, 0);  // air between one field and the next label
         m_fields->addWidget(lb, row * 2, column, 1, columnSpan);
     }
     field->setParent(body());

@@ -9,6 +9,7 @@
 #include <SearchSql.h>
 #include <UCaDCid.h>
 #include <UCaDRamo.h>
+#include <UCadConveniado.h>
 #include <UPesqCid.h>
 #include <UPesqConveniado.h>
 #include <UPesqRamo.h>
@@ -346,6 +347,23 @@ TEST_F(ProviderSearch, SpecialitySearchFiltersAndItsOrderOutlivesTheForm)
     EXPECT_EQ(column(dm.QConveniados, QStringLiteral("NOME")),
               (QStringList{QStringLiteral("Abel"), QStringLiteral("Ana"), QStringLiteral("Bruno"), QStringLiteral("Carla")}));
     delete again;
+}
+
+TEST_F(ProviderSearch, ASpecialityTypedInTheRecordJoinsTheList)
+{
+    auto *form = new TFPesqConveniado;
+    form->show();
+    onModal<TFCadConveniado>([](TFCadConveniado *f) {
+        typeText(f->EdDescricao, QStringLiteral("Davi"));
+        f->EdEspecialidade->setFocus();
+        typeText(f->EdEspecialidade->lineEdit(), QStringLiteral("Neurologia"));
+        QTest::keyClick(f->EdEspecialidade->lineEdit(), Qt::Key_F6);
+    });
+    QTest::keyClick(form->EdPesquisa, Qt::Key_F2);
+    EXPECT_EQ(committedCount(QStringLiteral("CONVENIADOS"), QStringLiteral("NOME = 'Davi' AND ESPECIALIDADE = 'Neurologia'")),
+              1);
+    EXPECT_NE(form->CBESPECIALIDADE->findText(QStringLiteral("Neurologia")), -1);
+    delete form;
 }
 
 TEST_F(ProviderSearch, PrintGoesToTheSearchPrintFormOrSaysItIsNotThere)
