@@ -161,6 +161,7 @@ void TFPesqCli::PorBeneficirio1Click() {
 }
 
 void TFPesqCli::afterRecord() {
+  if (m_closed) return;  // closed while the record was ending: the list stays closed
   guarded(this, [this] { m_search.requery(); });
 }
 

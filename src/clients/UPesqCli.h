@@ -22,7 +22,7 @@ struct ClientOpeners {
   std::function<void(QWidget* parent)> contractDocument;  // TFImprimeContrato, BtnGeraContratoClick
 };
 ClientOpeners& clientOpeners();
-inline const QString kNotAvailable = QStringLiteral("Função ainda não disponível.");
+inline const QString kNotAvailable = QStringLiteral("Esta função ainda não está disponível nesta versão.");
 } // namespace clients
 
 class TFPesqCli : public BorderlessWindow {
