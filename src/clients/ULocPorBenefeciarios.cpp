@@ -36,6 +36,7 @@ TFLocPorBenefeciarios::TFLocPorBenefeciarios(QWidget* parent)
                     GridColumn{QStringLiteral("DATANASC"), QStringLiteral("Dt.Nasc"), 90, {}}});
   layout->addWidget(Grid, 2, 0, 1, 2);
   EdNome->installEventFilter(this);
+  Grid->installEventFilter(this);
   connect(BtnF3, &QPushButton::clicked, this, &TFLocPorBenefeciarios::BtnF3Click);
   connect(Grid, &DbGrid::rowActivated, this, [this](int) { GridKeyPress(); });
   resize(520, 340);
