@@ -386,7 +386,10 @@ DesignerWindow::DesignerWindow(QWidget* parent) : QDialog(parent) {
   split->addWidget(tree_);
   split->addWidget(scroll_);
   split->addWidget(props_);
+  split->setStretchFactor(0, 0);
   split->setStretchFactor(1, 1);
+  split->setStretchFactor(2, 0);
+  split->setSizes({150, 700, 220});
   status_ = new QLabel(this);
   auto* lay = new QVBoxLayout(this);
   lay->addWidget(bar);

@@ -237,6 +237,14 @@ TEST_F(DesignerFixture, TheWindowTurnsMouseAndDropsIntoModelCalls) {
   EXPECT_EQ(w.model().element(rect), nullptr);
   QTest::keyClick(canvas, Qt::Key_Z, Qt::ControlModifier);
   EXPECT_NE(w.model().element(rect), nullptr);
+  // Every kind of band and element is drawn.
+  w.model().addGroup(QStringLiteral("[CLIENTES.NOME]"));
+  QString sub = w.model().addSubDetail(detail, QStringLiteral("CLIENTES"), QStringLiteral("NOME"), QStringLiteral("NOME"));
+  for (ElementKind k : {ElementKind::Text, ElementKind::Line, ElementKind::Rect, ElementKind::Image})
+    w.model().insertElement(sub, k, QRectF(5, 2.5, 20, 5));
+  w.model().addBand(BandKind::Summary);
+  QImage shot = w.canvas()->grab().toImage();
+  EXPECT_GT(shot.height(), 200);
   w.model().undoStack().setClean();   // nothing to ask when the window goes
 }
 
