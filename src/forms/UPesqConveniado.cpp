@@ -25,6 +25,11 @@ TFPesqConveniado::TFPesqConveniado(PrintHandler print, QWidget *parent)
     m_lista->setSql(QStringList{QStringLiteral("SELECT DISTINCT(ESPECIALIDADE) AS ESPECIALIDADE"),
                                 QStringLiteral("FROM CONVENIADOS"), QStringLiteral("ORDER BY ESPECIALIDADE")});
 
+    Grid->setColumns({GridColumn{QStringLiteral("NOME"), QString(), 270, QString()},
+                      GridColumn{QStringLiteral("ESPECIALIDADE"), QString(), 200, QString()},
+                      GridColumn{QStringLiteral("VALORPLANO"), QString(), 90, QString()},
+                      GridColumn{QStringLiteral("FONE"), QString(), 120, QString()}});
+
     CBESPECIALIDADE = new QComboBox;
     CBESPECIALIDADE->setObjectName(QStringLiteral("CBESPECIALIDADE"));
     CBESPECIALIDADE->setEditable(true);

@@ -13,6 +13,7 @@
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QKeyEvent>
+#include <QTest>
 #include <QPointer>
 #include <QTimer>
 
@@ -97,6 +98,13 @@ inline void typeText(QWidget *w, const QString &text)
         QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(c));
         QApplication::sendEvent(w, &release);
     }
+}
+
+// A key as the user presses it on a window: to the window's focused control.
+inline void pressOn(QWidget *window, Qt::Key key, Qt::KeyboardModifiers mods = Qt::NoModifier)
+{
+    QWidget *focus = QApplication::focusWidget();
+    QTest::keyClick(focus && focus->window() == window ? focus : window, key, mods);
 }
 
 // Runs the deletions windows asked for when they closed themselves.

@@ -20,6 +20,7 @@
 using velmora::test::FormsFixture;
 using velmora::test::onModal;
 using velmora::test::typeText;
+using velmora::test::pressOn;
 using velmora::test::flushDeletes;
 
 namespace {
@@ -132,12 +133,39 @@ TEST_F(CityRecord, RefusedSaveSaysWhyAndKeepsWhatWasTyped)
     EXPECT_EQ(dm.QCidade.state(), sql::DatasetState::Insert);
     EXPECT_EQ(f->EdDescricao->text(), QStringLiteral("Cidade Perdida"));
 
+    // The same through the close question: "Yes" fails, so the window stays.
+    dlg.answerSave();
+    f->close();
+    EXPECT_TRUE(f->isVisible());
+    EXPECT_EQ(dlg.texts(ScriptedDialogs::Kind::Error).size(), 2);
+    EXPECT_EQ(dm.QCidade.state(), sql::DatasetState::Insert);
+
     // Corrected, it saves.
     const int ac = committed(QStringLiteral("SELECT CODUF FROM UF WHERE SIGLA = 'AC'")).toInt();
     ASSERT_TRUE(f->EdUf->selectKey(ac));
     EXPECT_TRUE(f->BtnGravarClick());
     EXPECT_EQ(committedCount(QStringLiteral("CIDADES"),
                              QStringLiteral("DESCRICAO = 'Cidade Perdida' AND CODUF = %1").arg(ac)),
+              1);
+    delete f;
+}
+
+TEST_F(CityRecord, EnterGoesFromTheNameToTheStateWhichSaves)
+{
+    dm.QUf.open();
+    dm.QCidade.open();
+    dm.QCidade.append();
+    auto *f = new TFCaDCid;
+    f->show();
+    EXPECT_EQ(f->focusWidget(), f->EdDescricao);
+    typeText(f->EdDescricao, QStringLiteral("Xapuri Velho"));
+    QTest::keyClick(f->EdDescricao, Qt::Key_Return);
+    EXPECT_EQ(f->focusWidget(), f->EdUf);
+    const int ac = committed(QStringLiteral("SELECT CODUF FROM UF WHERE SIGLA = 'AC'")).toInt();
+    ASSERT_TRUE(f->EdUf->selectKey(ac));
+    QTest::keyClick(f->EdUf, Qt::Key_Return);
+    EXPECT_FALSE(f->isVisible());
+    EXPECT_EQ(committedCount(QStringLiteral("CIDADES"), QStringLiteral("DESCRICAO = 'Xapuri Velho' AND CODUF = %1").arg(ac)),
               1);
     delete f;
 }
@@ -152,7 +180,7 @@ TEST_F(CityRecord, StatesButtonOpensTheSearchAndReloadsTheList)
     typeText(f->EdDescricao, QStringLiteral("Palmas Novas"));
     const int before = f->EdUf->count();
     seed({QStringLiteral("INSERT INTO UF (CODUF, DESCRICAO, SIGLA) VALUES (GEN_ID(GEN_UF, 1), 'Novo Estado', 'NE')")});
-    onModal<TFPesqUF>([](TFPesqUF *s) { QTest::keyClick(s->EdPesquisa, Qt::Key_Escape); });
+    onModal<TFPesqUF>([](TFPesqUF *s) { pressOn(s, Qt::Key_Escape); });
     f->BtnUf->click();
     EXPECT_TRUE(dm.QUf.isActive());
     EXPECT_EQ(f->EdUf->count(), before + 1);

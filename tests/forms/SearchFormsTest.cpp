@@ -25,6 +25,7 @@
 using velmora::test::FormsFixture;
 using velmora::test::onModal;
 using velmora::test::typeText;
+using velmora::test::pressOn;
 using velmora::test::flushDeletes;
 
 namespace {
@@ -221,7 +222,7 @@ TEST_F(BranchRegister, NewRowTypedAndSavedWithEnterIsCommitted)
     onModal<TFCaDRamo>([](TFCaDRamo *f) {
         EXPECT_EQ(f->focusWidget(), f->EdDescricao);
         typeText(f->EdDescricao, QStringLiteral("Zootecnia d'Oeste"));
-        QTest::keyClick(f->EdDescricao, Qt::Key_Return);  // the only field: Enter saves
+        pressOn(f, Qt::Key_Return);  // the only field: Enter saves
     });
     QTest::keyClick(form->EdPesquisa, Qt::Key_F2);
     EXPECT_EQ(committedCount(QStringLiteral("RAMOATIVIDADE"), QStringLiteral("DESCRICAO = 'Zootecnia d''Oeste'")), 1);
@@ -236,7 +237,7 @@ TEST_F(BranchRegister, ChangeWithF4AndF6SavesTheCurrentRow)
     onModal<TFCaDRamo>([](TFCaDRamo *f) {
         f->EdDescricao->selectAll();
         typeText(f->EdDescricao, QStringLiteral("Zebuíno"));
-        QTest::keyClick(f->EdDescricao, Qt::Key_F6);
+        pressOn(f, Qt::Key_F6);
     });
     QTest::keyClick(form->Grid, Qt::Key_F4);
     EXPECT_EQ(committedCount(QStringLiteral("RAMOATIVIDADE"), QStringLiteral("DESCRICAO = 'Zebuíno'")), 1);
@@ -248,7 +249,7 @@ TEST_F(BranchRegister, EscOnAPartlyFilledNewRowStoresNothingAndAsksNothing)
     const int before = committedCount(QStringLiteral("RAMOATIVIDADE"), QStringLiteral("1=1"));
     onModal<TFCaDRamo>([](TFCaDRamo *f) {
         typeText(f->EdDescricao, QStringLiteral("Meio digitado"));
-        QTest::keyClick(f->EdDescricao, Qt::Key_Escape);
+        pressOn(f, Qt::Key_Escape);
     });
     form->ImNovoClick();
     EXPECT_TRUE(dlg.shown().isEmpty());
@@ -357,7 +358,7 @@ TEST_F(ProviderSearch, ASpecialityTypedInTheRecordJoinsTheList)
         typeText(f->EdDescricao, QStringLiteral("Davi"));
         f->EdEspecialidade->setFocus();
         typeText(f->EdEspecialidade->lineEdit(), QStringLiteral("Neurologia"));
-        QTest::keyClick(f->EdEspecialidade->lineEdit(), Qt::Key_F6);
+        pressOn(f, Qt::Key_F6);
     });
     QTest::keyClick(form->EdPesquisa, Qt::Key_F2);
     EXPECT_EQ(committedCount(QStringLiteral("CONVENIADOS"), QStringLiteral("NOME = 'Davi' AND ESPECIALIDADE = 'Neurologia'")),
@@ -409,9 +410,9 @@ TEST_F(Chooser, StartsEmptyAndReturnsThePickedRow)
         rowsAtStart = w->QPadrao().recordCount();
         title = w->title();
         typeText(w->EdPesquisa, QStringLiteral("rio b"));
-        QTest::keyClick(w->EdPesquisa, Qt::Key_Return);
+        pressOn(w, Qt::Key_Return);
         EXPECT_EQ(w->focusWidget(), w->Grid);
-        QTest::keyClick(w->Grid, Qt::Key_Return);
+        pressOn(w, Qt::Key_Return);
     });
     ASSERT_EQ(f.exec(), QDialog::Accepted);
     EXPECT_EQ(rowsAtStart, 0);
@@ -429,7 +430,7 @@ TEST_F(Chooser, EscCancelsAndEnterOnAnEmptyListDoesNothing)
     onModal<TFPesqSimples>([](TFPesqSimples *w) {
         w->GridKeyPress();  // empty list: stays open
         EXPECT_TRUE(w->isVisible());
-        QTest::keyClick(w->EdPesquisa, Qt::Key_Escape);
+        pressOn(w, Qt::Key_Escape);
     });
     EXPECT_EQ(f.exec(), QDialog::Rejected);
 }
