@@ -423,3 +423,20 @@ TEST_F(DataAwareTest, RadioGroupAndCheckBoxStoreTheirValues)
 }
 
 } // namespace
+
+// Tabbing into an empty masked field must let the user type at once: the
+// cursor belongs at the first blank, not after the mask's literals.
+TEST_F(DataAwareTest, TypingStartsAtTheFirstBlankOfAnEmptyMaskedField)
+{
+    pessoas->fieldByName(QStringLiteral("FONE")).setEditMask(QStringLiteral("999.999.999-99;0;"));
+    auto *before = elsewhere();
+    auto *cep = add(new DbEdit(&dsPessoas, QStringLiteral("FONE")));
+    before->setFocus();
+    QTest::keyClick(before, Qt::Key_Tab);
+    ASSERT_TRUE(cep->hasFocus());
+    QTest::qWait(20); // the selection is settled after the focus event
+    QTest::keyClicks(cep, QStringLiteral("12345678901"));
+    EXPECT_EQ(cep->displayText(), QStringLiteral("123.456.789-01"));
+    EXPECT_TRUE(cep->updateData());
+    EXPECT_EQ(pessoas->fieldByName(QStringLiteral("FONE")).asString().trimmed(), QStringLiteral("12345678901"));
+}
