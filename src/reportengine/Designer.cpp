@@ -477,6 +477,7 @@ void DesignerWindow::refreshProperties() {
     }
     if (e->kind == ElementKind::Line) add(QStringLiteral("direction"), toString(e->direction));
     if (e->kind == ElementKind::Image) {
+      add(QStringLiteral("text"), e->text);   // a field with the picture's bytes, e.g. [CLIENTES.FOTO]
       add(QStringLiteral("imageFile"), e->imageFile);
       add(QStringLiteral("scale"), toString(e->scale));
     }

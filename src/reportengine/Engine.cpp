@@ -2,6 +2,7 @@
 
 #include "Expression.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QHash>
 #include <QSet>
@@ -127,6 +128,7 @@ struct Engine::Impl : EvalContext {
   std::vector<Late> lates;
   std::vector<std::pair<size_t, size_t>> headerRanges;   // per page: the page header's items
   QSet<QString> used;   // pipelines the template refers to, lower case: only these are opened
+  QHash<QByteArray, int> imageIndex;   // pictures from the data, by their bytes' digest
 
   QRectF area;
   double y = 0, bottom = 0, contentTop = 0, rowTop = 0, rowHeight = 0;
@@ -295,6 +297,19 @@ struct Engine::Impl : EvalContext {
             if (n.kind == Node::Kind::Aggregate) compileAggregate(cb.get(), e, ce, n, section, level);
           });
         }
+      } else if (e.kind == ElementKind::Image && !e.text.trimmed().isEmpty()) {
+        // A picture from the data: "[CLIENTES.FOTO]", read on every row.
+        try {
+          ce.tpl = TextTemplate::parse(e.text.trimmed());
+        } catch (const ExpressionError& err) {
+          fail(cb.get(), &e, err.message());
+        }
+        ce.constant = false;
+        for (auto& seg : ce.tpl.segments())
+          if (seg.isExpr)
+            Expression::visit(seg.expr.root(), [&](Node& n) {
+              if (n.kind == Node::Kind::Field && !n.pipeline.isEmpty()) used.insert(n.pipeline.toLower());
+            });
       } else if (e.kind == ElementKind::Image) {
         QImage img;
         if (!e.imageData.isEmpty()) img = QImage::fromData(e.imageData);
@@ -512,10 +527,12 @@ struct Engine::Impl : EvalContext {
           p.rising = e.direction == LineDirection::DiagonalUp;
           break;
         case ElementKind::Image: {
-          if (ce.image < 0) continue;
+          int index = ce.image;
+          if (!ce.constant) index = dataImage(b, ce);
+          if (index < 0) continue;
           p.kind = Primitive::Kind::Image;
-          p.image = ce.image;
-          const QImage& img = out->images[size_t(ce.image)];
+          p.image = index;
+          const QImage& img = out->images[size_t(index)];
           if (e.scale != ImageScale::Stretch) {
             QSizeF want = e.scale == ImageScale::None
                               ? QSizeF(img.width() * 25.4 / qMax(1.0, img.dotsPerMeterX() * 0.0254),
@@ -533,6 +550,30 @@ struct Engine::Impl : EvalContext {
     curBand = savedBand;
     curSection = savedSection;
     return L;
+  }
+
+  // The picture of the current row; the same bytes are kept once however often they print.
+  int dataImage(const CBand& b, const CElement& ce) {
+    if (ce.tpl.segments().empty() || !ce.tpl.segments()[0].isExpr) return -1;
+    QVariant v;
+    try {
+      v = ce.tpl.segments()[0].expr.evaluate(*this);
+    } catch (const ExpressionError& err) {
+      fail(&b, ce.el, err.message());
+    }
+    QByteArray bytes = v.toByteArray();
+    if (bytes.isEmpty()) return -1;
+    const QByteArray key = QCryptographicHash::hash(bytes, QCryptographicHash::Sha1);
+    auto it = imageIndex.find(key);
+    if (it != imageIndex.end()) return *it;
+    QImage img = QImage::fromData(bytes);
+    int index = -1;
+    if (!img.isNull()) {
+      index = int(out->images.size());
+      out->images.push_back(img);
+    }
+    imageIndex.insert(key, index);   // unreadable bytes are remembered too, and print nothing
+    return index;
   }
 
   // Cuts a band at `h`: whole text lines that fit stay, the rest goes on.

@@ -68,7 +68,7 @@ struct Element {
   QString name;
   QRectF rect;                        // mm, relative to the band
   // text
-  QString text;                       // literal text with [expressions]
+  QString text;                       // literal text with [expressions]; for an image, the field with its bytes
   QString format;                     // display format for the values of the expressions
   QString style;                      // named style
   TextStyle look;

@@ -184,11 +184,12 @@ public:
     else fail(n, QStringLiteral("elemento desconhecido <%1>").arg(qs(n.name())));
     checkAttributes(n, {"name", "x", "y", "width", "height", "format", "style", "fontFamily", "fontSize", "bold", "italic",
                         "underline", "textColor", "fill", "hAlign", "vAlign", "canGrow", "canShrink", "wordWrap", "borders",
-                        "borderWidth", "borderColor", "direction", "scale", "file", "data"});
+                        "borderWidth", "borderColor", "direction", "scale", "file", "data", "source"});
     e.name = str(n, "name");
     e.rect = QRectF(num(n, "x", 0), num(n, "y", 0), num(n, "width", 0), num(n, "height", 0));
     if (e.rect.width() < 0 || e.rect.height() < 0) fail(n, QStringLiteral("tamanho negativo em <%1>").arg(qs(n.name())));
     if (e.kind == ElementKind::Text) e.text = qs(n.child_value());
+    if (e.kind == ElementKind::Image) e.text = str(n, "source");
     e.format = str(n, "format");
     e.style = str(n, "style");
     e.look = look(n);
@@ -388,6 +389,7 @@ public:
     if (e.direction != d.direction) set(n, "direction", toString(e.direction));
     if (e.scale != d.scale) set(n, "scale", toString(e.scale));
     set(n, "file", e.imageFile);
+    if (e.kind == ElementKind::Image) set(n, "source", e.text);
     if (!e.imageData.isEmpty()) n.append_attribute("data").set_value(e.imageData.toBase64().constData());
     if (e.kind == ElementKind::Text && !e.text.isEmpty())
       n.append_child(pugi::node_pcdata).set_value(e.text.toUtf8().constData());

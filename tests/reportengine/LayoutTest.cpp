@@ -4,6 +4,7 @@
 #include "Fixtures.h"
 #include "Render.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QPrinter>
@@ -374,6 +375,43 @@ TEST(Layout, JustifiedTextReachesBothEdgesExceptOnItsLastLine) {
     EXPECT_NEAR(words.front()->x, p.rect.left() + 0.5, 1e-3);
   }
   EXPECT_EQ(words(r->pageText(0)), words(e.text));
+}
+
+TEST(Layout, PicturesFromTheDataAreKeptOncePerDistinctPicture) {
+  auto png = [](QColor c) {
+    QImage img(16, 16, QImage::Format_RGB32);
+    img.fill(c);
+    QByteArray bytes;
+    QBuffer buf(&bytes);
+    buf.open(QIODevice::WriteOnly);
+    img.save(&buf, "PNG");
+    return bytes;
+  };
+  const QByteArray red = png(Qt::red), blue = png(Qt::blue);
+  MemoryPipeline cards(QStringLiteral("Carteirinha"), {{QStringLiteral("NOME"), FieldType::String, 0}, {QStringLiteral("FOTO"), FieldType::Image, 0}},
+                       {{QStringLiteral("a"), red}, {QStringLiteral("b"), blue}, {QStringLiteral("c"), red},
+                        {QStringLiteral("d"), QByteArray("não é imagem")}, {QStringLiteral("e"), QVariant()}, {QStringLiteral("f"), blue}});
+  ReportTemplate t;
+  t.data.pipeline = QStringLiteral("Carteirinha");
+  Element photo;
+  photo.kind = ElementKind::Image;
+  photo.rect = QRectF(0, 0, 20, 20);
+  photo.text = QStringLiteral("[Carteirinha.FOTO]");
+  photo.scale = ImageScale::Stretch;
+  t.data.detail = band(BandKind::Detail, 25, {photo, text(QStringLiteral("[Carteirinha.NOME]"), 25, 0, 30, 5)});
+  t.data.detail.columns = 2;
+  auto r = runReport(t, {&cards});
+  int pictures = 0;
+  for (const Primitive& p : r->pages[0].items)
+    if (p.kind == Primitive::Kind::Image) {
+      ++pictures;
+      EXPECT_EQ(p.rect.size(), QSizeF(20, 20));
+    }
+  EXPECT_EQ(pictures, 4) << "rows without a readable picture print none";
+  EXPECT_EQ(r->images.size(), 2u);
+  QImage page = renderPage(*r, 0, 50);
+  const QPointF at = r->pages[0].items[0].rect.center();
+  EXPECT_EQ(page.pixelColor(int(at.x() / 25.4 * 50), int(at.y() / 25.4 * 50)), QColor(Qt::red));
 }
 
 TEST(Output, PdfAndPrinterCarryTheSameSelectableTextAsThePreview) {

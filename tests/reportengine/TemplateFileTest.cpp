@@ -76,6 +76,7 @@ ReportTemplate everything() {
   image.rect = QRectF(100, 0, 20, 20);
   image.imageData = QByteArray("\x89PNG\r\n\x1a\n-not-really", 19);
   image.imageFile = QStringLiteral("logo.png");
+  image.text = QStringLiteral("[CLIENTES.FOTO]");
   image.scale = ImageScale::Stretch;
   title.elements.push_back(image);
   t.title = title;
