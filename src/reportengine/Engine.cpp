@@ -267,7 +267,7 @@ struct Engine::Impl : EvalContext {
         if (!st) fail(cb.get(), &e, QStringLiteral("Estilo \"%1\" não existe").arg(e.style));
         look.mergeFrom(st->look);
       }
-      FontSpec fs;
+      FontDef fs;
       fs.family = look.fontFamily.value_or(QStringLiteral("Liberation Sans"));
       fs.size = look.fontSize.value_or(10);
       fs.bold = look.bold.value_or(false);

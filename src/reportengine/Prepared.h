@@ -40,17 +40,17 @@ struct PreparedPage {
   std::vector<Primitive> items;
 };
 
-struct FontSpec {
+struct FontDef {
   QString family;
   double size = 10;   // points
   bool bold = false, italic = false, underline = false;
-  bool operator==(const FontSpec&) const = default;
+  bool operator==(const FontDef&) const = default;
 };
 
 struct PreparedReport {
   PageSetup page;
   QString documentName;
-  std::vector<FontSpec> fonts;
+  std::vector<FontDef> fonts;
   std::vector<QImage> images;
   std::vector<PreparedPage> pages;
   bool complete = false;    // false while a run is still producing pages, or when it was stopped
@@ -68,13 +68,13 @@ public:
   ~TextMeasurer();
   TextMeasurer(const TextMeasurer&) = delete;
   TextMeasurer& operator=(const TextMeasurer&) = delete;
-  int fontIndex(const FontSpec& spec, std::vector<FontSpec>& fonts);
+  int fontIndex(const FontDef& def, std::vector<FontDef>& fonts);
   double width(int font, const QString& text);        // mm
   double lineHeight(int font);                        // mm
   double ascent(int font);                            // mm
   // Breaks at spaces where possible, inside a word when a word alone is too wide.
   QStringList breakLines(int font, const QString& text, double widthMm, bool wordWrap);
-  static QFont makeFont(const FontSpec& spec, double pointSize);
+  static QFont makeFont(const FontDef& def, double pointSize);
 private:
   struct Impl;
   Impl* d;

@@ -26,7 +26,7 @@ struct TextMeasurer::Impl {
 TextMeasurer::TextMeasurer() : d(new Impl) {}
 TextMeasurer::~TextMeasurer() { delete d; }
 
-QFont TextMeasurer::makeFont(const FontSpec& s, double pointSize) {
+QFont TextMeasurer::makeFont(const FontDef& s, double pointSize) {
   QFont f(s.family);
   f.setPointSizeF(pointSize);
   f.setBold(s.bold);
@@ -38,15 +38,15 @@ QFont TextMeasurer::makeFont(const FontSpec& s, double pointSize) {
   return f;
 }
 
-int TextMeasurer::fontIndex(const FontSpec& spec, std::vector<FontSpec>& fonts) {
-  QString key = QStringLiteral("%1|%2|%3%4%5").arg(spec.family).arg(spec.size).arg(spec.bold).arg(spec.italic).arg(spec.underline);
+int TextMeasurer::fontIndex(const FontDef& def, std::vector<FontDef>& fonts) {
+  QString key = QStringLiteral("%1|%2|%3%4%5").arg(def.family).arg(def.size).arg(def.bold).arg(def.italic).arg(def.underline);
   auto it = d->index.find(key);
   if (it != d->index.end()) return *it;
   int i = int(fonts.size());
-  fonts.push_back(spec);
+  fonts.push_back(def);
   d->index.insert(key, i);
   if (d->metrics.size() <= size_t(i)) d->metrics.resize(size_t(i) + 1);
-  d->metrics[size_t(i)] = std::make_unique<QFontMetricsF>(makeFont(spec, spec.size), &d->device);
+  d->metrics[size_t(i)] = std::make_unique<QFontMetricsF>(makeFont(def, def.size), &d->device);
   return i;
 }
 
@@ -113,7 +113,7 @@ void paintPage(QPainter& painter, const PreparedReport& r, int page, const QPain
   std::vector<QFont> fonts;
   fonts.reserve(r.fonts.size());
   // Sizes in reference units, whatever the device's own resolution.
-  for (const FontSpec& s : r.fonts) fonts.push_back(TextMeasurer::makeFont(s, s.size * kReferenceDpi / device.logicalDpiY()));
+  for (const FontDef& s : r.fonts) fonts.push_back(TextMeasurer::makeFont(s, s.size * kReferenceDpi / device.logicalDpiY()));
   auto scaled = [mm](const QRectF& rc) { return QRectF(rc.x() * mm, rc.y() * mm, rc.width() * mm, rc.height() * mm); };
   for (const Primitive& p : r.pages[size_t(page)].items) {
     switch (p.kind) {

@@ -363,7 +363,7 @@ TEST(Layout, JustifiedTextReachesBothEdgesExceptOnItsLastLine) {
   for (const TextLine& l : p.lines) rows[l.y].push_back(&l);
   ASSERT_GE(rows.size(), 3u);
   TextMeasurer m;
-  std::vector<FontSpec> fonts;
+  std::vector<FontDef> fonts;
   const int f = m.fontIndex(r->fonts[0], fonts);
   const double right = p.rect.right() - 0.5;
   size_t row = 0;
