@@ -259,6 +259,18 @@ TEST_F(Login, UserAddedByTheAdminToolLogsIn)
                         [&](TFLogin *f) { logIn(f, QStringLiteral("joao"), QStringLiteral("sênha1")); });
     EXPECT_TRUE(gate);
     EXPECT_EQ(loggedLogin(), QStringLiteral("JOAO"));
+
+    // Its stored bytes are the program's, also 0 and 0x81: with code 191,
+    // 'A' shifts to 0 and 'Â' to 0x81.
+    exec(QStringLiteral("SET GENERATOR CODIGOS TO 190"));
+    const int zero = dbadmin::addUser(fdb.path(), QStringLiteral("zero"), QStringLiteral("aâb"), false);
+    ASSERT_EQ(zero, 191);
+    EXPECT_EQ(committedPassword(zero), QByteArray("\x00\x81\x01", 3));
+    auto f = std::make_unique<TFLogin>(dm);
+    f->show();
+    logIn(f.get(), QStringLiteral("zero"), QStringLiteral("aâb"));
+    EXPECT_EQ(f->result(), int(QDialog::Accepted));
+    EXPECT_EQ(loggedLogin(), QStringLiteral("ZERO"));
 }
 
 } // namespace
