@@ -348,6 +348,44 @@ TEST(Layout, MistakesInTheTemplateNameTheElement) {
   }
 }
 
+TEST(TextMeasurer, LinesFitTheWidthAndKeepEveryCharacter) {
+  TextMeasurer m;
+  std::vector<FontDef> fonts;
+  const int f = m.fontIndex(FontDef{QStringLiteral("Liberation Sans"), 10}, fonts);
+  EXPECT_EQ(m.fontIndex(FontDef{QStringLiteral("Liberation Sans"), 10}, fonts), f) << "one entry per font";
+  struct Case { QString text; double width; bool wrap; };
+  const Case cases[] = {
+      {QStringLiteral("curto"), 50, true},
+      {QStringLiteral("duas\nlinhas"), 50, true},
+      {QStringLiteral("palavras que não cabem numa linha estreita de vinte milímetros"), 20, true},
+      {QStringLiteral("Supercalifragilisticexpialidocious-e-mais-um-pouco"), 15, true},
+      {QStringLiteral("muitos     espaços     entre    palavras    longas"), 25, true},
+      {QStringLiteral("sem quebra mesmo sendo longo demais para a caixa"), 10, false},
+      {QString(), 10, true},
+  };
+  for (const Case& c : cases) {
+    QStringList lines = m.breakLines(f, c.text, c.width, c.wrap);
+    ASSERT_FALSE(lines.isEmpty()) << c.text.toStdString();
+    QString joined;
+    for (const QString& l : lines) {
+      if (c.wrap && l.size() > 1) {
+        EXPECT_LE(m.width(f, l), c.width + 1e-9) << l.toStdString();
+      }
+      joined += l;
+    }
+    QString expected = c.text;
+    expected.remove(QLatin1Char(' ')).remove(QLatin1Char('\n'));
+    joined.remove(QLatin1Char(' '));
+    EXPECT_EQ(joined, expected) << "nothing lost: " << c.text.toStdString();
+    if (!c.wrap) {
+      EXPECT_EQ(lines.size(), 1);
+    }
+  }
+  EXPECT_EQ(m.breakLines(f, QStringLiteral("duas\nlinhas"), 50, true).size(), 2);
+  EXPECT_GT(m.lineHeight(f), m.ascent(f));
+  EXPECT_NEAR(m.lineHeight(f), 10 * 25.4 / 72 * 1.15, 0.3) << "about 1.15 em for this font";
+}
+
 TEST(Layout, JustifiedTextReachesBothEdgesExceptOnItsLastLine) {
   ReportTemplate t;
   Element e = text(QStringLiteral("Os usuários deste sistema desenham os seus próprios relatórios, e o motor precisa ser "
