@@ -578,7 +578,7 @@ void DesignerWindow::editPage() {
   p.marginRight = mr->value();
   p.marginBottom = mb->value();
   if (p.printableRect().width() <= 0 || p.printableRect().height() <= 0) {
-    QMessageBox::warning(this, QStringLiteral("Atenção"), QStringLiteral("As margens não cabem na página."));
+    showWarning(QStringLiteral("As margens não cabem na página."));
     return;
   }
   model_.setPage(p);
@@ -590,7 +590,7 @@ bool DesignerWindow::saveTemplate() {
     status_->setText(QStringLiteral("Gravado em %1").arg(model_.fileName()));
     return true;
   } catch (const std::exception& e) {
-    QMessageBox::warning(this, QStringLiteral("Atenção"), QString::fromStdString(e.what()));
+    showWarning(QString::fromStdString(e.what()));
     return false;
   }
 }
@@ -604,7 +604,7 @@ void DesignerWindow::preview() {
     w.runEngine(engine);
     w.exec();
   } catch (const std::exception& e) {
-    QMessageBox::warning(this, QStringLiteral("Atenção"), QString::fromStdString(e.what()));
+    showWarning(QString::fromStdString(e.what()));
   }
 }
 
@@ -621,17 +621,28 @@ void DesignerWindow::paste() {
   try {
     model_.paste(currentBand_.isEmpty() ? model_.reportTemplate().data.detail.name : currentBand_, m->data(QString::fromLatin1(kClipMime)));
   } catch (const std::exception& e) {
-    QMessageBox::warning(this, QStringLiteral("Atenção"), QString::fromStdString(e.what()));
+    showWarning(QString::fromStdString(e.what()));
   }
 }
 
 bool DesignerWindow::confirmClose() {
   if (!model_.isModified()) return true;
-  auto answer = QMessageBox::question(this, QStringLiteral("Atenção"), QStringLiteral("Salvar as alterações do relatório?"),
-                                      QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
-  if (answer == QMessageBox::Cancel) return false;
-  if (answer == QMessageBox::Yes) return saveTemplate();
+  const QString question = QStringLiteral("Salvar as alterações do relatório?");
+  SaveAnswer answer = SaveAnswer::Cancel;
+  if (askSave) {
+    answer = askSave(question);
+  } else {
+    auto b = QMessageBox::question(this, QStringLiteral("Atenção"), question, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+    answer = b == QMessageBox::Yes ? SaveAnswer::Save : (b == QMessageBox::No ? SaveAnswer::Discard : SaveAnswer::Cancel);
+  }
+  if (answer == SaveAnswer::Cancel) return false;
+  if (answer == SaveAnswer::Save) return saveTemplate();
   return true;
+}
+
+void DesignerWindow::showWarning(const QString& text) {
+  if (warn) warn(text);
+  else QMessageBox::warning(this, QStringLiteral("Atenção"), text);
 }
 
 void DesignerWindow::closeEvent(QCloseEvent* e) {

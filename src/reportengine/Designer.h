@@ -7,6 +7,7 @@
 #include "Pipeline.h"
 
 #include <QDialog>
+#include <functional>
 
 class QTableWidget;
 class QTreeWidget;
@@ -34,6 +35,12 @@ public:
   QPoint canvasPoint(const QString& band, const QPointF& mm) const;
   void setCurrentBand(const QString& b);
 
+  // The designer's questions and warnings; the program may route them into its
+  // own dialogs. Defaults: Qt message boxes captioned "Atenção".
+  enum class SaveAnswer { Save, Discard, Cancel };
+  std::function<SaveAnswer(const QString&)> askSave;
+  std::function<void(const QString&)> warn;
+
 public slots:
   bool saveTemplate();
   void preview();
@@ -41,9 +48,10 @@ public slots:
   void paste();
   void editPage();
 
+  void reject() override;   // Esc and "close": asks before dropping changes
+
 protected:
   void closeEvent(QCloseEvent*) override;
-  void reject() override;
 
 private:
   class Canvas;
@@ -51,6 +59,7 @@ private:
   void refreshProperties();
   void propertyEdited(int row, int column);
   bool confirmClose();
+  void showWarning(const QString& text);
 
   DesignerModel model_;
   std::vector<Pipeline*> pipes_;

@@ -248,6 +248,43 @@ TEST_F(DesignerFixture, TheWindowTurnsMouseAndDropsIntoModelCalls) {
   w.model().undoStack().setClean();   // nothing to ask when the window goes
 }
 
+TEST_F(DesignerFixture, ClosingWithChangesAsksAndDoesWhatWasAnswered) {
+  saveTemplate(model->reportTemplate(), model->fileName());
+  const ReportTemplate onDisk = loadTemplate(model->fileName());
+  using A = DesignerWindow::SaveAnswer;
+  for (A answer : {A::Cancel, A::Discard, A::Save}) {
+    DesignerWindow w;
+    w.openTemplate(onDisk, model->fileName());
+    QStringList asked;
+    w.askSave = [&](const QString& q) { asked << q; return answer; };
+    w.show();
+    w.reject();   // unchanged: closes without a question
+    EXPECT_TRUE(asked.isEmpty());
+    EXPECT_FALSE(w.isVisible());
+    w.show();
+    w.model().insertElement(detail, ElementKind::Rect, QRectF(0, 0, 10, 5));
+    w.reject();
+    EXPECT_EQ(asked, QStringList{QStringLiteral("Salvar as alterações do relatório?")});
+    EXPECT_EQ(w.isVisible(), answer == A::Cancel);
+    const bool saved = !loadTemplate(model->fileName()).data.detail.elements.empty();
+    EXPECT_EQ(saved, answer == A::Save);
+    w.model().undoStack().setClean();
+  }
+  // A save that fails is a warning and the window stays.
+  DesignerWindow w;
+  w.openTemplate(onDisk, QStringLiteral("/nao/existe/pasta/Ficha.rtm"));
+  QStringList warned;
+  w.warn = [&](const QString& t) { warned << t; };
+  w.askSave = [](const QString&) { return A::Save; };
+  w.show();
+  w.model().insertElement(detail, ElementKind::Rect, QRectF(0, 0, 10, 5));
+  w.reject();
+  ASSERT_EQ(warned.size(), 1);
+  EXPECT_TRUE(warned[0].contains(QStringLiteral("Ficha.rtm")));
+  EXPECT_TRUE(w.isVisible());
+  w.model().undoStack().setClean();
+}
+
 TEST(Host, LoadsByFileNamePreviewsPrintsAndDesignsTheSameFile) {
   QTemporaryDir dir;
   const QString file = dir.filePath(QStringLiteral("Clientes.rtm"));
