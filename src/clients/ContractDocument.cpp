@@ -142,6 +142,9 @@ QList<Replacement> replacements(const ContractData& d) {
     if (i + 1 < count) value += QChar(13) + linePlaceholder(i + 2);
     list.append({linePlaceholder(i + 1), value});
   }
+  // Without beneficiaries the list stays empty rather than printing the
+  // placeholder in the client's contract.
+  if (count == 0) list.append({linePlaceholder(1), QString()});
   list.append({QStringLiteral("<NOME>"), d.nome});
   return list;
 }

@@ -52,7 +52,8 @@ struct Replacement {
 };
 // Every replacement in the order it is made, one occurrence each: the thirteen
 // client placeholders, the chain of beneficiary lines ("<LINHA1>" brings the
-// next placeholder after a carriage return) and "<NOME>" once more.
+// next placeholder after a carriage return; without beneficiaries it becomes
+// empty) and "<NOME>" once more.
 QList<Replacement> replacements(const ContractData& data);
 
 // Where the files are: the template and the folder of produced contracts.
