@@ -283,8 +283,13 @@ void PreviewWindow::print() {
   try {
     printTo(printer);
   } catch (const std::exception& e) {
-    QMessageBox::warning(this, QStringLiteral("Atenção"), QString::fromStdString(e.what()));
+    showWarning(QString::fromStdString(e.what()));
   }
+}
+
+void PreviewWindow::showWarning(const QString& text) {
+  if (warn) warn(text);
+  else QMessageBox::warning(this, QStringLiteral("Atenção"), text);
 }
 
 void PreviewWindow::exportPdfInteractive() {
@@ -297,7 +302,7 @@ void PreviewWindow::exportPdfInteractive() {
   try {
     exportPdf(name);
   } catch (const std::exception& e) {
-    QMessageBox::warning(this, QStringLiteral("Atenção"), QString::fromStdString(e.what()));
+    showWarning(QString::fromStdString(e.what()));
   }
 }
 

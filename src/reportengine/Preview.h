@@ -45,6 +45,8 @@ public:
   std::function<bool(QPrinter&)> printDialog;
   // Replaced by tests: asks for the PDF file name; empty = cancelled.
   std::function<QString()> askPdfName;
+  // Replaced by the program or tests: shows a failure; the default is a message box.
+  std::function<void(const QString&)> warn;
 
 public slots:
   void print();
@@ -61,6 +63,7 @@ private:
   void updateZoom();
   void updateStatus();
   void refreshThumbnails();
+  void showWarning(const QString& text);
   class PageView;
   std::shared_ptr<PreparedReport> report_;
   PageView* view_ = nullptr;

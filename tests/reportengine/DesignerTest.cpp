@@ -380,8 +380,15 @@ TEST(Preview, ShowsPagesAsTheyComeAndALongRunCanBeCancelled) {
   w.setZoom(PreviewWindow::ZoomMode::FitPage);
   EXPECT_GT(w.zoom(), 0.05);
   QTemporaryDir dir;
-  w.exportPdf(dir.filePath(QStringLiteral("x.pdf")));
+  w.askPdfName = [&] { return dir.filePath(QStringLiteral("x.pdf")); };
+  w.exportPdfInteractive();
   EXPECT_GT(QFile(dir.filePath(QStringLiteral("x.pdf"))).size(), 0);
+  QStringList warned;
+  w.warn = [&](const QString& text) { warned << text; };
+  w.askPdfName = [] { return QStringLiteral("/nao/existe/x.pdf"); };
+  w.exportPdfInteractive();
+  ASSERT_EQ(warned.size(), 1);
+  EXPECT_TRUE(warned[0].contains(QStringLiteral("/nao/existe/x.pdf")));
 
   Engine again(t, {&rows});
   int seenWhileRunning = 0;
