@@ -3,6 +3,7 @@
 #include <ErrorDisplay.h>
 #include <Openers.h>
 #include <UPesqCli.h>
+#include <UImprimeContrato.h>
 #include <Startup.h>
 #include <UAccess.h>
 #include <UDm.h>
@@ -18,6 +19,7 @@ int main(int argc, char **argv)
     Openers openers;
     // Windows of the other subsystems are wired here as they are built.
     openers.clientSearch = OpenClientSearch;
+    clients::clientOpeners().contractDocument = OpenContractDocument;
     openers.loginGate = [] {
         try {
             return LoginGate(*Dm);
