@@ -5,6 +5,7 @@
 #include "ClientsFixture.h"
 #include "ContractDocument.h"
 #include "UImprimeContrato.h"
+#include "UPesqCli.h"
 #include "docfill/Document.h"
 #include "docfill/Error.h"
 
@@ -12,6 +13,7 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QLineEdit>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QUrl>
@@ -433,6 +435,33 @@ TEST_F(ContractDocumentTest, TheTemplateIsModeloDocxOrElseModeloOdt) {
   ASSERT_TRUE(QFile::rename(templatePath(), dir.filePath(QStringLiteral("Modelo.odt"))));
   EXPECT_EQ(ContractFiles::beside(dir.path()).templatePath, dir.filePath(QStringLiteral("Modelo.odt")));
   EXPECT_EQ(ContractFiles::beside(dir.path()).contractsDir, dir.filePath(QStringLiteral("Contratos")));
+}
+
+TEST_F(ContractDocumentTest, TheSearchsContratoProducesTheSelectedClientsContract) {
+  Person other;
+  other.nome = QStringLiteral("Olga Bastos");
+  seedPerson(other, 3);
+  const int cod = seedPerson(Person{}, 4);
+  clients::clientOpeners().contractDocument = [this](QWidget* parent) {
+    TFImprimeContrato form(parent);
+    form.opener = [this](const QUrl& url) {
+      opened << url.toLocalFile();
+      return true;
+    };
+    form.BtnGeraContratoClick();
+  };
+  auto* search = new TFPesqCli;
+  search->EdNrContrato->setText(QStringLiteral("4"));
+  search->EdNrContratoKeyPress();
+  search->Contrato1Click();
+  clients::clientOpeners().contractDocument = nullptr;
+  delete search;
+
+  EXPECT_TRUE(dlg.shown().isEmpty()) << dlg.texts().join('|').toStdString();
+  EXPECT_EQ(opened, QStringList{outputPath(4)});
+  EXPECT_EQ(producedFiles(), QStringList{QStringLiteral("4.docx")});
+  EXPECT_TRUE(paragraphs(outputPath(4)).contains(Person{}.nome));
+  EXPECT_EQ(dm.QPessoas.fieldByName("CODPESSOA").asInteger(), cod);
 }
 
 }  // namespace
