@@ -47,6 +47,8 @@ void onModal(std::function<void(QWidget *)> step)
     timer->setInterval(10);
     QObject::connect(timer, &QTimer::timeout, [timer, clock, step] {
         QWidget *w = QApplication::activeModalWidget();
+        if (w && !w->isActiveWindow())
+            w = nullptr;  // not yet the active window: its keys would go elsewhere
         if (!w) {
             if (clock->elapsed() > 5000) {
                 ADD_FAILURE() << "no modal window showed";
