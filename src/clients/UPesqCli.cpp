@@ -49,7 +49,7 @@ TFPesqCli::TFPesqCli(QWidget* parent) : BorderlessWindow(QStringLiteral("Pesquis
   Grid = new DbGrid(body());
   Grid->setObjectName(QStringLiteral("Grid"));
   Grid->setDataSource(&Dm->DsPesqClientes);
-  Grid->setColumns({GridColumn{QStringLiteral("NRCONTRATO"), QStringLiteral("Nr.Contrato"), 75, {}},
+  Grid->setColumns({GridColumn{QStringLiteral("NRCONTRATO"), QStringLiteral("Nr.Contrato"), 95, {}},
                     GridColumn{QStringLiteral("NOME"), QStringLiteral("Nome"), 380, {}},
                     GridColumn{QStringLiteral("FONE"), QStringLiteral("Fone"), 120, {}}});
   // GridDrawColumnCell: the family's tint, then red text for inactive clients.
