@@ -22,6 +22,7 @@
 #include <QMimeData>
 #include <QPainter>
 #include <QPushButton>
+#include <QRubberBand>
 #include <QScrollArea>
 #include <QSplitter>
 #include <QTableWidget>
@@ -242,21 +243,49 @@ protected:
         m.insertElement(band, *w_->insertKind_, QRectF(mm, QSizeF(*w_->insertKind_ == ElementKind::Line ? 30 : 30, *w_->insertKind_ == ElementKind::Line ? 0 : 5)));
         w_->insertKind_.reset();
       } else {
-        m.select({});
+        // Empty area: a rubber band starts here; Shift/Ctrl keep what is selected.
+        adding_ = e->modifiers() & (Qt::ControlModifier | Qt::ShiftModifier);
+        if (!adding_) m.select({});
+        mode_ = RubberBand;
+        resizing_ = band;
       }
     }
+  }
+
+  // The rubber band stays inside the band where it started (px).
+  QRectF rubberRect(const QPointF& to) const {
+    for (const BandArea& a : layout())
+      if (a.name == resizing_) return QRectF(press_, to).normalized().intersected(a.rect.adjusted(0, -kBandCaption, 0, 0));
+    return {};
   }
 
   void mouseMoveEvent(QMouseEvent* e) override {
     if (!(e->buttons() & Qt::LeftButton) || mode_ == None) return;
     current_ = e->position();
+    if (mode_ == RubberBand) {
+      if (!rubber_) rubber_ = new QRubberBand(QRubberBand::Rectangle, this);
+      rubber_->setGeometry(rubberRect(current_).toRect());
+      rubber_->show();
+    }
     update();
   }
 
   void mouseReleaseEvent(QMouseEvent* e) override {
     DesignerModel& m = w_->model_;
     const QPointF d = (e->position() - press_) / scale();
-    if (mode_ == Move && (std::abs(d.x()) > 0.2 || std::abs(d.y()) > 0.2)) m.moveSelection(d.x(), d.y());
+    if (mode_ == RubberBand) {
+      if (rubber_) rubber_->hide();
+      const QPointF moved = e->position() - press_;
+      if (std::abs(moved.x()) >= 3 || std::abs(moved.y()) >= 3) {   // a plain click only cleared the selection
+        const QRectF px = rubberRect(e->position());
+        for (const BandArea& a : layout())
+          if (a.name == resizing_) {
+            const QRectF mm((px.left() - a.rect.left()) / scale(), (px.top() - a.rect.top()) / scale(), px.width() / scale(),
+                            px.height() / scale());
+            m.selectTouching(resizing_, mm, adding_);
+          }
+      }
+    } else if (mode_ == Move && (std::abs(d.x()) > 0.2 || std::abs(d.y()) > 0.2)) m.moveSelection(d.x(), d.y());
     else if (mode_ == Resize) {
       if (const Element* el = m.element(resizing_)) {
         QRectF r = el->rect;
@@ -300,8 +329,10 @@ protected:
   }
 
 private:
-  enum Mode { None, Move, Resize, BandHeight } mode_ = None;
+  enum Mode { None, Move, Resize, BandHeight, RubberBand } mode_ = None;
   DesignerWindow* w_;
+  QRubberBand* rubber_ = nullptr;
+  bool adding_ = false;
   QPointF press_, current_;
   QString resizing_;
 };

@@ -140,6 +140,26 @@ void DesignerModel::select(const QStringList& names) {
   emit selectionChanged();
 }
 
+QStringList DesignerModel::elementsTouching(const QString& bandName, const QRectF& mm) const {
+  QStringList out;
+  const Band* b = band(bandName);
+  if (!b) return out;
+  const QRectF area = mm.normalized();
+  for (const Element& e : b->elements) {
+    // Edges compared directly: QRectF::intersects misses lines, whose rect has no height or width.
+    const QRectF r = e.rect.normalized();
+    if (r.left() <= area.right() && r.right() >= area.left() && r.top() <= area.bottom() && r.bottom() >= area.top())
+      out << e.name;
+  }
+  return out;
+}
+
+void DesignerModel::selectTouching(const QString& bandName, const QRectF& mm, bool add) {
+  QStringList names = add ? selection_ : QStringList();
+  names << elementsTouching(bandName, mm);
+  select(names);
+}
+
 QString DesignerModel::insertElement(const QString& bandName, ElementKind kind, const QRectF& rect) {
   if (!band(bandName)) return {};
   QString base = elementKindTag(kind);

@@ -48,6 +48,12 @@ public:
   // Selection (not undoable)
   void select(const QStringList& names);
   const QStringList& selection() const { return selection_; }
+  // Elements of a band that a rectangle (mm, either corner first) touches, in
+  // the band's order; a line touched anywhere along its length counts.
+  QStringList elementsTouching(const QString& band, const QRectF& mm) const;
+  // Rubber-band selection: what the rectangle touches, added to the current
+  // selection when `add` is set (that selection stays first, as the reference).
+  void selectTouching(const QString& band, const QRectF& mm, bool add);
 
   // Editing; each call is one undo step. Names of new elements are returned.
   QString insertElement(const QString& band, ElementKind kind, const QRectF& rect);

@@ -122,6 +122,44 @@ TEST_F(DesignerFixture, AlignSameSizePropertiesAndBandsAreOneUndoStepEach) {
   EXPECT_TRUE(model->bandNames().contains(summary));
 }
 
+TEST_F(DesignerFixture, RubberBandSelectsWhatItTouchesAndTheToolsActOnIt) {
+  const QString a = model->insertElement(detail, ElementKind::Text, QRectF(10, 0, 30, 5));
+  const QString b = model->insertElement(detail, ElementKind::Rect, QRectF(50, 5, 20, 5));
+  const QString line = model->insertElement(detail, ElementKind::Line, QRectF(80, 2.5, 15, 0));
+  const QString far = model->insertElement(detail, ElementKind::Text, QRectF(150, 0, 20, 5));
+  const QString other = model->insertElement(header, ElementKind::Text, QRectF(10, 0, 30, 5));
+  struct Case { QRectF area; QStringList touched; };
+  const Case cases[] = {
+      {QRectF(0, 0, 200, 20), {a, b, line, far}},            // the whole band; the other band's element stays out
+      {QRectF(35, 1, 20, 1), {a}},                           // a's right part only: touching is enough
+      {QRectF(90, 6, -25, -4), {b, line}},                   // dragged up and to the left; the line has no height
+      {QRectF(40.5, 0, 9, 20), {}},                          // the gap between a and b
+      {QRectF(70, 0, 5, 20), {b}},                           // an edge counts as touching
+  };
+  for (const Case& c : cases) EXPECT_EQ(model->elementsTouching(detail, c.area), c.touched) << c.area.x();
+  EXPECT_TRUE(model->elementsTouching(QStringLiteral("NaoExiste"), QRectF(0, 0, 100, 100)).isEmpty());
+
+  model->select({other});
+  model->selectTouching(detail, QRectF(0, 0, 75, 20), false);
+  EXPECT_EQ(model->selection(), (QStringList{a, b}));
+  model->selectTouching(detail, QRectF(75, 0, 100, 20), true);   // Shift/Ctrl: added after what was there
+  EXPECT_EQ(model->selection(), (QStringList{a, b, line, far}));
+  model->selectTouching(detail, QRectF(0, 0, 200, 20), true);    // nothing twice
+  EXPECT_EQ(model->selection().size(), 4);
+
+  const int steps = model->undoStack().count();
+  model->alignSelection(DesignerModel::Align::Top);
+  for (const QString& n : {b, line, far}) EXPECT_EQ(model->element(n)->rect.top(), 0) << n.toStdString();
+  model->sameSize(DesignerModel::SameSize::Height);
+  for (const QString& n : {b, line, far}) EXPECT_EQ(model->element(n)->rect.height(), 5) << n.toStdString();
+  EXPECT_EQ(model->undoStack().count(), steps + 2);
+  EXPECT_EQ(model->element(other)->rect, QRectF(10, 0, 30, 5));
+  model->undoStack().undo();
+  model->undoStack().undo();
+  EXPECT_EQ(model->element(b)->rect, QRectF(50, 5, 20, 5));
+  EXPECT_EQ(model->element(line)->rect, QRectF(80, 2.5, 15, 0));
+}
+
 TEST_F(DesignerFixture, CopyPasteAndDeleteKeepNamesUnique) {
   QString a = model->insertField(detail, QStringLiteral("CLIENTES"), QStringLiteral("NOME"), QPointF(0, 0));
   model->setElementProperty(a, QStringLiteral("fontSize"), 14);
@@ -220,6 +258,24 @@ TEST_F(DesignerFixture, TheWindowTurnsMouseAndDropsIntoModelCalls) {
   QTest::mouseRelease(canvas, Qt::LeftButton, {}, to);
   EXPECT_EQ(w.model().element(rect)->rect.topLeft(), QPointF(30, 2.5));
   EXPECT_EQ(w.model().undoStack().count(), steps + 1);
+  // Dragging on an empty area selects what the rectangle touches; Shift adds to it.
+  const QString second = w.model().insertElement(detail, ElementKind::Text, QRectF(60, 2.5, 20, 5));
+  const QString third = w.model().insertElement(detail, ElementKind::Text, QRectF(100, 2.5, 20, 5));
+  auto drag = [&](QPointF fromMm, QPointF toMm, Qt::KeyboardModifiers mods) {
+    QPoint p0 = w.canvasPoint(detail, fromMm), p1 = w.canvasPoint(detail, toMm);
+    QTest::mousePress(canvas, Qt::LeftButton, mods, p0);
+    QMouseEvent m(QEvent::MouseMove, QPointF(p1), canvas->mapToGlobal(QPointF(p1)), Qt::NoButton, Qt::LeftButton, mods);
+    QApplication::sendEvent(canvas, &m);
+    QTest::mouseRelease(canvas, Qt::LeftButton, mods, p1);
+  };
+  const int beforeBand = w.model().undoStack().count();
+  drag(QPointF(25, 1), QPointF(70, 4), {});
+  EXPECT_EQ(w.model().selection(), (QStringList{rect, second}));
+  drag(QPointF(130, 1), QPointF(110, 4), Qt::ShiftModifier);
+  EXPECT_EQ(w.model().selection(), (QStringList{rect, second, third}));
+  drag(QPointF(130, 1), QPointF(125, 4), {});   // touching nothing: nothing selected
+  EXPECT_TRUE(w.model().selection().isEmpty());
+  EXPECT_EQ(w.model().undoStack().count(), beforeBand) << "selecting is not an edit";
   // A field dropped from the pipeline tree becomes a text bound to it.
   QMimeData mime;
   mime.setData(QStringLiteral("application/x-velmora-field"), "CLIENTES.NOME");
