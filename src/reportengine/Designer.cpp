@@ -21,6 +21,7 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPainter>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRubberBand>
 #include <QScrollArea>
@@ -413,6 +414,12 @@ DesignerWindow::DesignerWindow(QWidget* parent) : QDialog(parent) {
   props_->horizontalHeader()->setStretchLastSection(true);
   props_->verticalHeader()->hide();
   connect(props_, &QTableWidget::cellChanged, this, &DesignerWindow::propertyEdited);
+  // Double-click or Enter on a text's content opens the multi-line editor.
+  connect(props_, &QTableWidget::cellActivated, this, [this](int row, int) {
+    if (props_->item(row, 0)->text() == QLatin1String("text") && model_.selection().size() == 1 &&
+        model_.element(model_.selection().first())->kind == ElementKind::Text)
+      QMetaObject::invokeMethod(this, &DesignerWindow::editText, Qt::QueuedConnection);
+  });
   auto* split = new QSplitter(this);
   split->addWidget(tree_);
   split->addWidget(scroll_);
@@ -490,7 +497,12 @@ void DesignerWindow::refreshProperties() {
     add(QStringLiteral("width"), num(e->rect.width()));
     add(QStringLiteral("height"), num(e->rect.height()));
     if (e->kind == ElementKind::Text) {
+      // Content may span lines (an address block): edited in its own window, the row grows to show it.
       add(QStringLiteral("text"), e->text);
+      QTableWidgetItem* t = props_->item(props_->rowCount() - 1, 1);
+      t->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
+      t->setToolTip(e->text);
+      if (e->text.contains(QLatin1Char('\n'))) props_->resizeRowToContents(props_->rowCount() - 1);
       add(QStringLiteral("format"), e->format);
       add(QStringLiteral("style"), e->style);
       add(QStringLiteral("fontFamily"), e->look.fontFamily.value_or(QString()));
@@ -613,6 +625,27 @@ void DesignerWindow::editPage() {
     return;
   }
   model_.setPage(p);
+}
+
+void DesignerWindow::editText() {
+  if (model_.selection().size() != 1) return;
+  const QString name = model_.selection().first();
+  const Element* e = model_.element(name);
+  if (!e || e->kind != ElementKind::Text) return;
+  QDialog d(this);
+  d.setWindowTitle(QStringLiteral("Texto"));
+  auto* lay = new QVBoxLayout(&d);
+  auto* edit = new QPlainTextEdit(&d);
+  edit->setPlainText(e->text);
+  edit->setTabChangesFocus(true);
+  lay->addWidget(edit);
+  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &d);
+  connect(buttons, &QDialogButtonBox::accepted, &d, &QDialog::accept);
+  connect(buttons, &QDialogButtonBox::rejected, &d, &QDialog::reject);
+  lay->addWidget(buttons);
+  d.resize(420, 220);
+  if (d.exec() != QDialog::Accepted) return;
+  model_.setElementProperty(name, QStringLiteral("text"), edit->toPlainText());
 }
 
 bool DesignerWindow::saveTemplate() {

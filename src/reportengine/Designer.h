@@ -47,6 +47,9 @@ public slots:
   void copy();
   void paste();
   void editPage();
+  // The selected text element's content in a multi-line editor ("Texto");
+  // an accepted change is one undo step. Also opened from its "text" property.
+  void editText();
 
   void reject() override;   // Esc and "close": asks before dropping changes
 

@@ -222,7 +222,11 @@ void DesignerModel::setElementProperty(const QString& name, const QString& key, 
     else if (key == QLatin1String("width")) e->rect.setWidth(qMax(0.0, v.toDouble()));
     else if (key == QLatin1String("height")) e->rect.setHeight(qMax(0.0, v.toDouble()));
     else if (key == QLatin1String("name")) { if (!v.toString().isEmpty() && !find(t, v.toString())) e->name = v.toString(); }
-    else if (key == QLatin1String("text")) e->text = v.toString();
+    else if (key == QLatin1String("text")) {
+      // One kind of line break, so the text reads back from the file exactly as typed.
+      e->text = v.toString();
+      e->text.replace(QLatin1String("\r\n"), QLatin1String("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    }
     else if (key == QLatin1String("format")) e->format = v.toString();
     else if (key == QLatin1String("style")) e->style = v.toString();
     else if (key == QLatin1String("fontFamily")) e->look.fontFamily = v.toString().isEmpty() ? std::optional<QString>() : v.toString();

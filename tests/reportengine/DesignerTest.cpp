@@ -9,7 +9,11 @@
 #include "TemplateFile.h"
 
 #include <QApplication>
+#include <QDialogButtonBox>
 #include <QFile>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTableWidget>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QTest>
@@ -41,6 +45,38 @@ protected:
   std::unique_ptr<DesignerModel> model;
   QString detail, header;
 };
+
+// Answers the next modal dialog titled `title` once it is up (it opens from a
+// queued call, so the check repeats until it is there).
+void answerDialog(const QString& title, std::function<void(QDialog&)> answer) {
+  auto* timer = new QTimer;
+  QObject::connect(timer, &QTimer::timeout, timer, [timer, title, answer] {
+    auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+    if (!d || d->windowTitle() != title) return;
+    timer->stop();
+    timer->deleteLater();
+    answer(*d);
+  });
+  timer->start(10);
+}
+
+// Types `text` into the multi-line editor and presses OK or Cancel.
+void typeInTextDialog(const QString& text, QDialogButtonBox::StandardButton button, bool& done) {
+  done = false;
+  answerDialog(QStringLiteral("Texto"), [text, button, &done](QDialog& d) {
+    done = true;
+    auto* edit = d.findChild<QPlainTextEdit*>();
+    ASSERT_NE(edit, nullptr);
+    edit->selectAll();
+    QTest::keyClick(edit, Qt::Key_Delete);
+    const QStringList parts = text.split(QLatin1Char('\n'));
+    for (int i = 0; i < parts.size(); ++i) {
+      if (i > 0) QTest::keyClick(edit, Qt::Key_Return);   // Enter breaks the line, it does not close the window
+      QTest::keyClicks(edit, parts[i]);
+    }
+    d.findChild<QDialogButtonBox*>()->button(button)->click();
+  });
+}
 
 }  // namespace
 
@@ -158,6 +194,70 @@ TEST_F(DesignerFixture, RubberBandSelectsWhatItTouchesAndTheToolsActOnIt) {
   model->undoStack().undo();
   EXPECT_EQ(model->element(b)->rect, QRectF(50, 5, 20, 5));
   EXPECT_EQ(model->element(line)->rect, QRectF(80, 2.5, 15, 0));
+}
+
+TEST_F(DesignerFixture, TextOnSeveralLinesIsOneUndoStepAndSurvivesSavingAndCopying) {
+  DesignerWindow w;
+  w.openTemplate(model->reportTemplate(), model->fileName());
+  const QString a = w.model().insertElement(detail, ElementKind::Text, QRectF(0, 0, 80, 20));
+  w.model().setElementProperty(a, QStringLiteral("canGrow"), true);
+  w.model().select({a});
+  w.show();
+  auto* props = w.findChild<QTableWidget*>();
+  ASSERT_NE(props, nullptr);
+  auto textCell = [props] {
+    for (int r = 0; r < props->rowCount(); ++r)
+      if (props->item(r, 0)->text() == QLatin1String("text")) return props->item(r, 1);
+    return static_cast<QTableWidgetItem*>(nullptr);
+  };
+  QTableWidgetItem* cell = textCell();
+  ASSERT_NE(cell, nullptr);
+  EXPECT_FALSE(cell->flags() & Qt::ItemIsEditable) << "a one-line cell editor would lose the line breaks";
+
+  const QString address = QStringLiteral("Rua das Flores, 120\nCentro\nCEP 01000-000");
+  const int steps = w.model().undoStack().count();
+  // Double-click on the content opens the editor; typing Enter there adds a line.
+  bool answered = false;
+  typeInTextDialog(address, QDialogButtonBox::Ok, answered);
+  const QPoint at = props->visualItemRect(cell).center();
+  QTest::mouseClick(props->viewport(), Qt::LeftButton, {}, at);
+  QTest::mouseDClick(props->viewport(), Qt::LeftButton, {}, at);
+  for (int i = 0; i < 300 && !answered; ++i) QTest::qWait(10);
+  ASSERT_TRUE(answered);
+  EXPECT_EQ(w.model().element(a)->text, address);
+  EXPECT_EQ(w.model().undoStack().count(), steps + 1);
+  // Enter on the row opens it too; Cancel changes nothing.
+  typeInTextDialog(QStringLiteral("descartado"), QDialogButtonBox::Cancel, answered);
+  ASSERT_NE(textCell(), nullptr);   // the table was filled again by the change
+  EXPECT_EQ(textCell()->toolTip(), address);
+  props->setCurrentItem(textCell());
+  props->setFocus();
+  QTest::keyClick(props, Qt::Key_Return);
+  for (int i = 0; i < 300 && !answered; ++i) QTest::qWait(10);
+  ASSERT_TRUE(answered);
+  EXPECT_EQ(w.model().element(a)->text, address);
+  EXPECT_EQ(w.model().undoStack().count(), steps + 1);
+  w.model().undoStack().undo();
+  EXPECT_EQ(w.model().element(a)->text, QStringLiteral("Text1"));
+  w.model().undoStack().redo();
+
+  // Line breaks pasted from elsewhere become plain ones, so the file gives back the same text.
+  const QString b = w.model().insertElement(detail, ElementKind::Text, QRectF(100, 0, 60, 15));
+  w.model().setElementProperty(b, QStringLiteral("text"), QStringLiteral("linha 1\r\nlinha 2\rlinha 3"));
+  EXPECT_EQ(w.model().element(b)->text, QStringLiteral("linha 1\nlinha 2\nlinha 3"));
+  w.model().save();
+  const ReportTemplate saved = loadTemplate(w.model().fileName());
+  EXPECT_TRUE(saved == w.model().reportTemplate());
+  w.model().select({a});
+  const QStringList pasted = w.model().paste(header, w.model().copySelection());
+  ASSERT_EQ(pasted.size(), 1);
+  EXPECT_EQ(w.model().element(pasted[0])->text, address);
+
+  MemoryPipeline clients(QStringLiteral("CLIENTES"), {{QStringLiteral("NOME"), FieldType::String, 40}}, {{QStringLiteral("Ana")}});
+  Engine e(saved, {&clients});
+  const QStringList printed = allLines(*e.run());
+  for (const QString& l : address.split(QLatin1Char('\n'))) EXPECT_TRUE(printed.contains(l)) << l.toStdString();
+  w.model().undoStack().setClean();
 }
 
 TEST_F(DesignerFixture, CopyPasteAndDeleteKeepNamesUnique) {

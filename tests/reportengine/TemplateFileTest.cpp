@@ -155,6 +155,31 @@ TEST(TemplateFile, EveryElementAndOptionSurvivesWriteAndRead) {
   EXPECT_EQ(loadTemplate(file).page.pageSize(), QSizeF(280, 240));
 }
 
+TEST(TemplateFile, TextsKeepTheirLineBreaks) {
+  const QString texts[] = {
+      QStringLiteral("Rua das Flores, 120\nCentro\nCEP 01000-000 - São Paulo/SP"),
+      QStringLiteral("\nfirst line empty"),
+      QStringLiteral("last line empty\n"),
+      QStringLiteral("  indented\n\n    after a blank line  "),
+      QStringLiteral("[CLIENTES.NOME] & <\"sócio\">\n[CLIENTES.CIDADE]"),
+  };
+  QTemporaryDir dir;
+  for (const QString& text : texts) {
+    ReportTemplate t;
+    Element e;
+    e.name = QStringLiteral("Endereco");
+    e.rect = QRectF(0, 0, 80, 15);
+    e.text = text;
+    t.data.detail.elements.push_back(e);
+    const QString file = dir.filePath(QStringLiteral("Endereco.rtm"));
+    saveTemplate(t, file);
+    ReportTemplate back = loadTemplate(file);
+    ASSERT_EQ(back.data.detail.elements.size(), 1u);
+    EXPECT_EQ(back.data.detail.elements[0].text, text);
+    EXPECT_EQ(serializeTemplate(back), serializeTemplate(t)) << "writing is stable";
+  }
+}
+
 TEST(TemplateFile, WritesOnlyWhatDiffersFromTheDefaultsWithNamesNotNumbers) {
   ReportTemplate t;
   t.data.detail.elements.push_back(Element{});
