@@ -3,6 +3,7 @@
 #include "UPRincipal.h"
 
 #include <ErrorDisplay.h>
+#include <TerminationSignals.h>
 #include <UDm.h>
 
 #include <QApplication>
@@ -24,6 +25,8 @@ int RunVelmora(Openers &openers, const InstallCallback &install, const std::func
         ShowException(e);
         return 1;
     }
+    // Only now: attaching gave the signals to the database engine.
+    QuitOnTerminationSignals();
 
     auto main = std::make_unique<TFPRincipal>(openers);
     if (openers.createEarlyDialogs)

@@ -9,6 +9,8 @@
 #include <QFile>
 #include <QRegularExpression>
 
+#include <cerrno>
+
 namespace sql {
 using namespace detail;
 
@@ -23,6 +25,13 @@ Firebird::IXpbBuilder* dpbFor(Firebird::ThrowStatusWrapper& st, const QString& u
 }
 
 QByteArray fileName(const QString& name) { return QFile::encodeName(name); }
+
+// Firebird 3.0's engine retries fstat() on its shared lock and monitoring files
+// for as long as errno reads EINTR, without looking at what fstat returned. An
+// EINTR left in this thread by an earlier interrupted call (a signal arriving
+// while the event loop waits) then makes attach or detach spin for ever, so
+// the calls that open those files start from a clean errno.
+void clearStaleErrno() { errno = 0; }
 
 void checkIdentifier(const QString& name) {
   static const QRegularExpression re(QStringLiteral("^[A-Za-z][A-Za-z0-9_$]*$"));
@@ -72,6 +81,7 @@ void Database::connect() {
     const QByteArray name = fileName(d->name);
     Firebird::IAttachment* a = nullptr;
     try {
+      clearStaleErrno();
       a = provider()->attachDatabase(&st, name.constData(), dpb->getBufferLength(&st), dpb->getBuffer(&st));
     } catch (...) {
       dpb->dispose();
@@ -99,7 +109,11 @@ void Database::disconnect() {
   }
   d->freeStatements();
   try {
-    call([&](Firebird::ThrowStatusWrapper& st) { d->att->detach(&st); return 0; });
+    call([&](Firebird::ThrowStatusWrapper& st) {
+      clearStaleErrno();
+      d->att->detach(&st);
+      return 0;
+    });
   } catch (const Error&) {
     d->att->release();
   }
@@ -116,12 +130,14 @@ void Database::createDatabase(const QString& name, const QString& user, const QS
     const QByteArray file = fileName(name);
     Firebird::IAttachment* a = nullptr;
     try {
+      clearStaleErrno();
       a = provider()->createDatabase(&st, file.constData(), dpb->getBufferLength(&st), dpb->getBuffer(&st));
     } catch (...) {
       dpb->dispose();
       throw;
     }
     dpb->dispose();
+    clearStaleErrno();
     a->detach(&st);
     return 0;
   });
@@ -133,12 +149,14 @@ void Database::dropDatabase(const QString& name, const QString& user, const QStr
     const QByteArray file = fileName(name);
     Firebird::IAttachment* a = nullptr;
     try {
+      clearStaleErrno();
       a = provider()->attachDatabase(&st, file.constData(), dpb->getBufferLength(&st), dpb->getBuffer(&st));
     } catch (...) {
       dpb->dispose();
       throw;
     }
     dpb->dispose();
+    clearStaleErrno();
     a->dropDatabase(&st);
     return 0;
   });
