@@ -5,6 +5,7 @@
 #include "TemplateFile.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QDoubleSpinBox>
@@ -379,6 +380,7 @@ DesignerWindow::DesignerWindow(QWidget* parent) : QDialog(parent) {
     canvas_->update();
   });
   bar->addAction(QStringLiteral("Página..."), this, &DesignerWindow::editPage);
+  bar->addAction(QStringLiteral("Relatório..."), this, &DesignerWindow::editReport);
   bar->addAction(QStringLiteral("Grupo..."), this, [this] {
     bool ok = false;
     QString ex = QInputDialog::getText(this, QStringLiteral("Novo grupo"), QStringLiteral("Agrupar por (ex.: [CLIENTES.CIDADE])"),
@@ -646,6 +648,31 @@ void DesignerWindow::editText() {
   d.resize(420, 220);
   if (d.exec() != QDialog::Accepted) return;
   model_.setElementProperty(name, QStringLiteral("text"), edit->toPlainText());
+}
+
+void DesignerWindow::editReport() {
+  const ReportTemplate& t = model_.reportTemplate();
+  QDialog d(this);
+  d.setWindowTitle(QStringLiteral("Propriedades do relatório"));
+  auto* form = new QFormLayout(&d);
+  auto* name = new QLineEdit(t.name, &d);
+  auto* skip = new QCheckBox(QStringLiteral("Não imprimir nada quando o pipeline principal não tiver registros"), &d);
+  skip->setChecked(!t.printWhenEmpty);
+  skip->setEnabled(!t.data.pipeline.isEmpty());   // without a pipeline the detail prints once anyway
+  form->addRow(QStringLiteral("Nome"), name);
+  form->addRow(skip);
+  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &d);
+  connect(buttons, &QDialogButtonBox::accepted, &d, &QDialog::accept);
+  connect(buttons, &QDialogButtonBox::rejected, &d, &QDialog::reject);
+  form->addRow(buttons);
+  if (d.exec() != QDialog::Accepted) return;
+  const ReportTemplate& now = model_.reportTemplate();
+  if (name->text().trimmed() == now.name && skip->isChecked() == !now.printWhenEmpty) return;
+  // One undo step for the whole dialog.
+  model_.undoStack().beginMacro(QStringLiteral("Propriedades do relatório"));
+  model_.setReportProperty(QStringLiteral("name"), name->text());
+  model_.setReportProperty(QStringLiteral("printWhenEmpty"), !skip->isChecked());
+  model_.undoStack().endMacro();
 }
 
 bool DesignerWindow::saveTemplate() {

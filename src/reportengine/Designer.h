@@ -47,6 +47,8 @@ public slots:
   void copy();
   void paste();
   void editPage();
+  // "Propriedades do relatório": name, and whether an empty main pipeline still prints a page.
+  void editReport();
   // The selected text element's content in a multi-line editor ("Texto");
   // an accepted change is one undo step. Also opened from its "text" property.
   void editText();

@@ -275,6 +275,13 @@ void DesignerModel::setPage(const PageSetup& page) {
   apply(QStringLiteral("Configurar página"), [&](ReportTemplate& t) { t.page = page; });
 }
 
+void DesignerModel::setReportProperty(const QString& key, const QVariant& v) {
+  apply(QStringLiteral("Propriedades do relatório"), [&](ReportTemplate& t) {
+    if (key == QLatin1String("name")) t.name = v.toString().trimmed();
+    else if (key == QLatin1String("printWhenEmpty")) t.printWhenEmpty = v.toBool();
+  });
+}
+
 void DesignerModel::deleteSelection() {
   if (selection_.isEmpty()) return;
   QStringList gone = selection_;

@@ -63,6 +63,8 @@ public:
   void setElementProperty(const QString& name, const QString& key, const QVariant& value);
   void setBandProperty(const QString& band, const QString& key, const QVariant& value);
   void setPage(const PageSetup& page);
+  // Report-wide options: "name", "printWhenEmpty".
+  void setReportProperty(const QString& key, const QVariant& value);
   void deleteSelection();
   enum class Align { Left, Right, Top, Bottom, HCenter, VCenter };
   void alignSelection(Align how);            // to the first selected element

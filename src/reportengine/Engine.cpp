@@ -1024,6 +1024,11 @@ struct Engine::Impl : EvalContext {
         p->first();
       }
       curSection = main.get();
+      if (!t.printWhenEmpty && main->pipe && main->pipe->eof()) {   // nothing to print: no pages, not an empty one
+        out->complete = true;
+        closeAll();
+        return out;
+      }
       startPage();
       if (title) placeBand(*title);
       runSection(*main, {});

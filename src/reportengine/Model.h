@@ -127,6 +127,9 @@ struct ReportTemplate {
   std::vector<Style> styles;
   std::optional<Band> title, pageHeader, summary, pageFooter;
   DataSection data;
+  // false: a run whose main detail pipeline has no rows makes no pages at all,
+  // instead of one page with only its headers and footers.
+  bool printWhenEmpty = true;
 
   const Style* findStyle(const QString& name) const;
   // Every band in print order, for the designer's band stack.

@@ -43,6 +43,7 @@ std::shared_ptr<PreparedReport> Reporter::prepare() {
 void Reporter::print(QWidget* parent) {
   if (device_ == QLatin1String("Printer")) {
     auto pages = prepare();
+    if (pages->pages.empty()) return;   // a report that prints nothing when it has no rows: no print job either
     QPrinter printer(QPrinter::HighResolution);
     printer.setPageLayout(pageLayout(pages->page));
     printer.setDocName(documentName_);

@@ -287,6 +287,7 @@ public:
   ReportTemplate read(pugi::xml_node root) const {
     ReportTemplate t;
     t.name = str(root, "name");
+    t.printWhenEmpty = flag(root, "printWhenEmpty", true);
     for (pugi::xml_node c : root.children()) {
       if (c.type() != pugi::node_element) continue;
       std::string tag = c.name();
@@ -482,6 +483,7 @@ QByteArray serializeTemplate(const ReportTemplate& t) {
   root.append_attribute("formatVersion").set_value(kCurrentFormatVersion);
   Writer w;
   w.set(root, "name", t.name);
+  w.setFlag(root, "printWhenEmpty", t.printWhenEmpty, true);
   pugi::xml_node page = root.append_child("page");
   const PageSetup& p = t.page;
   w.set(page, "paper", toString(p.paper));

@@ -9,8 +9,10 @@
 #include "TemplateFile.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QFile>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTableWidget>
@@ -257,6 +259,51 @@ TEST_F(DesignerFixture, TextOnSeveralLinesIsOneUndoStepAndSurvivesSavingAndCopyi
   Engine e(saved, {&clients});
   const QStringList printed = allLines(*e.run());
   for (const QString& l : address.split(QLatin1Char('\n'))) EXPECT_TRUE(printed.contains(l)) << l.toStdString();
+  w.model().undoStack().setClean();
+}
+
+TEST_F(DesignerFixture, TheEmptyReportOptionIsSetInTheReportPropertiesAsOneUndoStep) {
+  DesignerWindow w;
+  w.openTemplate(model->reportTemplate(), model->fileName());
+  w.show();
+  ASSERT_TRUE(w.model().reportTemplate().printWhenEmpty);
+  const int steps = w.model().undoStack().count();
+  auto answer = [](bool check, QDialogButtonBox::StandardButton button, const QString& name, bool& seenEnabled) {
+    answerDialog(QStringLiteral("Propriedades do relatório"), [=, &seenEnabled](QDialog& d) {
+      auto* box = d.findChild<QCheckBox*>();
+      ASSERT_NE(box, nullptr);
+      seenEnabled = box->isEnabled();
+      box->setChecked(check);
+      d.findChild<QLineEdit*>()->setText(name);
+      d.findChild<QDialogButtonBox*>()->button(button)->click();
+    });
+  };
+  bool enabled = false;
+  answer(true, QDialogButtonBox::Cancel, QStringLiteral("Outro"), enabled);
+  w.editReport();
+  EXPECT_TRUE(enabled) << "the main detail has a pipeline";
+  EXPECT_TRUE(w.model().reportTemplate().printWhenEmpty);
+  EXPECT_EQ(w.model().undoStack().count(), steps);
+  answer(true, QDialogButtonBox::Ok, QStringLiteral("Ficha de clientes"), enabled);
+  w.editReport();
+  EXPECT_FALSE(w.model().reportTemplate().printWhenEmpty);
+  EXPECT_EQ(w.model().reportTemplate().name, QStringLiteral("Ficha de clientes"));
+  EXPECT_EQ(w.model().undoStack().count(), steps + 1) << "name and option together are one step";
+  answer(true, QDialogButtonBox::Ok, QStringLiteral("Ficha de clientes"), enabled);
+  w.editReport();   // nothing changed: nothing recorded
+  EXPECT_EQ(w.model().undoStack().count(), steps + 1);
+  w.model().save();
+  EXPECT_FALSE(loadTemplate(w.model().fileName()).printWhenEmpty);
+
+  // What the designer's preview and the program run now: an empty client list gives no pages.
+  MemoryPipeline clients(QStringLiteral("CLIENTES"), {{QStringLiteral("NOME"), FieldType::String, 40}});
+  Engine e(w.model().reportTemplate(), {&clients});
+  EXPECT_TRUE(e.run()->pages.empty());
+  w.model().undoStack().undo();
+  EXPECT_TRUE(w.model().reportTemplate().printWhenEmpty);
+  EXPECT_TRUE(w.model().reportTemplate().name.isEmpty());
+  w.model().setReportProperty(QStringLiteral("printWhenEmpty"), false);
+  EXPECT_EQ(w.model().undoStack().count(), steps + 1);
   w.model().undoStack().setClean();
 }
 

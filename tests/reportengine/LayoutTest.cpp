@@ -3,6 +3,7 @@
 #include "Expression.h"
 #include "Fixtures.h"
 #include "Render.h"
+#include "Reporter.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -256,6 +257,68 @@ TEST(Layout, MasterDetailPrintsEachMastersOwnRows) {
                              QStringLiteral("1: 10,00"), QStringLiteral("2: 30,00"), QStringLiteral("soma 40"),
                              QStringLiteral("Total 150,00 em 5")};
   EXPECT_EQ(allLines(*r), expected);
+}
+
+TEST(Layout, AnEmptyMainPipelinePrintsNoPagesWhenTheReportSaysSo) {
+  // Counts opens and closes: a run that stops early must still close what it opened.
+  struct Counted : MemoryPipeline {
+    using MemoryPipeline::MemoryPipeline;
+    int opened = 0, closed = 0;
+    void open() override { ++opened; }
+    void close() override { ++closed; }
+  };
+  struct Case { int masterRows; bool printWhenEmpty; bool withPipeline; QStringList printed; };
+  const QStringList headerOnly{QStringLiteral("Clientes"), QStringLiteral("Total 0"), QStringLiteral("Página 1 de 1")};
+  const Case cases[] = {
+      {0, true, true, headerOnly},                                                   // as before: a page of headers and totals
+      {0, false, true, {}},                                                          // no pages at all
+      {2, false, true, {QStringLiteral("Clientes"), QStringLiteral("Cliente 1"), QStringLiteral("Parcela de 1"),
+                        QStringLiteral("Cliente 2"), QStringLiteral("Total 2"), QStringLiteral("Página 1 de 1")}},
+      {0, false, false, {QStringLiteral("Clientes"), QStringLiteral("Sem dados"), QStringLiteral("Total 0"),
+                         QStringLiteral("Página 1 de 1")}},                               // no pipeline: the detail prints once
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.masterRows << " rows, printWhenEmpty " << c.printWhenEmpty);
+    Counted master(QStringLiteral("CLIENTES"), {{QStringLiteral("COD"), FieldType::Integer, 0}});
+    for (int i = 1; i <= c.masterRows; ++i) master.addRow({i});
+    Counted parcels(QStringLiteral("PARCELAS"), {{QStringLiteral("COD"), FieldType::Integer, 0}}, {{1}});   // only client 1 has one
+    ReportTemplate t;
+    t.printWhenEmpty = c.printWhenEmpty;
+    t.pageHeader = band(BandKind::PageHeader, 6, {text(QStringLiteral("Clientes"), 0, 0, 60, 5)});
+    t.pageFooter = band(BandKind::PageFooter, 6, {text(QStringLiteral("Página [Page] de [Pages]"), 0, 0, 60, 5)});
+    if (c.withPipeline) {
+      t.data.pipeline = QStringLiteral("CLIENTES");
+      t.data.detail = band(BandKind::Detail, 5, {text(QStringLiteral("Cliente [CLIENTES.COD]"), 0, 0, 60, 5)});
+      DataSection sub;   // an empty detail of a master that has rows never stops the report
+      sub.pipeline = QStringLiteral("PARCELAS");
+      sub.masterFields = sub.detailFields = QStringLiteral("COD");
+      sub.detail = band(BandKind::Detail, 5, {text(QStringLiteral("Parcela de [PARCELAS.COD]"), 5, 0, 60, 5)});
+      t.data.subDetails.push_back(sub);
+      t.summary = band(BandKind::Summary, 6, {text(QStringLiteral("Total [Count(Report)]"), 0, 0, 60, 5)});
+    } else {
+      t.data.detail = band(BandKind::Detail, 5, {text(QStringLiteral("Sem dados"), 0, 0, 60, 5)});
+      t.summary = band(BandKind::Summary, 6, {text(QStringLiteral("Total 0"), 0, 0, 60, 5)});
+    }
+    auto r = runReport(t, {&master, &parcels});
+    EXPECT_TRUE(r->complete);
+    QStringList got = allLines(*r);
+    got.removeAll(QString());
+    EXPECT_EQ(got.join(QLatin1Char('|')).toStdString(), c.printed.join(QLatin1Char('|')).toStdString());
+    EXPECT_EQ(r->pages.empty(), c.printed.isEmpty());
+    EXPECT_EQ(master.opened, master.closed);
+    EXPECT_EQ(parcels.opened, parcels.closed);
+
+    // The program's print command: no pages, no print dialog and no job.
+    Reporter host;
+    host.setReportTemplate(t);
+    host.addPipeline(&master);
+    host.addPipeline(&parcels);
+    host.setDeviceType(QStringLiteral("Printer"));
+    int dialogs = 0;
+    host.printDialog = [&](QPrinter&) { ++dialogs; return false; };
+    host.print();
+    EXPECT_EQ(dialogs, c.printed.isEmpty() ? 0 : 1);
+  }
 }
 
 TEST(Layout, LabelsRunAcrossColumnsThenDown) {

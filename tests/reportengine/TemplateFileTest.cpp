@@ -180,6 +180,29 @@ TEST(TemplateFile, TextsKeepTheirLineBreaks) {
   }
 }
 
+TEST(TemplateFile, TheEmptyReportOptionIsWrittenOnlyWhenSetAndOlderFilesPrintAsBefore) {
+  ReportTemplate t = everything();
+  EXPECT_FALSE(serializeTemplate(t).contains("printWhenEmpty"));
+  t.printWhenEmpty = false;
+  const QByteArray xml = serializeTemplate(t);
+  EXPECT_TRUE(xml.contains("printWhenEmpty=\"false\""));
+  EXPECT_TRUE(parseTemplate(xml) == t);
+  // Files written before the option existed, of both versions, still print when empty.
+  const char* older[] = {
+      R"(<report formatVersion="2"><page paper="A4"/><data pipeline="C"><detail/></data></report>)",
+      R"(<report formatVersion="1"><band type="detail" pipeline="C" height="5"/></report>)",
+  };
+  for (const char* xmlText : older) EXPECT_TRUE(parseTemplate(QByteArray(xmlText)).printWhenEmpty) << xmlText;
+  try {
+    parseTemplate(QByteArray("<report formatVersion=\"2\"\n printWhenEmpty=\"talvez\"><data><detail/></data></report>"),
+                  QStringLiteral("Vazio.rtm"));
+    ADD_FAILURE() << "a value that is not true or false was accepted";
+  } catch (const TemplateError& e) {
+    EXPECT_EQ(e.fileName(), QStringLiteral("Vazio.rtm"));
+    EXPECT_TRUE(e.message().contains(QStringLiteral("printWhenEmpty"))) << e.message().toStdString();
+  }
+}
+
 TEST(TemplateFile, WritesOnlyWhatDiffersFromTheDefaultsWithNamesNotNumbers) {
   ReportTemplate t;
   t.data.detail.elements.push_back(Element{});
