@@ -2,6 +2,8 @@
 
 #include <QCoreApplication>
 #include <QSocketNotifier>
+#include <QTimer>
+#include <QVariant>
 
 #include <cerrno>
 #include <csignal>
@@ -41,11 +43,22 @@ void QuitOnTerminationSignals()
         if (!openPipe())
             return; // the engine keeps its handlers; nothing else breaks
         auto *notifier = new QSocketNotifier(g_pipe[1], QSocketNotifier::Read, QCoreApplication::instance());
-        QObject::connect(notifier, &QSocketNotifier::activated, notifier, [] {
+        QObject::connect(notifier, &QSocketNotifier::activated, notifier, [notifier] {
             char bytes[64];
             while (::read(g_pipe[1], bytes, sizeof bytes) > 0) {
             }
-            QCoreApplication::quit();
+            // exit() rather than quit(): no window gets to ask a question nobody
+            // will answer, and the loops of open dialogs end too. The main loop may
+            // not have started yet (a signal at the login window), and it clears
+            // the request when it starts; so every loop that runs from now on is
+            // ended again at once.
+            if (!notifier->property("ending").toBool()) {
+                notifier->setProperty("ending", true);
+                auto *again = new QTimer(notifier);
+                QObject::connect(again, &QTimer::timeout, [] { QCoreApplication::exit(0); });
+                again->start(0);
+            }
+            QCoreApplication::exit(0);
         });
     }
     struct sigaction action {};

@@ -2,6 +2,8 @@
 // event loop, the way the application does; the termination-signal test
 // sends it SIGTERM or SIGINT and then reads back what it committed.
 //   probe run PATH VALUE   create PATH if missing, insert VALUE, print READY, run
+//   probe nested PATH VALUE as run, but waits first in a nested loop (a modal
+//                          window shown before the main loop starts)
 //   probe stale PATH VALUE as run, but without the event loop: attaches and
 //                          detaches with the EINTR an interrupted call leaves
 //   probe read PATH        print the values stored, one a line
@@ -13,6 +15,7 @@
 #include "sql/Transaction.h"
 
 #include <QCoreApplication>
+#include <QEventLoop>
 #include <QFile>
 
 #include <cerrno>
@@ -31,13 +34,15 @@ void createWithTable(const QString &path)
     t.commit();
 }
 
-int run(const QString &path, const QString &value, bool staleErrno)
+enum class Mode { Run, Nested, Stale };
+
+int run(const QString &path, const QString &value, Mode mode)
 {
     if (!QFile::exists(path))
         createWithTable(path);
     sql::Database db;
     db.setDatabaseName(path);
-    if (staleErrno)
+    if (mode == Mode::Stale)
         errno = EINTR;
     db.connect();
     sql::Transaction t(db);
@@ -46,7 +51,7 @@ int run(const QString &path, const QString &value, bool staleErrno)
     q.paramByName(QStringLiteral("A")).setValue(value);
     q.execSql(); // left uncommitted: the end of the run commits it
 
-    if (staleErrno) {
+    if (mode == Mode::Stale) {
         errno = EINTR;
         db.disconnect();
         return 0;
@@ -55,6 +60,10 @@ int run(const QString &path, const QString &value, bool staleErrno)
     QuitOnTerminationSignals();
     std::printf("READY\n");
     std::fflush(stdout);
+    if (mode == Mode::Nested) {
+        QEventLoop modal;
+        modal.exec();
+    }
     const int code = QCoreApplication::exec();
     db.disconnect();
     return code;
@@ -83,12 +92,14 @@ int main(int argc, char **argv)
     const QStringList args = QCoreApplication::arguments();
     try {
         if (args.size() == 4 && args[1] == u"run")
-            return run(args[2], args[3], false);
+            return run(args[2], args[3], Mode::Run);
+        if (args.size() == 4 && args[1] == u"nested")
+            return run(args[2], args[3], Mode::Nested);
         if (args.size() == 4 && args[1] == u"stale")
-            return run(args[2], args[3], true);
+            return run(args[2], args[3], Mode::Stale);
         if (args.size() == 3 && args[1] == u"read")
             return read(args[2]);
-        std::fprintf(stderr, "usage: probe run|stale PATH VALUE | probe read PATH\n");
+        std::fprintf(stderr, "usage: probe run|nested|stale PATH VALUE | probe read PATH\n");
         return 2;
     } catch (const sql::Error &e) {
         std::fprintf(stderr, "%s\n", e.message().toUtf8().constData());

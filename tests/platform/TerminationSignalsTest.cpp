@@ -88,13 +88,15 @@ TEST(TerminationSignals, EndTheProgramInOrderAndKeepTheOpenTransactionsWork)
     struct Case
     {
         const char *name;
+        const char *mode; // nested: the signal comes while a modal window waits
         std::vector<int> signos;
     };
     const Case cases[] = {
-        {"sigterm", {SIGTERM}},
-        {"sigint", {SIGINT}},
-        {"twice", {SIGINT, SIGINT}},
-        {"both", {SIGTERM, SIGINT}},
+        {"sigterm", "run", {SIGTERM}},
+        {"sigint", "run", {SIGINT}},
+        {"twice", "run", {SIGINT, SIGINT}},
+        {"both", "run", {SIGTERM, SIGINT}},
+        {"modal", "nested", {SIGTERM}},
     };
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
@@ -103,7 +105,7 @@ TEST(TerminationSignals, EndTheProgramInOrderAndKeepTheOpenTransactionsWork)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         const QString value = QStringLiteral("after %1").arg(QLatin1String(c.name));
-        const Outcome r = runAndSignal(path, value, c.signos);
+        const Outcome r = runAndSignal(path, value, c.signos, QString::fromLatin1(c.mode));
         ASSERT_TRUE(r.ready) << "the probe did not reach its event loop";
         ASSERT_TRUE(r.ended) << "the probe did not end within " << kEndMs << " ms and was killed";
         EXPECT_EQ(r.status, QProcess::NormalExit) << "killed by the signal instead of ending in order";
