@@ -1,6 +1,7 @@
 #include "TerminationSignals.h"
 
 #include <QCoreApplication>
+#include <QPointer>
 #include <QSocketNotifier>
 #include <QTimer>
 #include <QVariant>
@@ -39,10 +40,13 @@ bool openPipe()
 
 void QuitOnTerminationSignals()
 {
-    if (g_pipe[0] < 0) {
-        if (!openPipe())
-            return; // the engine keeps its handlers; nothing else breaks
+    if (g_pipe[0] < 0 && !openPipe())
+        return; // the engine keeps its handlers; nothing else breaks
+    // One reader per application object (tests create more than one in a run).
+    static QPointer<QSocketNotifier> reader;
+    if (!reader && QCoreApplication::instance()) {
         auto *notifier = new QSocketNotifier(g_pipe[1], QSocketNotifier::Read, QCoreApplication::instance());
+        reader = notifier;
         QObject::connect(notifier, &QSocketNotifier::activated, notifier, [notifier] {
             char bytes[64];
             while (::read(g_pipe[1], bytes, sizeof bytes) > 0) {
