@@ -31,6 +31,17 @@ bool isDateField(const sql::Field &f)
     return f.type() == sql::FieldType::Date || f.type() == sql::FieldType::Timestamp;
 }
 
+// Free text: an emptied box stores null, like a cleared edit.
+bool writeTextOrNull(FieldLink &link, const QString &text)
+{
+    return link.write([&](sql::Field &f) {
+        if (text.isEmpty())
+            f.clear();
+        else
+            f.setAsString(text);
+    });
+}
+
 } // namespace
 
 // ---------------------------------------------------------------- DbEdit
@@ -441,12 +452,7 @@ bool DbMemo::updateData()
     if (!m_modified)
         return true;
     const QString text = toPlainText();
-    const bool ok = m_link.write([&](sql::Field &f) {
-        if (text.isEmpty())
-            f.clear();
-        else
-            f.setAsString(text);
-    });
+    const bool ok = writeTextOrNull(m_link, text);
     if (ok)
         m_modified = false;
     return ok;
@@ -638,12 +644,7 @@ bool DbComboBox::updateData()
     if (!m_modified)
         return true;
     const QString text = currentText();
-    const bool ok = m_link.write([&](sql::Field &f) {
-        if (text.isEmpty())
-            f.clear();
-        else
-            f.setAsString(text);
-    });
+    const bool ok = writeTextOrNull(m_link, text);
     if (ok)
         m_modified = false;
     return ok;
