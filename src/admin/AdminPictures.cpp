@@ -83,37 +83,35 @@ QList<QPixmap> KeyPictures()
 
 QList<QPixmap> RightPictures()
 {
-    return {cross(), tick(), dot(QColor(0xE8, 0x91, 0x2D)), dot(QColor(0x2E, 0x8B, 0x9A)), dot(Qt::gray),
+    return {cross(),
+            tick(),
+            dot(QColor(0xE8, 0x91, 0x2D)),
+            dot(QColor(0x2E, 0x8B, 0x9A)),
+            dot(Qt::gray),
             dot(QColor(0x1F, 0x4E, 0x79))};
 }
 
 int KeyPictureIndex(const QString &adm)
 {
-    if (adm == QLatin1String("T"))
-        return 1;
-    if (adm == QLatin1String("F"))
-        return 0;
+    if (adm == QLatin1String("T")) return 1;
+    if (adm == QLatin1String("F")) return 0;
     return -1;
 }
 
 int RightPictureIndex(const QString &status)
 {
-    if (status == QLatin1String("S"))
-        return 1;
-    if (status == QLatin1String("N"))
-        return 0;
+    if (status == QLatin1String("S")) return 1;
+    if (status == QLatin1String("N")) return 0;
     return -1;
 }
 
 PictureCellDelegate::PictureCellDelegate(DbGrid *grid, QList<QPixmap> pictures, std::function<int(int)> pictureOf)
     : QStyledItemDelegate(grid), m_grid(grid), m_pictures(std::move(pictures)), m_pictureOf(std::move(pictureOf))
-{
-}
+{ }
 
 int PictureCellDelegate::pictureDrawn(int row) const
 {
-    if (row == m_grid->currentRow())
-        return -1;
+    if (row == m_grid->currentRow()) return -1;
     const int i = m_pictureOf ? m_pictureOf(row) : -1;
     return i >= 0 && i < m_pictures.size() ? i : -1;
 }
@@ -121,11 +119,9 @@ int PictureCellDelegate::pictureDrawn(int row) const
 void PictureCellDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
     QStyledItemDelegate::paint(painter, option, index);
-    if (option.state & (QStyle::State_Selected | QStyle::State_HasFocus))
-        return;
+    if (option.state & (QStyle::State_Selected | QStyle::State_HasFocus)) return;
     const int i = pictureDrawn(index.row());
-    if (i < 0)
-        return;
+    if (i < 0) return;
     const int width = m_grid->columnWidth(index.column());
     painter->drawPixmap(option.rect.left() + width - 20, option.rect.top(), m_pictures.at(i));
 }

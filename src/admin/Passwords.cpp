@@ -7,14 +7,14 @@ namespace admin {
 
 std::optional<QString> PasswordProblem(const QString &typed)
 {
-    if (typed.isEmpty())
-        return QStringLiteral("A Senha não pode ficar em branco");
+    if (typed.isEmpty()) return QStringLiteral("A Senha não pode ficar em branco");
     if (typed.size() > kMaxPasswordLength)
         return QStringLiteral("A senha pode ter no máximo %1 caracteres (foram digitados %2).")
-            .arg(kMaxPasswordLength)
-            .arg(typed.size());
+                .arg(kMaxPasswordLength)
+                .arg(typed.size());
     if (!Win1252::canEncode(typed))
-        return QStringLiteral("A senha tem caracteres que o sistema não guarda. Use letras, números e símbolos comuns.");
+        return QStringLiteral(
+                "A senha tem caracteres que o sistema não guarda. Use letras, números e símbolos comuns.");
     return std::nullopt;
 }
 
@@ -32,8 +32,7 @@ bool PasswordMatches(const QString &typed, const QByteArray &stored, int codUsua
 {
     // encode() would turn a character outside Windows-1252 into '?', which
     // could then match a stored '?'.
-    if (!Win1252::canEncode(typed))
-        return false;
+    if (!Win1252::canEncode(typed)) return false;
     return StoredPassword(typed, codUsuario) == stored;
 }
 
@@ -46,8 +45,8 @@ QString UpperCaseTyping(const QString &text)
     out.reserve(text.size());
     for (const QChar c : text) {
         const QString upper = QString(c).toUpper();
-        const bool keep = upper.size() == 1 && (Win1252::fromUnicode(upper[0].unicode()) >= 0
-                                                || Win1252::fromUnicode(c.unicode()) < 0);
+        const bool keep = upper.size() == 1 &&
+                          (Win1252::fromUnicode(upper[0].unicode()) >= 0 || Win1252::fromUnicode(c.unicode()) < 0);
         out += keep ? upper[0] : c;
     }
     return out;

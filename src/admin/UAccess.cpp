@@ -7,15 +7,13 @@ namespace admin {
 bool CheckAccess(TDm &dm, const QString &functionName)
 {
     sql::Query &user = dm.QUsuarioLogado;
-    if (!user.isActive() || user.isEmpty())
-        return true;
+    if (!user.isActive() || user.isEmpty()) return true;
 
     sql::Query &rights = dm.QAcessLogado;
     rights.close();
     rights.open();
 
-    if (user.fieldByName(QStringLiteral("ADM")).asString() == QLatin1String("T"))
-        return true;
+    if (user.fieldByName(QStringLiteral("ADM")).asString() == QLatin1String("T")) return true;
 
     // Ordered by DESCRICAO: the first exact match counts.
     for (rights.first(); !rights.eof(); rights.next()) {
@@ -23,8 +21,7 @@ bool CheckAccess(TDm &dm, const QString &functionName)
             return rights.fieldByName(QStringLiteral("STATUS")).asString() == QLatin1String("S");
     }
 
-    dm.AddAccessRight(user.fieldByName(QStringLiteral("CODUSUARIO")).asInteger(), functionName,
-                      QStringLiteral("N"));
+    dm.AddAccessRight(user.fieldByName(QStringLiteral("CODUSUARIO")).asInteger(), functionName, QStringLiteral("N"));
     return false;
 }
 

@@ -76,7 +76,7 @@ TFCadUsuario::TFCadUsuario(TDm &dm, QWidget *parent) : BorderlessWindow(QStringL
     Grid = new DbGrid(body());
     Grid->setObjectName(QStringLiteral("Grid"));
     Grid->setDataSource(&dm.DsAcessoUsu);
-    Grid->setColumns({GridColumn{QStringLiteral("DESCRICAO"), QStringLiteral("Acesso"), 300, {}}});
+    Grid->setColumns({GridColumn {QStringLiteral("DESCRICAO"), QStringLiteral("Acesso"), 300, {}}});
     Grid->installEventFilter(this);
     ImageList1 = admin::RightPictures();
     m_pictures = new admin::PictureCellDelegate(Grid, ImageList1, [this](int row) {
@@ -97,7 +97,7 @@ TFCadUsuario::TFCadUsuario(TDm &dm, QWidget *parent) : BorderlessWindow(QStringL
     BtnGravar = new PictureButton(QStringLiteral("Gravar"), QStringLiteral("gravar"), QStringLiteral("F6"), body());
     BtnGravar->setObjectName(QStringLiteral("BtnGravar"));
     BtnCancelar =
-        new PictureButton(QStringLiteral("Cancelar"), QStringLiteral("cancelar"), QStringLiteral("Esc"), body());
+            new PictureButton(QStringLiteral("Cancelar"), QStringLiteral("cancelar"), QStringLiteral("Esc"), body());
     BtnCancelar->setObjectName(QStringLiteral("BtnCancelar"));
     buttons->addWidget(BtnGravar);
     buttons->addWidget(BtnCancelar);
@@ -136,8 +136,7 @@ void TFCadUsuario::showEvent(QShowEvent *event)
 void TFCadUsuario::FormShow()
 {
     sql::Query &users = m_dm.Qusuarios;
-    if (!hasRow(users))
-        return;
+    if (!hasRow(users)) return;
     const QByteArray stored = users.fieldByName(QStringLiteral("SENHA")).asBytes();
     const int code = users.fieldByName(QStringLiteral("CODUSUARIO")).asInteger();
     EdSenha->setText(admin::ShownPassword(stored, code));
@@ -152,8 +151,7 @@ bool TFCadUsuario::eventFilter(QObject *watched, QEvent *event)
 
 bool TFCadUsuario::GridKeyDown(QKeyEvent *e)
 {
-    if (e->key() != Qt::Key_F5)
-        return false;
+    if (e->key() != Qt::Key_F5) return false;
     SwitchCurrentRight();
     return true;
 }
@@ -161,16 +159,14 @@ bool TFCadUsuario::GridKeyDown(QKeyEvent *e)
 void TFCadUsuario::SwitchCurrentRight()
 {
     sql::Query &rights = m_dm.QAcessoUsu;
-    if (!rights.isActive() || rights.isEmpty())
-        return; // nothing to switch
+    if (!rights.isActive() || rights.isEmpty()) return; // nothing to switch
     try {
         rights.edit();
         sql::Field &status = rights.fieldByName(QStringLiteral("STATUS"));
         status.setValue(status.asString().trimmed() == QLatin1String("S") ? QStringLiteral("N") : QStringLiteral("S"));
         rights.post(); // applied now, committed by "Gravar"
     } catch (const std::exception &e) {
-        if (rights.state() != sql::DatasetState::Browse)
-            rights.cancel();
+        if (rights.state() != sql::DatasetState::Browse) rights.cancel();
         ShowException(e);
     }
     Grid->viewport()->update();
@@ -186,15 +182,12 @@ bool TFCadUsuario::BtnGravarClick()
         return false;
     }
     try {
-        if (!FieldLink::UpdateRecord(&users))
-            return false;
-        if (users.state() == sql::DatasetState::Browse)
-            users.edit();
+        if (!FieldLink::UpdateRecord(&users)) return false;
+        if (users.state() == sql::DatasetState::Browse) users.edit();
         const int code = users.fieldByName(QStringLiteral("CODUSUARIO")).asInteger();
         users.fieldByName(QStringLiteral("SENHA")).setValue(admin::StoredPassword(typed, code));
         users.post();
-        if (!m_dm.TsCadastros.inTransaction())
-            m_dm.TsCadastros.start();
+        if (!m_dm.TsCadastros.inTransaction()) m_dm.TsCadastros.start();
         m_dm.TsCadastros.commitRetaining();
     } catch (const std::exception &e) {
         ShowException(e); // the record stays open with what was typed
@@ -209,12 +202,10 @@ void TFCadUsuario::BtnCancelarClick()
 {
     sql::Query &users = m_dm.Qusuarios;
     try {
-        if (users.state() == sql::DatasetState::Edit || users.state() == sql::DatasetState::Insert)
-            users.cancel();
+        if (users.state() == sql::DatasetState::Edit || users.state() == sql::DatasetState::Insert) users.cancel();
         if (m_dm.QAcessoUsu.state() != sql::DatasetState::Browse && m_dm.QAcessoUsu.isActive())
             m_dm.QAcessoUsu.cancel();
-        if (!m_dm.TsCadastros.inTransaction())
-            m_dm.TsCadastros.start();
+        if (!m_dm.TsCadastros.inTransaction()) m_dm.TsCadastros.start();
         m_dm.TsCadastros.rollbackRetaining();
     } catch (const std::exception &e) {
         ShowException(e);
@@ -245,8 +236,7 @@ bool TFCadUsuario::previewKeyPress(QKeyEvent *event)
     case Qt::Key_Return:
     case Qt::Key_Enter:
         if (QWidget *w = focusWidget(); w && w != Grid) {
-            if (auto *edit = qobject_cast<DbEdit *>(w))
-                edit->updateData();
+            if (auto *edit = qobject_cast<DbEdit *>(w)) edit->updateData();
             focusNextChild();
             return true;
         }

@@ -11,7 +11,9 @@ class PictureButton;
 class QLineEdit;
 class TDm;
 
-namespace admin { class PictureCellDelegate; }
+namespace admin {
+class PictureCellDelegate;
+}
 
 // Works on the current row of Dm.Qusuarios, which the opener has put into
 // edit or insert state, and on its rights in Dm.QAcessoUsu. "Gravar" stores
@@ -25,9 +27,9 @@ public:
     explicit TFCadUsuario(TDm &dm, QWidget *parent = nullptr);
     ~TFCadUsuario() override;
 
-    DbEdit *DBEdit2 = nullptr;     // LOGIN
-    QLineEdit *EdSenha = nullptr;  // the password as typed
-    DbGrid *Grid = nullptr;        // rights
+    DbEdit *DBEdit2 = nullptr; // LOGIN
+    QLineEdit *EdSenha = nullptr; // the password as typed
+    DbGrid *Grid = nullptr; // rights
     DbCheckBox *DBCheckBox1 = nullptr;
     PictureButton *BtnGravar = nullptr;
     PictureButton *BtnCancelar = nullptr;

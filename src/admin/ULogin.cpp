@@ -53,8 +53,8 @@ TFLogin::TFLogin(TDm &dm, QWidget *parent) : BorderlessWindow(QStringLiteral("Ve
     outer->addLayout(lay, 1);
 
     auto *picture = new QLabel(body());
-    picture->setPixmap(Pictures::get(QStringLiteral("usuario")).scaled(64, 64, Qt::KeepAspectRatio,
-                                                                          Qt::SmoothTransformation));
+    picture->setPixmap(
+            Pictures::get(QStringLiteral("usuario")).scaled(64, 64, Qt::KeepAspectRatio, Qt::SmoothTransformation));
     picture->setAlignment(Qt::AlignTop | Qt::AlignHCenter);
     lay->addWidget(picture);
 
@@ -135,8 +135,7 @@ void TFLogin::FormShow()
     EdLoginEnter(); // the focus may only arrive once the window is active
 
     // Expands from its centre to its full size.
-    if (m_animation)
-        m_animation->stop();
+    if (m_animation) m_animation->stop();
     const QRect full = geometry();
     m_animation = new QVariantAnimation(this);
     m_animation->setDuration(kAnimationMs);
@@ -233,8 +232,7 @@ void TFLogin::FormKeyPress()
 
 void TFLogin::BtnSairClick()
 {
-    if (!dialogs().yesNo(QStringLiteral("Sair do sistema?")))
-        return;
+    if (!dialogs().yesNo(QStringLiteral("Sair do sistema?"))) return;
     m_leaving = true;
     reject();
 }
@@ -261,8 +259,7 @@ bool TFLogin::FormCloseQuery()
             const int code = user.fieldByName(QStringLiteral("CODUSUARIO")).asInteger();
             const QByteArray stored = user.fieldByName(QStringLiteral("SENHA")).asBytes();
             matched = admin::PasswordMatches(EdSenha->text(), stored, code);
-            if (matched)
-                break;
+            if (matched) break;
         }
         if (!matched) {
             EdSenha->clear();
@@ -284,16 +281,13 @@ void TFLogin::done(int result)
         return;
     }
     (void)result;
-    if (FormCloseQuery())
-        BorderlessWindow::done(QDialog::Accepted);
+    if (FormCloseQuery()) BorderlessWindow::done(QDialog::Accepted);
 }
 
 bool LoginGate(TDm &dm)
 {
-    if (!dm.QUsuarioLogado.isActive())
-        dm.OpenLoggedUser(QString());
-    if (dm.QUsuarioLogado.isEmpty())
-        return true;
+    if (!dm.QUsuarioLogado.isActive()) dm.OpenLoggedUser(QString());
+    if (dm.QUsuarioLogado.isEmpty()) return true;
     TFLogin form(dm);
     return form.exec() == QDialog::Accepted;
 }

@@ -35,9 +35,9 @@ public:
     void EdSenhaEnter();
     void EdLoginKeyPress(); // Enter in the login box
     void EdSenhaKeyPress(); // Enter in the password box
-    void FormKeyPress();    // Esc anywhere
+    void FormKeyPress(); // Esc anywhere
     void BtnSairClick();
-    bool FormCloseQuery();  // the check; true accepts
+    bool FormCloseQuery(); // the check; true accepts
 
     // The guidance line's colour.
     QColor helpColor() const;

@@ -26,7 +26,7 @@ TFPesqUsuario::TFPesqUsuario(TDm &dm, QWidget *parent) : BorderlessWindow(QStrin
     Grid = new DbGrid(body());
     Grid->setObjectName(QStringLiteral("Grid"));
     Grid->setDataSource(&dm.Dsusuarios);
-    Grid->setColumns({GridColumn{QStringLiteral("LOGIN"), QStringLiteral("Login"), 220, {}}});
+    Grid->setColumns({GridColumn {QStringLiteral("LOGIN"), QStringLiteral("Login"), 220, {}}});
     ImageList1 = admin::KeyPictures();
     m_pictures = new admin::PictureCellDelegate(Grid, ImageList1, [this](int row) {
         sql::Query &q = m_dm.Qusuarios;
@@ -91,8 +91,7 @@ bool TFPesqUsuario::previewKeyPress(QKeyEvent *event)
 void TFPesqUsuario::openRecord()
 {
     TFCadUsuario record(m_dm, this);
-    if (showRecord)
-        showRecord(record);
+    if (showRecord) showRecord(record);
     Grid->viewport()->update();
 }
 
@@ -110,8 +109,7 @@ void TFPesqUsuario::BitBtn1Click()
 void TFPesqUsuario::BitBtn2Click()
 {
     sql::Query &users = m_dm.Qusuarios;
-    if (!users.isActive() || users.isEmpty())
-        return; // nobody to change
+    if (!users.isActive() || users.isEmpty()) return; // nobody to change
     try {
         users.edit();
     } catch (const std::exception &e) {
@@ -124,22 +122,18 @@ void TFPesqUsuario::BitBtn2Click()
 void TFPesqUsuario::BitBtn3Click()
 {
     sql::Query &users = m_dm.Qusuarios;
-    if (!users.isActive() || users.isEmpty())
-        return; // nobody to deactivate
-    if (!dialogs().yesNo(QStringLiteral("Excluir Usuario?")))
-        return;
+    if (!users.isActive() || users.isEmpty()) return; // nobody to deactivate
+    if (!dialogs().yesNo(QStringLiteral("Excluir Usuario?"))) return;
     try {
         users.edit();
         users.fieldByName(QStringLiteral("STATUS")).setValue(QStringLiteral("I"));
         users.post();
-        if (!m_dm.TsCadastros.inTransaction())
-            m_dm.TsCadastros.start();
+        if (!m_dm.TsCadastros.inTransaction()) m_dm.TsCadastros.start();
         m_dm.TsCadastros.commitRetaining();
         users.close();
         users.open();
     } catch (const std::exception &e) {
-        if (users.isActive() && users.state() != sql::DatasetState::Browse)
-            users.cancel();
+        if (users.isActive() && users.state() != sql::DatasetState::Browse) users.cancel();
         ShowException(e);
     }
 }

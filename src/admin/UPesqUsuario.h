@@ -11,7 +11,9 @@ class QPushButton;
 class TDm;
 class TFCadUsuario;
 
-namespace admin { class PictureCellDelegate; }
+namespace admin {
+class PictureCellDelegate;
+}
 
 // Lists the active users of Dm.Qusuarios with a golden key beside the
 // administrators and a grey one beside the others.

@@ -5,7 +5,9 @@
 #include <functional>
 
 class QWidget;
-namespace sql { class DataSource; }
+namespace sql {
+class DataSource;
+}
 
 // The windows the main window opens but other subsystems build. main.cpp fills
 // the slots with the code that creates and shows each window (modally, over
@@ -23,21 +25,21 @@ struct Openers
 
     // Long-lived dialogs created before the login gate and after it.
     std::function<void()> createEarlyDialogs; // FGeraParcela, FData, FMovCx, FEndCli
-    std::function<void()> createLateDialogs;  // FModeloNovoRel, FRelPesquisa, FReceberParcela
+    std::function<void()> createLateDialogs; // FModeloNovoRel, FRelPesquisa, FReceberParcela
 
     // Functions of the main menu, each shown modally over `parent`.
-    std::function<void(QWidget *parent)> clientSearch;         // TFPesqCli
-    std::function<void(QWidget *parent)> generateReceivables;  // month choice, valuation, console
-    std::function<void(QWidget *parent)> receivablesConsole;   // TFContasReceber, due up to today
-    std::function<void(QWidget *parent)> cashEntry;            // TFMovCx, new cash entry
+    std::function<void(QWidget *parent)> clientSearch; // TFPesqCli
+    std::function<void(QWidget *parent)> generateReceivables; // month choice, valuation, console
+    std::function<void(QWidget *parent)> receivablesConsole; // TFContasReceber, due up to today
+    std::function<void(QWidget *parent)> cashEntry; // TFMovCx, new cash entry
     std::function<void(QWidget *parent)> standaloneReceivable; // TFMovCx, new stand-alone receivable
-    std::function<void(QWidget *parent)> receivedAccounts;     // TFContasRecebidas
-    std::function<void(QWidget *parent)> receivedReport;       // TFRelCTREC
-    std::function<void(QWidget *parent)> birthdayReport;       // TFRelAniver
-    std::function<void(QWidget *parent)> cashReport;           // TFRelCx
-    std::function<void(QWidget *parent)> backup;               // TFBackup
-    std::function<void(QWidget *parent)> users;                // TFPesqUsuario
-    std::function<void(QWidget *parent)> about;                // TFSobre
+    std::function<void(QWidget *parent)> receivedAccounts; // TFContasRecebidas
+    std::function<void(QWidget *parent)> receivedReport; // TFRelCTREC
+    std::function<void(QWidget *parent)> birthdayReport; // TFRelAniver
+    std::function<void(QWidget *parent)> cashReport; // TFRelCx
+    std::function<void(QWidget *parent)> backup; // TFBackup
+    std::function<void(QWidget *parent)> users; // TFPesqUsuario
+    std::function<void(QWidget *parent)> about; // TFSobre
 
     // The search-print form (TFRelPesquisa with SetReportSource) over a grid's
     // data source and a report type such as "CONVENIADOS".

@@ -29,15 +29,12 @@ int RunVelmora(Openers &openers, const InstallCallback &install, const std::func
     QuitOnTerminationSignals();
 
     auto main = std::make_unique<TFPRincipal>(openers);
-    if (openers.createEarlyDialogs)
-        openers.createEarlyDialogs();
+    if (openers.createEarlyDialogs) openers.createEarlyDialogs();
 
     // The login window is shown alone, before the main window.
-    if (openers.loginGate && !openers.loginGate())
-        return 0;
+    if (openers.loginGate && !openers.loginGate()) return 0;
 
-    if (openers.createLateDialogs)
-        openers.createLateDialogs();
+    if (openers.createLateDialogs) openers.createLateDialogs();
 
     main->showFullScreen();
     const int code = runLoop ? runLoop() : QApplication::exec();

@@ -16,5 +16,4 @@
 //
 // `runLoop` runs the message loop once the main window is shown; tests pass
 // their own so nothing blocks.
-int RunVelmora(Openers &openers, const InstallCallback &install,
-               const std::function<int()> &runLoop = {});
+int RunVelmora(Openers &openers, const InstallCallback &install, const std::function<int()> &runLoop = {});

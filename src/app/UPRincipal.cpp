@@ -45,8 +45,7 @@ QToolButton *stripPicture(const QString &picture, const QString &hint, QWidget *
 QToolButton *shortcutPicture(const QString &picture, const QString &hint, const QString &caption, QWidget *parent)
 {
     auto *b = new QToolButton(parent);
-    if (!picture.isEmpty())
-        b->setIcon(QIcon(Pictures::get(picture)));
+    if (!picture.isEmpty()) b->setIcon(QIcon(Pictures::get(picture)));
     b->setIconSize(QSize(56, 56));
     b->setText(caption);
     b->setToolTip(hint);
@@ -54,9 +53,9 @@ QToolButton *shortcutPicture(const QString &picture, const QString &hint, const 
     b->setCursor(Qt::PointingHandCursor);
     b->setFocusPolicy(Qt::NoFocus);
     b->setFixedSize(96, 92);
-    b->setStyleSheet(QStringLiteral(
-        "QToolButton { border: none; background: transparent; color: #1F4E79; font-weight: bold; }"
-        "QToolButton:hover { background: rgba(31,78,121,25); border-radius: 8px; }"));
+    b->setStyleSheet(
+            QStringLiteral("QToolButton { border: none; background: transparent; color: #1F4E79; font-weight: bold; }"
+                           "QToolButton:hover { background: rgba(31,78,121,25); border-radius: 8px; }"));
     return b;
 }
 } // namespace
@@ -71,8 +70,7 @@ TFPRincipal::TFPRincipal(Openers &openers, QWidget *parent) : QWidget(parent), m
     QPalette pal = palette();
     pal.setColor(QPalette::Window, Qt::white);
     setPalette(pal);
-    if (QScreen *screen = QGuiApplication::primaryScreen())
-        setGeometry(screen->availableGeometry());
+    if (QScreen *screen = QGuiApplication::primaryScreen()) setGeometry(screen->availableGeometry());
     buildMenu();
     build();
     // Key preview: the window sees the keys before its controls.
@@ -81,8 +79,7 @@ TFPRincipal::TFPRincipal(Openers &openers, QWidget *parent) : QWidget(parent), m
 
 TFPRincipal::~TFPRincipal()
 {
-    if (FPRincipal == this)
-        FPRincipal = nullptr;
+    if (FPRincipal == this) FPRincipal = nullptr;
 }
 
 QString TFPRincipal::notAvailableText()
@@ -122,17 +119,18 @@ void TFPRincipal::buildMenu()
     ContasaPagar1 = sub(QStringLiteral("Contas a pagar"), "ContasaPagar1");
 
     QMenu *fin = sub(QStringLiteral("Financeiro"), "Financeiro1");
-    EntradadeCaixa1 = item(fin, QStringLiteral("Entrada de Caixa"), "EntradadeCaixa1", &TFPRincipal::EntradadeCaixa1Click);
+    EntradadeCaixa1 =
+            item(fin, QStringLiteral("Entrada de Caixa"), "EntradadeCaixa1", &TFPRincipal::EntradadeCaixa1Click);
     LanarContasaReceber1 = item(fin, QStringLiteral("Lançar Contas a Receber"), "LanarContasaReceber1",
                                 &TFPRincipal::LanarContasaReceber1Click);
-    ContasRecebidas2 = item(fin, QStringLiteral("Contas Recebidas"), "ContasRecebidas2",
-                            &TFPRincipal::ContasRecebidas2Click);
+    ContasRecebidas2 =
+            item(fin, QStringLiteral("Contas Recebidas"), "ContasRecebidas2", &TFPRincipal::ContasRecebidas2Click);
 
     QMenu *rel = sub(QStringLiteral("Relatórios"), "Relatorios1");
-    ContasRecebidas1 = item(rel, QStringLiteral("Contas Recebidas"), "ContasRecebidas1",
-                            &TFPRincipal::ContasRecebidas1Click);
-    Aniversariantes1 = item(rel, QStringLiteral("Aniversariantes"), "Aniversariantes1",
-                            &TFPRincipal::Aniversariantes1Click);
+    ContasRecebidas1 =
+            item(rel, QStringLiteral("Contas Recebidas"), "ContasRecebidas1", &TFPRincipal::ContasRecebidas1Click);
+    Aniversariantes1 =
+            item(rel, QStringLiteral("Aniversariantes"), "Aniversariantes1", &TFPRincipal::Aniversariantes1Click);
     Caixa1 = item(rel, QStringLiteral("Caixa"), "Caixa1", &TFPRincipal::Caixa1Click);
 
     PopupPincipal->addSeparator();
@@ -162,7 +160,7 @@ void TFPRincipal::build()
     top->setFixedHeight(56);
     top->setAttribute(Qt::WA_StyledBackground);
     top->setStyleSheet(QStringLiteral("QWidget#PnTopo { border-image: url(%1) 0 0 0 0 stretch stretch; }")
-                           .arg(Pictures::path(QStringLiteral("strip"))));
+                               .arg(Pictures::path(QStringLiteral("strip"))));
     auto *tl = new QHBoxLayout(top);
     tl->setContentsMargins(16, 0, 10, 0);
     auto *title = new QLabel(QStringLiteral("Velmora"), top);
@@ -196,33 +194,36 @@ void TFPRincipal::build()
     auto *pl = new QHBoxLayout(panel);
     pl->setContentsMargins(16, 8, 16, 8);
     pl->setSpacing(10);
-    struct Shortcut {
+    struct Shortcut
+    {
         QToolButton **slot;
         const char *name;
         QString picture, hint, caption;
         void (TFPRincipal::*handler)();
     };
     const Shortcut items[] = {
-        {&ImClientes, "ImClientes", QStringLiteral("clientes"), QStringLiteral("Cadastro de Clientes"),
-         QStringLiteral("Clientes"), &TFPRincipal::MnCadClienteClick},
-        {&ImConveniados, "ImConveniados", QStringLiteral("conveniados"), QStringLiteral("Cadastro de Conveniados"),
-         QStringLiteral("Conveniados"), &TFPRincipal::ConveniadosClick},
-        {&ImCaixa, "ImCaixa", QStringLiteral("caixa"), QString(), QStringLiteral("Caixa"), &TFPRincipal::Caixa1Click},
-        {&ImContasReceber, "ImContasReceber", QStringLiteral("contasreceber"), QStringLiteral("Contas a Receber"),
-         QStringLiteral("Contas a Rec."), &TFPRincipal::mnConsultarContasaReceberClick},
-        {&ImVazio1, "ImVazio1", QString(), QString(), QString(), nullptr},
-        {&ImVazio2, "ImVazio2", QString(), QString(), QString(), nullptr},
-        {&ImCalendario, "ImCalendario", QStringLiteral("calendario"), QStringLiteral("Calendário"), QString(), nullptr},
-        {&ImBackup, "ImBackup", QStringLiteral("backup"), QStringLiteral("Fazer Cópia de Segurança do banco de dados"),
-         QStringLiteral("Backup"), &TFPRincipal::Backup1Click},
+            {&ImClientes, "ImClientes", QStringLiteral("clientes"), QStringLiteral("Cadastro de Clientes"),
+             QStringLiteral("Clientes"), &TFPRincipal::MnCadClienteClick},
+            {&ImConveniados, "ImConveniados", QStringLiteral("conveniados"), QStringLiteral("Cadastro de Conveniados"),
+             QStringLiteral("Conveniados"), &TFPRincipal::ConveniadosClick},
+            {&ImCaixa, "ImCaixa", QStringLiteral("caixa"), QString(), QStringLiteral("Caixa"),
+             &TFPRincipal::Caixa1Click},
+            {&ImContasReceber, "ImContasReceber", QStringLiteral("contasreceber"), QStringLiteral("Contas a Receber"),
+             QStringLiteral("Contas a Rec."), &TFPRincipal::mnConsultarContasaReceberClick},
+            {&ImVazio1, "ImVazio1", QString(), QString(), QString(), nullptr},
+            {&ImVazio2, "ImVazio2", QString(), QString(), QString(), nullptr},
+            {&ImCalendario, "ImCalendario", QStringLiteral("calendario"), QStringLiteral("Calendário"), QString(),
+             nullptr},
+            {&ImBackup, "ImBackup", QStringLiteral("backup"),
+             QStringLiteral("Fazer Cópia de Segurança do banco de dados"), QStringLiteral("Backup"),
+             &TFPRincipal::Backup1Click},
     };
     for (const Shortcut &s : items) {
         QToolButton *b = shortcutPicture(s.picture, s.hint, s.caption, panel);
         b->setObjectName(QString::fromLatin1(s.name));
         *s.slot = b;
         pl->addWidget(b);
-        if (s.handler)
-            connect(b, &QToolButton::clicked, this, s.handler);
+        if (s.handler) connect(b, &QToolButton::clicked, this, s.handler);
     }
     auto *row = new QHBoxLayout;
     row->addStretch(1);
@@ -236,7 +237,7 @@ void TFPRincipal::build()
     bottom->setFixedHeight(31);
     bottom->setAttribute(Qt::WA_StyledBackground);
     bottom->setStyleSheet(QStringLiteral("QWidget#PnRodape { border-image: url(%1) 0 0 0 0 stretch stretch; }")
-                              .arg(Pictures::path(QStringLiteral("bottomstrip"))));
+                                  .arg(Pictures::path(QStringLiteral("bottomstrip"))));
     auto *bl = new QHBoxLayout(bottom);
     bl->setContentsMargins(4, 2, 8, 2);
     BtnIniciar = new QPushButton(QStringLiteral("Menu"), bottom);
@@ -245,9 +246,9 @@ void TFPRincipal::build()
     BtnIniciar->setFocusPolicy(Qt::NoFocus);
     BtnIniciar->setFixedHeight(26);
     BtnIniciar->setMinimumWidth(90);
-    BtnIniciar->setStyleSheet(QStringLiteral(
-        "QPushButton { background: #E8912D; color: white; font-weight: bold; border-radius: 4px; padding: 2px 16px; }"
-        "QPushButton:hover { background: #F0A449; }"));
+    BtnIniciar->setStyleSheet(QStringLiteral("QPushButton { background: #E8912D; color: white; font-weight: bold; "
+                                             "border-radius: 4px; padding: 2px 16px; }"
+                                             "QPushButton:hover { background: #F0A449; }"));
     connect(BtnIniciar, &QPushButton::clicked, this, &TFPRincipal::BtnIniciarClick);
     bl->addWidget(BtnIniciar);
     bl->addStretch(1);
@@ -268,8 +269,7 @@ void TFPRincipal::paintEvent(QPaintEvent *)
     p.fillRect(rect(), Qt::white);
     const QPixmap bg = Pictures::get(QStringLiteral("background"));
     const QRect middle(0, 56, width(), height() - 56 - 31);
-    if (!bg.isNull())
-        p.drawPixmap(middle, bg);
+    if (!bg.isNull()) p.drawPixmap(middle, bg);
 }
 
 bool TFPRincipal::eventFilter(QObject *watched, QEvent *event)
@@ -289,11 +289,20 @@ bool TFPRincipal::eventFilter(QObject *watched, QEvent *event)
 bool TFPRincipal::FormKeyDown(QKeyEvent *e)
 {
     switch (e->key()) {
-    case Qt::Key_F2: MnCadClienteClick(); return true;
-    case Qt::Key_F5: mnConsultarContasaReceberClick(); return true;
-    case Qt::Key_F10: BtnIniciarClick(); return true;
-    case Qt::Key_F11: MnConfClick(); return true;
-    default: return false;
+    case Qt::Key_F2:
+        MnCadClienteClick();
+        return true;
+    case Qt::Key_F5:
+        mnConsultarContasaReceberClick();
+        return true;
+    case Qt::Key_F10:
+        BtnIniciarClick();
+        return true;
+    case Qt::Key_F11:
+        MnConfClick();
+        return true;
+    default:
+        return false;
     }
 }
 
@@ -325,15 +334,30 @@ static void showSearch(QWidget *parent, Args &&...args)
 {
     guarded(parent, [&] {
         auto *form = new Form(std::forward<Args>(args)..., parent);
-        form->exec();  // frees itself on close
+        form->exec(); // frees itself on close
     });
 }
 
-void TFPRincipal::MnCadClienteClick() { open(m_openers.clientSearch); }
-void TFPRincipal::MnCadUfClick() { showSearch<TFPesqUF>(this); }
-void TFPRincipal::MnCadCidadeClick() { showSearch<TFPesqCid>(this); }
-void TFPRincipal::MnCadRamoClick() { showSearch<TFPesqRamo>(this); }
-void TFPRincipal::ConveniadosClick() { showSearch<TFPesqConveniado>(this, m_openers.searchPrint); }
+void TFPRincipal::MnCadClienteClick()
+{
+    open(m_openers.clientSearch);
+}
+void TFPRincipal::MnCadUfClick()
+{
+    showSearch<TFPesqUF>(this);
+}
+void TFPRincipal::MnCadCidadeClick()
+{
+    showSearch<TFPesqCid>(this);
+}
+void TFPRincipal::MnCadRamoClick()
+{
+    showSearch<TFPesqRamo>(this);
+}
+void TFPRincipal::ConveniadosClick()
+{
+    showSearch<TFPesqConveniado>(this, m_openers.searchPrint);
+}
 
 void TFPRincipal::GerarContasaReceber1Click()
 {
@@ -345,8 +369,14 @@ void TFPRincipal::mnConsultarContasaReceberClick()
     openGuarded(QStringLiteral("CONTAS A RECEBER"), m_openers.receivablesConsole);
 }
 
-void TFPRincipal::EntradadeCaixa1Click() { open(m_openers.cashEntry); }
-void TFPRincipal::LanarContasaReceber1Click() { open(m_openers.standaloneReceivable); }
+void TFPRincipal::EntradadeCaixa1Click()
+{
+    open(m_openers.cashEntry);
+}
+void TFPRincipal::LanarContasaReceber1Click()
+{
+    open(m_openers.standaloneReceivable);
+}
 
 void TFPRincipal::ContasRecebidas2Click()
 {
@@ -358,8 +388,14 @@ void TFPRincipal::ContasRecebidas1Click()
     openGuarded(QStringLiteral("REL. CONTAS RECEBIDAS"), m_openers.receivedReport);
 }
 
-void TFPRincipal::Aniversariantes1Click() { open(m_openers.birthdayReport); }
-void TFPRincipal::Caixa1Click() { open(m_openers.cashReport); }
+void TFPRincipal::Aniversariantes1Click()
+{
+    open(m_openers.birthdayReport);
+}
+void TFPRincipal::Caixa1Click()
+{
+    open(m_openers.cashReport);
+}
 
 void TFPRincipal::Backup1Click()
 {
@@ -370,9 +406,15 @@ void TFPRincipal::Backup1Click()
     open(m_openers.backup);
 }
 
-void TFPRincipal::Empresa1Click() { showSearch<TFEmpresa>(this); }
+void TFPRincipal::Empresa1Click()
+{
+    showSearch<TFEmpresa>(this);
+}
 
-void TFPRincipal::Usurios1Click() { openGuarded(QStringLiteral("USUARIOS"), m_openers.users); }
+void TFPRincipal::Usurios1Click()
+{
+    openGuarded(QStringLiteral("USUARIOS"), m_openers.users);
+}
 
 void TFPRincipal::MnConfClick()
 {
@@ -383,7 +425,10 @@ void TFPRincipal::MnConfClick()
     });
 }
 
-void TFPRincipal::Informaoes1Click() { open(m_openers.about); }
+void TFPRincipal::Informaoes1Click()
+{
+    open(m_openers.about);
+}
 
 void TFPRincipal::Minimizar1Click()
 {

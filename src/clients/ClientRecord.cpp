@@ -9,217 +9,242 @@ using sql::DatasetState;
 
 namespace {
 
-bool editing(const sql::Query& q) {
-  return q.state() == DatasetState::Edit || q.state() == DatasetState::Insert;
+bool editing(const sql::Query &q)
+{
+    return q.state() == DatasetState::Edit || q.state() == DatasetState::Insert;
 }
 
-void openIfClosed(sql::Query& q) {
-  if (!q.isActive()) q.open();
+void openIfClosed(sql::Query &q)
+{
+    if (!q.isActive()) q.open();
 }
 
-void openFetched(sql::Query& q) {
-  openIfClosed(q);
-  q.recordCount();  // fetch every row for the drop-down lists
+void openFetched(sql::Query &q)
+{
+    openIfClosed(q);
+    q.recordCount(); // fetch every row for the drop-down lists
 }
 
-void reopen(sql::Query& q) {
-  q.close();
-  q.open();
+void reopen(sql::Query &q)
+{
+    q.close();
+    q.open();
 }
 
 } // namespace
 
-ClientRecord::ClientRecord(TDm& dm) : m_dm(dm) {}
+ClientRecord::ClientRecord(TDm &dm) : m_dm(dm) { }
 
-void ClientRecord::open() {
-  openFetched(m_dm.QUf);
-  openFetched(m_dm.QCidade);
-  openFetched(m_dm.QRamoAtiv);
-  for (sql::Query* q : {&m_dm.QBeneficiarios, &m_dm.QPessoaFisico, &m_dm.QContrato, &m_dm.QParcelasContrato,
-                        &m_dm.QSpParcelas})
-    openIfClosed(*q);
+void ClientRecord::open()
+{
+    openFetched(m_dm.QUf);
+    openFetched(m_dm.QCidade);
+    openFetched(m_dm.QRamoAtiv);
+    for (sql::Query *q :
+         {&m_dm.QBeneficiarios, &m_dm.QPessoaFisico, &m_dm.QContrato, &m_dm.QParcelasContrato, &m_dm.QSpParcelas})
+        openIfClosed(*q);
 }
 
-void ClientRecord::close() {
-  m_dm.QBeneficiarios.close();
-  m_dm.QPessoaFisico.close();
+void ClientRecord::close()
+{
+    m_dm.QBeneficiarios.close();
+    m_dm.QPessoaFisico.close();
 }
 
-void ClientRecord::storeClientEarly() {
-  sql::Query& p = m_dm.QPessoas;
-  if (p.state() != DatasetState::Insert) return;
-  p.post();  // applied at once; refused posts throw and keep the row in insert state
-  p.edit();
+void ClientRecord::storeClientEarly()
+{
+    sql::Query &p = m_dm.QPessoas;
+    if (p.state() != DatasetState::Insert) return;
+    p.post(); // applied at once; refused posts throw and keep the row in insert state
+    p.edit();
 }
 
-void ClientRecord::enterContractPanel() {
-  storeClientEarly();
-  sql::Query& c = m_dm.QContrato;
-  openIfClosed(c);
-  if (editing(c)) return;
-  if (c.isEmpty())
-    c.append();  // the data module numbers and dates the new contract
-  else
-    c.edit();
-}
-
-void ClientRecord::storeContractEarly() {
-  sql::Query& c = m_dm.QContrato;
-  if (!c.isActive() || (!editing(c) && c.isEmpty())) enterContractPanel();
-  if (c.state() == DatasetState::Insert) {
+void ClientRecord::enterContractPanel()
+{
     storeClientEarly();
-    c.post();
-    c.edit();
-  }
+    sql::Query &c = m_dm.QContrato;
+    openIfClosed(c);
+    if (editing(c)) return;
+    if (c.isEmpty())
+        c.append(); // the data module numbers and dates the new contract
+    else
+        c.edit();
 }
 
-ClientRecord::Generation ClientRecord::generateInstalments(const AskBaseDate& ask) {
-  Generation g;
-  storeContractEarly();
-  sql::Query& c = m_dm.QContrato;
-  const double value = instalmentValue(c.fieldByName("PERCENTAGEM").value(), c.fieldByName("VALORBASE").value());
-  const int count = c.fieldByName("NRPACELAS").isNull() ? 0 : c.fieldByName("NRPACELAS").asInteger();
-
-  const QDate now = today();
-  std::optional<QDate> base;
-  if (!m_dm.QPessoas.fieldByName("DIAVENCIMENTO").isNull()) {
-    const std::optional<QString> typed = ask ? ask(proposedBaseDateText(now)) : std::nullopt;
-    if (typed) {
-      base = parseTypedDate(*typed);
-      if (!base) {
-        g.result = GenerateResult::InvalidDate;
-        g.typedDate = *typed;
-        return g;
-      }
-    } else {
-      base = now;  // cancelling the date window still generates, from today
+void ClientRecord::storeContractEarly()
+{
+    sql::Query &c = m_dm.QContrato;
+    if (!c.isActive() || (!editing(c) && c.isEmpty())) enterContractPanel();
+    if (c.state() == DatasetState::Insert) {
+        storeClientEarly();
+        c.post();
+        c.edit();
     }
-  }
-
-  sql::Query& parcelas = m_dm.QParcelasContrato;
-  openIfClosed(parcelas);
-  for (const QDate& due : instalmentDueDates(count, now, base)) {
-    parcelas.append();
-    parcelas.fieldByName("VENCIMENTO").setValue(due);
-    parcelas.fieldByName("VALOR").setValue(value);
-    parcelas.post();
-    ++g.count;
-  }
-  refreshInstalments();
-  return g;
 }
 
-void ClientRecord::beginNewInstalment() {
-  storeContractEarly();
-  openIfClosed(m_dm.QParcelasContrato);
-  m_dm.QParcelasContrato.append();
-}
+ClientRecord::Generation ClientRecord::generateInstalments(const AskBaseDate &ask)
+{
+    Generation g;
+    storeContractEarly();
+    sql::Query &c = m_dm.QContrato;
+    const double value = instalmentValue(c.fieldByName("PERCENTAGEM").value(), c.fieldByName("VALORBASE").value());
+    const int count = c.fieldByName("NRPACELAS").isNull() ? 0 : c.fieldByName("NRPACELAS").asInteger();
 
-bool ClientRecord::beginChangeInstalment() {
-  sql::Query& list = m_dm.QSpParcelas;
-  if (!list.isActive() || list.isEmpty()) return false;
-  if (list.fieldByName("PAGO").asString().trimmed() == QLatin1String("S")) return false;
-  const QVariant key = list.fieldByName("CODPARCELACONTRATO").value();
-  sql::Query& parcelas = m_dm.QParcelasContrato;
-  openIfClosed(parcelas);
-  if (editing(parcelas)) parcelas.cancel();
-  if (!parcelas.locate("CODPARCELACONTRATO", key)) return false;
-  parcelas.edit();
-  return true;
-}
-
-ClientRecord::DeleteAll ClientRecord::deleteAllInstalments() {
-  DeleteAll r;
-  sql::Query& parcelas = m_dm.QParcelasContrato;
-  openIfClosed(parcelas);
-  if (editing(parcelas)) parcelas.cancel();
-  // Delete the first row not yet refused until only refused rows are left.
-  while (parcelas.recordCount() > r.refused) {
-    parcelas.setRecNo(r.refused);
-    try {
-      parcelas.deleteRecord();
-      ++r.deleted;
-    } catch (const sql::Error& e) {
-      if (r.refused == 0) r.firstRefusal = e.message();
-      ++r.refused;
-      if (editing(parcelas)) parcelas.cancel();
+    const QDate now = today();
+    std::optional<QDate> base;
+    if (!m_dm.QPessoas.fieldByName("DIAVENCIMENTO").isNull()) {
+        const std::optional<QString> typed = ask ? ask(proposedBaseDateText(now)) : std::nullopt;
+        if (typed) {
+            base = parseTypedDate(*typed);
+            if (!base) {
+                g.result = GenerateResult::InvalidDate;
+                g.typedDate = *typed;
+                return g;
+            }
+        } else {
+            base = now; // cancelling the date window still generates, from today
+        }
     }
-  }
-  refreshInstalments();
-  return r;
+
+    sql::Query &parcelas = m_dm.QParcelasContrato;
+    openIfClosed(parcelas);
+    for (const QDate &due : instalmentDueDates(count, now, base)) {
+        parcelas.append();
+        parcelas.fieldByName("VENCIMENTO").setValue(due);
+        parcelas.fieldByName("VALOR").setValue(value);
+        parcelas.post();
+        ++g.count;
+    }
+    refreshInstalments();
+    return g;
 }
 
-void ClientRecord::beginNewAddress() {
-  storeClientEarly();
-  sql::Query& e = m_dm.QEnderecos;
-  openIfClosed(e);
-  if (editing(e)) e.cancel();
-  e.append();
+void ClientRecord::beginNewInstalment()
+{
+    storeContractEarly();
+    openIfClosed(m_dm.QParcelasContrato);
+    m_dm.QParcelasContrato.append();
 }
 
-void ClientRecord::postAddress() {
-  sql::Query& e = m_dm.QEnderecos;
-  if (editing(e)) e.post();
-  if (e.updatesPending()) e.applyUpdates();
+bool ClientRecord::beginChangeInstalment()
+{
+    sql::Query &list = m_dm.QSpParcelas;
+    if (!list.isActive() || list.isEmpty()) return false;
+    if (list.fieldByName("PAGO").asString().trimmed() == QLatin1String("S")) return false;
+    const QVariant key = list.fieldByName("CODPARCELACONTRATO").value();
+    sql::Query &parcelas = m_dm.QParcelasContrato;
+    openIfClosed(parcelas);
+    if (editing(parcelas)) parcelas.cancel();
+    if (!parcelas.locate("CODPARCELACONTRATO", key)) return false;
+    parcelas.edit();
+    return true;
 }
 
-void ClientRecord::cancelAddress() {
-  sql::Query& e = m_dm.QEnderecos;
-  if (editing(e)) e.cancel();
+ClientRecord::DeleteAll ClientRecord::deleteAllInstalments()
+{
+    DeleteAll r;
+    sql::Query &parcelas = m_dm.QParcelasContrato;
+    openIfClosed(parcelas);
+    if (editing(parcelas)) parcelas.cancel();
+    // Delete the first row not yet refused until only refused rows are left.
+    while (parcelas.recordCount() > r.refused) {
+        parcelas.setRecNo(r.refused);
+        try {
+            parcelas.deleteRecord();
+            ++r.deleted;
+        } catch (const sql::Error &e) {
+            if (r.refused == 0) r.firstRefusal = e.message();
+            ++r.refused;
+            if (editing(parcelas)) parcelas.cancel();
+        }
+    }
+    refreshInstalments();
+    return r;
 }
 
-void ClientRecord::reloadCities() {
-  reopen(m_dm.QCidade);
-  m_dm.QCidade.recordCount();
+void ClientRecord::beginNewAddress()
+{
+    storeClientEarly();
+    sql::Query &e = m_dm.QEnderecos;
+    openIfClosed(e);
+    if (editing(e)) e.cancel();
+    e.append();
 }
 
-void ClientRecord::reloadBranches() {
-  reopen(m_dm.QRamoAtiv);
-  m_dm.QRamoAtiv.recordCount();
+void ClientRecord::postAddress()
+{
+    sql::Query &e = m_dm.QEnderecos;
+    if (editing(e)) e.post();
+    if (e.updatesPending()) e.applyUpdates();
 }
 
-bool ClientRecord::clientModified() const {
-  return editing(m_dm.QPessoas) && m_dm.QPessoas.modified();
+void ClientRecord::cancelAddress()
+{
+    sql::Query &e = m_dm.QEnderecos;
+    if (editing(e)) e.cancel();
 }
 
-void ClientRecord::refreshInstalments() { reopen(m_dm.QSpParcelas); }
-
-void ClientRecord::postOrDrop(sql::Query& q, bool keepUntouchedInsert) {
-  if (!q.isActive() || !editing(q)) return;
-  if (q.modified() || (keepUntouchedInsert && q.state() == DatasetState::Insert))
-    q.post();
-  else
-    q.cancel();
+void ClientRecord::reloadCities()
+{
+    reopen(m_dm.QCidade);
+    m_dm.QCidade.recordCount();
 }
 
-void ClientRecord::save() {
-  // The client row must exist before the rows that refer to it.
-  storeClientEarly();
-  postOrDrop(m_dm.QPessoaFisico, false);
-  postOrDrop(m_dm.QBeneficiarios, false);
-  // A contract started by entering its panel is kept even when nothing was typed.
-  postOrDrop(m_dm.QContrato, true);
-  postOrDrop(m_dm.QParcelasContrato, false);
-  postOrDrop(m_dm.QEnderecos, false);
-  if (m_dm.QEnderecos.isActive() && m_dm.QEnderecos.updatesPending()) m_dm.QEnderecos.applyUpdates();
-  if (editing(m_dm.QPessoas)) m_dm.QPessoas.post();
-  if (!m_dm.TsCadastros.inTransaction()) m_dm.TsCadastros.start();
-  m_dm.TsCadastros.commitRetaining();
+void ClientRecord::reloadBranches()
+{
+    reopen(m_dm.QRamoAtiv);
+    m_dm.QRamoAtiv.recordCount();
 }
 
-void ClientRecord::cancel() {
-  sql::Query* const dependents[] = {&m_dm.QPessoaFisico, &m_dm.QBeneficiarios, &m_dm.QContrato,
-                                    &m_dm.QParcelasContrato, &m_dm.QEnderecos};
-  for (sql::Query* q : dependents)
-    if (q->isActive() && editing(*q)) q->cancel();
-  if (m_dm.QEnderecos.isActive() && m_dm.QEnderecos.updatesPending()) m_dm.QEnderecos.cancelUpdates();
-  if (editing(m_dm.QPessoas)) m_dm.QPessoas.cancel();
-  if (!m_dm.TsCadastros.inTransaction()) m_dm.TsCadastros.start();
-  m_dm.TsCadastros.rollbackRetaining();
-  // The rollback undid rows the datasets still hold: read them again.
-  if (m_dm.QPessoas.isActive()) reopen(m_dm.QPessoas);
-  for (sql::Query* q : {&m_dm.QContrato, &m_dm.QParcelasContrato, &m_dm.QSpParcelas, &m_dm.QEnderecos})
-    if (q->isActive()) reopen(*q);
+bool ClientRecord::clientModified() const
+{
+    return editing(m_dm.QPessoas) && m_dm.QPessoas.modified();
+}
+
+void ClientRecord::refreshInstalments()
+{
+    reopen(m_dm.QSpParcelas);
+}
+
+void ClientRecord::postOrDrop(sql::Query &q, bool keepUntouchedInsert)
+{
+    if (!q.isActive() || !editing(q)) return;
+    if (q.modified() || (keepUntouchedInsert && q.state() == DatasetState::Insert))
+        q.post();
+    else
+        q.cancel();
+}
+
+void ClientRecord::save()
+{
+    // The client row must exist before the rows that refer to it.
+    storeClientEarly();
+    postOrDrop(m_dm.QPessoaFisico, false);
+    postOrDrop(m_dm.QBeneficiarios, false);
+    // A contract started by entering its panel is kept even when nothing was typed.
+    postOrDrop(m_dm.QContrato, true);
+    postOrDrop(m_dm.QParcelasContrato, false);
+    postOrDrop(m_dm.QEnderecos, false);
+    if (m_dm.QEnderecos.isActive() && m_dm.QEnderecos.updatesPending()) m_dm.QEnderecos.applyUpdates();
+    if (editing(m_dm.QPessoas)) m_dm.QPessoas.post();
+    if (!m_dm.TsCadastros.inTransaction()) m_dm.TsCadastros.start();
+    m_dm.TsCadastros.commitRetaining();
+}
+
+void ClientRecord::cancel()
+{
+    sql::Query *const dependents[] = {&m_dm.QPessoaFisico, &m_dm.QBeneficiarios, &m_dm.QContrato,
+                                      &m_dm.QParcelasContrato, &m_dm.QEnderecos};
+    for (sql::Query *q : dependents)
+        if (q->isActive() && editing(*q)) q->cancel();
+    if (m_dm.QEnderecos.isActive() && m_dm.QEnderecos.updatesPending()) m_dm.QEnderecos.cancelUpdates();
+    if (editing(m_dm.QPessoas)) m_dm.QPessoas.cancel();
+    if (!m_dm.TsCadastros.inTransaction()) m_dm.TsCadastros.start();
+    m_dm.TsCadastros.rollbackRetaining();
+    // The rollback undid rows the datasets still hold: read them again.
+    if (m_dm.QPessoas.isActive()) reopen(m_dm.QPessoas);
+    for (sql::Query *q : {&m_dm.QContrato, &m_dm.QParcelasContrato, &m_dm.QSpParcelas, &m_dm.QEnderecos})
+        if (q->isActive()) reopen(*q);
 }
 
 } // namespace clients

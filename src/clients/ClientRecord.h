@@ -9,89 +9,94 @@
 #include <optional>
 
 class TDm;
-namespace sql { class Query; }
+namespace sql {
+class Query;
+}
 
 namespace clients {
 
-class ClientRecord {
+class ClientRecord
+{
 public:
-  explicit ClientRecord(TDm& dm);
+    explicit ClientRecord(TDm &dm);
 
-  // FormCreate: the lookup lists fully fetched, the client's details opened.
-  void open();
-  // FormClose: the details that are not kept open.
-  void close();
+    // FormCreate: the lookup lists fully fetched, the client's details opened.
+    void open();
+    // FormClose: the details that are not kept open.
+    void close();
 
-  // A new client row is stored before rows that refer to it: posted (applied)
-  // and put straight back into edit state. Does nothing for a stored client.
-  void storeClientEarly();
+    // A new client row is stored before rows that refer to it: posted (applied)
+    // and put straight back into edit state. Does nothing for a stored client.
+    void storeClientEarly();
 
-  // Focus entered the contract panel: the client is stored, and the contract is
-  // put into edit state, or started with the contract defaults when the client
-  // has none.
-  void enterContractPanel();
+    // Focus entered the contract panel: the client is stored, and the contract is
+    // put into edit state, or started with the contract defaults when the client
+    // has none.
+    void enterContractPanel();
 
-  // The due-date question of the generation: receives the proposed base date as
-  // dd/MM/yyyy and answers the typed text, or nullopt when the user cancelled.
-  using AskBaseDate = std::function<std::optional<QString>(const QString& proposed)>;
+    // The due-date question of the generation: receives the proposed base date as
+    // dd/MM/yyyy and answers the typed text, or nullopt when the user cancelled.
+    using AskBaseDate = std::function<std::optional<QString>(const QString &proposed)>;
 
-  enum class GenerateResult { Generated, InvalidDate };
-  struct Generation {
-    GenerateResult result = GenerateResult::Generated;
-    int count = 0;          // instalments appended
-    QString typedDate;      // the text that was not a date
-  };
-  // "Gerar Parcelas": a new contract is stored first, then NRPACELAS
-  // instalments are appended with the due-date rule of the client and the
-  // value rule. The date is asked only when the client has a due day. A text
-  // that is not a date generates nothing. The instalment list is refreshed.
-  Generation generateInstalments(const AskBaseDate& ask);
+    enum class GenerateResult { Generated, InvalidDate };
+    struct Generation
+    {
+        GenerateResult result = GenerateResult::Generated;
+        int count = 0; // instalments appended
+        QString typedDate; // the text that was not a date
+    };
+    // "Gerar Parcelas": a new contract is stored first, then NRPACELAS
+    // instalments are appended with the due-date rule of the client and the
+    // value rule. The date is asked only when the client has a due day. A text
+    // that is not a date generates nothing. The instalment list is refreshed.
+    Generation generateInstalments(const AskBaseDate &ask);
 
-  // "Gerar 1 parcela": the contract stored if new, a new instalment started.
-  // The caller shows the instalment window and then calls refreshInstalments().
-  void beginNewInstalment();
+    // "Gerar 1 parcela": the contract stored if new, a new instalment started.
+    // The caller shows the instalment window and then calls refreshInstalments().
+    void beginNewInstalment();
 
-  // "Alterar": true when the grid's current instalment is open (PAGO not "S")
-  // and was found in QParcelasContrato, which is then in edit state.
-  bool beginChangeInstalment();
+    // "Alterar": true when the grid's current instalment is open (PAGO not "S")
+    // and was found in QParcelasContrato, which is then in edit state.
+    bool beginChangeInstalment();
 
-  struct DeleteAll {
-    int deleted = 0;
-    int refused = 0;         // rows the database would not delete
-    QString firstRefusal;    // the database's text for the first of them
-  };
-  // Deletes every instalment of the contract, paid ones included, each applied
-  // at once. Rows the database refuses stay; the list is refreshed.
-  DeleteAll deleteAllInstalments();
+    struct DeleteAll
+    {
+        int deleted = 0;
+        int refused = 0; // rows the database would not delete
+        QString firstRefusal; // the database's text for the first of them
+    };
+    // Deletes every instalment of the contract, paid ones included, each applied
+    // at once. Rows the database refuses stay; the list is refreshed.
+    DeleteAll deleteAllInstalments();
 
-  // "+ Endereços": QEnderecos open and a new address started (client stored).
-  void beginNewAddress();
-  void postAddress();     // posts and applies the address
-  void cancelAddress();
+    // "+ Endereços": QEnderecos open and a new address started (client stored).
+    void beginNewAddress();
+    void postAddress(); // posts and applies the address
+    void cancelAddress();
 
-  // After the city or branch register: the lookup list read again.
-  void reloadCities();
-  void reloadBranches();
+    // After the city or branch register: the lookup list read again.
+    void reloadCities();
+    void reloadBranches();
 
-  // The close question is asked only for changes of the client row itself.
-  bool clientModified() const;
+    // The close question is asked only for changes of the client row itself.
+    bool clientModified() const;
 
-  // Save: dependents still being edited are posted (or dropped when they
-  // carry no change), then the client row, then TsCadastros commits. A
-  // refusal throws sql::Error with every typed value kept in place.
-  void save();
-  // Cancel: pending edits dropped, TsCadastros rolled back.
-  void cancel();
+    // Save: dependents still being edited are posted (or dropped when they
+    // carry no change), then the client row, then TsCadastros commits. A
+    // refusal throws sql::Error with every typed value kept in place.
+    void save();
+    // Cancel: pending edits dropped, TsCadastros rolled back.
+    void cancel();
 
-  void refreshInstalments();
+    void refreshInstalments();
 
-  // Today's date; tests put a fixed day here.
-  std::function<QDate()> today = [] { return QDate::currentDate(); };
+    // Today's date; tests put a fixed day here.
+    std::function<QDate()> today = [] { return QDate::currentDate(); };
 
 private:
-  void storeContractEarly();
-  static void postOrDrop(sql::Query& q, bool keepUntouchedInsert);
-  TDm& m_dm;
+    void storeContractEarly();
+    static void postOrDrop(sql::Query &q, bool keepUntouchedInsert);
+    TDm &m_dm;
 };
 
 } // namespace clients

@@ -11,52 +11,52 @@
 namespace clients {
 
 // Instalment k (1-based) of a client without a due day: today + 30 x k days.
-QDate dueDateByDays(const QDate& today, int k);
+QDate dueDateByDays(const QDate &today, int k);
 
 // Instalment k (1-based) of a client with a due day: the base date advanced by
 // k calendar months, each from the base date itself; a day the target month
 // lacks becomes that month's last day (31 Jan + 1 month = 28/29 Feb).
-QDate dueDateByMonths(const QDate& base, int k);
+QDate dueDateByMonths(const QDate &base, int k);
 
 // Due dates of `count` instalments (none when count <= 0). Without a base
 // date the 30-day rule applies; with one, the calendar-month rule.
-QList<QDate> instalmentDueDates(int count, const QDate& today, const std::optional<QDate>& base);
+QList<QDate> instalmentDueDates(int count, const QDate &today, const std::optional<QDate> &base);
 
 // A double held at four decimals, ties going to the even last digit.
 double roundHalfEven4(double value);
 
 // PERCENTAGEM x VALORBASE / 100 held at four decimals; null or unreadable
 // inputs count as 0.
-double instalmentValue(const QVariant& percentage, const QVariant& baseValue);
+double instalmentValue(const QVariant &percentage, const QVariant &baseValue);
 
 // The date the date window proposes when the client has a due day: today
 // advanced by one calendar month, as dd/MM/yyyy.
-QString proposedBaseDateText(const QDate& today);
+QString proposedBaseDateText(const QDate &today);
 
 // A date typed in a "!99/99/9999;1;_" field; nullopt when the text is not a
 // real date (blank placeholders, 31/02, letters ...).
-std::optional<QDate> parseTypedDate(const QString& text);
+std::optional<QDate> parseTypedDate(const QString &text);
 
 // Typed text inside a single-quoted SQL literal: every quote doubled.
-QString quoteSqlText(const QString& text);
+QString quoteSqlText(const QString &text);
 
 // The WHERE line of the search by name (case-insensitive prefix).
-QString whereByName(const QString& typed);
+QString whereByName(const QString &typed);
 
 // The WHERE line of the search by contract number, or nullopt when the typed
 // text is not a contract number (letters, quotes, blank, too long).
-std::optional<QString> whereByContractNumber(const QString& typed);
+std::optional<QString> whereByContractNumber(const QString &typed);
 
 // The WHERE line of the search by a beneficiary's name over BENEFICIARIOS.
-QString whereBeneficiaryByName(const QString& typed);
+QString whereBeneficiaryByName(const QString &typed);
 
 // The WHERE line that lists one client.
 QString whereByClient(qint64 codPessoa);
 
 // The WHERE line that gives the empty starting list.
-inline const char* const kWhereNone = "WHERE CODPESSOA  IS NULL";
+inline const char *const kWhereNone = "WHERE CODPESSOA  IS NULL";
 
 // "A" becomes "I"; anything else (also empty) becomes "A".
-QString toggledStatus(const QString& status);
+QString toggledStatus(const QString &status);
 
 } // namespace clients

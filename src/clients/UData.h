@@ -8,23 +8,24 @@
 class DbDateEdit;
 class PictureButton;
 
-class TFData : public BorderlessWindow {
-  Q_OBJECT
+class TFData : public BorderlessWindow
+{
+    Q_OBJECT
 public:
-  explicit TFData(QWidget* parent = nullptr);
+    explicit TFData(QWidget *parent = nullptr);
 
-  DbDateEdit* EdData;
-  PictureButton* ImSalvar;
-  PictureButton* ImCancelar;
+    DbDateEdit *EdData;
+    PictureButton *ImSalvar;
+    PictureButton *ImCancelar;
 
-  void ImSalvarClick();
-  void ImCancelarClick();
-  void FormShow();
+    void ImSalvarClick();
+    void ImCancelarClick();
+    void FormShow();
 
 protected:
-  bool previewKeyPress(QKeyEvent* event) override;  // FormKeyPress
-  void showEvent(QShowEvent* event) override;
+    bool previewKeyPress(QKeyEvent *event) override; // FormKeyPress
+    void showEvent(QShowEvent *event) override;
 };
 
 // The one instance, created on first use.
-TFData* FDataInstance();
+TFData *FDataInstance();

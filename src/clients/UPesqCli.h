@@ -17,64 +17,66 @@ class QMenu;
 namespace clients {
 // Windows of later subsystems that the client search opens. Empty slot: the
 // command says it is not available yet. Each runs on the client QPessoas holds.
-struct ClientOpeners {
-  std::function<void(QWidget* parent)> clientReport;      // TFRelClientes
-  std::function<void(QWidget* parent)> contractDocument;  // TFImprimeContrato, BtnGeraContratoClick
+struct ClientOpeners
+{
+    std::function<void(QWidget *parent)> clientReport; // TFRelClientes
+    std::function<void(QWidget *parent)> contractDocument; // TFImprimeContrato, BtnGeraContratoClick
 };
-ClientOpeners& clientOpeners();
+ClientOpeners &clientOpeners();
 inline const QString kNotAvailable = QStringLiteral("Esta função ainda não está disponível nesta versão.");
 } // namespace clients
 
-class TFPesqCli : public BorderlessWindow {
-  Q_OBJECT
+class TFPesqCli : public BorderlessWindow
+{
+    Q_OBJECT
 public:
-  explicit TFPesqCli(QWidget* parent = nullptr);
-  ~TFPesqCli() override;
+    explicit TFPesqCli(QWidget *parent = nullptr);
+    ~TFPesqCli() override;
 
-  QLineEdit* EdPesquisa;
-  QLineEdit* EdNrContrato;
-  DbGrid* Grid;
-  QMenu* PopupMenu;
-  QAction* ExcluirArquivo1;
-  QAction* Imprimir1;
-  QAction* Contrato1;
-  QAction* PorBeneficirio1;
-  PictureButton *ImLoc, *ImNovo, *ImAlterar, *ImExcluir, *ImSair;
+    QLineEdit *EdPesquisa;
+    QLineEdit *EdNrContrato;
+    DbGrid *Grid;
+    QMenu *PopupMenu;
+    QAction *ExcluirArquivo1;
+    QAction *Imprimir1;
+    QAction *Contrato1;
+    QAction *PorBeneficirio1;
+    PictureButton *ImLoc, *ImNovo, *ImAlterar, *ImExcluir, *ImSair;
 
-  clients::ClientSearch& search() { return m_search; }
+    clients::ClientSearch &search() { return m_search; }
 
-  void FormShow();
-  void EdPesquisaKeyPress();
-  void EdNrContratoKeyPress();
-  void PorBeneficirio1Click();
-  void ImNovoClick();
-  void ImAlterarClick();
-  void ImExcluirClick();
-  void ExcluirArquivo1Click();
-  void Imprimir1Click();
-  void Contrato1Click();
-  void ImLocClick();
-  void ImSairClick();
-  void FormClose();
+    void FormShow();
+    void EdPesquisaKeyPress();
+    void EdNrContratoKeyPress();
+    void PorBeneficirio1Click();
+    void ImNovoClick();
+    void ImAlterarClick();
+    void ImExcluirClick();
+    void ExcluirArquivo1Click();
+    void Imprimir1Click();
+    void Contrato1Click();
+    void ImLocClick();
+    void ImSairClick();
+    void FormClose();
 
-  // Shows the client record for the row QPessoas is editing (modal, then freed).
-  // Tests replace it to drive the record without a modal loop.
-  std::function<void(TFPesqCli&)> showRecord;
-  // Shows the beneficiary dialog; answers the chosen client's CODPESSOA, or
-  // an invalid value on Cancel. Tests replace it.
-  std::function<QVariant(TFPesqCli&)> chooseByBeneficiary;
+    // Shows the client record for the row QPessoas is editing (modal, then freed).
+    // Tests replace it to drive the record without a modal loop.
+    std::function<void(TFPesqCli &)> showRecord;
+    // Shows the beneficiary dialog; answers the chosen client's CODPESSOA, or
+    // an invalid value on Cancel. Tests replace it.
+    std::function<QVariant(TFPesqCli &)> chooseByBeneficiary;
 
 protected:
-  bool previewKeyPress(QKeyEvent* event) override;
-  void showEvent(QShowEvent* event) override;
-  void done(int r) override;
+    bool previewKeyPress(QKeyEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void done(int r) override;
 
 private:
-  void afterRecord();
-  clients::ClientSearch m_search;
-  bool m_closed = false;
+    void afterRecord();
+    clients::ClientSearch m_search;
+    bool m_closed = false;
 };
 
 // The main menu's "Clientes": creates the client search, shows it modally;
 // the form frees itself when it closes.
-void OpenClientSearch(QWidget* parent);
+void OpenClientSearch(QWidget *parent);

@@ -6,8 +6,7 @@
 
 ConnectionSettings ReadConnectionSettings(const InstallCallback &install)
 {
-    if (!QFileInfo::exists(Paths::settingsFile()) && install && !install())
-        throw InstallationCancelled();
+    if (!QFileInfo::exists(Paths::settingsFile()) && install && !install()) throw InstallationCancelled();
 
     ConnectionSettings s;
     s.modo = ReadIniString(kSettingsSectionRead, QStringLiteral("MODO"));

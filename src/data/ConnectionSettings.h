@@ -14,12 +14,12 @@
 // The six values of section DADOS, each empty when its key is missing.
 struct ConnectionSettings
 {
-    QString modo;         // "SERVIDOR" or "CLIENTE"; read but not used for the name
-    QString ip;           // "10.0.0.5:" or empty
-    QString unidade;      // "C:\"
-    QString senha;        // scrambled with kIniPasswordShift
+    QString modo; // "SERVIDOR" or "CLIENTE"; read but not used for the name
+    QString ip; // "10.0.0.5:" or empty
+    QString unidade; // "C:\"
+    QString senha; // scrambled with kIniPasswordShift
     QString tipoServidor; // "W" or "L"
-    QString dir;          // "\velmora" or "/"
+    QString dir; // "\velmora" or "/"
 };
 
 // Shown when the settings file is missing. Writes the file and answers true,
@@ -31,7 +31,7 @@ using InstallCallback = std::function<bool()>;
 class InstallationCancelled : public std::runtime_error
 {
 public:
-    InstallationCancelled() : std::runtime_error("Instalação cancelada") {}
+    InstallationCancelled() : std::runtime_error("Instalação cancelada") { }
 };
 
 // Name kept when the server type is neither "W" nor "L".

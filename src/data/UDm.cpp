@@ -34,16 +34,13 @@ const Looks kPessoasLooks = {{"CODPESSOA", "Código"},
                              {"CEP", nullptr, "99999-999;0;"},
                              {"DATACAD", nullptr, kDateMask},
                              {"DIAVENCIMENTO", "Dia de Venc."}};
-const Looks kPessoaFisicoLooks = {{"CODCIDADE", "Natural de:"},
-                                  {"CPF", nullptr, "999.999.999-99;0;"},
-                                  {"DATANASC", nullptr, kDateMask}};
-const Looks kBeneficiariosLooks = {{"NOME", "Beneficiários"},
-                                   {"PARENTESCO", "Parentesco"},
-                                   {"DATANASC", "Dt.Nasc", kDateMask}};
+const Looks kPessoaFisicoLooks = {
+        {"CODCIDADE", "Natural de:"}, {"CPF", nullptr, "999.999.999-99;0;"}, {"DATANASC", nullptr, kDateMask}};
+const Looks kBeneficiariosLooks = {
+        {"NOME", "Beneficiários"}, {"PARENTESCO", "Parentesco"}, {"DATANASC", "Dt.Nasc", kDateMask}};
 const Looks kContratoLooks = {{"DATA", nullptr, kDateMask}};
-const Looks kParcelasLooks = {{"VENCIMENTO", "Vencimento", kDateMask},
-                              {"VALOR", "Valor", nullptr, kMoney},
-                              {"MES", "Mês"}};
+const Looks kParcelasLooks = {
+        {"VENCIMENTO", "Vencimento", kDateMask}, {"VALOR", "Valor", nullptr, kMoney}, {"MES", "Mês"}};
 const Looks kSpParcelasLooks = {{"VALOR", nullptr, nullptr, kMoney}, {"VALORPAGO", nullptr, nullptr, kMoney}};
 const Looks kRelatoriosLooks = {{"NOME", "Nome"}};
 const Looks kContasReceberLooks = {{"CODPESSOA", "Cód Cliente"},
@@ -51,7 +48,8 @@ const Looks kContasReceberLooks = {{"CODPESSOA", "Cód Cliente"},
                                    {"VENCIMENTO", "Vencimento"},
                                    {"VALOR", "Valor", nullptr, kMoney},
                                    {"NRCONTRATO", "Nr.Contrato"}};
-const Looks kPesqClientesLooks = {{"CODPESSOA", "Código"}, {"NOME", "Nome"}, {"FONE", "Fone"}, {"NRCONTRATO", "Nr.Contrato"}};
+const Looks kPesqClientesLooks = {
+        {"CODPESSOA", "Código"}, {"NOME", "Nome"}, {"FONE", "Fone"}, {"NRCONTRATO", "Nr.Contrato"}};
 const Looks kConveniadosLooks = {{"NOME", "Nome"},
                                  {"ESPECIALIDADE", "Especialidade\\Ramo"},
                                  {"VALORCONSULTA", "Vl.Consulta", nullptr, kMoney},
@@ -67,32 +65,25 @@ void applyLooks(sql::Query &q, const Looks &looks)
 {
     for (const FieldLook &look : looks) {
         sql::Field *f = q.findField(QString::fromLatin1(look.field));
-        if (!f)
-            continue;
-        if (look.label)
-            f->setDisplayLabel(QString::fromUtf8(look.label));
-        if (look.mask)
-            f->setEditMask(QString::fromLatin1(look.mask));
-        if (look.format)
-            f->setDisplayFormat(QString::fromLatin1(look.format));
-        if (look.width > 0)
-            f->setDisplayWidth(look.width);
+        if (!f) continue;
+        if (look.label) f->setDisplayLabel(QString::fromUtf8(look.label));
+        if (look.mask) f->setEditMask(QString::fromLatin1(look.mask));
+        if (look.format) f->setDisplayFormat(QString::fromLatin1(look.format));
+        if (look.width > 0) f->setDisplayWidth(look.width);
     }
 }
 
 // The value of a column on the dataset's current row; null when there is none.
 QVariant currentValue(sql::Query &q, const char *field)
 {
-    if (!q.isActive() || (q.state() == sql::DatasetState::Browse && q.isEmpty()))
-        return {};
+    if (!q.isActive() || (q.state() == sql::DatasetState::Browse && q.isEmpty())) return {};
     sql::Field *f = q.findField(QString::fromLatin1(field));
     return f ? f->value() : QVariant();
 }
 
 void setIfKnown(sql::Query &q, const char *field, const QVariant &value)
 {
-    if (!value.isNull())
-        q.fieldByName(QString::fromLatin1(field)).setValue(value);
+    if (!value.isNull()) q.fieldByName(QString::fromLatin1(field)).setValue(value);
 }
 
 QStringList columns(std::initializer_list<const char *> names)
@@ -110,8 +101,7 @@ QString doubledQuotes(QString text)
 
 } // namespace
 
-TDm::TDm(QObject *parent)
-    : QObject(parent)
+TDm::TDm(QObject *parent) : QObject(parent)
 {
     Db.setDefaultTransaction(&Ts);
     setUpDatasets();
@@ -120,11 +110,9 @@ TDm::TDm(QObject *parent)
 
 TDm::~TDm()
 {
-    if (Dm == this)
-        Dm = nullptr;
+    if (Dm == this) Dm = nullptr;
     try {
-        if (Db.isConnected())
-            Db.disconnect();
+        if (Db.isConnected()) Db.disconnect();
     } catch (const std::exception &) {
         // Nothing left to tell at the end of the run; the server rolls back what it could not commit.
     }
@@ -145,86 +133,91 @@ void TDm::setUpDatasets()
     };
 
     const Table tables[] = {
-        {QUf, &UpUf, "UF", columns({"CODUF", "DESCRICAO", "SIGLA"}), "CODUF", "GEN_UF", true},
-        {QCidade, &UpCidade, "CIDADES", columns({"CODCIDADE", "CODUF", "DESCRICAO"}), "CODCIDADE", "GEN_CIDADES", true},
-        {QRamoAtiv, &UpRamoAtiv, "RAMOATIVIDADE", columns({"CODRAMO", "DESCRICAO"}), "CODRAMO", "GEN_RAMOATIVIDADE", true},
-        {QPessoas, &UpPessoas, "PESSOAS",
-         columns({"CODPESSOA", "NOME", "TIPO", "PESSOA", "ENDERECO", "BAIRRO", "FONE", "CEP", "DATACAD", "CODRAMO",
-                  "CODCIDADE", "STATUS", "LIXEIRA", "DIAVENCIMENTO"}),
-         "CODPESSOA", "GEN_PESSOAS", true},
-        {QPessoaFisico, &UpPessoaFisico, "PESSOAFISICA",
-         columns({"CODPESSOA", "CODCIDADE", "RG", "CPF", "DATANASC", "ESTADOCIVIL"}), "CODPESSOA", nullptr, true},
-        {QBeneficiarios, &UpBeneficiarios, "BENEFICIARIOS",
-         columns({"CODBENEFICIARIO", "CODPESSOA", "NOME", "PARENTESCO", "DATANASC"}), "CODBENEFICIARIO",
-         "GEN_BENEFICIARIOS", true},
-        // The address dialog applies its own updates.
-        {QEnderecos, &UpEnderecos, "OUTROSENDERECOS",
-         columns({"CODENDERECO", "CODPESSOA", "LOGRADOURO", "NR", "BAIRRO", "CEP", "CODCIDADE", "COMPLEMENTO", "TIPO"}),
-         "CODENDERECO", "GEN_OUTROSENDERECOS", false},
-        {QContrato, &UpContrato, "CONTRATOS",
-         columns({"CODCONTRATO", "CODPESSOA", "DATA", "PERCENTAGEM", "GRUPO", "NRPACELAS", "VALORBASE", "NRCONTRATO"}),
-         "CODCONTRATO", "GEN_CONTRATOS", true},
-        {QParcelasContrato, &UpParcelasContrato, "PARCELASCONTRATO",
-         columns({"CODPARCELACONTRATO", "CODCONTRATO", "VENCIMENTO", "VALOR", "MES", "PAGO"}), "CODPARCELACONTRATO",
-         "GEN_PARCELASCONTRATO", true},
-        {QRelatorios, &UpRelatorios, "RELATORIOS", columns({"CODRELATORIO", "CODEMPRESA", "NOME", "TIPO"}),
-         "CODRELATORIO", "CODIGOS", true},
-        {QEmpresa, &UpEmpresa, "EMPRESA", columns({"CODEMPRESA", "CODCIDADE", "RAZASOCIAL", "NOMEFANTAZIA", "CNPJ"}),
-         "CODEMPRESA", "CODIGOS", true},
-        {QConf, &UpConf, "CONF", columns({"CODCONF", "SALARIOBASE"}), "CODCONF", "CODIGOS", true},
-        // Values only: the generation of receivables never touches PAGO.
-        {QAlteraParcela, &UpAlteraParcela, "PARCELASCONTRATO",
-         columns({"CODPARCELACONTRATO", "CODCONTRATO", "VENCIMENTO", "VALOR", "MES"}), "CODPARCELACONTRATO", nullptr,
-         true},
-        {QConveniados, &UpConveniados, "CONVENIADOS",
-         columns({"CODCONVENIADOS", "CODCIDADE", "NOME", "ESPECIALIDADE", "ENDERECO", "BAIRRO", "VALORCONSULTA",
-                  "VALORPLANO", "OBS", "FONE"}),
-         "CODCONVENIADOS", "GEN_CONVENIADOS", true},
-        {Qusuarios, &Upusuarios, "USUARIOS",
-         columns({"CODUSUARIO", "LOGIN", "SENHA", "ADM", "USUARIO", "CREC", "CRECBIDAS", "EXRCBTO", "RECEBE",
-                  "RELRCBIDAS", "EMP", "STATUS"}),
-         "CODUSUARIO", "CODIGOS", true},
-        {QAcessoUsu, &UpAcessoUsu, "ACESSO", columns({"CODACESSO", "CODUSUARIO", "DESCRICAO", "STATUS"}), "CODACESSO",
-         "GEN_ACESSO", true},
-        {QMovCx, &UpMovCx, "MOVCAIXADIA",
-         columns({"CODMOVCX", "DATA", "VALOR", "DESCRICAO", "TIPO", "PAGO", "DATAPGTO"}), "CODMOVCX", "CODIGOS", true},
+            {QUf, &UpUf, "UF", columns({"CODUF", "DESCRICAO", "SIGLA"}), "CODUF", "GEN_UF", true},
+            {QCidade, &UpCidade, "CIDADES", columns({"CODCIDADE", "CODUF", "DESCRICAO"}), "CODCIDADE", "GEN_CIDADES",
+             true},
+            {QRamoAtiv, &UpRamoAtiv, "RAMOATIVIDADE", columns({"CODRAMO", "DESCRICAO"}), "CODRAMO", "GEN_RAMOATIVIDADE",
+             true},
+            {QPessoas, &UpPessoas, "PESSOAS",
+             columns({"CODPESSOA", "NOME", "TIPO", "PESSOA", "ENDERECO", "BAIRRO", "FONE", "CEP", "DATACAD", "CODRAMO",
+                      "CODCIDADE", "STATUS", "LIXEIRA", "DIAVENCIMENTO"}),
+             "CODPESSOA", "GEN_PESSOAS", true},
+            {QPessoaFisico, &UpPessoaFisico, "PESSOAFISICA",
+             columns({"CODPESSOA", "CODCIDADE", "RG", "CPF", "DATANASC", "ESTADOCIVIL"}), "CODPESSOA", nullptr, true},
+            {QBeneficiarios, &UpBeneficiarios, "BENEFICIARIOS",
+             columns({"CODBENEFICIARIO", "CODPESSOA", "NOME", "PARENTESCO", "DATANASC"}), "CODBENEFICIARIO",
+             "GEN_BENEFICIARIOS", true},
+            // The address dialog applies its own updates.
+            {QEnderecos, &UpEnderecos, "OUTROSENDERECOS",
+             columns({"CODENDERECO", "CODPESSOA", "LOGRADOURO", "NR", "BAIRRO", "CEP", "CODCIDADE", "COMPLEMENTO",
+                      "TIPO"}),
+             "CODENDERECO", "GEN_OUTROSENDERECOS", false},
+            {QContrato, &UpContrato, "CONTRATOS",
+             columns({"CODCONTRATO", "CODPESSOA", "DATA", "PERCENTAGEM", "GRUPO", "NRPACELAS", "VALORBASE",
+                      "NRCONTRATO"}),
+             "CODCONTRATO", "GEN_CONTRATOS", true},
+            {QParcelasContrato, &UpParcelasContrato, "PARCELASCONTRATO",
+             columns({"CODPARCELACONTRATO", "CODCONTRATO", "VENCIMENTO", "VALOR", "MES", "PAGO"}), "CODPARCELACONTRATO",
+             "GEN_PARCELASCONTRATO", true},
+            {QRelatorios, &UpRelatorios, "RELATORIOS", columns({"CODRELATORIO", "CODEMPRESA", "NOME", "TIPO"}),
+             "CODRELATORIO", "CODIGOS", true},
+            {QEmpresa, &UpEmpresa, "EMPRESA",
+             columns({"CODEMPRESA", "CODCIDADE", "RAZASOCIAL", "NOMEFANTAZIA", "CNPJ"}), "CODEMPRESA", "CODIGOS", true},
+            {QConf, &UpConf, "CONF", columns({"CODCONF", "SALARIOBASE"}), "CODCONF", "CODIGOS", true},
+            // Values only: the generation of receivables never touches PAGO.
+            {QAlteraParcela, &UpAlteraParcela, "PARCELASCONTRATO",
+             columns({"CODPARCELACONTRATO", "CODCONTRATO", "VENCIMENTO", "VALOR", "MES"}), "CODPARCELACONTRATO",
+             nullptr, true},
+            {QConveniados, &UpConveniados, "CONVENIADOS",
+             columns({"CODCONVENIADOS", "CODCIDADE", "NOME", "ESPECIALIDADE", "ENDERECO", "BAIRRO", "VALORCONSULTA",
+                      "VALORPLANO", "OBS", "FONE"}),
+             "CODCONVENIADOS", "GEN_CONVENIADOS", true},
+            {Qusuarios, &Upusuarios, "USUARIOS",
+             columns({"CODUSUARIO", "LOGIN", "SENHA", "ADM", "USUARIO", "CREC", "CRECBIDAS", "EXRCBTO", "RECEBE",
+                      "RELRCBIDAS", "EMP", "STATUS"}),
+             "CODUSUARIO", "CODIGOS", true},
+            {QAcessoUsu, &UpAcessoUsu, "ACESSO", columns({"CODACESSO", "CODUSUARIO", "DESCRICAO", "STATUS"}),
+             "CODACESSO", "GEN_ACESSO", true},
+            {QMovCx, &UpMovCx, "MOVCAIXADIA",
+             columns({"CODMOVCX", "DATA", "VALOR", "DESCRICAO", "TIPO", "PAGO", "DATAPGTO"}), "CODMOVCX", "CODIGOS",
+             true},
     };
 
     for (const Table &t : tables) {
         *t.up = UpdateSql::forTable(QString::fromLatin1(t.table), t.cols, QString::fromLatin1(t.keyCol));
         t.q.setUpdateObject(t.up);
         t.q.setApplyOnPost(t.applyAtOnce);
-        if (t.generator)
-            t.q.setGenerator(QString::fromLatin1(t.generator), QString::fromLatin1(t.keyCol), 1);
+        if (t.generator) t.q.setGenerator(QString::fromLatin1(t.generator), QString::fromLatin1(t.keyCol), 1);
     }
 
-    QUf.setSql(QStringList{"select * from UF", "ORDER BY DESCRICAO"});
-    QCidade.setSql(QStringList{"select * from CIDADES", "ORDER BY DESCRICAO"});
-    QRamoAtiv.setSql(QStringList{"select * from RAMOATIVIDADE", "ORDER BY DESCRICAO"});
-    QPessoas.setSql(QStringList{"select * from PESSOAS", "ORDER BY NOME"});
-    QPessoaFisico.setSql(QStringList{"select * from PESSOAFISICA", "WHERE CODPESSOA=:CODPESSOA"});
-    QBeneficiarios.setSql(QStringList{"select * from BENEFICIARIOS", "WHERE CODPESSOA=:CODPESSOA"});
-    QEnderecos.setSql(QStringList{"select * from OUTROSENDERECOS", "WHERE CODPESSOA=:CODPESSOA"});
-    QContrato.setSql(QStringList{"select * from CONTRATOS", "WHERE CODPESSOA=:CODPESSOA"});
-    QParcelasContrato.setSql(QStringList{"select * from PARCELASCONTRATO", "WHERE CODCONTRATO=:CODCONTRATO"});
-    QSpParcelas.setSql(QStringList{"SELECT * FROM SPPARCELACLI(:CODPESSOA)", "ORDER BY VENCIMENTO"});
-    QNrContrato.setSql(QStringList{"SELECT CAST(MAX(NRCONTRATO) AS INTEGER) AS NR FROM CONTRATOS"});
-    QRelatorios.setSql(QStringList{"select * from RELATORIOS"});
-    QEmpresa.setSql(QStringList{"select * from EMPRESA"});
-    QConf.setSql(QStringList{"select * from CONF"});
-    QGeraParcela.setSql(QStringList{
-        "SELECT PC.CODPARCELACONTRATO, C.PERCENTAGEM FROM PARCELASCONTRATO PC",
-        "JOIN CONTRATOS C ON (C.CODCONTRATO = PC.CODCONTRATO)",
-        "WHERE EXTRACT(MONTH  FROM PC.VENCIMENTO)=:MES  AND EXTRACT(YEAR  FROM PC.VENCIMENTO)=:ANO AND PC.VALOR<=0"});
-    QAlteraParcela.setSql(QStringList{"select * from PARCELASCONTRATO", "WHERE CODPARCELACONTRATO=:CODPARCELACONTRATO"});
-    QContasReceber.setSql(QStringList{"SELECT * FROM  SPCONTASRECEBER CR"});
-    QPesqClientes.setSql(QStringList{"SELECT * FROM SPCLIENTES"});
-    QConveniados.setSql(QStringList{"select * from CONVENIADOS", "ORDER BY NOME"});
-    Qusuarios.setSql(QStringList{"select * from USUARIOS", "WHERE STATUS = 'A'"});
-    QAcessoUsu.setSql(QStringList{"select * from ACESSO", "WHERE CODUSUARIO=:CODUSUARIO", "ORDER BY DESCRICAO"});
-    QUsuarioLogado.setSql(QStringList{"select * from USUARIOS", "WHERE LOGIN=:LOGIN"});
-    QAcessLogado.setSql(QStringList{"select * from ACESSO", "WHERE CODUSUARIO=:CODUSUARIO", "ORDER BY DESCRICAO"});
-    QMovCx.setSql(QStringList{"select * from MOVCAIXADIA"});
+    QUf.setSql(QStringList {"select * from UF", "ORDER BY DESCRICAO"});
+    QCidade.setSql(QStringList {"select * from CIDADES", "ORDER BY DESCRICAO"});
+    QRamoAtiv.setSql(QStringList {"select * from RAMOATIVIDADE", "ORDER BY DESCRICAO"});
+    QPessoas.setSql(QStringList {"select * from PESSOAS", "ORDER BY NOME"});
+    QPessoaFisico.setSql(QStringList {"select * from PESSOAFISICA", "WHERE CODPESSOA=:CODPESSOA"});
+    QBeneficiarios.setSql(QStringList {"select * from BENEFICIARIOS", "WHERE CODPESSOA=:CODPESSOA"});
+    QEnderecos.setSql(QStringList {"select * from OUTROSENDERECOS", "WHERE CODPESSOA=:CODPESSOA"});
+    QContrato.setSql(QStringList {"select * from CONTRATOS", "WHERE CODPESSOA=:CODPESSOA"});
+    QParcelasContrato.setSql(QStringList {"select * from PARCELASCONTRATO", "WHERE CODCONTRATO=:CODCONTRATO"});
+    QSpParcelas.setSql(QStringList {"SELECT * FROM SPPARCELACLI(:CODPESSOA)", "ORDER BY VENCIMENTO"});
+    QNrContrato.setSql(QStringList {"SELECT CAST(MAX(NRCONTRATO) AS INTEGER) AS NR FROM CONTRATOS"});
+    QRelatorios.setSql(QStringList {"select * from RELATORIOS"});
+    QEmpresa.setSql(QStringList {"select * from EMPRESA"});
+    QConf.setSql(QStringList {"select * from CONF"});
+    QGeraParcela.setSql(QStringList {"SELECT PC.CODPARCELACONTRATO, C.PERCENTAGEM FROM PARCELASCONTRATO PC",
+                                     "JOIN CONTRATOS C ON (C.CODCONTRATO = PC.CODCONTRATO)",
+                                     "WHERE EXTRACT(MONTH  FROM PC.VENCIMENTO)=:MES  AND EXTRACT(YEAR  FROM "
+                                     "PC.VENCIMENTO)=:ANO AND PC.VALOR<=0"});
+    QAlteraParcela.setSql(
+            QStringList {"select * from PARCELASCONTRATO", "WHERE CODPARCELACONTRATO=:CODPARCELACONTRATO"});
+    QContasReceber.setSql(QStringList {"SELECT * FROM  SPCONTASRECEBER CR"});
+    QPesqClientes.setSql(QStringList {"SELECT * FROM SPCLIENTES"});
+    QConveniados.setSql(QStringList {"select * from CONVENIADOS", "ORDER BY NOME"});
+    Qusuarios.setSql(QStringList {"select * from USUARIOS", "WHERE STATUS = 'A'"});
+    QAcessoUsu.setSql(QStringList {"select * from ACESSO", "WHERE CODUSUARIO=:CODUSUARIO", "ORDER BY DESCRICAO"});
+    QUsuarioLogado.setSql(QStringList {"select * from USUARIOS", "WHERE LOGIN=:LOGIN"});
+    QAcessLogado.setSql(QStringList {"select * from ACESSO", "WHERE CODUSUARIO=:CODUSUARIO", "ORDER BY DESCRICAO"});
+    QMovCx.setSql(QStringList {"select * from MOVCAIXADIA"});
 
     // Details follow the current row of their master.
     for (sql::Query *q : {&QPessoaFisico, &QBeneficiarios, &QEnderecos, &QContrato, &QSpParcelas})
@@ -237,8 +230,7 @@ void TDm::setUpDatasets()
                            QStringLiteral("SIGLA"));
     // A city list shows its state's abbreviation, so the states are there too.
     connect(&QCidade, &sql::Query::opened, this, [this] {
-        if (QUf.isActive())
-            return;
+        if (QUf.isActive()) return;
         try {
             QUf.open();
         } catch (const std::exception &) {
@@ -296,8 +288,7 @@ void TDm::DataModuleCreate(const InstallCallback &install)
 
 void TDm::Connect(const QString &databaseName, const QStringList &params)
 {
-    if (Db.isConnected())
-        Db.disconnect();
+    if (Db.isConnected()) Db.disconnect();
     Db.setDatabaseName(databaseName);
     Db.params() = params;
     Db.connect();
@@ -308,12 +299,10 @@ void TDm::Connect(const QString &databaseName, const QStringList &params)
 void TDm::OpenLoggedUser(const QString &login)
 {
     QUsuarioLogado.close();
-    QStringList lines{"select * from USUARIOS", "WHERE STATUS='A'"};
-    if (!login.isEmpty())
-        lines << QStringLiteral("AND LOGIN=:LOGIN");
+    QStringList lines {"select * from USUARIOS", "WHERE STATUS='A'"};
+    if (!login.isEmpty()) lines << QStringLiteral("AND LOGIN=:LOGIN");
     QUsuarioLogado.setSql(lines);
-    if (!login.isEmpty())
-        QUsuarioLogado.paramByName(QStringLiteral("LOGIN")).setValue(login);
+    if (!login.isEmpty()) QUsuarioLogado.paramByName(QStringLiteral("LOGIN")).setValue(login);
     QUsuarioLogado.open();
 }
 
@@ -323,25 +312,24 @@ void TDm::OpenPerson(const QString &codPessoa)
     bool ok = false;
     const int key = codPessoa.trimmed().toInt(&ok);
     if (!ok)
-        throw std::invalid_argument(
-            QStringLiteral("Código de cliente inválido: \"%1\"").arg(codPessoa).toStdString());
+        throw std::invalid_argument(QStringLiteral("Código de cliente inválido: \"%1\"").arg(codPessoa).toStdString());
     QPessoas.close();
-    QPessoas.setSql(QStringList{"SELECT * FROM PESSOAS", QStringLiteral("WHERE CODPESSOA=") + QString::number(key)});
+    QPessoas.setSql(QStringList {"SELECT * FROM PESSOAS", QStringLiteral("WHERE CODPESSOA=") + QString::number(key)});
     QPessoas.open();
 }
 
 void TDm::PrepareOpenReceivables(const QString &condition, const QString &order)
 {
     QContasReceber.close();
-    QContasReceber.setSql(QStringList{"SELECT * FROM  SPCONTASRECEBER CR",
-                                      "WHERE STATUS = 'A' AND (PAGO='N' OR PAGO IS NULL)", condition, order});
+    QContasReceber.setSql(QStringList {"SELECT * FROM  SPCONTASRECEBER CR",
+                                       "WHERE STATUS = 'A' AND (PAGO='N' OR PAGO IS NULL)", condition, order});
 }
 
 void TDm::ListReports(const QString &family)
 {
     QRelatorios.close();
-    QRelatorios.setSql(QStringList{"SELECT * FROM RELATORIOS",
-                                   QStringLiteral("WHERE TIPO = '") + doubledQuotes(family) + QLatin1Char('\'')});
+    QRelatorios.setSql(QStringList {"SELECT * FROM RELATORIOS",
+                                    QStringLiteral("WHERE TIPO = '") + doubledQuotes(family) + QLatin1Char('\'')});
     QRelatorios.open();
 }
 
@@ -353,8 +341,7 @@ void TDm::AddAccessRight(int codUsuario, const QString &descricao, const QString
     QExecutaSql.paramByName(QStringLiteral("DESCRICAO")).setValue(descricao);
     QExecutaSql.paramByName(QStringLiteral("STATUS")).setValue(status);
     QExecutaSql.execSql();
-    if (!Ts.inTransaction())
-        Ts.start();
+    if (!Ts.inTransaction()) Ts.start();
     Ts.commitRetaining();
 }
 

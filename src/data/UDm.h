@@ -55,67 +55,67 @@ public:
 
     // Connection and transactions.
     sql::Database Db;
-    sql::Transaction Ts{Db};
-    sql::Transaction TsCadastros{Db};
-    sql::Transaction TsCadSimples{Db};
-    sql::Transaction TsRelatorios{Db};
-    sql::Transaction TsConf{Db};
-    sql::Transaction TsAltera{Db};
+    sql::Transaction Ts {Db};
+    sql::Transaction TsCadastros {Db};
+    sql::Transaction TsCadSimples {Db};
+    sql::Transaction TsRelatorios {Db};
+    sql::Transaction TsConf {Db};
+    sql::Transaction TsAltera {Db};
 
     // Update objects.
-    sql::UpdateSql UpUf, UpCidade, UpRamoAtiv, UpPessoas, UpPessoaFisico, UpBeneficiarios, UpEnderecos,
-        UpContrato, UpParcelasContrato, UpRelatorios, UpEmpresa, UpConf, UpAlteraParcela, UpConveniados,
-        Upusuarios, UpAcessoUsu, UpMovCx;
+    sql::UpdateSql UpUf, UpCidade, UpRamoAtiv, UpPessoas, UpPessoaFisico, UpBeneficiarios, UpEnderecos, UpContrato,
+            UpParcelasContrato, UpRelatorios, UpEmpresa, UpConf, UpAlteraParcela, UpConveniados, Upusuarios,
+            UpAcessoUsu, UpMovCx;
 
     // Datasets.
-    sql::Query QUf{Db, TsCadSimples};
-    sql::Query QCidade{Db, TsCadastros};
-    sql::Query QRamoAtiv{Db, TsCadastros};
-    sql::Query QPessoas{Db, TsCadastros};
-    sql::Query QPessoaFisico{Db, TsCadastros};
-    sql::Query QBeneficiarios{Db, TsCadastros};
-    sql::Query QEnderecos{Db, TsCadastros};
-    sql::Query QContrato{Db, TsCadastros};
-    sql::Query QParcelasContrato{Db, TsCadastros};
-    sql::Query QSpParcelas{Db, TsCadastros};
-    sql::Query QNrContrato{Db, TsCadastros};
-    sql::Query QRelatorios{Db, TsRelatorios};
-    sql::Query QEmpresa{Db, Ts};
-    sql::Query QConf{Db, TsConf};
-    sql::Query QGeraParcela{Db, TsCadastros};
-    sql::Query QAlteraParcela{Db, TsAltera};
-    sql::Query QContasReceber{Db, TsCadastros};
-    sql::Query QPesqClientes{Db, TsCadastros};
-    sql::Query QConveniados{Db, TsCadastros};
-    sql::Query Qusuarios{Db, TsCadastros};
-    sql::Query QAcessoUsu{Db, TsCadastros};
-    sql::Query QUsuarioLogado{Db, TsCadastros};
-    sql::Query QAcessLogado{Db, TsCadastros};
-    sql::Query QMovCx{Db, TsCadastros};
-    sql::Query QExecutaSql{Db, Ts};
+    sql::Query QUf {Db, TsCadSimples};
+    sql::Query QCidade {Db, TsCadastros};
+    sql::Query QRamoAtiv {Db, TsCadastros};
+    sql::Query QPessoas {Db, TsCadastros};
+    sql::Query QPessoaFisico {Db, TsCadastros};
+    sql::Query QBeneficiarios {Db, TsCadastros};
+    sql::Query QEnderecos {Db, TsCadastros};
+    sql::Query QContrato {Db, TsCadastros};
+    sql::Query QParcelasContrato {Db, TsCadastros};
+    sql::Query QSpParcelas {Db, TsCadastros};
+    sql::Query QNrContrato {Db, TsCadastros};
+    sql::Query QRelatorios {Db, TsRelatorios};
+    sql::Query QEmpresa {Db, Ts};
+    sql::Query QConf {Db, TsConf};
+    sql::Query QGeraParcela {Db, TsCadastros};
+    sql::Query QAlteraParcela {Db, TsAltera};
+    sql::Query QContasReceber {Db, TsCadastros};
+    sql::Query QPesqClientes {Db, TsCadastros};
+    sql::Query QConveniados {Db, TsCadastros};
+    sql::Query Qusuarios {Db, TsCadastros};
+    sql::Query QAcessoUsu {Db, TsCadastros};
+    sql::Query QUsuarioLogado {Db, TsCadastros};
+    sql::Query QAcessLogado {Db, TsCadastros};
+    sql::Query QMovCx {Db, TsCadastros};
+    sql::Query QExecutaSql {Db, Ts};
 
     // Data sources.
-    sql::DataSource DsUf{&QUf};
-    sql::DataSource DsCidade{&QCidade};
-    sql::DataSource DsRamoAtiv{&QRamoAtiv};
-    sql::DataSource DsPessoas{&QPessoas};
-    sql::DataSource DsPessoaFisico{&QPessoaFisico};
-    sql::DataSource DsBeneficiarios{&QBeneficiarios};
-    sql::DataSource DsEnderecos{&QEnderecos};
-    sql::DataSource DsContrato{&QContrato};
-    sql::DataSource DsParcelasContrato{&QParcelasContrato};
-    sql::DataSource DsSpParcelas{&QSpParcelas};
-    sql::DataSource DsRelatorios{&QRelatorios};
-    sql::DataSource DsEmpresa{&QEmpresa};
-    sql::DataSource DsConf{&QConf};
-    sql::DataSource DsContasReceber{&QContasReceber};
-    sql::DataSource DsPesqClientes{&QPesqClientes};
-    sql::DataSource DsConveniados{&QConveniados};
-    sql::DataSource Dsusuarios{&Qusuarios};
-    sql::DataSource DsAcessoUsu{&QAcessoUsu};
-    sql::DataSource DsUsuarioLogado{&QUsuarioLogado};
-    sql::DataSource DsAcessLogado{&QAcessLogado};
-    sql::DataSource DsMovCx{&QMovCx};
+    sql::DataSource DsUf {&QUf};
+    sql::DataSource DsCidade {&QCidade};
+    sql::DataSource DsRamoAtiv {&QRamoAtiv};
+    sql::DataSource DsPessoas {&QPessoas};
+    sql::DataSource DsPessoaFisico {&QPessoaFisico};
+    sql::DataSource DsBeneficiarios {&QBeneficiarios};
+    sql::DataSource DsEnderecos {&QEnderecos};
+    sql::DataSource DsContrato {&QContrato};
+    sql::DataSource DsParcelasContrato {&QParcelasContrato};
+    sql::DataSource DsSpParcelas {&QSpParcelas};
+    sql::DataSource DsRelatorios {&QRelatorios};
+    sql::DataSource DsEmpresa {&QEmpresa};
+    sql::DataSource DsConf {&QConf};
+    sql::DataSource DsContasReceber {&QContasReceber};
+    sql::DataSource DsPesqClientes {&QPesqClientes};
+    sql::DataSource DsConveniados {&QConveniados};
+    sql::DataSource Dsusuarios {&Qusuarios};
+    sql::DataSource DsAcessoUsu {&QAcessoUsu};
+    sql::DataSource DsUsuarioLogado {&QUsuarioLogado};
+    sql::DataSource DsAcessLogado {&QAcessLogado};
+    sql::DataSource DsMovCx {&QMovCx};
 
     // AfterInsert defaults and the due-date rule.
     void QPessoasAfterInsert(sql::Query &q);

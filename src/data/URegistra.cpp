@@ -27,8 +27,7 @@ const QString kLinuxDir = QStringLiteral("/");
 
 } // namespace
 
-TFRegistra::TFRegistra(QWidget *parent)
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
+TFRegistra::TFRegistra(QWidget *parent) : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
 {
     setObjectName(QStringLiteral("FRegistra"));
     setWindowTitle(QStringLiteral("Instalação do Sistema"));
@@ -43,8 +42,7 @@ TFRegistra::TFRegistra(QWidget *parent)
     EdUnidade = new QComboBox(this);
     EdUnidade->setObjectName(QStringLiteral("EdUnidade"));
     for (char c = 'A'; c <= 'Z'; ++c)
-        if (c != 'W')
-            EdUnidade->addItem(QString(QLatin1Char(c)));
+        if (c != 'W') EdUnidade->addItem(QString(QLatin1Char(c)));
     EdUnidade->setCurrentText(QStringLiteral("C"));
 
     EdIP = new QLineEdit(this);
@@ -213,22 +211,21 @@ void TFRegistra::BtnGravarClick()
     const QString &section = kSettingsSectionWritten;
     const QString modo = EdModo->currentText();
     bool written = WriteIniString(section, QStringLiteral("MODO"), modo);
-    if (EdIP->text().isEmpty())
-        written = written && WriteIniString(section, QStringLiteral("IP"), QString());
+    if (EdIP->text().isEmpty()) written = written && WriteIniString(section, QStringLiteral("IP"), QString());
     if (modo == QLatin1String("CLIENTE"))
         written = written && WriteIniString(section, QStringLiteral("IP"), EdIP->text() + QLatin1Char(':'));
-    written = written && WriteIniString(section, QStringLiteral("UNIDADE"), EdUnidade->currentText() + QStringLiteral(":\\"));
-    written = written
-        && WriteIniString(section, QStringLiteral("SENHA"), ShiftText(EdSenha->text(), kIniPasswordShift));
-    written = written
-        && WriteIniString(section, QStringLiteral("TIPOSERVIDOR"),
-                          CbLinux->isChecked() ? QStringLiteral("L") : QStringLiteral("W"));
+    written = written &&
+              WriteIniString(section, QStringLiteral("UNIDADE"), EdUnidade->currentText() + QStringLiteral(":\\"));
+    written =
+            written && WriteIniString(section, QStringLiteral("SENHA"), ShiftText(EdSenha->text(), kIniPasswordShift));
+    written = written && WriteIniString(section, QStringLiteral("TIPOSERVIDOR"),
+                                        CbLinux->isChecked() ? QStringLiteral("L") : QStringLiteral("W"));
     written = written && WriteIniString(section, QStringLiteral("DIR"), EdDir->text());
     if (!written) {
         // A half-written file would skip this dialog at the next start.
         QFile::remove(path);
         dialogs().error(QStringLiteral("Não foi possível gravar o arquivo de configuração %1.")
-                            .arg(QDir::toNativeSeparators(path)));
+                                .arg(QDir::toNativeSeparators(path)));
         return;
     }
 
@@ -238,11 +235,10 @@ void TFRegistra::BtnGravarClick()
 
 bool PasswordFitsSettingsFile(const QString &password)
 {
-    if (!Win1252::canEncode(password))
-        return false;
+    if (!Win1252::canEncode(password)) return false;
     const QString scrambled = ShiftText(password, kIniPasswordShift);
-    return !scrambled.contains(QLatin1Char('\n')) && !scrambled.contains(QLatin1Char('\r'))
-        && scrambled == scrambled.trimmed();
+    return !scrambled.contains(QLatin1Char('\n')) && !scrambled.contains(QLatin1Char('\r')) &&
+           scrambled == scrambled.trimmed();
 }
 
 bool RunInstallationDialog()

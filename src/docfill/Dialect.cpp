@@ -7,40 +7,35 @@
 
 namespace docfill::detail {
 
-std::optional<std::string> prefixOf(pugi::xml_node root, const char* uri)
+std::optional<std::string> prefixOf(pugi::xml_node root, const char *uri)
 {
     for (pugi::xml_attribute a : root.attributes()) {
         const std::string_view name = a.name();
-        if (std::strcmp(a.value(), uri) != 0)
-            continue;
-        if (name == "xmlns")
-            return std::string();
-        if (name.starts_with("xmlns:"))
-            return std::string(name.substr(6)) + ':';
+        if (std::strcmp(a.value(), uri) != 0) continue;
+        if (name == "xmlns") return std::string();
+        if (name.starts_with("xmlns:")) return std::string(name.substr(6)) + ':';
     }
     return std::nullopt;
 }
 
-std::string_view localName(const char* qualifiedName)
+std::string_view localName(const char *qualifiedName)
 {
     const std::string_view name = qualifiedName;
     const auto colon = name.find(':');
     return colon == std::string_view::npos ? name : name.substr(colon + 1);
 }
 
-bool Dialect::forEachParagraph(const std::function<bool(pugi::xml_node)>& visit) const
+bool Dialect::forEachParagraph(const std::function<bool(pugi::xml_node)> &visit) const
 {
     return walk(body_, visit);
 }
 
-bool Dialect::walk(pugi::xml_node node, const std::function<bool(pugi::xml_node)>& visit) const
+bool Dialect::walk(pugi::xml_node node, const std::function<bool(pugi::xml_node)> &visit) const
 {
     for (pugi::xml_node child : node.children()) {
-        if (child.type() != pugi::node_element)
-            continue;
+        if (child.type() != pugi::node_element) continue;
         if (isParagraph(child)) {
-            if (visit(child))
-                return true;
+            if (visit(child)) return true;
         } else if (!skipsBlock(child) && walk(child, visit)) {
             return true;
         }
@@ -48,14 +43,14 @@ bool Dialect::walk(pugi::xml_node node, const std::function<bool(pugi::xml_node)
     return false;
 }
 
-void Dialect::paragraphSplit(pugi::xml_node, pugi::xml_node) const {}
-void Dialect::tidyTail(pugi::xml_node) const {}
+void Dialect::paragraphSplit(pugi::xml_node, pugi::xml_node) const { }
+void Dialect::tidyTail(pugi::xml_node) const { }
 
 namespace {
 
-void add(ParagraphText& out, Piece::Kind kind, pugi::xml_node node, const QString& text)
+void add(ParagraphText &out, Piece::Kind kind, pugi::xml_node node, const QString &text)
 {
-    out.pieces.push_back(Piece{kind, node, out.text.size(), text});
+    out.pieces.push_back(Piece {kind, node, out.text.size(), text});
     out.text += text;
 }
 
@@ -66,9 +61,10 @@ bool isOneOf(std::string_view name, std::initializer_list<std::string_view> name
 
 // ---------------------------------------------------------------- DOCX
 
-class WordDialect final : public Dialect {
+class WordDialect final : public Dialect
+{
 public:
-    WordDialect(pugi::xml_node body, std::string w) : Dialect(body), w_(std::move(w)) {}
+    WordDialect(pugi::xml_node body, std::string w) : Dialect(body), w_(std::move(w)) { }
 
     ParagraphText collect(pugi::xml_node paragraph) const override
     {
@@ -77,7 +73,7 @@ public:
         return out;
     }
 
-    void keep(const Piece& piece, const QString& rest) const override
+    void keep(const Piece &piece, const QString &rest) const override
     {
         if (rest.isEmpty() || piece.kind != Piece::Text) {
             piece.node.parent().remove_child(piece.node);
@@ -86,7 +82,7 @@ public:
         setText(piece.node, rest);
     }
 
-    pugi::xml_node insertTextAfter(pugi::xml_node after, const QString& text) const override
+    pugi::xml_node insertTextAfter(pugi::xml_node after, const QString &text) const override
     {
         pugi::xml_node t = after.parent().insert_child_after(name("t").c_str(), after);
         setText(t, text);
@@ -95,27 +91,23 @@ public:
 
     bool isEmptyText(pugi::xml_node textNode) const override { return *textNode.child_value() == '\0'; }
 
-    void insertLine(pugi::xml_node before, const QString& line) const override
+    void insertLine(pugi::xml_node before, const QString &line) const override
     {
         pugi::xml_node run = before.parent();
         const QStringList parts = line.split(QLatin1Char('\t'));
         for (qsizetype i = 0; i < parts.size(); ++i) {
-            if (i > 0)
-                run.insert_child_before(name("tab").c_str(), before);
-            if (!parts[i].isEmpty())
-                setText(run.insert_child_before(name("t").c_str(), before), parts[i]);
+            if (i > 0) run.insert_child_before(name("tab").c_str(), before);
+            if (!parts[i].isEmpty()) setText(run.insert_child_before(name("t").c_str(), before), parts[i]);
         }
     }
 
     void copyProperties(pugi::xml_node from, pugi::xml_node to) const override
     {
         for (pugi::xml_node c : from.children()) {
-            if (!isW(c.name()) || !localName(c.name()).ends_with("Pr"))
-                continue;
+            if (!isW(c.name()) || !localName(c.name()).ends_with("Pr")) continue;
             pugi::xml_node copy = to.append_copy(c);
             // A content control's id must stay unique; Word gives the copy a new one.
-            if (localName(c.name()) == "sdtPr")
-                copy.remove_child(name("id").c_str());
+            if (localName(c.name()) == "sdtPr") copy.remove_child(name("id").c_str());
         }
     }
 
@@ -123,17 +115,14 @@ public:
     {
         // A section break belongs to the last paragraph of its section.
         pugi::xml_node pPr = first.child(name("pPr").c_str());
-        if (pugi::xml_node sect = pPr.child(name("sectPr").c_str()))
-            pPr.remove_child(sect);
+        if (pugi::xml_node sect = pPr.child(name("sectPr").c_str())) pPr.remove_child(sect);
     }
 
     void removeIfEmpty(pugi::xml_node container) const override
     {
-        if (container.name() != name("r"))
-            return;
+        if (container.name() != name("r")) return;
         for (pugi::xml_node c : container.children())
-            if (c.name() != name("rPr"))
-                return;
+            if (c.name() != name("rPr")) return;
         container.parent().remove_child(container);
     }
 
@@ -143,31 +132,28 @@ protected:
     bool skipsBlock(pugi::xml_node node) const override
     {
         const std::string_view local = localName(node.name());
-        if (!isW(node.name()))
-            return local == "AlternateContent";
+        if (!isW(node.name())) return local == "AlternateContent";
         return local.ends_with("Pr") || isOneOf(local, {"txbxContent", "del", "moveFrom"});
     }
 
 private:
-    std::string name(const char* local) const { return w_ + local; }
-    bool isW(const char* qualified) const
+    std::string name(const char *local) const { return w_ + local; }
+    bool isW(const char *qualified) const
     {
-        return std::strncmp(qualified, w_.c_str(), w_.size()) == 0
-               && std::strchr(qualified + w_.size(), ':') == nullptr;
+        return std::strncmp(qualified, w_.c_str(), w_.size()) == 0 &&
+               std::strchr(qualified + w_.size(), ':') == nullptr;
     }
 
-    static void setText(pugi::xml_node t, const QString& text)
+    static void setText(pugi::xml_node t, const QString &text)
     {
-        if (!t.attribute("xml:space"))
-            t.append_attribute("xml:space") = "preserve";
+        if (!t.attribute("xml:space")) t.append_attribute("xml:space") = "preserve";
         t.text().set(text.toUtf8().constData());
     }
 
-    void collectInto(pugi::xml_node node, ParagraphText& out) const
+    void collectInto(pugi::xml_node node, ParagraphText &out) const
     {
         for (pugi::xml_node c : node.children()) {
-            if (c.type() != pugi::node_element)
-                continue;
+            if (c.type() != pugi::node_element) continue;
             const std::string_view local = localName(c.name());
             if (!isW(c.name())) {
                 // Drawings with alternatives, equations: one object each.
@@ -177,18 +163,17 @@ private:
                     collectInto(c, out);
                 continue;
             }
-            if (local.ends_with("Pr"))
-                continue;
+            if (local.ends_with("Pr")) continue;
             if (local == "t")
                 add(out, Piece::Text, c, QString::fromUtf8(c.child_value()));
             else if (local == "tab")
                 add(out, Piece::Tab, c, QStringLiteral("\t"));
-            else if (isOneOf(local, {"r", "hyperlink", "ins", "moveTo", "smartTag", "customXml", "sdt",
-                                     "sdtContent", "fldSimple", "dir", "bdo"}))
+            else if (isOneOf(local, {"r", "hyperlink", "ins", "moveTo", "smartTag", "customXml", "sdt", "sdtContent",
+                                     "fldSimple", "dir", "bdo"}))
                 collectInto(c, out);
             else if (isZeroWidth(local))
                 continue;
-            else  // drawing, pict, object, br, cr, sym, note references ...
+            else // drawing, pict, object, br, cr, sym, note references ...
                 add(out, Piece::Mark, c, QString(QChar(kObjectMark)));
         }
     }
@@ -196,9 +181,9 @@ private:
     static bool isZeroWidth(std::string_view local)
     {
         // Spell-check and revision marks, bookmarks, field codes, deleted text.
-        return local.ends_with("Start") || local.ends_with("End")
-               || isOneOf(local, {"proofErr", "lastRenderedPageBreak", "fldChar", "instrText", "delText",
-                                  "delInstrText", "del", "moveFrom", "commentReference", "annotationRef"});
+        return local.ends_with("Start") || local.ends_with("End") ||
+               isOneOf(local, {"proofErr", "lastRenderedPageBreak", "fldChar", "instrText", "delText", "delInstrText",
+                               "del", "moveFrom", "commentReference", "annotationRef"});
     }
 
     std::string w_;
@@ -206,12 +191,12 @@ private:
 
 // ---------------------------------------------------------------- ODT
 
-class OdfDialect final : public Dialect {
+class OdfDialect final : public Dialect
+{
 public:
     OdfDialect(pugi::xml_node body, std::string text, std::string office, std::string draw)
         : Dialect(body), text_(std::move(text)), office_(std::move(office)), draw_(std::move(draw))
-    {
-    }
+    { }
 
     ParagraphText collect(pugi::xml_node paragraph) const override
     {
@@ -220,7 +205,7 @@ public:
         return out;
     }
 
-    void keep(const Piece& piece, const QString& rest) const override
+    void keep(const Piece &piece, const QString &rest) const override
     {
         pugi::xml_node node = piece.node;
         if (rest.isEmpty() || piece.kind == Piece::Tab || piece.kind == Piece::Mark)
@@ -231,7 +216,7 @@ public:
             node.set_value(rest.toUtf8().constData());
     }
 
-    pugi::xml_node insertTextAfter(pugi::xml_node after, const QString& text) const override
+    pugi::xml_node insertTextAfter(pugi::xml_node after, const QString &text) const override
     {
         pugi::xml_node t = after.parent().insert_child_after(pugi::node_pcdata, after);
         t.set_value(text.toUtf8().constData());
@@ -243,7 +228,7 @@ public:
     // Runs of blanks in character data collapse to one, and a blank at the
     // start of a paragraph is dropped, so blanks that must survive (the
     // padded columns) are written as text:s.
-    void insertLine(pugi::xml_node before, const QString& line) const override
+    void insertLine(pugi::xml_node before, const QString &line) const override
     {
         pugi::xml_node parent = before.parent();
         QString plain;
@@ -263,7 +248,7 @@ public:
                 while (i + n < line.size() && line[i + n] == QLatin1Char(' '))
                     ++n;
                 i += n;
-                if (!plain.isEmpty()) {  // follows a visible character: one literal blank is safe
+                if (!plain.isEmpty()) { // follows a visible character: one literal blank is safe
                     plain += QLatin1Char(' ');
                     --n;
                 }
@@ -279,7 +264,7 @@ public:
         flush();
     }
 
-    void copyProperties(pugi::xml_node, pugi::xml_node) const override {}
+    void copyProperties(pugi::xml_node, pugi::xml_node) const override { }
 
     // The blanks after the placeholder followed its '>' and showed as one;
     // they must still show as one after the value, or at a paragraph start.
@@ -289,8 +274,7 @@ public:
         qsizetype n = 0;
         while (n < text.size() && isXmlBlank(text[n]))
             ++n;
-        if (n == 0)
-            return;
+        if (n == 0) return;
         pugi::xml_node parent = textNode.parent();
         parent.insert_child_before(name("s").c_str(), textNode);
         if (n == text.size())
@@ -301,8 +285,7 @@ public:
 
     void removeIfEmpty(pugi::xml_node container) const override
     {
-        if (container.name() == name("span") && !container.first_child())
-            container.parent().remove_child(container);
+        if (container.name() == name("span") && !container.first_child()) container.parent().remove_child(container);
     }
 
 protected:
@@ -314,13 +297,13 @@ protected:
     bool skipsBlock(pugi::xml_node node) const override
     {
         const std::string n = node.name();
-        return isDraw(node.name()) || n == name("tracked-changes") || n == name("note")
-               || n == office_ + "annotation" || n == office_ + "forms";
+        return isDraw(node.name()) || n == name("tracked-changes") || n == name("note") ||
+               n == office_ + "annotation" || n == office_ + "forms";
     }
 
 private:
-    std::string name(const char* local) const { return text_ + local; }
-    bool isDraw(const char* qualified) const
+    std::string name(const char *local) const { return text_ + local; }
+    bool isDraw(const char *qualified) const
     {
         return !draw_.empty() && std::strncmp(qualified, draw_.c_str(), draw_.size()) == 0;
     }
@@ -333,19 +316,17 @@ private:
     {
         const std::string c = name("c");
         s.remove_attribute(c.c_str());
-        if (n > 1)
-            s.append_attribute(c.c_str()) = static_cast<long long>(n);
+        if (n > 1) s.append_attribute(c.c_str()) = static_cast<long long>(n);
     }
 
-    void collectInto(pugi::xml_node node, ParagraphText& out) const
+    void collectInto(pugi::xml_node node, ParagraphText &out) const
     {
         for (pugi::xml_node c : node.children()) {
             if (c.type() == pugi::node_pcdata || c.type() == pugi::node_cdata) {
                 add(out, Piece::Text, c, QString::fromUtf8(c.value()));
                 continue;
             }
-            if (c.type() != pugi::node_element)
-                continue;
+            if (c.type() != pugi::node_element) continue;
             const std::string n = c.name();
             if (n == name("s")) {
                 const long long count = c.attribute(name("c").c_str()).as_llong(1);
@@ -357,7 +338,7 @@ private:
             } else if (n == office_ + "annotation" || n == office_ + "annotation-end") {
                 continue;
             } else {
-                collectInto(c, out);  // spans, links, fields, bookmarks
+                collectInto(c, out); // spans, links, fields, bookmarks
             }
         }
     }
@@ -367,34 +348,29 @@ private:
     std::string draw_;
 };
 
-}  // namespace
+} // namespace
 
-std::unique_ptr<Dialect> makeWordDialect(const pugi::xml_document& doc)
+std::unique_ptr<Dialect> makeWordDialect(const pugi::xml_document &doc)
 {
     const pugi::xml_node root = doc.document_element();
     std::optional<std::string> w = prefixOf(root, "http://schemas.openxmlformats.org/wordprocessingml/2006/main");
-    if (!w)
-        w = prefixOf(root, "http://purl.oclc.org/ooxml/wordprocessingml/main");
-    if (!w || root.name() != *w + "document")
-        return nullptr;
+    if (!w) w = prefixOf(root, "http://purl.oclc.org/ooxml/wordprocessingml/main");
+    if (!w || root.name() != *w + "document") return nullptr;
     const pugi::xml_node body = root.child((*w + "body").c_str());
-    if (!body)
-        return nullptr;
+    if (!body) return nullptr;
     return std::make_unique<WordDialect>(body, *w);
 }
 
-std::unique_ptr<Dialect> makeOdfDialect(const pugi::xml_document& doc)
+std::unique_ptr<Dialect> makeOdfDialect(const pugi::xml_document &doc)
 {
     const pugi::xml_node root = doc.document_element();
     const auto office = prefixOf(root, "urn:oasis:names:tc:opendocument:xmlns:office:1.0");
     const auto text = prefixOf(root, "urn:oasis:names:tc:opendocument:xmlns:text:1.0");
     const auto draw = prefixOf(root, "urn:oasis:names:tc:opendocument:xmlns:drawing:1.0");
-    if (!office || !text || root.name() != *office + "document-content")
-        return nullptr;
+    if (!office || !text || root.name() != *office + "document-content") return nullptr;
     const pugi::xml_node body = root.child((*office + "body").c_str()).child((*office + "text").c_str());
-    if (!body)
-        return nullptr;
+    if (!body) return nullptr;
     return std::make_unique<OdfDialect>(body, *text, *office, draw.value_or(std::string()));
 }
 
-}  // namespace docfill::detail
+} // namespace docfill::detail

@@ -22,19 +22,19 @@ using detail::Piece;
 
 namespace {
 
-QString nativePath(const QString& path)
+QString nativePath(const QString &path)
 {
     return QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath());
 }
 
-QString notATextDocument(const QString& file)
+QString notATextDocument(const QString &file)
 {
     return QStringLiteral("O arquivo \"%1\" não é um documento de texto DOCX ou ODT.").arg(file);
 }
 
 // Tab and carriage return have a meaning in a value; other control
 // characters (and what XML cannot carry) are dropped.
-QString cleanValue(const QString& value)
+QString cleanValue(const QString &value)
 {
     QString out;
     out.reserve(value.size());
@@ -50,14 +50,13 @@ QString cleanValue(const QString& value)
             out += c;
             continue;
         }
-        if (c.isSurrogate() || u < 0x20 || (u >= 0x7f && u <= 0x9f) || u == 0xfffe || u == 0xffff)
-            continue;
+        if (c.isSurrogate() || u < 0x20 || (u >= 0x7f && u <= 0x9f) || u == 0xfffe || u == 0xffff) continue;
         out += c;
     }
     return out;
 }
 
-bool isUniqueId(const char* attribute)
+bool isUniqueId(const char *attribute)
 {
     const std::string_view local = detail::localName(attribute);
     return std::strcmp(attribute, "xml:id") == 0 || local == "paraId" || local == "textId";
@@ -66,15 +65,14 @@ bool isUniqueId(const char* attribute)
 void copyAttributes(pugi::xml_node from, pugi::xml_node to)
 {
     for (pugi::xml_attribute a : from.attributes())
-        if (!isUniqueId(a.name()))
-            to.append_copy(a);
+        if (!isUniqueId(a.name())) to.append_copy(a);
 }
 
 // Moves `at` and everything after it in `paragraph` into a new paragraph
 // right after it. The elements between the paragraph and `at` (run, span,
 // link) are repeated in the new paragraph with their attributes and
 // properties, so the moved text keeps its formatting.
-pugi::xml_node splitBefore(const Dialect& dialect, pugi::xml_node paragraph, pugi::xml_node at)
+pugi::xml_node splitBefore(const Dialect &dialect, pugi::xml_node paragraph, pugi::xml_node at)
 {
     std::vector<pugi::xml_node> path;
     for (pugi::xml_node n = at; n != paragraph; n = n.parent())
@@ -106,23 +104,22 @@ pugi::xml_node splitBefore(const Dialect& dialect, pugi::xml_node paragraph, pug
     return second;
 }
 
-std::size_t pieceAt(const ParagraphText& p, qsizetype position)
+std::size_t pieceAt(const ParagraphText &p, qsizetype position)
 {
     for (std::size_t i = 0; i < p.pieces.size(); ++i) {
-        const Piece& piece = p.pieces[i];
-        if (piece.offset <= position && position < piece.offset + piece.text.size())
-            return i;
+        const Piece &piece = p.pieces[i];
+        if (piece.offset <= position && position < piece.offset + piece.text.size()) return i;
     }
-    return p.pieces.size();  // not reached: position lies inside p.text
+    return p.pieces.size(); // not reached: position lies inside p.text
 }
 
-void replaceInParagraph(const Dialect& dialect, pugi::xml_node paragraph, const ParagraphText& p,
-                        qsizetype start, qsizetype end, const QString& value)
+void replaceInParagraph(const Dialect &dialect, pugi::xml_node paragraph, const ParagraphText &p, qsizetype start,
+                        qsizetype end, const QString &value)
 {
     const QStringList lines = value.split(QLatin1Char('\r'));
     const std::size_t first = pieceAt(p, start);
     const std::size_t last = pieceAt(p, end - 1);
-    const Piece& head = p.pieces[first];
+    const Piece &head = p.pieces[first];
     const QString prefix = head.text.left(start - head.offset);
 
     // The value goes where the placeholder begins, in the container (run,
@@ -130,17 +127,15 @@ void replaceInParagraph(const Dialect& dialect, pugi::xml_node paragraph, const 
     // The anchor holds whatever followed the placeholder in that piece and
     // marks where the paragraph splits for each carriage return.
     pugi::xml_node anchor =
-        dialect.insertTextAfter(head.node, first == last ? head.text.mid(end - head.offset) : QString());
+            dialect.insertTextAfter(head.node, first == last ? head.text.mid(end - head.offset) : QString());
 
     // The other pieces the placeholder touched lose only its characters.
     QString lastRest;
     for (std::size_t i = first + 1; i <= last; ++i) {
-        const Piece& piece = p.pieces[i];
-        if (piece.text.isEmpty())
-            continue;
+        const Piece &piece = p.pieces[i];
+        if (piece.text.isEmpty()) continue;
         const QString rest = i == last ? piece.text.mid(end - piece.offset) : QString();
-        if (i == last)
-            lastRest = rest;
+        if (i == last) lastRest = rest;
         const pugi::xml_node container = piece.node.parent();
         dialect.keep(piece, rest);
         dialect.removeIfEmpty(container);
@@ -158,19 +153,15 @@ void replaceInParagraph(const Dialect& dialect, pugi::xml_node paragraph, const 
     if (!dialect.isEmptyText(anchor)) {
         tail = anchor;
     } else if (first != last && !lastRest.isEmpty()) {
-        if (p.pieces[last].kind == Piece::Text)
-            tail = p.pieces[last].node;
+        if (p.pieces[last].kind == Piece::Text) tail = p.pieces[last].node;
     } else {
         for (std::size_t i = last + 1; i < p.pieces.size(); ++i) {
-            if (p.pieces[i].text.isEmpty())
-                continue;
-            if (p.pieces[i].kind == Piece::Text)
-                tail = p.pieces[i].node;
+            if (p.pieces[i].text.isEmpty()) continue;
+            if (p.pieces[i].kind == Piece::Text) tail = p.pieces[i].node;
             break;
         }
     }
-    if (tail)
-        dialect.tidyTail(tail);
+    if (tail) dialect.tidyTail(tail);
 
     if (anchor.parent() && dialect.isEmptyText(anchor)) {
         pugi::xml_node container = anchor.parent();
@@ -179,33 +170,33 @@ void replaceInParagraph(const Dialect& dialect, pugi::xml_node paragraph, const 
     }
 }
 
-struct StringWriter final : pugi::xml_writer {
+struct StringWriter final : pugi::xml_writer
+{
     std::string data;
-    void write(const void* bytes, size_t size) override { data.append(static_cast<const char*>(bytes), size); }
+    void write(const void *bytes, size_t size) override { data.append(static_cast<const char *>(bytes), size); }
 };
 
 // The target of the package's officeDocument relationship.
-std::string wordMainPart(const QByteArray& rels)
+std::string wordMainPart(const QByteArray &rels)
 {
     pugi::xml_document doc;
     if (doc.load_buffer(rels.constData(), std::size_t(rels.size()))) {
         for (pugi::xml_node r : doc.document_element().children()) {
             const std::string_view type = r.attribute("Type").value();
-            if (detail::localName(r.name()) != "Relationship" || !type.ends_with("/officeDocument"))
-                continue;
+            if (detail::localName(r.name()) != "Relationship" || !type.ends_with("/officeDocument")) continue;
             std::string_view target = r.attribute("Target").value();
             while (target.starts_with('/') || target.starts_with("./"))
                 target.remove_prefix(target.starts_with('/') ? 1 : 2);
-            if (!target.empty())
-                return std::string(target);
+            if (!target.empty()) return std::string(target);
         }
     }
     return "word/document.xml";
 }
 
-}  // namespace
+} // namespace
 
-struct Document::Impl {
+struct Document::Impl
+{
     QString templatePath;
     Format format = Format::Docx;
     std::unique_ptr<detail::ZipPackage> package;
@@ -216,10 +207,10 @@ struct Document::Impl {
 
 Document::Document() = default;
 Document::~Document() = default;
-Document::Document(Document&&) noexcept = default;
-Document& Document::operator=(Document&&) noexcept = default;
+Document::Document(Document &&) noexcept = default;
+Document &Document::operator=(Document &&) noexcept = default;
 
-void Document::open(const QString& templatePath)
+void Document::open(const QString &templatePath)
 {
     close();
     auto impl = std::make_unique<Impl>();
@@ -235,8 +226,7 @@ void Document::open(const QString& templatePath)
     file.close();
 
     if (const auto mimetype = impl->package->read("mimetype")) {
-        if (!mimetype->startsWith("application/vnd.oasis.opendocument.text"))
-            throw Error(notATextDocument(shown));
+        if (!mimetype->startsWith("application/vnd.oasis.opendocument.text")) throw Error(notATextDocument(shown));
         impl->format = Format::Odt;
         impl->mainPart = "content.xml";
     } else if (impl->package->contains("[Content_Types].xml")) {
@@ -247,24 +237,20 @@ void Document::open(const QString& templatePath)
     }
 
     const auto main = impl->package->read(impl->mainPart);
-    if (!main)
-        throw Error(notATextDocument(shown));
+    if (!main) throw Error(notATextDocument(shown));
     const pugi::xml_parse_result parsed = impl->xml.load_buffer(main->constData(), std::size_t(main->size()),
                                                                 pugi::parse_full | pugi::parse_ws_pcdata);
     if (!parsed)
         throw Error(QStringLiteral("O arquivo \"%1\" está danificado: %2 em %3 (posição %4).")
-                        .arg(shown, QString::fromUtf8(parsed.description()),
-                             QString::fromStdString(impl->mainPart))
-                        .arg(parsed.offset));
+                            .arg(shown, QString::fromUtf8(parsed.description()), QString::fromStdString(impl->mainPart))
+                            .arg(parsed.offset));
     // Saved as UTF-8 whatever it was read as.
     for (pugi::xml_node n : impl->xml.children())
-        if (n.type() == pugi::node_declaration && n.attribute("encoding"))
-            n.attribute("encoding").set_value("UTF-8");
+        if (n.type() == pugi::node_declaration && n.attribute("encoding")) n.attribute("encoding").set_value("UTF-8");
 
-    impl->dialect = impl->format == Format::Odt ? detail::makeOdfDialect(impl->xml)
-                                                : detail::makeWordDialect(impl->xml);
-    if (!impl->dialect)
-        throw Error(notATextDocument(shown));
+    impl->dialect =
+            impl->format == Format::Odt ? detail::makeOdfDialect(impl->xml) : detail::makeWordDialect(impl->xml);
+    if (!impl->dialect) throw Error(notATextDocument(shown));
     d = std::move(impl);
 }
 
@@ -283,27 +269,23 @@ QString Document::templatePath() const
     return d ? d->templatePath : QString();
 }
 
-bool Document::replaceFirst(const QString& placeholder, const QString& value)
+bool Document::replaceFirst(const QString &placeholder, const QString &value)
 {
-    if (!d)
-        throw Error(QStringLiteral("Nenhum documento aberto."));
-    if (placeholder.isEmpty() || placeholder.contains(QChar(detail::kObjectMark)))
-        return false;
+    if (!d) throw Error(QStringLiteral("Nenhum documento aberto."));
+    if (placeholder.isEmpty() || placeholder.contains(QChar(detail::kObjectMark))) return false;
     const QString cleaned = cleanValue(value);
     return d->dialect->forEachParagraph([&](pugi::xml_node paragraph) {
         const ParagraphText text = d->dialect->collect(paragraph);
         const qsizetype at = text.text.indexOf(placeholder);
-        if (at < 0)
-            return false;
+        if (at < 0) return false;
         replaceInParagraph(*d->dialect, paragraph, text, at, at + placeholder.size(), cleaned);
         return true;
     });
 }
 
-void Document::saveAs(const QString& outputPath)
+void Document::saveAs(const QString &outputPath)
 {
-    if (!d)
-        throw Error(QStringLiteral("Nenhum documento aberto."));
+    if (!d) throw Error(QStringLiteral("Nenhum documento aberto."));
     StringWriter writer;
     d->xml.save(writer, "", pugi::format_raw, pugi::encoding_utf8);
     d->package->saveWithEntryReplaced(outputPath, d->mainPart, QByteArray::fromStdString(writer.data));
@@ -314,4 +296,4 @@ void Document::close()
     d.reset();
 }
 
-}  // namespace docfill
+} // namespace docfill

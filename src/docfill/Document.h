@@ -19,17 +19,18 @@ enum class Format { Docx, Odt };
 //
 // Errors (missing or damaged template, output that cannot be written) are
 // thrown as docfill::Error with a message that names the file.
-class Document {
+class Document
+{
 public:
     Document();
     ~Document();
-    Document(Document&&) noexcept;
-    Document& operator=(Document&&) noexcept;
-    Document(const Document&) = delete;
-    Document& operator=(const Document&) = delete;
+    Document(Document &&) noexcept;
+    Document &operator=(Document &&) noexcept;
+    Document(const Document &) = delete;
+    Document &operator=(const Document &) = delete;
 
     // DOCX or ODT, recognised by the content of the file, not its name.
-    void open(const QString& templatePath);
+    void open(const QString &templatePath);
     bool isOpen() const;
     Format format() const;
     QString templatePath() const;
@@ -41,11 +42,11 @@ public:
     // of the first one. A carriage return (13) in the value ends the paragraph
     // and continues in a new one with the same paragraph and run formatting;
     // a tab becomes a tab; other control characters are dropped.
-    bool replaceFirst(const QString& placeholder, const QString& value);
+    bool replaceFirst(const QString &placeholder, const QString &value);
 
     // Writes the filled document. The output appears complete or not at all;
     // an existing file of that name is replaced. The document stays open.
-    void saveAs(const QString& outputPath);
+    void saveAs(const QString &outputPath);
 
     void close();
 
@@ -54,4 +55,4 @@ private:
     std::unique_ptr<Impl> d;
 };
 
-}  // namespace docfill
+} // namespace docfill

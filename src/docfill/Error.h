@@ -8,15 +8,15 @@ namespace docfill {
 
 // Raised for anything the user has to act on (missing template, damaged file,
 // folder that cannot be written). The text is ready to be shown as it is.
-class Error : public std::runtime_error {
+class Error : public std::runtime_error
+{
 public:
-    explicit Error(const QString& message)
-        : std::runtime_error(message.toStdString()), message_(message) {}
+    explicit Error(const QString &message) : std::runtime_error(message.toStdString()), message_(message) { }
 
-    const QString& message() const noexcept { return message_; }
+    const QString &message() const noexcept { return message_; }
 
 private:
     QString message_;
 };
 
-}  // namespace docfill
+} // namespace docfill

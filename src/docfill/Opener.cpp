@@ -8,10 +8,10 @@ namespace docfill {
 
 Opener desktopOpener()
 {
-    return [](const QUrl& url) { return QDesktopServices::openUrl(url); };
+    return [](const QUrl &url) { return QDesktopServices::openUrl(url); };
 }
 
-OpenResult openInWordProcessor(const QString& filePath, const Opener& opener)
+OpenResult openInWordProcessor(const QString &filePath, const Opener &opener)
 {
     OpenResult result;
     const QFileInfo info(filePath);
@@ -24,8 +24,8 @@ OpenResult openInWordProcessor(const QString& filePath, const Opener& opener)
     if (!result.opened)
         result.message = QStringLiteral("Não foi possível abrir o documento no processador de texto.\n"
                                         "O arquivo foi gravado em:\n%1")
-                             .arg(result.filePath);
+                                 .arg(result.filePath);
     return result;
 }
 
-}  // namespace docfill
+} // namespace docfill

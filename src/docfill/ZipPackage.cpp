@@ -16,7 +16,8 @@
 namespace docfill::detail {
 namespace {
 
-struct ZipErrorText {
+struct ZipErrorText
+{
     zip_error_t error;
     ZipErrorText() { zip_error_init(&error); }
     ~ZipErrorText() { zip_error_fini(&error); }
@@ -24,7 +25,7 @@ struct ZipErrorText {
 };
 
 // libzip takes UTF-8 names on Windows and the file system's bytes elsewhere.
-QByteArray zipFileName(const QString& path)
+QByteArray zipFileName(const QString &path)
 {
 #ifdef Q_OS_WIN
     return path.toUtf8();
@@ -33,20 +34,19 @@ QByteArray zipFileName(const QString& path)
 #endif
 }
 
-QString damaged(const QString& file, const QString& why)
+QString damaged(const QString &file, const QString &why)
 {
     return QStringLiteral("O arquivo \"%1\" não é um documento válido ou está danificado (%2).").arg(file, why);
 }
 
-}  // namespace
+} // namespace
 
 ZipPackage::ZipPackage(QByteArray bytes, QString displayName)
     : bytes_(std::move(bytes)), displayName_(std::move(displayName))
 {
     ZipErrorText err;
-    zip_source_t* source = zip_source_buffer_create(bytes_.constData(), zip_uint64_t(bytes_.size()), 0, &err.error);
-    if (!source)
-        throw Error(damaged(displayName_, err.text()));
+    zip_source_t *source = zip_source_buffer_create(bytes_.constData(), zip_uint64_t(bytes_.size()), 0, &err.error);
+    if (!source) throw Error(damaged(displayName_, err.text()));
     // No strict consistency check: word processors accept packages whose
     // local headers differ harmlessly from the directory; a damaged entry
     // still fails its checksum when it is read.
@@ -59,36 +59,32 @@ ZipPackage::ZipPackage(QByteArray bytes, QString displayName)
 
 ZipPackage::~ZipPackage()
 {
-    if (archive_)
-        zip_discard(archive_);
+    if (archive_) zip_discard(archive_);
 }
 
-bool ZipPackage::contains(const std::string& name) const
+bool ZipPackage::contains(const std::string &name) const
 {
     return zip_name_locate(archive_, name.c_str(), 0) >= 0;
 }
 
-std::optional<QByteArray> ZipPackage::read(const std::string& name) const
+std::optional<QByteArray> ZipPackage::read(const std::string &name) const
 {
     const zip_int64_t index = zip_name_locate(archive_, name.c_str(), 0);
-    if (index < 0)
-        return std::nullopt;
+    if (index < 0) return std::nullopt;
     zip_stat_t st;
     zip_stat_init(&st);
-    if (zip_stat_index(archive_, zip_uint64_t(index), 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE)
-        || st.size > zip_uint64_t(512) * 1024 * 1024)
+    if (zip_stat_index(archive_, zip_uint64_t(index), 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE) ||
+        st.size > zip_uint64_t(512) * 1024 * 1024)
         throw Error(damaged(displayName_, QString::fromStdString(name)));
 
-    std::unique_ptr<zip_file_t, int (*)(zip_file_t*)> file(zip_fopen_index(archive_, zip_uint64_t(index), 0),
+    std::unique_ptr<zip_file_t, int (*)(zip_file_t *)> file(zip_fopen_index(archive_, zip_uint64_t(index), 0),
                                                             zip_fclose);
-    if (!file)
-        throw Error(damaged(displayName_, QString::fromStdString(name)));
+    if (!file) throw Error(damaged(displayName_, QString::fromStdString(name)));
     QByteArray data(qsizetype(st.size), Qt::Uninitialized);
     qsizetype done = 0;
     while (done < data.size()) {
         const zip_int64_t n = zip_fread(file.get(), data.data() + done, zip_uint64_t(data.size() - done));
-        if (n <= 0)
-            break;
+        if (n <= 0) break;
         done += qsizetype(n);
     }
     // The checksum is compared when the end of the entry is reached: read
@@ -99,63 +95,52 @@ std::optional<QByteArray> ZipPackage::read(const std::string& name) const
     return data;
 }
 
-void ZipPackage::saveWithEntryReplaced(const QString& outputPath, const std::string& name,
-                                       const QByteArray& data) const
+void ZipPackage::saveWithEntryReplaced(const QString &outputPath, const std::string &name, const QByteArray &data) const
 {
     const QFileInfo target(outputPath);
     const QString shown = QDir::toNativeSeparators(target.absoluteFilePath());
-    auto cannotWrite = [&](const QString& why) {
+    auto cannotWrite = [&](const QString &why) {
         return Error(QStringLiteral("Não foi possível gravar o documento \"%1\": %2").arg(shown, why));
     };
-    if (target.isDir())
-        throw cannotWrite(QStringLiteral("já existe uma pasta com esse nome"));
+    if (target.isDir()) throw cannotWrite(QStringLiteral("já existe uma pasta com esse nome"));
 
     // A copy of the template under a temporary name; libzip rewrites it in
     // place, copying the unchanged entries as they are stored.
     QTemporaryFile temp(target.absolutePath() + QStringLiteral("/.velmora-XXXXXX.tmp"));
-    if (!temp.open())
-        throw cannotWrite(temp.errorString());
+    if (!temp.open()) throw cannotWrite(temp.errorString());
     const QString tempPath = temp.fileName();
-    if (temp.write(bytes_) != bytes_.size() || !temp.flush())
-        throw cannotWrite(temp.errorString());
+    if (temp.write(bytes_) != bytes_.size() || !temp.flush()) throw cannotWrite(temp.errorString());
     temp.close();
-    temp.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
-                        | QFileDevice::ReadOther);
+    temp.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
+                        QFileDevice::ReadOther);
 
     int code = 0;
-    zip_t* archive = zip_open(zipFileName(tempPath).constData(), 0, &code);
+    zip_t *archive = zip_open(zipFileName(tempPath).constData(), 0, &code);
     if (!archive) {
         ZipErrorText err;
         zip_error_set(&err.error, code, errno);
         throw cannotWrite(err.text());
     }
-    auto fail = [&](zip_source_t* unused) {
+    auto fail = [&](zip_source_t *unused) {
         const QString why = QString::fromLocal8Bit(zip_strerror(archive));
-        if (unused)
-            zip_source_free(unused);
+        if (unused) zip_source_free(unused);
         zip_discard(archive);
         throw cannotWrite(why);
     };
     const zip_int64_t index = zip_name_locate(archive, name.c_str(), 0);
-    if (index < 0)
-        fail(nullptr);
-    zip_source_t* replacement = zip_source_buffer(archive, data.constData(), zip_uint64_t(data.size()), 0);
-    if (!replacement)
-        fail(nullptr);
-    if (zip_file_replace(archive, zip_uint64_t(index), replacement, 0) != 0)
-        fail(replacement);
-    if (zip_set_file_compression(archive, zip_uint64_t(index), ZIP_CM_DEFLATE, 0) != 0)
-        fail(nullptr);
-    if (zip_close(archive) != 0)
-        fail(nullptr);
+    if (index < 0) fail(nullptr);
+    zip_source_t *replacement = zip_source_buffer(archive, data.constData(), zip_uint64_t(data.size()), 0);
+    if (!replacement) fail(nullptr);
+    if (zip_file_replace(archive, zip_uint64_t(index), replacement, 0) != 0) fail(replacement);
+    if (zip_set_file_compression(archive, zip_uint64_t(index), ZIP_CM_DEFLATE, 0) != 0) fail(nullptr);
+    if (zip_close(archive) != 0) fail(nullptr);
 
     std::error_code renamed;
     // Replaces an existing file in one step (rename(2), MoveFileEx on Windows).
     std::filesystem::rename(std::filesystem::path(tempPath.toStdU16String()),
                             std::filesystem::path(target.absoluteFilePath().toStdU16String()), renamed);
-    if (renamed)
-        throw cannotWrite(QString::fromLocal8Bit(renamed.message().c_str()));
-    temp.setAutoRemove(false);  // it is the output now
+    if (renamed) throw cannotWrite(QString::fromLocal8Bit(renamed.message().c_str()));
+    temp.setAutoRemove(false); // it is the output now
 }
 
-}  // namespace docfill::detail
+} // namespace docfill::detail

@@ -13,26 +13,27 @@ namespace docfill::detail {
 // A zip package held in memory. Rewriting one entry copies every other entry
 // as it is stored (same bytes, same compression, same order), which is what
 // keeps `mimetype` first and uncompressed in an ODF package.
-class ZipPackage {
+class ZipPackage
+{
 public:
     // Throws Error naming displayName when the bytes are not a zip archive.
     ZipPackage(QByteArray bytes, QString displayName);
     ~ZipPackage();
-    ZipPackage(const ZipPackage&) = delete;
-    ZipPackage& operator=(const ZipPackage&) = delete;
+    ZipPackage(const ZipPackage &) = delete;
+    ZipPackage &operator=(const ZipPackage &) = delete;
 
-    bool contains(const std::string& name) const;
+    bool contains(const std::string &name) const;
     // nullopt when there is no such entry; throws Error when it cannot be read.
-    std::optional<QByteArray> read(const std::string& name) const;
+    std::optional<QByteArray> read(const std::string &name) const;
     // Writes the package to outputPath with one existing entry replaced
     // (deflated). The file is built under a temporary name in the target
     // folder and renamed when complete, so it appears whole or not at all.
-    void saveWithEntryReplaced(const QString& outputPath, const std::string& name, const QByteArray& data) const;
+    void saveWithEntryReplaced(const QString &outputPath, const std::string &name, const QByteArray &data) const;
 
 private:
     QByteArray bytes_;
     QString displayName_;
-    struct zip* archive_ = nullptr;
+    struct zip *archive_ = nullptr;
 };
 
-}  // namespace docfill::detail
+} // namespace docfill::detail

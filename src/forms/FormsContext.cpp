@@ -6,13 +6,13 @@
 
 namespace {
 // Firebird status codes of the refusals a user meets every day.
-constexpr long kIscForeignKey = 335544466;       // row still referenced (or missing parent)
-constexpr long kIscNotValid = 335544347;         // NOT NULL / domain check
-constexpr long kIscNoDup = 335544349;            // duplicate in a unique index
-constexpr long kIscUniqueKey = 335544665;        // unique or primary key violation
-constexpr long kIscCheck = 335544558;            // CHECK constraint
+constexpr long kIscForeignKey = 335544466; // row still referenced (or missing parent)
+constexpr long kIscNotValid = 335544347; // NOT NULL / domain check
+constexpr long kIscNoDup = 335544349; // duplicate in a unique index
+constexpr long kIscUniqueKey = 335544665; // unique or primary key violation
+constexpr long kIscCheck = 335544558; // CHECK constraint
 constexpr long kIscStringTruncation = 335544914; // text longer than the column
-constexpr long kIscTransliteration = 335544565;  // character the database cannot keep
+constexpr long kIscTransliteration = 335544565; // character the database cannot keep
 } // namespace
 
 QString DatabaseRefusalText(const sql::Error &err)
@@ -43,8 +43,7 @@ QString DatabaseRefusalText(const sql::Error &err)
     else if (err.hasCode(kIscTransliteration))
         sentence = QStringLiteral("Não foi possível gravar: o texto tem um caractere que o banco de "
                                   "dados não aceita.");
-    if (sentence.isEmpty())
-        return server;
+    if (sentence.isEmpty()) return server;
     return sentence + QStringLiteral("\n\n") + server;
 }
 

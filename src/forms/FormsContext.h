@@ -6,7 +6,9 @@
 #include <functional>
 
 class QWidget;
-namespace sql { class Error; }
+namespace sql {
+class Error;
+}
 
 // The sentence shown for a database refusal: what happened in plain
 // Portuguese first, then the server's own text. Errors the program does not

@@ -15,8 +15,7 @@ QString likePrefixPattern(const QString &typed)
     QString out;
     out.reserve(typed.size() + 1);
     for (QChar c : typed) {
-        if (c == u'\\' || c == u'%' || c == u'_')
-            out += u'\\';
+        if (c == u'\\' || c == u'%' || c == u'_') out += u'\\';
         out += c;
     }
     out += u'%';

@@ -7,7 +7,9 @@
 #include <utility>
 #include <vector>
 
-namespace sql { class Query; }
+namespace sql {
+class Query;
+}
 
 // The text a search form sends: three lines (SELECT, WHERE, ORDER BY) plus the
 // values of the parameters the WHERE line names. Typed text never goes into the
@@ -15,7 +17,7 @@ namespace sql { class Query; }
 // matched literally.
 struct SearchStatement
 {
-    QString where;                                    // may be empty
+    QString where; // may be empty
     std::vector<std::pair<QString, QVariant>> params; // name without ':' and its value
 };
 

@@ -14,14 +14,12 @@
 namespace {
 void reloadStates()
 {
-    if (!Dm->QUf.isActive())
-        Dm->QUf.open();
+    if (!Dm->QUf.isActive()) Dm->QUf.open();
     Dm->QUf.recordCount();
 }
 } // namespace
 
-TFCaDCid::TFCaDCid(QWidget *parent)
-    : TFCaDPadrao(QStringLiteral("Cidade"), Dm->QCidade, Dm->TsCadastros, {}, parent)
+TFCaDCid::TFCaDCid(QWidget *parent) : TFCaDPadrao(QStringLiteral("Cidade"), Dm->QCidade, Dm->TsCadastros, {}, parent)
 {
     EdDescricao = new DbEdit(&Dm->DsCidade, QStringLiteral("DESCRICAO"));
     EdDescricao->setObjectName(QStringLiteral("EdDescricao"));

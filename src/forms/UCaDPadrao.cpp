@@ -25,9 +25,9 @@ QPushButton *flatButton(const QString &text, QWidget *parent)
     b->setCursor(Qt::PointingHandCursor);
     b->setFocusPolicy(Qt::NoFocus);
     b->setMinimumSize(96, 32);
-    b->setStyleSheet(QStringLiteral(
-        "QPushButton { background: #1F4E79; color: white; font-weight: bold; border-radius: 4px; padding: 4px 14px; }"
-        "QPushButton:hover { background: #2E8B9A; }"));
+    b->setStyleSheet(QStringLiteral("QPushButton { background: #1F4E79; color: white; font-weight: bold; "
+                                    "border-radius: 4px; padding: 4px 14px; }"
+                                    "QPushButton:hover { background: #2E8B9A; }"));
     return b;
 }
 
@@ -99,15 +99,13 @@ QLabel *TFCaDPadrao::addField(const QString &label, QWidget *field, int row, int
         QFont f = lb->font();
         f.setBold(true);
         lb->setFont(f);
-        if (row > 0)
-            lb->setContentsMargins(0, 6, 0, 0);  // air between one field and the next label
+        if (row > 0) lb->setContentsMargins(0, 6, 0, 0); // air between one field and the next label
         m_fields->addWidget(lb, row * 2, column, 1, columnSpan);
     }
     field->setParent(body());
     m_fields->addWidget(field, row * 2 + 1, column, 1, columnSpan);
     m_enter.insert(field, enter);
-    if (!m_first)
-        m_first = field;
+    if (!m_first) m_first = field;
     return lb;
 }
 
@@ -126,29 +124,22 @@ bool TFCaDPadrao::rowModified()
 void TFCaDPadrao::showEvent(QShowEvent *e)
 {
     BorderlessWindow::showEvent(e);
-    if (m_protocol.focusFirstOnShow && m_first)
-        m_first->setFocus();
+    if (m_protocol.focusFirstOnShow && m_first) m_first->setFocus();
 }
 
 bool TFCaDPadrao::BtnGravarClick()
 {
     try {
-        if (m_protocol.focusFirstBeforeSave && m_first)
-            m_first->setFocus();
-        if (!flushEditors())
-            return false;  // the editor said why; the focus stays in it
-        const bool editing = m_dataset->state() == sql::DatasetState::Edit
-                             || m_dataset->state() == sql::DatasetState::Insert;
+        if (m_protocol.focusFirstBeforeSave && m_first) m_first->setFocus();
+        if (!flushEditors()) return false; // the editor said why; the focus stays in it
+        const bool editing =
+                m_dataset->state() == sql::DatasetState::Edit || m_dataset->state() == sql::DatasetState::Insert;
         if (m_protocol.postBeforeStart) {
-            if (editing)
-                m_dataset->post();
-            if (!m_transaction->inTransaction())
-                m_transaction->start();
+            if (editing) m_dataset->post();
+            if (!m_transaction->inTransaction()) m_transaction->start();
         } else {
-            if (!m_transaction->inTransaction())
-                m_transaction->start();
-            if (editing)
-                m_dataset->post();
+            if (!m_transaction->inTransaction()) m_transaction->start();
+            if (editing) m_dataset->post();
         }
         m_appliedUncommitted = true;
         m_transaction->commitRetaining();
@@ -166,8 +157,7 @@ bool TFCaDPadrao::BtnGravarClick()
 void TFCaDPadrao::BtnCancelarClick()
 {
     guarded(this, [&] {
-        if (m_protocol.cancelTransaction && !m_transaction->inTransaction())
-            m_transaction->start();
+        if (m_protocol.cancelTransaction && !m_transaction->inTransaction()) m_transaction->start();
         m_dataset->cancel();
         // Only what this form applied without committing is rolled back; rows
         // an enclosing form applied in the same transaction are kept.
@@ -181,8 +171,7 @@ void TFCaDPadrao::BtnCancelarClick()
 
 bool TFCaDPadrao::FormCloseQuery()
 {
-    if (!m_protocol.closeQuery || !rowModified())
-        return true;
+    if (!m_protocol.closeQuery || !rowModified()) return true;
     switch (dialogs().saveChanges(QStringLiteral("O Arquivo foi alterado! Deseja salvar as alterações?"))) {
     case Dialogs::SaveAnswer::Save:
         return BtnGravarClick();
@@ -208,8 +197,7 @@ void TFCaDPadrao::closeEvent(QCloseEvent *e)
         return;
     }
     if (FormCloseQuery()) {
-        if (!m_leaving)
-            leave(QDialog::Rejected);
+        if (!m_leaving) leave(QDialog::Rejected);
         e->accept();
     } else {
         e->ignore();

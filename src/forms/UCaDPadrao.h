@@ -8,10 +8,15 @@ class QGridLayout;
 class QKeyEvent;
 class QLabel;
 class QPushButton;
-namespace sql { class Query; class Transaction; }
+namespace sql {
+class Query;
+class Transaction;
+} // namespace sql
 
 class DbLookupCombo;
-namespace sql { class DataSource; }
+namespace sql {
+class DataSource;
+}
 
 // A drop-down list that stores `keyField` of the edited row and shows
 // `listField` of the list dataset.
@@ -23,10 +28,11 @@ enum class EnterRule { None, NextField, Save };
 
 // How a record form saves and cancels (the company and the configuration
 // forms order the steps differently and ask nothing on close).
-struct RecordProtocol {
-    bool postBeforeStart = false;    // post, then start the transaction if needed
-    bool closeQuery = true;          // ask "O Arquivo foi alterado!..." on a modified close
-    bool cancelTransaction = true;   // Cancel touches the transaction
+struct RecordProtocol
+{
+    bool postBeforeStart = false; // post, then start the transaction if needed
+    bool closeQuery = true; // ask "O Arquivo foi alterado!..." on a modified close
+    bool cancelTransaction = true; // Cancel touches the transaction
     bool focusFirstOnShow = true;
     bool focusFirstBeforeSave = false;
 };

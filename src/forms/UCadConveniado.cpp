@@ -45,7 +45,7 @@ TFCadConveniado::TFCadConveniado(sql::Query &specialityList, QWidget *parent)
     addField(QStringLiteral("Endereço"), EdEndereco, 4, 0, 2);
 
     EdCidade = LookupCombo(ds, QStringLiteral("CODCIDADE"), &Dm->DsCidade, QStringLiteral("CODCIDADE"),
-                       QStringLiteral("DESCRICAO"));
+                           QStringLiteral("DESCRICAO"));
     EdCidade->setObjectName(QStringLiteral("EdCidade"));
     addField(QStringLiteral("Cidade"), EdCidade, 5, 0, 2);
 
@@ -57,8 +57,7 @@ TFCadConveniado::TFCadConveniado(sql::Query &specialityList, QWidget *parent)
 
     // FormCreate: the cities for the list, then the specialities of the search.
     guarded(this, [&] {
-        if (!Dm->QCidade.isActive())
-            Dm->QCidade.open();
+        if (!Dm->QCidade.isActive()) Dm->QCidade.open();
         Dm->QCidade.recordCount();
         specialityList.close();
         specialityList.open();

@@ -16,7 +16,7 @@ class TFCadConveniado : public TFCaDPadrao
 public:
     TFCadConveniado(sql::Query &specialityList, QWidget *parent = nullptr);
 
-    DbEdit *EdDescricao = nullptr;         // NOME
+    DbEdit *EdDescricao = nullptr; // NOME
     DbComboBox *EdEspecialidade = nullptr; // ESPECIALIDADE
     DbMoneyEdit *EdValorConsulta = nullptr;
     DbMoneyEdit *EdValorPlano = nullptr;

@@ -3,8 +3,7 @@
 #include <DbEditors.h>
 #include <UDm.h>
 
-TFCadUf::TFCadUf(QWidget *parent)
-    : TFCaDPadrao(QStringLiteral("Estado"), Dm->QUf, Dm->TsCadSimples, {}, parent)
+TFCadUf::TFCadUf(QWidget *parent) : TFCaDPadrao(QStringLiteral("Estado"), Dm->QUf, Dm->TsCadSimples, {}, parent)
 {
     EdDescricao = new DbEdit(&Dm->DsUf, QStringLiteral("DESCRICAO"));
     EdDescricao->setObjectName(QStringLiteral("EdDescricao"));

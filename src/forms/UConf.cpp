@@ -28,8 +28,7 @@ TFConf::TFConf(QWidget *parent)
 void TFConf::PrepareEdit()
 {
     sql::Query &q = Dm->QConf;
-    if (!q.isActive())
-        q.open();
+    if (!q.isActive()) q.open();
     if (q.state() == sql::DatasetState::Browse) {
         if (q.isEmpty())
             q.append();

@@ -38,7 +38,7 @@ TFEmpresa::TFEmpresa(QWidget *parent)
     EdCnpj->setObjectName(QStringLiteral("EdCnpj"));
     addField(QStringLiteral("CNPJ"), EdCnpj, 2, 0, 1, EnterRule::None);
     EdCidade = LookupCombo(ds, QStringLiteral("CODCIDADE"), &Dm->DsCidade, QStringLiteral("CODCIDADE"),
-                       QStringLiteral("DESCRICAO"));
+                           QStringLiteral("DESCRICAO"));
     EdCidade->setObjectName(QStringLiteral("EdCidade"));
     addField(QStringLiteral("Cidade"), EdCidade, 3, 0, 2, EnterRule::None);
 
@@ -46,16 +46,14 @@ TFEmpresa::TFEmpresa(QWidget *parent)
     // one), then the cities for the list.
     guarded(this, [] {
         sql::Query &q = Dm->QEmpresa;
-        if (!q.isActive())
-            q.open();
+        if (!q.isActive()) q.open();
         if (q.state() == sql::DatasetState::Browse) {
             if (q.isEmpty())
                 q.append();
             else
                 q.edit();
         }
-        if (!Dm->QCidade.isActive())
-            Dm->QCidade.open();
+        if (!Dm->QCidade.isActive()) Dm->QCidade.open();
         Dm->QCidade.recordCount();
     });
     resize(480, 300);

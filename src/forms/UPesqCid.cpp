@@ -5,7 +5,10 @@
 #include <UDm.h>
 
 TFPesqCid::TFPesqCid(QWidget *parent)
-    : TFPesqPadrao({QStringLiteral("Pesquisa"), &Dm->QCidade, &Dm->DsCidade, QStringLiteral("CIDADES"),
+    : TFPesqPadrao({QStringLiteral("Pesquisa"),
+                    &Dm->QCidade,
+                    &Dm->DsCidade,
+                    QStringLiteral("CIDADES"),
                     QStringLiteral("DESCRICAO"),
                     {QStringLiteral("CODCIDADE"), QStringLiteral("DESCRICAO"), QStringLiteral("LKUF")}},
                    parent)
@@ -16,8 +19,7 @@ TFPesqCid::TFPesqCid(QWidget *parent)
 void TFPesqCid::openExtras()
 {
     // LKUF reads the abbreviation from QUf.
-    if (!Dm->QUf.isActive())
-        Dm->QUf.open();
+    if (!Dm->QUf.isActive()) Dm->QUf.open();
     Dm->QUf.recordCount();
 }
 

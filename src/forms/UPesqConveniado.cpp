@@ -15,20 +15,23 @@
 #include <QMenu>
 
 TFPesqConveniado::TFPesqConveniado(PrintHandler print, QWidget *parent)
-    : TFPesqPadrao({QStringLiteral("Conveniados"), &Dm->QConveniados, &Dm->DsConveniados,
-                    QStringLiteral("CONVENIADOS"), QStringLiteral("NOME"),
+    : TFPesqPadrao({QStringLiteral("Conveniados"),
+                    &Dm->QConveniados,
+                    &Dm->DsConveniados,
+                    QStringLiteral("CONVENIADOS"),
+                    QStringLiteral("NOME"),
                     {QStringLiteral("NOME"), QStringLiteral("ESPECIALIDADE"), QStringLiteral("VALORPLANO"),
                      QStringLiteral("FONE")}},
                    parent),
       m_lista(std::make_unique<sql::Query>(Dm->Db, Dm->Ts)), m_print(std::move(print))
 {
-    m_lista->setSql(QStringList{QStringLiteral("SELECT DISTINCT(ESPECIALIDADE) AS ESPECIALIDADE"),
-                                QStringLiteral("FROM CONVENIADOS"), QStringLiteral("ORDER BY ESPECIALIDADE")});
+    m_lista->setSql(QStringList {QStringLiteral("SELECT DISTINCT(ESPECIALIDADE) AS ESPECIALIDADE"),
+                                 QStringLiteral("FROM CONVENIADOS"), QStringLiteral("ORDER BY ESPECIALIDADE")});
 
-    Grid->setColumns({GridColumn{QStringLiteral("NOME"), QString(), 270, QString()},
-                      GridColumn{QStringLiteral("ESPECIALIDADE"), QString(), 200, QString()},
-                      GridColumn{QStringLiteral("VALORPLANO"), QString(), 90, QString()},
-                      GridColumn{QStringLiteral("FONE"), QString(), 120, QString()}});
+    Grid->setColumns({GridColumn {QStringLiteral("NOME"), QString(), 270, QString()},
+                      GridColumn {QStringLiteral("ESPECIALIDADE"), QString(), 200, QString()},
+                      GridColumn {QStringLiteral("VALORPLANO"), QString(), 90, QString()},
+                      GridColumn {QStringLiteral("FONE"), QString(), 120, QString()}});
 
     CBESPECIALIDADE = new QComboBox;
     CBESPECIALIDADE->setObjectName(QStringLiteral("CBESPECIALIDADE"));
@@ -84,8 +87,7 @@ void TFPesqConveniado::CBESPECIALIDADEKeyPress()
     SearchField = QStringLiteral("ESPECIALIDADE");
     guarded(this, [&] {
         RunSearch(searchsql::prefix(SearchField, CBESPECIALIDADE->currentText()));
-        if (!dataset().isEmpty())
-            Grid->setFocus();
+        if (!dataset().isEmpty()) Grid->setFocus();
     });
 }
 

@@ -26,7 +26,7 @@ QList<GridColumn> ColumnsOf(const QStringList &fieldNames)
 {
     QList<GridColumn> out;
     for (const QString &name : fieldNames)
-        out.append(GridColumn{name, QString(), -1, QString()});
+        out.append(GridColumn {name, QString(), -1, QString()});
     return out;
 }
 
@@ -52,8 +52,7 @@ void TFPesqPadrao::FormCreate()
 {
     guarded(this, [&] {
         openExtras();
-        if (!m_dataset->isActive())
-            m_dataset->open();
+        if (!m_dataset->isActive()) m_dataset->open();
         afterOpen();
     });
 }
@@ -88,9 +87,15 @@ void TFPesqPadrao::FormShow()
 bool TFPesqPadrao::FormKeyDown(QKeyEvent *e)
 {
     switch (e->key()) {
-    case Qt::Key_F2: ImNovoClick(); return true;
-    case Qt::Key_F3: ImLocClick(); return true;
-    case Qt::Key_F4: ImAlterarClick(); return true;
+    case Qt::Key_F2:
+        ImNovoClick();
+        return true;
+    case Qt::Key_F3:
+        ImLocClick();
+        return true;
+    case Qt::Key_F4:
+        ImAlterarClick();
+        return true;
     case Qt::Key_Delete:
         if (e->modifiers() & Qt::ControlModifier) {
             ExcluirArquivo1Click();
@@ -133,8 +138,7 @@ void TFPesqPadrao::openRecordForm()
 void TFPesqPadrao::ImNovoClick()
 {
     guarded(this, [&] {
-        if (!m_dataset->isActive())
-            m_dataset->open();
+        if (!m_dataset->isActive()) m_dataset->open();
         m_dataset->append();
         openRecordForm();
     });
@@ -143,10 +147,9 @@ void TFPesqPadrao::ImNovoClick()
 void TFPesqPadrao::ImAlterarClick()
 {
     guarded(this, [&] {
-        if (!m_dataset->isActive())
-            m_dataset->open();
+        if (!m_dataset->isActive()) m_dataset->open();
         if (m_dataset->isEmpty())
-            m_dataset->append();  // an empty dataset put into edit starts a new row
+            m_dataset->append(); // an empty dataset put into edit starts a new row
         else
             m_dataset->edit();
         openRecordForm();
@@ -161,8 +164,7 @@ void TFPesqPadrao::ImLocClick()
 
 void TFPesqPadrao::GridKeyPress()
 {
-    if (m_dataset->isActive() && !m_dataset->isEmpty())
-        ImAlterarClick();
+    if (m_dataset->isActive() && !m_dataset->isEmpty()) ImAlterarClick();
 }
 
 void TFPesqPadrao::GridDblClick()
@@ -174,8 +176,7 @@ void TFPesqPadrao::EdPesquisaKeyPress()
 {
     guarded(this, [&] {
         RunSearch(searchsql::prefix(SearchField, EdPesquisa->text()));
-        if (!m_dataset->isEmpty())
-            Grid->setFocus();
+        if (!m_dataset->isEmpty()) Grid->setFocus();
     });
 }
 
@@ -187,14 +188,11 @@ void TFPesqPadrao::ImSairClick()
 
 void TFPesqPadrao::ExcluirArquivo1Click()
 {
-    if (!m_dataset->isActive() || m_dataset->isEmpty())
-        return;
-    if (!dialogs().yesNo(QStringLiteral("Excluir Arquivo?")))
-        return;
+    if (!m_dataset->isActive() || m_dataset->isEmpty()) return;
+    if (!dialogs().yesNo(QStringLiteral("Excluir Arquivo?"))) return;
     sql::Transaction &tr = transaction();
     try {
-        if (!tr.inTransaction())
-            tr.start();
+        if (!tr.inTransaction()) tr.start();
         m_dataset->deleteRecord();
         tr.commitRetaining();
     } catch (const sql::Error &err) {
@@ -212,8 +210,7 @@ void TFPesqPadrao::done(int r)
 
 void TFPesqPadrao::FormClose()
 {
-    if (m_closed)
-        return;
+    if (m_closed) return;
     m_closed = true;
     guarded(this, [&] {
         searchsql::reset(*m_dataset, SearchTable, SearchField);
@@ -282,8 +279,7 @@ void TFPesqPadrao::build(const Setup &setup)
         slot = new PictureButton(caption, picture, hint, toolbar);
         slot->setObjectName(QString::fromLatin1(name));
         tl->addWidget(slot);
-        if (action)
-            connect(slot, &PictureButton::clicked, this, std::move(action));
+        if (action) connect(slot, &PictureButton::clicked, this, std::move(action));
     };
     if (setup.locButton)
         add(ImLoc, QStringLiteral("Pesquisar"), QStringLiteral("pesquisar"), QStringLiteral("F3"), "ImLoc",

@@ -4,7 +4,6 @@
 
 #include <BorderlessWindow.h>
 
-
 class QAction;
 class QHBoxLayout;
 class QKeyEvent;
@@ -13,7 +12,11 @@ class QMenu;
 class QVBoxLayout;
 class DbGrid;
 class PictureButton;
-namespace sql { class Query; class Transaction; class DataSource; }
+namespace sql {
+class Query;
+class Transaction;
+class DataSource;
+} // namespace sql
 
 // Grid columns by field name; titles come from the fields' display labels.
 struct GridColumn;
@@ -30,14 +33,15 @@ class TFPesqPadrao : public BorderlessWindow
 {
     Q_OBJECT
 public:
-    struct Setup {
+    struct Setup
+    {
         QString title;
         sql::Query *dataset = nullptr;
         sql::DataSource *source = nullptr;
         QString searchTable;
         QString searchField;
         QStringList columns;
-        bool locButton = true;      // "Pesquisar" picture
+        bool locButton = true; // "Pesquisar" picture
         bool activateButton = true; // "Ativar\Inativar" picture (no action)
     };
 
@@ -54,8 +58,7 @@ public:
     DbGrid *Grid = nullptr;
     QMenu *PopupMenu = nullptr;
     QAction *ExcluirArquivo1 = nullptr;
-    PictureButton *ImLoc = nullptr, *ImNovo = nullptr, *ImAlterar = nullptr, *ImAtivar = nullptr,
-                  *ImSair = nullptr;
+    PictureButton *ImLoc = nullptr, *ImNovo = nullptr, *ImAlterar = nullptr, *ImAtivar = nullptr, *ImSair = nullptr;
 
     // Replaces the dataset's text by the three lines and opens it.
     void RunSearch(const SearchStatement &where);
@@ -78,12 +81,12 @@ protected:
     // Opens the dataset (and what the instance needs with it). Called by the
     // instances at the end of their constructors.
     void FormCreate();
-    virtual void openExtras() {}
-    virtual void afterOpen() {}
+    virtual void openExtras() { }
+    virtual void afterOpen() { }
     // The register's record form for the dataset's current (new or edited) row.
     virtual QDialog *createRecordForm() = 0;
-    virtual void afterRecordForm() {}
-    virtual void closeExtras() {}
+    virtual void afterRecordForm() { }
+    virtual void closeExtras() { }
     // Enter in a control other than EdPesquisa and the grid.
     virtual bool enterIn(QWidget *) { return false; }
 

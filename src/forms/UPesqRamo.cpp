@@ -5,8 +5,12 @@
 #include <UDm.h>
 
 TFPesqRamo::TFPesqRamo(QWidget *parent)
-    : TFPesqPadrao({QStringLiteral("Ramos de Atividades"), &Dm->QRamoAtiv, &Dm->DsRamoAtiv,
-                    QStringLiteral("RAMOATIVIDADE"), QStringLiteral("DESCRICAO"), {QStringLiteral("DESCRICAO")}},
+    : TFPesqPadrao({QStringLiteral("Ramos de Atividades"),
+                    &Dm->QRamoAtiv,
+                    &Dm->DsRamoAtiv,
+                    QStringLiteral("RAMOATIVIDADE"),
+                    QStringLiteral("DESCRICAO"),
+                    {QStringLiteral("DESCRICAO")}},
                    parent)
 {
     FormCreate();

@@ -51,9 +51,8 @@ void TFPesqSimples::RunSearch(const SearchStatement &where)
 
 void TFPesqSimples::showColumn()
 {
-    if (sql::Field *f = m_query->findField(SearchField))
-        f->setDisplayLabel(FieldLabel);
-    Grid->setColumns({GridColumn{SearchField, FieldLabel, 355, QString()}});
+    if (sql::Field *f = m_query->findField(SearchField)) f->setDisplayLabel(FieldLabel);
+    Grid->setColumns({GridColumn {SearchField, FieldLabel, 355, QString()}});
 }
 
 void TFPesqSimples::showEvent(QShowEvent *e)
@@ -74,15 +73,13 @@ void TFPesqSimples::EdPesquisaKeyPress()
 {
     guarded(this, [&] {
         RunSearch(searchsql::prefix(SearchField, EdPesquisa->text()));
-        if (!m_query->isEmpty())
-            Grid->setFocus();
+        if (!m_query->isEmpty()) Grid->setFocus();
     });
 }
 
 void TFPesqSimples::GridKeyPress()
 {
-    if (m_query->isActive() && !m_query->isEmpty())
-        accept();
+    if (m_query->isActive() && !m_query->isEmpty()) accept();
 }
 
 void TFPesqSimples::GridDblClick()

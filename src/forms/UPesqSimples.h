@@ -9,7 +9,10 @@
 class QLineEdit;
 class QMenu;
 class DbGrid;
-namespace sql { class DataSource; class Query; }
+namespace sql {
+class DataSource;
+class Query;
+} // namespace sql
 
 // The generic row chooser. The caller sets the four public fields, shows it
 // modally, and on Accepted reads the picked row from QPadrao by column name.

@@ -5,8 +5,14 @@
 #include <UDm.h>
 
 TFPesqUF::TFPesqUF(QWidget *parent)
-    : TFPesqPadrao({QStringLiteral("Estados"), &Dm->QUf, &Dm->DsUf, QStringLiteral("UF"), QStringLiteral("DESCRICAO"),
-                    {QStringLiteral("DESCRICAO"), QStringLiteral("SIGLA")}, false, false},
+    : TFPesqPadrao({QStringLiteral("Estados"),
+                    &Dm->QUf,
+                    &Dm->DsUf,
+                    QStringLiteral("UF"),
+                    QStringLiteral("DESCRICAO"),
+                    {QStringLiteral("DESCRICAO"), QStringLiteral("SIGLA")},
+                    false,
+                    false},
                    parent)
 {
     FormCreate();

@@ -13,6 +13,5 @@ BusyCursor::BusyCursor()
 
 BusyCursor::~BusyCursor()
 {
-    if (m_active)
-        QGuiApplication::restoreOverrideCursor();
+    if (m_active) QGuiApplication::restoreOverrideCursor();
 }

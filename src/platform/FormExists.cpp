@@ -4,12 +4,10 @@
 
 bool FormExists(const QWidget *form)
 {
-    if (!form)
-        return false;
+    if (!form) return false;
     // A raw pointer may dangle: compare addresses only, never dereference first.
     const QWidgetList all = QApplication::allWidgets();
     for (const QWidget *w : all)
-        if (w == form)
-            return true;
+        if (w == form) return true;
     return false;
 }

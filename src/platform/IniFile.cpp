@@ -6,7 +6,7 @@
 #include <QFile>
 #include <QSaveFile>
 
-IniFile::IniFile(QString path) : m_path(std::move(path)) {}
+IniFile::IniFile(QString path) : m_path(std::move(path)) { }
 
 bool IniFile::load()
 {
@@ -14,53 +14,43 @@ bool IniFile::load()
     m_eol = "\n";
     m_utf8 = false;
     QFile f(m_path);
-    if (!f.open(QIODevice::ReadOnly))
-        return false;
+    if (!f.open(QIODevice::ReadOnly)) return false;
     QByteArray data = f.readAll();
     if (data.startsWith("\xEF\xBB\xBF")) {
         m_utf8 = true;
         data.remove(0, 3);
     }
-    if (data.isEmpty())
-        return true;
-    if (data.contains("\r\n"))
-        m_eol = "\r\n";
+    if (data.isEmpty()) return true;
+    if (data.contains("\r\n")) m_eol = "\r\n";
     for (QByteArray line : data.split('\n')) {
-        if (line.endsWith('\r'))
-            line.chop(1);
+        if (line.endsWith('\r')) line.chop(1);
         m_lines.append(m_utf8 ? QString::fromUtf8(line) : Win1252::decode(line));
     }
     // split() leaves an empty piece after the final newline
-    if (!m_lines.isEmpty() && m_lines.last().isEmpty() && data.endsWith('\n'))
-        m_lines.removeLast();
+    if (!m_lines.isEmpty() && m_lines.last().isEmpty() && data.endsWith('\n')) m_lines.removeLast();
     return true;
 }
 
 bool IniFile::save() const
 {
     QByteArray out;
-    if (m_utf8)
-        out += "\xEF\xBB\xBF";
+    if (m_utf8) out += "\xEF\xBB\xBF";
     for (const QString &line : m_lines) {
         out += m_utf8 ? line.toUtf8() : Win1252::encode(line);
         out += m_eol;
     }
     QSaveFile f(m_path);
-    if (!f.open(QIODevice::WriteOnly))
-        return false;
-    if (f.write(out) != out.size())
-        return false;
+    if (!f.open(QIODevice::WriteOnly)) return false;
+    if (f.write(out) != out.size()) return false;
     return f.commit();
 }
 
 bool IniFile::parseHeader(const QString &line, QString *name)
 {
     const QString t = line.trimmed();
-    if (!t.startsWith(QLatin1Char('[')))
-        return false;
+    if (!t.startsWith(QLatin1Char('['))) return false;
     const qsizetype close = t.indexOf(QLatin1Char(']'));
-    if (close < 0)
-        return false;
+    if (close < 0) return false;
     *name = t.mid(1, close - 1).trimmed();
     return true;
 }
@@ -68,14 +58,11 @@ bool IniFile::parseHeader(const QString &line, QString *name)
 bool IniFile::parseEntry(const QString &line, QString *key, QString *value)
 {
     const QString t = line.trimmed();
-    if (t.isEmpty() || t.startsWith(QLatin1Char(';')))
-        return false;
+    if (t.isEmpty() || t.startsWith(QLatin1Char(';'))) return false;
     const qsizetype eq = line.indexOf(QLatin1Char('='));
-    if (eq <= 0)
-        return false;
+    if (eq <= 0) return false;
     *key = line.left(eq).trimmed();
-    if (key->isEmpty())
-        return false;
+    if (key->isEmpty()) return false;
     *value = line.mid(eq + 1).trimmed();
     return true;
 }
@@ -84,8 +71,7 @@ int IniFile::findSection(const QString &section) const
 {
     QString name;
     for (int i = 0; i < m_lines.size(); ++i)
-        if (parseHeader(m_lines[i], &name) && name.compare(section.trimmed(), Qt::CaseInsensitive) == 0)
-            return i;
+        if (parseHeader(m_lines[i], &name) && name.compare(section.trimmed(), Qt::CaseInsensitive) == 0) return i;
     return -1;
 }
 
@@ -103,19 +89,16 @@ int IniFile::findKey(int header, const QString &key) const
     const int end = sectionEnd(header);
     QString k, v;
     for (int i = header + 1; i < end; ++i)
-        if (parseEntry(m_lines[i], &k, &v) && k.compare(key.trimmed(), Qt::CaseInsensitive) == 0)
-            return i;
+        if (parseEntry(m_lines[i], &k, &v) && k.compare(key.trimmed(), Qt::CaseInsensitive) == 0) return i;
     return -1;
 }
 
 QString IniFile::value(const QString &section, const QString &key, const QString &fallback) const
 {
     const int header = findSection(section);
-    if (header < 0)
-        return fallback;
+    if (header < 0) return fallback;
     const int line = findKey(header, key);
-    if (line < 0)
-        return fallback;
+    if (line < 0) return fallback;
     QString k, v;
     parseEntry(m_lines[line], &k, &v);
     return v;
@@ -137,8 +120,7 @@ void IniFile::setValue(const QString &section, const QString &key, const QString
 
     int header = findSection(section);
     if (header < 0) {
-        if (!m_lines.isEmpty() && !m_lines.last().trimmed().isEmpty())
-            m_lines.append(QString());
+        if (!m_lines.isEmpty() && !m_lines.last().trimmed().isEmpty()) m_lines.append(QString());
         m_lines.append(QLatin1Char('[') + section.trimmed() + QLatin1Char(']'));
         m_lines.append(k + QLatin1Char('=') + clean);
         return;
@@ -162,8 +144,7 @@ QStringList IniFile::sections() const
     QStringList out;
     QString name;
     for (const QString &line : m_lines)
-        if (parseHeader(line, &name))
-            out.append(name);
+        if (parseHeader(line, &name)) out.append(name);
     return out;
 }
 
@@ -171,21 +152,18 @@ QStringList IniFile::keys(const QString &section) const
 {
     QStringList out;
     const int header = findSection(section);
-    if (header < 0)
-        return out;
+    if (header < 0) return out;
     const int end = sectionEnd(header);
     QString k, v;
     for (int i = header + 1; i < end; ++i)
-        if (parseEntry(m_lines[i], &k, &v))
-            out.append(k);
+        if (parseEntry(m_lines[i], &k, &v)) out.append(k);
     return out;
 }
 
 QString ReadIniString(const QString &section, const QString &key)
 {
     IniFile ini(Paths::settingsFile());
-    if (!ini.load())
-        return QString();
+    if (!ini.load()) return QString();
     return ini.value(section, key);
 }
 

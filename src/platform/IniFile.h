@@ -25,8 +25,7 @@ public:
 
     // Value under section/key, or `fallback` when there is none. Keys above
     // the first section header belong to no section and are not reachable.
-    QString value(const QString &section, const QString &key,
-                  const QString &fallback = QString()) const;
+    QString value(const QString &section, const QString &key, const QString &fallback = QString()) const;
     bool contains(const QString &section, const QString &key) const;
 
     // Sets a value, adding the section and/or key when missing. Line breaks in
@@ -39,9 +38,9 @@ public:
     const QString &path() const { return m_path; }
 
 private:
-    int findSection(const QString &section) const;           // header line index or -1
-    int sectionEnd(int header) const;                        // index after the last line of the section
-    int findKey(int header, const QString &key) const;       // line index or -1
+    int findSection(const QString &section) const; // header line index or -1
+    int sectionEnd(int header) const; // index after the last line of the section
+    int findKey(int header, const QString &key) const; // line index or -1
     static bool parseHeader(const QString &line, QString *name);
     static bool parseEntry(const QString &line, QString *key, QString *value);
 

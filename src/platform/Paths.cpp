@@ -12,8 +12,7 @@ QString g_programDir;
 QString xdgDir(const char *var, const char *fallbackUnderHome)
 {
     const QString env = qEnvironmentVariable(var);
-    if (!env.isEmpty() && QDir::isAbsolutePath(env))
-        return QDir::cleanPath(env);
+    if (!env.isEmpty() && QDir::isAbsolutePath(env)) return QDir::cleanPath(env);
     return QDir::cleanPath(QDir::homePath() + QLatin1Char('/') + QLatin1String(fallbackUnderHome));
 }
 
@@ -21,8 +20,7 @@ QString xdgDir(const char *var, const char *fallbackUnderHome)
 
 QString Paths::settingsFile()
 {
-    if (!g_settingsFile.isEmpty())
-        return g_settingsFile;
+    if (!g_settingsFile.isEmpty()) return g_settingsFile;
     return configDir() + QStringLiteral("/VELMORA.Ini");
 }
 
@@ -43,10 +41,8 @@ QString Paths::cacheDir()
 
 QString Paths::programDir()
 {
-    if (!g_programDir.isEmpty())
-        return g_programDir;
-    if (QCoreApplication::instance())
-        return QCoreApplication::applicationDirPath();
+    if (!g_programDir.isEmpty()) return g_programDir;
+    if (QCoreApplication::instance()) return QCoreApplication::applicationDirPath();
     // before the application object exists
     const QFileInfo exe(QStringLiteral("/proc/self/exe"));
     return exe.exists() ? QFileInfo(exe.symLinkTarget()).absolutePath() : QDir::currentPath();

@@ -28,8 +28,7 @@ void onSignal(int signo)
 
 bool openPipe()
 {
-    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, g_pipe) != 0)
-        return false;
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, g_pipe) != 0) return false;
     // A burst of signals must never block the handler, nor the reader.
     ::fcntl(g_pipe[0], F_SETFL, ::fcntl(g_pipe[0], F_GETFL) | O_NONBLOCK);
     ::fcntl(g_pipe[1], F_SETFL, ::fcntl(g_pipe[1], F_GETFL) | O_NONBLOCK);
@@ -40,8 +39,7 @@ bool openPipe()
 
 void QuitOnTerminationSignals()
 {
-    if (g_pipe[0] < 0 && !openPipe())
-        return; // the engine keeps its handlers; nothing else breaks
+    if (g_pipe[0] < 0 && !openPipe()) return; // the engine keeps its handlers; nothing else breaks
     // One reader per application object (tests create more than one in a run).
     static QPointer<QSocketNotifier> reader;
     if (!reader && QCoreApplication::instance()) {
@@ -49,8 +47,7 @@ void QuitOnTerminationSignals()
         reader = notifier;
         QObject::connect(notifier, &QSocketNotifier::activated, notifier, [notifier] {
             char bytes[64];
-            while (::read(g_pipe[1], bytes, sizeof bytes) > 0) {
-            }
+            while (::read(g_pipe[1], bytes, sizeof bytes) > 0) { }
             // exit() rather than quit(): no window gets to ask a question nobody
             // will answer, and the loops of open dialogs end too. The main loop may
             // not have started yet (a signal at the login window), and it clears
@@ -65,7 +62,8 @@ void QuitOnTerminationSignals()
             QCoreApplication::exit(0);
         });
     }
-    struct sigaction action {};
+    struct sigaction action
+    { };
     action.sa_handler = onSignal;
     sigemptyset(&action.sa_mask);
     sigaddset(&action.sa_mask, SIGTERM);

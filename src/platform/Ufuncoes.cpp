@@ -36,19 +36,17 @@ QString UnshiftText(const QString &text, int n)
 
 QString RepeatText(const QString &text, int count)
 {
-    if (count <= 0)
-        return QString();
+    if (count <= 0) return QString();
     return text.repeated(count);
 }
 
 QString MonthName(int month)
 {
     static const char16_t *const names[12] = {
-        u"Janeiro", u"Fevereiro", u"Março", u"Abril", u"Maio", u"Junho",
-        u"Julho", u"Agosto", u"Setembro", u"Outubro", u"Novembro", u"Dezembro",
+            u"Janeiro", u"Fevereiro", u"Março",    u"Abril",   u"Maio",     u"Junho",
+            u"Julho",   u"Agosto",    u"Setembro", u"Outubro", u"Novembro", u"Dezembro",
     };
-    if (month < 1 || month > 12)
-        return QString();
+    if (month < 1 || month > 12) return QString();
     return QString::fromUtf16(names[month - 1]);
 }
 
@@ -61,21 +59,18 @@ QString WeekdayName(int qtDayOfWeek)
 {
     // Sunday first, as the program counts them
     static const char16_t *const names[7] = {
-        u"Domingo", u"Segunda-Feira", u"Terça-Feira", u"Quarta-Feira",
-        u"Quinta-Feira", u"Sexta-Feira", u"Sábado",
+            u"Domingo", u"Segunda-Feira", u"Terça-Feira", u"Quarta-Feira", u"Quinta-Feira", u"Sexta-Feira", u"Sábado",
     };
-    if (qtDayOfWeek < 1 || qtDayOfWeek > 7)
-        return QString();
+    if (qtDayOfWeek < 1 || qtDayOfWeek > 7) return QString();
     return QString::fromUtf16(names[qtDayOfWeek % 7]);
 }
 
 QString LongDateText(const QDate &date)
 {
-    if (!date.isValid())
-        return QString();
-    return WeekdayName(date.dayOfWeek()) + QStringLiteral(", ") + QString::number(date.day())
-        + QStringLiteral(" de ") + MonthName(date.month()) + QStringLiteral(" de ")
-        + QStringLiteral("%1").arg(date.year(), 4, 10, QLatin1Char('0'));
+    if (!date.isValid()) return QString();
+    return WeekdayName(date.dayOfWeek()) + QStringLiteral(", ") + QString::number(date.day()) + QStringLiteral(" de ") +
+           MonthName(date.month()) + QStringLiteral(" de ") +
+           QStringLiteral("%1").arg(date.year(), 4, 10, QLatin1Char('0'));
 }
 
 QString LongDateText()

@@ -19,7 +19,7 @@ public:
     bool isEmpty() const { return m_values.isEmpty(); }
     QString value(const QString &key) const { return m_values.value(key); }
 
-    QString fileVersion() const { return value(QStringLiteral("FileVersion")); }       // "1.0.0.0"
+    QString fileVersion() const { return value(QStringLiteral("FileVersion")); } // "1.0.0.0"
     QString productVersion() const { return value(QStringLiteral("ProductVersion")); } // "1.0.0"
     QString productName() const { return value(QStringLiteral("ProductName")); }
     QString companyName() const { return value(QStringLiteral("CompanyName")); }

@@ -35,714 +35,814 @@
 namespace report {
 
 namespace {
-const char* kFieldMime = "application/x-velmora-field";
-const char* kClipMime = "application/x-velmora-report";
-constexpr int kRuler = 24;       // px
+const char *kFieldMime = "application/x-velmora-field";
+const char *kClipMime = "application/x-velmora-report";
+constexpr int kRuler = 24; // px
 constexpr int kBandCaption = 16; // px
 
 // The pipeline tree hands fields over as "PIPELINE.FIELD".
-class FieldTree : public QTreeWidget {
+class FieldTree : public QTreeWidget
+{
 public:
-  using QTreeWidget::QTreeWidget;
+    using QTreeWidget::QTreeWidget;
+
 protected:
-  QMimeData* mimeData(const QList<QTreeWidgetItem*>& items) const override {
-    if (items.isEmpty() || !items[0]->parent()) return nullptr;
-    auto* m = new QMimeData;
-    m->setData(QString::fromLatin1(kFieldMime), (items[0]->parent()->text(0) + QLatin1Char('.') + items[0]->text(0)).toUtf8());
-    m->setText(QStringLiteral("[%1.%2]").arg(items[0]->parent()->text(0), items[0]->text(0)));
-    return m;
-  }
+    QMimeData *mimeData(const QList<QTreeWidgetItem *> &items) const override
+    {
+        if (items.isEmpty() || !items[0]->parent()) return nullptr;
+        auto *m = new QMimeData;
+        m->setData(QString::fromLatin1(kFieldMime),
+                   (items[0]->parent()->text(0) + QLatin1Char('.') + items[0]->text(0)).toUtf8());
+        m->setText(QStringLiteral("[%1.%2]").arg(items[0]->parent()->text(0), items[0]->text(0)));
+        return m;
+    }
 };
-}  // namespace
+} // namespace
 
 // The page as a stack of bands, with rulers in millimetres.
-class DesignerWindow::Canvas : public QWidget {
+class DesignerWindow::Canvas : public QWidget
+{
 public:
-  explicit Canvas(DesignerWindow* w) : QWidget(nullptr), w_(w) {
-    setAcceptDrops(true);
-    setFocusPolicy(Qt::StrongFocus);
-    setMouseTracking(true);
-  }
-
-  double scale() const { return logicalDpiX() / 25.4 * w_->model_.preferences().zoom; }   // px per mm
-
-  struct BandArea { QString name; QRectF rect; };   // rect in px, band content only
-  std::vector<BandArea> layout() const {
-    std::vector<BandArea> out;
-    const ReportTemplate& t = w_->model_.reportTemplate();
-    double y = kRuler;
-    const double width = t.page.printableRect().width() * scale();
-    for (const QString& n : w_->model_.bandNames()) {
-      const Band* b = w_->model_.band(n);
-      y += kBandCaption;
-      out.push_back({n, QRectF(kRuler, y, width, b->height * scale())});
-      y += b->height * scale();
+    explicit Canvas(DesignerWindow *w) : QWidget(nullptr), w_(w)
+    {
+        setAcceptDrops(true);
+        setFocusPolicy(Qt::StrongFocus);
+        setMouseTracking(true);
     }
-    return out;
-  }
 
-  void refresh() {
-    auto l = layout();
-    double h = l.empty() ? 100 : l.back().rect.bottom() + 40;
-    setFixedSize(int(w_->model_.reportTemplate().page.printableRect().width() * scale()) + kRuler + 40, int(h));
-    update();
-  }
+    double scale() const { return logicalDpiX() / 25.4 * w_->model_.preferences().zoom; } // px per mm
 
-  // Band and position (mm) under a point.
-  bool hit(const QPointF& p, QString& band, QPointF& mm) const {
-    for (const BandArea& a : layout())
-      if (p.y() >= a.rect.top() - kBandCaption && p.y() <= a.rect.bottom() + 3) {
-        band = a.name;
-        mm = QPointF((p.x() - a.rect.left()) / scale(), (p.y() - a.rect.top()) / scale());
-        return true;
-      }
-    return false;
-  }
+    struct BandArea
+    {
+        QString name;
+        QRectF rect;
+    }; // rect in px, band content only
+    std::vector<BandArea> layout() const
+    {
+        std::vector<BandArea> out;
+        const ReportTemplate &t = w_->model_.reportTemplate();
+        double y = kRuler;
+        const double width = t.page.printableRect().width() * scale();
+        for (const QString &n : w_->model_.bandNames()) {
+            const Band *b = w_->model_.band(n);
+            y += kBandCaption;
+            out.push_back({n, QRectF(kRuler, y, width, b->height * scale())});
+            y += b->height * scale();
+        }
+        return out;
+    }
 
-  QRectF elementRect(const QString& band, const QRectF& mm) const {
-    for (const BandArea& a : layout())
-      if (a.name == band)
-        return QRectF(a.rect.left() + mm.x() * scale(), a.rect.top() + mm.y() * scale(), mm.width() * scale(), mm.height() * scale());
-    return {};
-  }
+    void refresh()
+    {
+        auto l = layout();
+        double h = l.empty() ? 100 : l.back().rect.bottom() + 40;
+        setFixedSize(int(w_->model_.reportTemplate().page.printableRect().width() * scale()) + kRuler + 40, int(h));
+        update();
+    }
 
-  QString elementAt(const QPointF& p) const {
-    QString found;
-    for (const QString& n : w_->model_.bandNames())
-      for (const Element& e : w_->model_.band(n)->elements)
-        if (elementRect(n, e.rect).adjusted(-2, -2, 2, 2).contains(p)) found = e.name;   // topmost wins
-    return found;
-  }
+    // Band and position (mm) under a point.
+    bool hit(const QPointF &p, QString &band, QPointF &mm) const
+    {
+        for (const BandArea &a : layout())
+            if (p.y() >= a.rect.top() - kBandCaption && p.y() <= a.rect.bottom() + 3) {
+                band = a.name;
+                mm = QPointF((p.x() - a.rect.left()) / scale(), (p.y() - a.rect.top()) / scale());
+                return true;
+            }
+        return false;
+    }
+
+    QRectF elementRect(const QString &band, const QRectF &mm) const
+    {
+        for (const BandArea &a : layout())
+            if (a.name == band)
+                return QRectF(a.rect.left() + mm.x() * scale(), a.rect.top() + mm.y() * scale(), mm.width() * scale(),
+                              mm.height() * scale());
+        return {};
+    }
+
+    QString elementAt(const QPointF &p) const
+    {
+        QString found;
+        for (const QString &n : w_->model_.bandNames())
+            for (const Element &e : w_->model_.band(n)->elements)
+                if (elementRect(n, e.rect).adjusted(-2, -2, 2, 2).contains(p)) found = e.name; // topmost wins
+        return found;
+    }
 
 protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter p(this);
-    p.fillRect(rect(), palette().color(QPalette::Window));
-    const double s = scale();
-    const DesignerModel& m = w_->model_;
-    const auto areas = layout();
-    for (const BandArea& a : areas) {
-      const Band* b = m.band(a.name);
-      QRectF cap(a.rect.left(), a.rect.top() - kBandCaption, a.rect.width(), kBandCaption);
-      p.fillRect(cap, a.name == w_->currentBand_ ? QColor(170, 200, 240) : QColor(215, 215, 215));
-      p.setPen(Qt::black);
-      QString caption = toString(b->kind) + QStringLiteral(": ") + a.name;
-      if (const DataSection* sec = b->kind == BandKind::Detail ? m.sectionOf(a.name) : nullptr; sec && !sec->pipeline.isEmpty())
-        caption += QStringLiteral(" (%1)").arg(sec->pipeline);
-      p.drawText(cap.adjusted(4, 0, 0, 0), Qt::AlignVCenter, caption);
-      p.fillRect(a.rect, Qt::white);
-      if (m.preferences().showGrid && m.preferences().gridSize * s >= 4) {
-        p.setPen(QColor(225, 225, 225));
-        for (double x = 0; x * s < a.rect.width(); x += m.preferences().gridSize)
-          p.drawLine(QPointF(a.rect.left() + x * s, a.rect.top()), QPointF(a.rect.left() + x * s, a.rect.bottom()));
-        for (double y = 0; y * s < a.rect.height(); y += m.preferences().gridSize)
-          p.drawLine(QPointF(a.rect.left(), a.rect.top() + y * s), QPointF(a.rect.right(), a.rect.top() + y * s));
-      }
-      p.setPen(QPen(Qt::gray, 1, Qt::DashLine));
-      p.drawLine(a.rect.bottomLeft(), a.rect.bottomRight());
-      for (const Element& e : b->elements) {
-        QRectF r = elementRect(a.name, e.rect);
-        p.setPen(QPen(Qt::darkGray, 1, Qt::DotLine));
-        switch (e.kind) {
-          case ElementKind::Text: {
-            if (e.look.fill) p.fillRect(r, *e.look.fill);
-            p.drawRect(r);
-            QFont f(e.look.fontFamily.value_or(QStringLiteral("Liberation Sans")));
-            f.setPixelSize(qMax(6, int(e.look.fontSize.value_or(10) * 25.4 / 72 * s)));
-            f.setBold(e.look.bold.value_or(false));
-            f.setItalic(e.look.italic.value_or(false));
-            p.setFont(f);
-            p.setPen(e.look.textColor.value_or(QColor(Qt::black)));
-            int align = Qt::AlignLeft;
-            if (e.look.hAlign == HAlign::Right) align = Qt::AlignRight;
-            if (e.look.hAlign == HAlign::Center) align = Qt::AlignHCenter;
-            p.drawText(r.adjusted(2, 0, -2, 0), align | Qt::AlignTop | Qt::TextWordWrap, e.text);
-            break;
-          }
-          case ElementKind::Rect:
-            p.setPen(QPen(e.borderColor, qMax(1.0, e.borderWidth * s)));
-            if (e.look.fill) p.setBrush(*e.look.fill); else p.setBrush(Qt::NoBrush);
-            p.drawRect(r);
-            p.setBrush(Qt::NoBrush);
-            break;
-          case ElementKind::Line:
-            p.setPen(QPen(e.borderColor, qMax(1.0, e.borderWidth * s)));
-            if (e.direction == LineDirection::Vertical) p.drawLine(r.topLeft(), r.bottomLeft());
-            else if (e.direction == LineDirection::DiagonalDown) p.drawLine(r.topLeft(), r.bottomRight());
-            else if (e.direction == LineDirection::DiagonalUp) p.drawLine(r.bottomLeft(), r.topRight());
-            else p.drawLine(r.topLeft(), r.topRight());
-            break;
-          case ElementKind::Image: {
-            QImage img = e.imageData.isEmpty() ? QImage() : QImage::fromData(e.imageData);
-            if (!img.isNull()) p.drawImage(r, img);
-            p.drawRect(r);
-            if (img.isNull()) p.drawText(r, Qt::AlignCenter, QStringLiteral("Imagem"));
-            break;
-          }
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.fillRect(rect(), palette().color(QPalette::Window));
+        const double s = scale();
+        const DesignerModel &m = w_->model_;
+        const auto areas = layout();
+        for (const BandArea &a : areas) {
+            const Band *b = m.band(a.name);
+            QRectF cap(a.rect.left(), a.rect.top() - kBandCaption, a.rect.width(), kBandCaption);
+            p.fillRect(cap, a.name == w_->currentBand_ ? QColor(170, 200, 240) : QColor(215, 215, 215));
+            p.setPen(Qt::black);
+            QString caption = toString(b->kind) + QStringLiteral(": ") + a.name;
+            if (const DataSection *sec = b->kind == BandKind::Detail ? m.sectionOf(a.name) : nullptr;
+                sec && !sec->pipeline.isEmpty())
+                caption += QStringLiteral(" (%1)").arg(sec->pipeline);
+            p.drawText(cap.adjusted(4, 0, 0, 0), Qt::AlignVCenter, caption);
+            p.fillRect(a.rect, Qt::white);
+            if (m.preferences().showGrid && m.preferences().gridSize * s >= 4) {
+                p.setPen(QColor(225, 225, 225));
+                for (double x = 0; x * s < a.rect.width(); x += m.preferences().gridSize)
+                    p.drawLine(QPointF(a.rect.left() + x * s, a.rect.top()),
+                               QPointF(a.rect.left() + x * s, a.rect.bottom()));
+                for (double y = 0; y * s < a.rect.height(); y += m.preferences().gridSize)
+                    p.drawLine(QPointF(a.rect.left(), a.rect.top() + y * s),
+                               QPointF(a.rect.right(), a.rect.top() + y * s));
+            }
+            p.setPen(QPen(Qt::gray, 1, Qt::DashLine));
+            p.drawLine(a.rect.bottomLeft(), a.rect.bottomRight());
+            for (const Element &e : b->elements) {
+                QRectF r = elementRect(a.name, e.rect);
+                p.setPen(QPen(Qt::darkGray, 1, Qt::DotLine));
+                switch (e.kind) {
+                case ElementKind::Text: {
+                    if (e.look.fill) p.fillRect(r, *e.look.fill);
+                    p.drawRect(r);
+                    QFont f(e.look.fontFamily.value_or(QStringLiteral("Liberation Sans")));
+                    f.setPixelSize(qMax(6, int(e.look.fontSize.value_or(10) * 25.4 / 72 * s)));
+                    f.setBold(e.look.bold.value_or(false));
+                    f.setItalic(e.look.italic.value_or(false));
+                    p.setFont(f);
+                    p.setPen(e.look.textColor.value_or(QColor(Qt::black)));
+                    int align = Qt::AlignLeft;
+                    if (e.look.hAlign == HAlign::Right) align = Qt::AlignRight;
+                    if (e.look.hAlign == HAlign::Center) align = Qt::AlignHCenter;
+                    p.drawText(r.adjusted(2, 0, -2, 0), align | Qt::AlignTop | Qt::TextWordWrap, e.text);
+                    break;
+                }
+                case ElementKind::Rect:
+                    p.setPen(QPen(e.borderColor, qMax(1.0, e.borderWidth * s)));
+                    if (e.look.fill)
+                        p.setBrush(*e.look.fill);
+                    else
+                        p.setBrush(Qt::NoBrush);
+                    p.drawRect(r);
+                    p.setBrush(Qt::NoBrush);
+                    break;
+                case ElementKind::Line:
+                    p.setPen(QPen(e.borderColor, qMax(1.0, e.borderWidth * s)));
+                    if (e.direction == LineDirection::Vertical)
+                        p.drawLine(r.topLeft(), r.bottomLeft());
+                    else if (e.direction == LineDirection::DiagonalDown)
+                        p.drawLine(r.topLeft(), r.bottomRight());
+                    else if (e.direction == LineDirection::DiagonalUp)
+                        p.drawLine(r.bottomLeft(), r.topRight());
+                    else
+                        p.drawLine(r.topLeft(), r.topRight());
+                    break;
+                case ElementKind::Image: {
+                    QImage img = e.imageData.isEmpty() ? QImage() : QImage::fromData(e.imageData);
+                    if (!img.isNull()) p.drawImage(r, img);
+                    p.drawRect(r);
+                    if (img.isNull()) p.drawText(r, Qt::AlignCenter, QStringLiteral("Imagem"));
+                    break;
+                }
+                }
+                if (m.selection().contains(e.name)) {
+                    p.setPen(QPen(QColor(0, 90, 200), 1));
+                    p.setBrush(Qt::NoBrush);
+                    p.drawRect(r.adjusted(-1, -1, 1, 1));
+                    p.fillRect(QRectF(r.right() - 3, r.bottom() - 3, 6, 6), QColor(0, 90, 200));
+                }
+            }
         }
-        if (m.selection().contains(e.name)) {
-          p.setPen(QPen(QColor(0, 90, 200), 1));
-          p.setBrush(Qt::NoBrush);
-          p.drawRect(r.adjusted(-1, -1, 1, 1));
-          p.fillRect(QRectF(r.right() - 3, r.bottom() - 3, 6, 6), QColor(0, 90, 200));
+        // Rulers in millimetres
+        p.fillRect(QRectF(0, 0, width(), kRuler), QColor(245, 245, 235));
+        p.fillRect(QRectF(0, 0, kRuler, height()), QColor(245, 245, 235));
+        p.setPen(Qt::black);
+        QFont rf = font();
+        rf.setPixelSize(9);
+        p.setFont(rf);
+        const double width_mm = m.reportTemplate().page.printableRect().width();
+        for (int mm = 0; mm <= width_mm; ++mm) {
+            double x = kRuler + mm * s;
+            int len = mm % 10 == 0 ? 10 : (mm % 5 == 0 ? 6 : 3);
+            p.drawLine(QPointF(x, kRuler - len), QPointF(x, kRuler));
+            if (mm % 10 == 0) p.drawText(QPointF(x + 2, 10), QString::number(mm / 10));
         }
-      }
+        for (const BandArea &a : areas)
+            for (int mm = 0; mm * s <= a.rect.height(); ++mm) {
+                double y = a.rect.top() + mm * s;
+                int len = mm % 10 == 0 ? 10 : (mm % 5 == 0 ? 6 : 3);
+                p.drawLine(QPointF(kRuler - len, y), QPointF(kRuler, y));
+                if (mm % 10 == 0 && mm > 0) p.drawText(QPointF(2, y + 4), QString::number(mm / 10));
+            }
     }
-    // Rulers in millimetres
-    p.fillRect(QRectF(0, 0, width(), kRuler), QColor(245, 245, 235));
-    p.fillRect(QRectF(0, 0, kRuler, height()), QColor(245, 245, 235));
-    p.setPen(Qt::black);
-    QFont rf = font();
-    rf.setPixelSize(9);
-    p.setFont(rf);
-    const double width_mm = m.reportTemplate().page.printableRect().width();
-    for (int mm = 0; mm <= width_mm; ++mm) {
-      double x = kRuler + mm * s;
-      int len = mm % 10 == 0 ? 10 : (mm % 5 == 0 ? 6 : 3);
-      p.drawLine(QPointF(x, kRuler - len), QPointF(x, kRuler));
-      if (mm % 10 == 0) p.drawText(QPointF(x + 2, 10), QString::number(mm / 10));
+
+    void mousePressEvent(QMouseEvent *e) override
+    {
+        setFocus();
+        press_ = e->position();
+        mode_ = None;
+        QString band;
+        QPointF mm;
+        const QString el = elementAt(press_);
+        DesignerModel &m = w_->model_;
+        if (!el.isEmpty() && !w_->insertKind_) {
+            QStringList sel = m.selection();
+            if (e->modifiers() & (Qt::ControlModifier | Qt::ShiftModifier)) {
+                if (sel.contains(el))
+                    sel.removeAll(el);
+                else
+                    sel << el;
+            } else if (!sel.contains(el)) {
+                sel = {el};
+            }
+            m.select(sel);
+            w_->setCurrentBand(m.bandOf(el));
+            QRectF r = elementRect(m.bandOf(el), m.element(el)->rect);
+            mode_ = QRectF(r.right() - 5, r.bottom() - 5, 10, 10).contains(press_) ? Resize : Move;
+            resizing_ = el;
+            return;
+        }
+        for (const BandArea &a : layout())
+            if (std::abs(press_.y() - a.rect.bottom()) <= 3) { // the band's lower edge: drag its height
+                mode_ = BandHeight;
+                resizing_ = a.name;
+                return;
+            }
+        if (hit(press_, band, mm)) {
+            w_->setCurrentBand(band);
+            if (w_->insertKind_) {
+                m.insertElement(band, *w_->insertKind_,
+                                QRectF(mm, QSizeF(*w_->insertKind_ == ElementKind::Line ? 30 : 30,
+                                                  *w_->insertKind_ == ElementKind::Line ? 0 : 5)));
+                w_->insertKind_.reset();
+            } else {
+                // Empty area: a rubber band starts here; Shift/Ctrl keep what is selected.
+                adding_ = e->modifiers() & (Qt::ControlModifier | Qt::ShiftModifier);
+                if (!adding_) m.select({});
+                mode_ = RubberBand;
+                resizing_ = band;
+            }
+        }
     }
-    for (const BandArea& a : areas)
-      for (int mm = 0; mm * s <= a.rect.height(); ++mm) {
-        double y = a.rect.top() + mm * s;
-        int len = mm % 10 == 0 ? 10 : (mm % 5 == 0 ? 6 : 3);
-        p.drawLine(QPointF(kRuler - len, y), QPointF(kRuler, y));
-        if (mm % 10 == 0 && mm > 0) p.drawText(QPointF(2, y + 4), QString::number(mm / 10));
-      }
-  }
 
-  void mousePressEvent(QMouseEvent* e) override {
-    setFocus();
-    press_ = e->position();
-    mode_ = None;
-    QString band;
-    QPointF mm;
-    const QString el = elementAt(press_);
-    DesignerModel& m = w_->model_;
-    if (!el.isEmpty() && !w_->insertKind_) {
-      QStringList sel = m.selection();
-      if (e->modifiers() & (Qt::ControlModifier | Qt::ShiftModifier)) {
-        if (sel.contains(el)) sel.removeAll(el); else sel << el;
-      } else if (!sel.contains(el)) {
-        sel = {el};
-      }
-      m.select(sel);
-      w_->setCurrentBand(m.bandOf(el));
-      QRectF r = elementRect(m.bandOf(el), m.element(el)->rect);
-      mode_ = QRectF(r.right() - 5, r.bottom() - 5, 10, 10).contains(press_) ? Resize : Move;
-      resizing_ = el;
-      return;
+    // The rubber band stays inside the band where it started (px).
+    QRectF rubberRect(const QPointF &to) const
+    {
+        for (const BandArea &a : layout())
+            if (a.name == resizing_)
+                return QRectF(press_, to).normalized().intersected(a.rect.adjusted(0, -kBandCaption, 0, 0));
+        return {};
     }
-    for (const BandArea& a : layout())
-      if (std::abs(press_.y() - a.rect.bottom()) <= 3) {   // the band's lower edge: drag its height
-        mode_ = BandHeight;
-        resizing_ = a.name;
-        return;
-      }
-    if (hit(press_, band, mm)) {
-      w_->setCurrentBand(band);
-      if (w_->insertKind_) {
-        m.insertElement(band, *w_->insertKind_, QRectF(mm, QSizeF(*w_->insertKind_ == ElementKind::Line ? 30 : 30, *w_->insertKind_ == ElementKind::Line ? 0 : 5)));
-        w_->insertKind_.reset();
-      } else {
-        // Empty area: a rubber band starts here; Shift/Ctrl keep what is selected.
-        adding_ = e->modifiers() & (Qt::ControlModifier | Qt::ShiftModifier);
-        if (!adding_) m.select({});
-        mode_ = RubberBand;
-        resizing_ = band;
-      }
+
+    void mouseMoveEvent(QMouseEvent *e) override
+    {
+        if (!(e->buttons() & Qt::LeftButton) || mode_ == None) return;
+        current_ = e->position();
+        if (mode_ == RubberBand) {
+            if (!rubber_) rubber_ = new QRubberBand(QRubberBand::Rectangle, this);
+            rubber_->setGeometry(rubberRect(current_).toRect());
+            rubber_->show();
+        }
+        update();
     }
-  }
 
-  // The rubber band stays inside the band where it started (px).
-  QRectF rubberRect(const QPointF& to) const {
-    for (const BandArea& a : layout())
-      if (a.name == resizing_) return QRectF(press_, to).normalized().intersected(a.rect.adjusted(0, -kBandCaption, 0, 0));
-    return {};
-  }
-
-  void mouseMoveEvent(QMouseEvent* e) override {
-    if (!(e->buttons() & Qt::LeftButton) || mode_ == None) return;
-    current_ = e->position();
-    if (mode_ == RubberBand) {
-      if (!rubber_) rubber_ = new QRubberBand(QRubberBand::Rectangle, this);
-      rubber_->setGeometry(rubberRect(current_).toRect());
-      rubber_->show();
+    void mouseReleaseEvent(QMouseEvent *e) override
+    {
+        DesignerModel &m = w_->model_;
+        const QPointF d = (e->position() - press_) / scale();
+        if (mode_ == RubberBand) {
+            if (rubber_) rubber_->hide();
+            const QPointF moved = e->position() - press_;
+            if (std::abs(moved.x()) >= 3 || std::abs(moved.y()) >= 3) { // a plain click only cleared the selection
+                const QRectF px = rubberRect(e->position());
+                for (const BandArea &a : layout())
+                    if (a.name == resizing_) {
+                        const QRectF mm((px.left() - a.rect.left()) / scale(), (px.top() - a.rect.top()) / scale(),
+                                        px.width() / scale(), px.height() / scale());
+                        m.selectTouching(resizing_, mm, adding_);
+                    }
+            }
+        } else if (mode_ == Move && (std::abs(d.x()) > 0.2 || std::abs(d.y()) > 0.2))
+            m.moveSelection(d.x(), d.y());
+        else if (mode_ == Resize) {
+            if (const Element *el = m.element(resizing_)) {
+                QRectF r = el->rect;
+                r.setWidth(qMax(0.0, r.width() + d.x()));
+                r.setHeight(qMax(0.0, r.height() + d.y()));
+                m.resizeElement(resizing_, r);
+            }
+        } else if (mode_ == BandHeight) {
+            if (const Band *b = m.band(resizing_))
+                m.setBandProperty(resizing_, QStringLiteral("height"), qMax(0.0, m.snap(b->height + d.y())));
+        }
+        mode_ = None;
     }
-    update();
-  }
 
-  void mouseReleaseEvent(QMouseEvent* e) override {
-    DesignerModel& m = w_->model_;
-    const QPointF d = (e->position() - press_) / scale();
-    if (mode_ == RubberBand) {
-      if (rubber_) rubber_->hide();
-      const QPointF moved = e->position() - press_;
-      if (std::abs(moved.x()) >= 3 || std::abs(moved.y()) >= 3) {   // a plain click only cleared the selection
-        const QRectF px = rubberRect(e->position());
-        for (const BandArea& a : layout())
-          if (a.name == resizing_) {
-            const QRectF mm((px.left() - a.rect.left()) / scale(), (px.top() - a.rect.top()) / scale(), px.width() / scale(),
-                            px.height() / scale());
-            m.selectTouching(resizing_, mm, adding_);
-          }
-      }
-    } else if (mode_ == Move && (std::abs(d.x()) > 0.2 || std::abs(d.y()) > 0.2)) m.moveSelection(d.x(), d.y());
-    else if (mode_ == Resize) {
-      if (const Element* el = m.element(resizing_)) {
-        QRectF r = el->rect;
-        r.setWidth(qMax(0.0, r.width() + d.x()));
-        r.setHeight(qMax(0.0, r.height() + d.y()));
-        m.resizeElement(resizing_, r);
-      }
-    } else if (mode_ == BandHeight) {
-      if (const Band* b = m.band(resizing_)) m.setBandProperty(resizing_, QStringLiteral("height"), qMax(0.0, m.snap(b->height + d.y())));
+    void keyPressEvent(QKeyEvent *e) override
+    {
+        DesignerModel &m = w_->model_;
+        const double step = e->modifiers() & Qt::ShiftModifier ? m.preferences().gridSize : 0;
+        if (e->key() == Qt::Key_Delete)
+            m.deleteSelection();
+        else if (e->matches(QKeySequence::Copy))
+            w_->copy();
+        else if (e->matches(QKeySequence::Paste))
+            w_->paste();
+        else if (e->matches(QKeySequence::Undo))
+            m.undoStack().undo();
+        else if (e->matches(QKeySequence::Redo))
+            m.undoStack().redo();
+        else if (e->key() == Qt::Key_Left)
+            m.moveSelection(-qMax(step, m.preferences().gridSize), 0);
+        else if (e->key() == Qt::Key_Right)
+            m.moveSelection(qMax(step, m.preferences().gridSize), 0);
+        else if (e->key() == Qt::Key_Up)
+            m.moveSelection(0, -qMax(step, m.preferences().gridSize));
+        else if (e->key() == Qt::Key_Down)
+            m.moveSelection(0, qMax(step, m.preferences().gridSize));
+        else
+            QWidget::keyPressEvent(e);
     }
-    mode_ = None;
-  }
 
-  void keyPressEvent(QKeyEvent* e) override {
-    DesignerModel& m = w_->model_;
-    const double step = e->modifiers() & Qt::ShiftModifier ? m.preferences().gridSize : 0;
-    if (e->key() == Qt::Key_Delete) m.deleteSelection();
-    else if (e->matches(QKeySequence::Copy)) w_->copy();
-    else if (e->matches(QKeySequence::Paste)) w_->paste();
-    else if (e->matches(QKeySequence::Undo)) m.undoStack().undo();
-    else if (e->matches(QKeySequence::Redo)) m.undoStack().redo();
-    else if (e->key() == Qt::Key_Left) m.moveSelection(-qMax(step, m.preferences().gridSize), 0);
-    else if (e->key() == Qt::Key_Right) m.moveSelection(qMax(step, m.preferences().gridSize), 0);
-    else if (e->key() == Qt::Key_Up) m.moveSelection(0, -qMax(step, m.preferences().gridSize));
-    else if (e->key() == Qt::Key_Down) m.moveSelection(0, qMax(step, m.preferences().gridSize));
-    else QWidget::keyPressEvent(e);
-  }
-
-  void dragEnterEvent(QDragEnterEvent* e) override {
-    if (e->mimeData()->hasFormat(QString::fromLatin1(kFieldMime))) e->acceptProposedAction();
-  }
-  void dragMoveEvent(QDragMoveEvent* e) override { e->acceptProposedAction(); }
-  void dropEvent(QDropEvent* e) override {
-    QString band;
-    QPointF mm;
-    if (!hit(e->position(), band, mm)) return;
-    QString ref = QString::fromUtf8(e->mimeData()->data(QString::fromLatin1(kFieldMime)));
-    w_->model_.insertField(band, ref.section(QLatin1Char('.'), 0, 0), ref.section(QLatin1Char('.'), 1), mm);
-    w_->setCurrentBand(band);
-    e->acceptProposedAction();
-  }
+    void dragEnterEvent(QDragEnterEvent *e) override
+    {
+        if (e->mimeData()->hasFormat(QString::fromLatin1(kFieldMime))) e->acceptProposedAction();
+    }
+    void dragMoveEvent(QDragMoveEvent *e) override { e->acceptProposedAction(); }
+    void dropEvent(QDropEvent *e) override
+    {
+        QString band;
+        QPointF mm;
+        if (!hit(e->position(), band, mm)) return;
+        QString ref = QString::fromUtf8(e->mimeData()->data(QString::fromLatin1(kFieldMime)));
+        w_->model_.insertField(band, ref.section(QLatin1Char('.'), 0, 0), ref.section(QLatin1Char('.'), 1), mm);
+        w_->setCurrentBand(band);
+        e->acceptProposedAction();
+    }
 
 private:
-  enum Mode { None, Move, Resize, BandHeight, RubberBand } mode_ = None;
-  DesignerWindow* w_;
-  QRubberBand* rubber_ = nullptr;
-  bool adding_ = false;
-  QPointF press_, current_;
-  QString resizing_;
+    enum Mode { None, Move, Resize, BandHeight, RubberBand } mode_ = None;
+    DesignerWindow *w_;
+    QRubberBand *rubber_ = nullptr;
+    bool adding_ = false;
+    QPointF press_, current_;
+    QString resizing_;
 };
 
-DesignerWindow::DesignerWindow(QWidget* parent) : QDialog(parent) {
-  setWindowTitle(QStringLiteral("Editor de Relatórios"));
-  setGeometry(100, 50, 600, 400);   // when restored; it opens maximized
-  setWindowState(windowState() | Qt::WindowMaximized);
-  auto* bar = new QToolBar(this);
-  QAction* undo = model_.undoStack().createUndoAction(this, QStringLiteral("Desfazer"));
-  undo->setShortcut(QKeySequence::Undo);
-  QAction* redo = model_.undoStack().createRedoAction(this, QStringLiteral("Refazer"));
-  redo->setShortcut(QKeySequence::Redo);
-  bar->addAction(QStringLiteral("Salvar"), this, [this] { saveTemplate(); })->setShortcut(QKeySequence::Save);
-  bar->addAction(QStringLiteral("Visualizar"), this, &DesignerWindow::preview);
-  bar->addSeparator();
-  bar->addAction(undo);
-  bar->addAction(redo);
-  bar->addAction(QStringLiteral("Copiar"), this, &DesignerWindow::copy);
-  bar->addAction(QStringLiteral("Colar"), this, &DesignerWindow::paste);
-  bar->addAction(QStringLiteral("Excluir"), this, [this] { model_.deleteSelection(); });
-  bar->addSeparator();
-  bar->addAction(QStringLiteral("Texto"), this, [this] { insertKind_ = ElementKind::Text; });
-  bar->addAction(QStringLiteral("Linha"), this, [this] { insertKind_ = ElementKind::Line; });
-  bar->addAction(QStringLiteral("Retângulo"), this, [this] { insertKind_ = ElementKind::Rect; });
-  bar->addAction(QStringLiteral("Imagem"), this, [this] { insertKind_ = ElementKind::Image; });
-  bar->addSeparator();
-  using A = DesignerModel::Align;
-  bar->addAction(QStringLiteral("Alinhar à esquerda"), this, [this] { model_.alignSelection(A::Left); });
-  bar->addAction(QStringLiteral("Alinhar à direita"), this, [this] { model_.alignSelection(A::Right); });
-  bar->addAction(QStringLiteral("Alinhar em cima"), this, [this] { model_.alignSelection(A::Top); });
-  bar->addAction(QStringLiteral("Alinhar embaixo"), this, [this] { model_.alignSelection(A::Bottom); });
-  bar->addAction(QStringLiteral("Mesma largura"), this, [this] { model_.sameSize(DesignerModel::SameSize::Width); });
-  bar->addAction(QStringLiteral("Mesma altura"), this, [this] { model_.sameSize(DesignerModel::SameSize::Height); });
-  bar->addSeparator();
-  QAction* snap = bar->addAction(QStringLiteral("Grade"));
-  snap->setCheckable(true);
-  snap->setChecked(model_.preferences().snapToGrid);
-  connect(snap, &QAction::toggled, this, [this](bool on) {
-    model_.preferences().snapToGrid = on;
-    model_.preferences().showGrid = on;
+DesignerWindow::DesignerWindow(QWidget *parent) : QDialog(parent)
+{
+    setWindowTitle(QStringLiteral("Editor de Relatórios"));
+    setGeometry(100, 50, 600, 400); // when restored; it opens maximized
+    setWindowState(windowState() | Qt::WindowMaximized);
+    auto *bar = new QToolBar(this);
+    QAction *undo = model_.undoStack().createUndoAction(this, QStringLiteral("Desfazer"));
+    undo->setShortcut(QKeySequence::Undo);
+    QAction *redo = model_.undoStack().createRedoAction(this, QStringLiteral("Refazer"));
+    redo->setShortcut(QKeySequence::Redo);
+    bar->addAction(QStringLiteral("Salvar"), this, [this] { saveTemplate(); })->setShortcut(QKeySequence::Save);
+    bar->addAction(QStringLiteral("Visualizar"), this, &DesignerWindow::preview);
+    bar->addSeparator();
+    bar->addAction(undo);
+    bar->addAction(redo);
+    bar->addAction(QStringLiteral("Copiar"), this, &DesignerWindow::copy);
+    bar->addAction(QStringLiteral("Colar"), this, &DesignerWindow::paste);
+    bar->addAction(QStringLiteral("Excluir"), this, [this] { model_.deleteSelection(); });
+    bar->addSeparator();
+    bar->addAction(QStringLiteral("Texto"), this, [this] { insertKind_ = ElementKind::Text; });
+    bar->addAction(QStringLiteral("Linha"), this, [this] { insertKind_ = ElementKind::Line; });
+    bar->addAction(QStringLiteral("Retângulo"), this, [this] { insertKind_ = ElementKind::Rect; });
+    bar->addAction(QStringLiteral("Imagem"), this, [this] { insertKind_ = ElementKind::Image; });
+    bar->addSeparator();
+    using A = DesignerModel::Align;
+    bar->addAction(QStringLiteral("Alinhar à esquerda"), this, [this] { model_.alignSelection(A::Left); });
+    bar->addAction(QStringLiteral("Alinhar à direita"), this, [this] { model_.alignSelection(A::Right); });
+    bar->addAction(QStringLiteral("Alinhar em cima"), this, [this] { model_.alignSelection(A::Top); });
+    bar->addAction(QStringLiteral("Alinhar embaixo"), this, [this] { model_.alignSelection(A::Bottom); });
+    bar->addAction(QStringLiteral("Mesma largura"), this, [this] { model_.sameSize(DesignerModel::SameSize::Width); });
+    bar->addAction(QStringLiteral("Mesma altura"), this, [this] { model_.sameSize(DesignerModel::SameSize::Height); });
+    bar->addSeparator();
+    QAction *snap = bar->addAction(QStringLiteral("Grade"));
+    snap->setCheckable(true);
+    snap->setChecked(model_.preferences().snapToGrid);
+    connect(snap, &QAction::toggled, this, [this](bool on) {
+        model_.preferences().snapToGrid = on;
+        model_.preferences().showGrid = on;
+        model_.preferences().save();
+        canvas_->update();
+    });
+    bar->addAction(QStringLiteral("Página..."), this, &DesignerWindow::editPage);
+    bar->addAction(QStringLiteral("Relatório..."), this, &DesignerWindow::editReport);
+    bar->addAction(QStringLiteral("Grupo..."), this, [this] {
+        bool ok = false;
+        QString ex = QInputDialog::getText(this, QStringLiteral("Novo grupo"),
+                                           QStringLiteral("Agrupar por (ex.: [CLIENTES.CIDADE])"), QLineEdit::Normal,
+                                           QString(), &ok);
+        if (ok && !ex.trimmed().isEmpty()) model_.addGroup(ex.trimmed());
+    });
+    bar->addAction(QStringLiteral("Detalhe aninhado..."), this, [this] {
+        const QString master = model_.sectionOf(currentBand_) ? currentBand_ : model_.reportTemplate().data.detail.name;
+        bool ok = false;
+        QString pipe = QInputDialog::getText(this, QStringLiteral("Detalhe aninhado"),
+                                             QStringLiteral("Pipeline do detalhe"), QLineEdit::Normal, QString(), &ok);
+        if (!ok || pipe.trimmed().isEmpty()) return;
+        QString link = QInputDialog::getText(this, QStringLiteral("Detalhe aninhado"),
+                                             QStringLiteral("Campo de ligação (ex.: CODPESSOA)"), QLineEdit::Normal,
+                                             QString(), &ok);
+        if (!ok) return;
+        setCurrentBand(model_.addSubDetail(master, pipe.trimmed(), link.trimmed(), link.trimmed()));
+    });
+    bar->addAction(QStringLiteral("Faixas..."), this, [this] {
+        // Optional bands are switched on here; they go away when emptied and removed by the property editor.
+        for (BandKind k : {BandKind::Title, BandKind::PageHeader, BandKind::ColumnHeader, BandKind::ColumnFooter,
+                           BandKind::Summary, BandKind::PageFooter})
+            model_.addBand(k);
+    });
+
+    tree_ = new FieldTree(this);
+    tree_->setHeaderLabel(QStringLiteral("Dados"));
+    tree_->setDragEnabled(true);
+    canvas_ = new Canvas(this);
+    scroll_ = new QScrollArea(this);
+    scroll_->setWidget(canvas_);
+    props_ = new QTableWidget(0, 2, this);
+    props_->setHorizontalHeaderLabels({QStringLiteral("Propriedade"), QStringLiteral("Valor")});
+    props_->horizontalHeader()->setStretchLastSection(true);
+    props_->verticalHeader()->hide();
+    connect(props_, &QTableWidget::cellChanged, this, &DesignerWindow::propertyEdited);
+    // Double-click or Enter on a text's content opens the multi-line editor.
+    connect(props_, &QTableWidget::cellActivated, this, [this](int row, int) {
+        if (props_->item(row, 0)->text() == QLatin1String("text") && model_.selection().size() == 1 &&
+            model_.element(model_.selection().first())->kind == ElementKind::Text)
+            QMetaObject::invokeMethod(this, &DesignerWindow::editText, Qt::QueuedConnection);
+    });
+    auto *split = new QSplitter(this);
+    split->addWidget(tree_);
+    split->addWidget(scroll_);
+    split->addWidget(props_);
+    split->setStretchFactor(0, 0);
+    split->setStretchFactor(1, 1);
+    split->setStretchFactor(2, 0);
+    split->setSizes({150, 700, 220});
+    status_ = new QLabel(this);
+    auto *lay = new QVBoxLayout(this);
+    lay->addWidget(bar);
+    lay->addWidget(split, 1);
+    lay->addWidget(status_);
+    connect(&model_, &DesignerModel::changed, this, [this] {
+        canvas_->refresh();
+        refreshProperties();
+    });
+    connect(&model_, &DesignerModel::selectionChanged, this, [this] {
+        canvas_->update();
+        refreshProperties();
+    });
+}
+
+DesignerWindow::~DesignerWindow()
+{
     model_.preferences().save();
-    canvas_->update();
-  });
-  bar->addAction(QStringLiteral("Página..."), this, &DesignerWindow::editPage);
-  bar->addAction(QStringLiteral("Relatório..."), this, &DesignerWindow::editReport);
-  bar->addAction(QStringLiteral("Grupo..."), this, [this] {
-    bool ok = false;
-    QString ex = QInputDialog::getText(this, QStringLiteral("Novo grupo"), QStringLiteral("Agrupar por (ex.: [CLIENTES.CIDADE])"),
-                                       QLineEdit::Normal, QString(), &ok);
-    if (ok && !ex.trimmed().isEmpty()) model_.addGroup(ex.trimmed());
-  });
-  bar->addAction(QStringLiteral("Detalhe aninhado..."), this, [this] {
-    const QString master = model_.sectionOf(currentBand_) ? currentBand_ : model_.reportTemplate().data.detail.name;
-    bool ok = false;
-    QString pipe = QInputDialog::getText(this, QStringLiteral("Detalhe aninhado"), QStringLiteral("Pipeline do detalhe"),
-                                         QLineEdit::Normal, QString(), &ok);
-    if (!ok || pipe.trimmed().isEmpty()) return;
-    QString link = QInputDialog::getText(this, QStringLiteral("Detalhe aninhado"), QStringLiteral("Campo de ligação (ex.: CODPESSOA)"),
-                                         QLineEdit::Normal, QString(), &ok);
-    if (!ok) return;
-    setCurrentBand(model_.addSubDetail(master, pipe.trimmed(), link.trimmed(), link.trimmed()));
-  });
-  bar->addAction(QStringLiteral("Faixas..."), this, [this] {
-    // Optional bands are switched on here; they go away when emptied and removed by the property editor.
-    for (BandKind k : {BandKind::Title, BandKind::PageHeader, BandKind::ColumnHeader, BandKind::ColumnFooter,
-                       BandKind::Summary, BandKind::PageFooter})
-      model_.addBand(k);
-  });
+}
 
-  tree_ = new FieldTree(this);
-  tree_->setHeaderLabel(QStringLiteral("Dados"));
-  tree_->setDragEnabled(true);
-  canvas_ = new Canvas(this);
-  scroll_ = new QScrollArea(this);
-  scroll_->setWidget(canvas_);
-  props_ = new QTableWidget(0, 2, this);
-  props_->setHorizontalHeaderLabels({QStringLiteral("Propriedade"), QStringLiteral("Valor")});
-  props_->horizontalHeader()->setStretchLastSection(true);
-  props_->verticalHeader()->hide();
-  connect(props_, &QTableWidget::cellChanged, this, &DesignerWindow::propertyEdited);
-  // Double-click or Enter on a text's content opens the multi-line editor.
-  connect(props_, &QTableWidget::cellActivated, this, [this](int row, int) {
-    if (props_->item(row, 0)->text() == QLatin1String("text") && model_.selection().size() == 1 &&
-        model_.element(model_.selection().first())->kind == ElementKind::Text)
-      QMetaObject::invokeMethod(this, &DesignerWindow::editText, Qt::QueuedConnection);
-  });
-  auto* split = new QSplitter(this);
-  split->addWidget(tree_);
-  split->addWidget(scroll_);
-  split->addWidget(props_);
-  split->setStretchFactor(0, 0);
-  split->setStretchFactor(1, 1);
-  split->setStretchFactor(2, 0);
-  split->setSizes({150, 700, 220});
-  status_ = new QLabel(this);
-  auto* lay = new QVBoxLayout(this);
-  lay->addWidget(bar);
-  lay->addWidget(split, 1);
-  lay->addWidget(status_);
-  connect(&model_, &DesignerModel::changed, this, [this] {
+void DesignerWindow::openTemplate(const ReportTemplate &t, const QString &fileName)
+{
+    model_.setTemplate(t, fileName);
+    currentBand_ = model_.reportTemplate().data.detail.name;
+    status_->setText(fileName);
     canvas_->refresh();
-    refreshProperties();
-  });
-  connect(&model_, &DesignerModel::selectionChanged, this, [this] {
+}
+
+void DesignerWindow::setPipelines(const std::vector<Pipeline *> &pipes)
+{
+    pipes_ = pipes;
+    tree_->clear();
+    for (Pipeline *p : pipes) {
+        if (!p) continue;
+        auto *top = new QTreeWidgetItem(tree_, {p->name()});
+        for (const FieldDef &f : p->fields())
+            new QTreeWidgetItem(top, {f.name});
+    }
+    tree_->expandAll();
+}
+
+QWidget *DesignerWindow::canvas() const
+{
+    return canvas_;
+}
+
+QPoint DesignerWindow::canvasPoint(const QString &band, const QPointF &mm) const
+{
+    return canvas_->elementRect(band, QRectF(mm, QSizeF(0, 0))).topLeft().toPoint();
+}
+
+void DesignerWindow::setCurrentBand(const QString &b)
+{
+    if (b == currentBand_) return;
+    currentBand_ = b;
     canvas_->update();
     refreshProperties();
-  });
 }
 
-DesignerWindow::~DesignerWindow() { model_.preferences().save(); }
-
-void DesignerWindow::openTemplate(const ReportTemplate& t, const QString& fileName) {
-  model_.setTemplate(t, fileName);
-  currentBand_ = model_.reportTemplate().data.detail.name;
-  status_->setText(fileName);
-  canvas_->refresh();
-}
-
-void DesignerWindow::setPipelines(const std::vector<Pipeline*>& pipes) {
-  pipes_ = pipes;
-  tree_->clear();
-  for (Pipeline* p : pipes) {
-    if (!p) continue;
-    auto* top = new QTreeWidgetItem(tree_, {p->name()});
-    for (const FieldDef& f : p->fields()) new QTreeWidgetItem(top, {f.name});
-  }
-  tree_->expandAll();
-}
-
-QWidget* DesignerWindow::canvas() const { return canvas_; }
-
-QPoint DesignerWindow::canvasPoint(const QString& band, const QPointF& mm) const {
-  return canvas_->elementRect(band, QRectF(mm, QSizeF(0, 0))).topLeft().toPoint();
-}
-
-void DesignerWindow::setCurrentBand(const QString& b) {
-  if (b == currentBand_) return;
-  currentBand_ = b;
-  canvas_->update();
-  refreshProperties();
-}
-
-void DesignerWindow::refreshProperties() {
-  filling_ = true;
-  props_->setRowCount(0);
-  auto add = [this](const QString& key, const QString& value) {
-    int r = props_->rowCount();
-    props_->insertRow(r);
-    auto* k = new QTableWidgetItem(key);
-    k->setFlags(Qt::ItemIsEnabled);
-    props_->setItem(r, 0, k);
-    props_->setItem(r, 1, new QTableWidgetItem(value));
-  };
-  auto num = [](double v) { return QString::number(v, 'g', 6); };
-  auto flag = [](bool v) { return v ? QStringLiteral("true") : QStringLiteral("false"); };
-  if (model_.selection().size() == 1) {
-    const Element* e = model_.element(model_.selection().first());
-    add(QStringLiteral("name"), e->name);
-    add(QStringLiteral("x"), num(e->rect.x()));
-    add(QStringLiteral("y"), num(e->rect.y()));
-    add(QStringLiteral("width"), num(e->rect.width()));
-    add(QStringLiteral("height"), num(e->rect.height()));
-    if (e->kind == ElementKind::Text) {
-      // Content may span lines (an address block): edited in its own window, the row grows to show it.
-      add(QStringLiteral("text"), e->text);
-      QTableWidgetItem* t = props_->item(props_->rowCount() - 1, 1);
-      t->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
-      t->setToolTip(e->text);
-      if (e->text.contains(QLatin1Char('\n'))) props_->resizeRowToContents(props_->rowCount() - 1);
-      add(QStringLiteral("format"), e->format);
-      add(QStringLiteral("style"), e->style);
-      add(QStringLiteral("fontFamily"), e->look.fontFamily.value_or(QString()));
-      add(QStringLiteral("fontSize"), e->look.fontSize ? num(*e->look.fontSize) : QString());
-      add(QStringLiteral("bold"), flag(e->look.bold.value_or(false)));
-      add(QStringLiteral("italic"), flag(e->look.italic.value_or(false)));
-      add(QStringLiteral("underline"), flag(e->look.underline.value_or(false)));
-      add(QStringLiteral("hAlign"), toString(e->look.hAlign.value_or(HAlign::Left)));
-      add(QStringLiteral("vAlign"), toString(e->look.vAlign.value_or(VAlign::Top)));
-      add(QStringLiteral("textColor"), e->look.textColor ? e->look.textColor->name() : QString());
-      add(QStringLiteral("canGrow"), flag(e->canGrow));
-      add(QStringLiteral("canShrink"), flag(e->canShrink));
-      add(QStringLiteral("wordWrap"), flag(e->wordWrap));
-      add(QStringLiteral("borders"), bordersToString(e->borders));
+void DesignerWindow::refreshProperties()
+{
+    filling_ = true;
+    props_->setRowCount(0);
+    auto add = [this](const QString &key, const QString &value) {
+        int r = props_->rowCount();
+        props_->insertRow(r);
+        auto *k = new QTableWidgetItem(key);
+        k->setFlags(Qt::ItemIsEnabled);
+        props_->setItem(r, 0, k);
+        props_->setItem(r, 1, new QTableWidgetItem(value));
+    };
+    auto num = [](double v) { return QString::number(v, 'g', 6); };
+    auto flag = [](bool v) { return v ? QStringLiteral("true") : QStringLiteral("false"); };
+    if (model_.selection().size() == 1) {
+        const Element *e = model_.element(model_.selection().first());
+        add(QStringLiteral("name"), e->name);
+        add(QStringLiteral("x"), num(e->rect.x()));
+        add(QStringLiteral("y"), num(e->rect.y()));
+        add(QStringLiteral("width"), num(e->rect.width()));
+        add(QStringLiteral("height"), num(e->rect.height()));
+        if (e->kind == ElementKind::Text) {
+            // Content may span lines (an address block): edited in its own window, the row grows to show it.
+            add(QStringLiteral("text"), e->text);
+            QTableWidgetItem *t = props_->item(props_->rowCount() - 1, 1);
+            t->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
+            t->setToolTip(e->text);
+            if (e->text.contains(QLatin1Char('\n'))) props_->resizeRowToContents(props_->rowCount() - 1);
+            add(QStringLiteral("format"), e->format);
+            add(QStringLiteral("style"), e->style);
+            add(QStringLiteral("fontFamily"), e->look.fontFamily.value_or(QString()));
+            add(QStringLiteral("fontSize"), e->look.fontSize ? num(*e->look.fontSize) : QString());
+            add(QStringLiteral("bold"), flag(e->look.bold.value_or(false)));
+            add(QStringLiteral("italic"), flag(e->look.italic.value_or(false)));
+            add(QStringLiteral("underline"), flag(e->look.underline.value_or(false)));
+            add(QStringLiteral("hAlign"), toString(e->look.hAlign.value_or(HAlign::Left)));
+            add(QStringLiteral("vAlign"), toString(e->look.vAlign.value_or(VAlign::Top)));
+            add(QStringLiteral("textColor"), e->look.textColor ? e->look.textColor->name() : QString());
+            add(QStringLiteral("canGrow"), flag(e->canGrow));
+            add(QStringLiteral("canShrink"), flag(e->canShrink));
+            add(QStringLiteral("wordWrap"), flag(e->wordWrap));
+            add(QStringLiteral("borders"), bordersToString(e->borders));
+        }
+        if (e->kind == ElementKind::Line) add(QStringLiteral("direction"), toString(e->direction));
+        if (e->kind == ElementKind::Image) {
+            add(QStringLiteral("text"), e->text); // a field with the picture's bytes, e.g. [CLIENTES.FOTO]
+            add(QStringLiteral("imageFile"), e->imageFile);
+            add(QStringLiteral("scale"), toString(e->scale));
+        }
+        add(QStringLiteral("fill"), e->look.fill ? e->look.fill->name() : QString());
+        add(QStringLiteral("borderWidth"), num(e->borderWidth));
+        add(QStringLiteral("borderColor"), e->borderColor.name());
+    } else if (const Band *b = model_.band(currentBand_)) {
+        add(QStringLiteral("band"), b->name);
+        props_->item(0, 1)->setFlags(Qt::ItemIsEnabled);
+        add(QStringLiteral("height"), num(b->height));
+        add(QStringLiteral("canGrow"), flag(b->canGrow));
+        add(QStringLiteral("keepTogether"), flag(b->keepTogether));
+        add(QStringLiteral("startNewPage"), flag(b->startNewPage));
+        add(QStringLiteral("repeatHeader"), flag(b->repeatHeader));
+        add(QStringLiteral("printOnFirstPage"), flag(b->printOnFirstPage));
+        add(QStringLiteral("printOnLastPage"), flag(b->printOnLastPage));
+        add(QStringLiteral("columns"), QString::number(b->columns));
+        add(QStringLiteral("columnSpacing"), num(b->columnSpacing));
+        if (const DataSection *sec = b->kind == BandKind::Detail ? model_.sectionOf(b->name) : nullptr) {
+            add(QStringLiteral("pipeline"), sec->pipeline);
+            if (sec != &model_.reportTemplate().data) {
+                add(QStringLiteral("masterFields"), sec->masterFields);
+                add(QStringLiteral("detailFields"), sec->detailFields);
+            }
+        }
     }
-    if (e->kind == ElementKind::Line) add(QStringLiteral("direction"), toString(e->direction));
-    if (e->kind == ElementKind::Image) {
-      add(QStringLiteral("text"), e->text);   // a field with the picture's bytes, e.g. [CLIENTES.FOTO]
-      add(QStringLiteral("imageFile"), e->imageFile);
-      add(QStringLiteral("scale"), toString(e->scale));
+    filling_ = false;
+}
+
+void DesignerWindow::propertyEdited(int row, int column)
+{
+    if (filling_ || column != 1) return;
+    const QString key = props_->item(row, 0)->text();
+    const QString value = props_->item(row, 1)->text();
+    QVariant v = value;
+    static const QStringList flags {QStringLiteral("bold"),           QStringLiteral("italic"),
+                                    QStringLiteral("underline"),      QStringLiteral("canGrow"),
+                                    QStringLiteral("canShrink"),      QStringLiteral("wordWrap"),
+                                    QStringLiteral("keepTogether"),   QStringLiteral("startNewPage"),
+                                    QStringLiteral("repeatHeader"),   QStringLiteral("printOnFirstPage"),
+                                    QStringLiteral("printOnLastPage")};
+    if (flags.contains(key))
+        v = value.trimmed().toLower() == QLatin1String("true") || value.trimmed() == QLatin1String("1");
+    static const QStringList numbers {QStringLiteral("x"),        QStringLiteral("y"),
+                                      QStringLiteral("width"),    QStringLiteral("height"),
+                                      QStringLiteral("fontSize"), QStringLiteral("borderWidth"),
+                                      QStringLiteral("columns"),  QStringLiteral("columnSpacing")};
+    if (numbers.contains(key)) {
+        bool ok = false;
+        double d = QString(value).replace(QLatin1Char(','), QLatin1Char('.')).toDouble(&ok);
+        if (!ok) {
+            refreshProperties();
+            return;
+        } // not a number: the old value stays
+        v = d;
     }
-    add(QStringLiteral("fill"), e->look.fill ? e->look.fill->name() : QString());
-    add(QStringLiteral("borderWidth"), num(e->borderWidth));
-    add(QStringLiteral("borderColor"), e->borderColor.name());
-  } else if (const Band* b = model_.band(currentBand_)) {
-    add(QStringLiteral("band"), b->name);
-    props_->item(0, 1)->setFlags(Qt::ItemIsEnabled);
-    add(QStringLiteral("height"), num(b->height));
-    add(QStringLiteral("canGrow"), flag(b->canGrow));
-    add(QStringLiteral("keepTogether"), flag(b->keepTogether));
-    add(QStringLiteral("startNewPage"), flag(b->startNewPage));
-    add(QStringLiteral("repeatHeader"), flag(b->repeatHeader));
-    add(QStringLiteral("printOnFirstPage"), flag(b->printOnFirstPage));
-    add(QStringLiteral("printOnLastPage"), flag(b->printOnLastPage));
-    add(QStringLiteral("columns"), QString::number(b->columns));
-    add(QStringLiteral("columnSpacing"), num(b->columnSpacing));
-    if (const DataSection* sec = b->kind == BandKind::Detail ? model_.sectionOf(b->name) : nullptr) {
-      add(QStringLiteral("pipeline"), sec->pipeline);
-      if (sec != &model_.reportTemplate().data) {
-        add(QStringLiteral("masterFields"), sec->masterFields);
-        add(QStringLiteral("detailFields"), sec->detailFields);
-      }
+    // Defer: the table is rebuilt by the change itself.
+    QMetaObject::invokeMethod(
+            this,
+            [this, key, v] {
+                if (model_.selection().size() == 1)
+                    model_.setElementProperty(model_.selection().first(), key, v);
+                else if (key == QLatin1String("pipeline") || key == QLatin1String("masterFields") ||
+                         key == QLatin1String("detailFields"))
+                    model_.setSectionProperty(currentBand_, key, v.toString());
+                else
+                    model_.setBandProperty(currentBand_, key, v);
+            },
+            Qt::QueuedConnection);
+}
+
+void DesignerWindow::editPage()
+{
+    PageSetup p = model_.reportTemplate().page;
+    QDialog d(this);
+    d.setWindowTitle(QStringLiteral("Configurar página"));
+    auto *form = new QFormLayout(&d);
+    auto *paper = new QComboBox(&d);
+    for (Paper x : {Paper::A4, Paper::A3, Paper::A5, Paper::Letter, Paper::Legal, Paper::Custom})
+        paper->addItem(toString(x));
+    paper->setCurrentText(toString(p.paper));
+    auto *orient = new QComboBox(&d);
+    orient->addItems({QStringLiteral("Retrato"), QStringLiteral("Paisagem")});
+    orient->setCurrentIndex(p.orientation == Orientation::Landscape ? 1 : 0);
+    auto spin = [&](double v) {
+        auto *s = new QDoubleSpinBox(&d);
+        s->setRange(0, 2000);
+        s->setDecimals(2);
+        s->setSuffix(QStringLiteral(" mm"));
+        s->setValue(v);
+        return s;
+    };
+    QDoubleSpinBox *w = spin(p.pageSize().width()), *h = spin(p.pageSize().height()), *ml = spin(p.marginLeft),
+                   *mt = spin(p.marginTop), *mr = spin(p.marginRight), *mb = spin(p.marginBottom);
+    form->addRow(QStringLiteral("Papel"), paper);
+    form->addRow(QStringLiteral("Orientação"), orient);
+    form->addRow(QStringLiteral("Largura (papel personalizado)"), w);
+    form->addRow(QStringLiteral("Altura (papel personalizado)"), h);
+    form->addRow(QStringLiteral("Margem esquerda"), ml);
+    form->addRow(QStringLiteral("Margem superior"), mt);
+    form->addRow(QStringLiteral("Margem direita"), mr);
+    form->addRow(QStringLiteral("Margem inferior"), mb);
+    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &d);
+    connect(buttons, &QDialogButtonBox::accepted, &d, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, &d, &QDialog::reject);
+    form->addRow(buttons);
+    if (d.exec() != QDialog::Accepted) return;
+    fromString(paper->currentText(), p.paper);
+    p.orientation = orient->currentIndex() == 1 ? Orientation::Landscape : Orientation::Portrait;
+    p.width = w->value();
+    p.height = h->value();
+    p.marginLeft = ml->value();
+    p.marginTop = mt->value();
+    p.marginRight = mr->value();
+    p.marginBottom = mb->value();
+    if (p.printableRect().width() <= 0 || p.printableRect().height() <= 0) {
+        showWarning(QStringLiteral("As margens não cabem na página."));
+        return;
     }
-  }
-  filling_ = false;
+    model_.setPage(p);
 }
 
-void DesignerWindow::propertyEdited(int row, int column) {
-  if (filling_ || column != 1) return;
-  const QString key = props_->item(row, 0)->text();
-  const QString value = props_->item(row, 1)->text();
-  QVariant v = value;
-  static const QStringList flags{QStringLiteral("bold"), QStringLiteral("italic"), QStringLiteral("underline"),
-                                 QStringLiteral("canGrow"), QStringLiteral("canShrink"), QStringLiteral("wordWrap"),
-                                 QStringLiteral("keepTogether"), QStringLiteral("startNewPage"), QStringLiteral("repeatHeader"),
-                                 QStringLiteral("printOnFirstPage"), QStringLiteral("printOnLastPage")};
-  if (flags.contains(key)) v = value.trimmed().toLower() == QLatin1String("true") || value.trimmed() == QLatin1String("1");
-  static const QStringList numbers{QStringLiteral("x"), QStringLiteral("y"), QStringLiteral("width"), QStringLiteral("height"),
-                                   QStringLiteral("fontSize"), QStringLiteral("borderWidth"), QStringLiteral("columns"),
-                                   QStringLiteral("columnSpacing")};
-  if (numbers.contains(key)) {
-    bool ok = false;
-    double d = QString(value).replace(QLatin1Char(','), QLatin1Char('.')).toDouble(&ok);
-    if (!ok) { refreshProperties(); return; }   // not a number: the old value stays
-    v = d;
-  }
-  // Defer: the table is rebuilt by the change itself.
-  QMetaObject::invokeMethod(this, [this, key, v] {
-    if (model_.selection().size() == 1) model_.setElementProperty(model_.selection().first(), key, v);
-    else if (key == QLatin1String("pipeline") || key == QLatin1String("masterFields") || key == QLatin1String("detailFields"))
-      model_.setSectionProperty(currentBand_, key, v.toString());
-    else model_.setBandProperty(currentBand_, key, v);
-  }, Qt::QueuedConnection);
+void DesignerWindow::editText()
+{
+    if (model_.selection().size() != 1) return;
+    const QString name = model_.selection().first();
+    const Element *e = model_.element(name);
+    if (!e || e->kind != ElementKind::Text) return;
+    QDialog d(this);
+    d.setWindowTitle(QStringLiteral("Texto"));
+    auto *lay = new QVBoxLayout(&d);
+    auto *edit = new QPlainTextEdit(&d);
+    edit->setPlainText(e->text);
+    edit->setTabChangesFocus(true);
+    lay->addWidget(edit);
+    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &d);
+    connect(buttons, &QDialogButtonBox::accepted, &d, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, &d, &QDialog::reject);
+    lay->addWidget(buttons);
+    d.resize(420, 220);
+    if (d.exec() != QDialog::Accepted) return;
+    model_.setElementProperty(name, QStringLiteral("text"), edit->toPlainText());
 }
 
-void DesignerWindow::editPage() {
-  PageSetup p = model_.reportTemplate().page;
-  QDialog d(this);
-  d.setWindowTitle(QStringLiteral("Configurar página"));
-  auto* form = new QFormLayout(&d);
-  auto* paper = new QComboBox(&d);
-  for (Paper x : {Paper::A4, Paper::A3, Paper::A5, Paper::Letter, Paper::Legal, Paper::Custom}) paper->addItem(toString(x));
-  paper->setCurrentText(toString(p.paper));
-  auto* orient = new QComboBox(&d);
-  orient->addItems({QStringLiteral("Retrato"), QStringLiteral("Paisagem")});
-  orient->setCurrentIndex(p.orientation == Orientation::Landscape ? 1 : 0);
-  auto spin = [&](double v) {
-    auto* s = new QDoubleSpinBox(&d);
-    s->setRange(0, 2000);
-    s->setDecimals(2);
-    s->setSuffix(QStringLiteral(" mm"));
-    s->setValue(v);
-    return s;
-  };
-  QDoubleSpinBox *w = spin(p.pageSize().width()), *h = spin(p.pageSize().height()), *ml = spin(p.marginLeft),
-                 *mt = spin(p.marginTop), *mr = spin(p.marginRight), *mb = spin(p.marginBottom);
-  form->addRow(QStringLiteral("Papel"), paper);
-  form->addRow(QStringLiteral("Orientação"), orient);
-  form->addRow(QStringLiteral("Largura (papel personalizado)"), w);
-  form->addRow(QStringLiteral("Altura (papel personalizado)"), h);
-  form->addRow(QStringLiteral("Margem esquerda"), ml);
-  form->addRow(QStringLiteral("Margem superior"), mt);
-  form->addRow(QStringLiteral("Margem direita"), mr);
-  form->addRow(QStringLiteral("Margem inferior"), mb);
-  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &d);
-  connect(buttons, &QDialogButtonBox::accepted, &d, &QDialog::accept);
-  connect(buttons, &QDialogButtonBox::rejected, &d, &QDialog::reject);
-  form->addRow(buttons);
-  if (d.exec() != QDialog::Accepted) return;
-  fromString(paper->currentText(), p.paper);
-  p.orientation = orient->currentIndex() == 1 ? Orientation::Landscape : Orientation::Portrait;
-  p.width = w->value();
-  p.height = h->value();
-  p.marginLeft = ml->value();
-  p.marginTop = mt->value();
-  p.marginRight = mr->value();
-  p.marginBottom = mb->value();
-  if (p.printableRect().width() <= 0 || p.printableRect().height() <= 0) {
-    showWarning(QStringLiteral("As margens não cabem na página."));
-    return;
-  }
-  model_.setPage(p);
+void DesignerWindow::editReport()
+{
+    const ReportTemplate &t = model_.reportTemplate();
+    QDialog d(this);
+    d.setWindowTitle(QStringLiteral("Propriedades do relatório"));
+    auto *form = new QFormLayout(&d);
+    auto *name = new QLineEdit(t.name, &d);
+    auto *skip = new QCheckBox(QStringLiteral("Não imprimir nada quando o pipeline principal não tiver registros"), &d);
+    skip->setChecked(!t.printWhenEmpty);
+    skip->setEnabled(!t.data.pipeline.isEmpty()); // without a pipeline the detail prints once anyway
+    form->addRow(QStringLiteral("Nome"), name);
+    form->addRow(skip);
+    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &d);
+    connect(buttons, &QDialogButtonBox::accepted, &d, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, &d, &QDialog::reject);
+    form->addRow(buttons);
+    if (d.exec() != QDialog::Accepted) return;
+    const ReportTemplate &now = model_.reportTemplate();
+    if (name->text().trimmed() == now.name && skip->isChecked() == !now.printWhenEmpty) return;
+    // One undo step for the whole dialog.
+    model_.undoStack().beginMacro(QStringLiteral("Propriedades do relatório"));
+    model_.setReportProperty(QStringLiteral("name"), name->text());
+    model_.setReportProperty(QStringLiteral("printWhenEmpty"), !skip->isChecked());
+    model_.undoStack().endMacro();
 }
 
-void DesignerWindow::editText() {
-  if (model_.selection().size() != 1) return;
-  const QString name = model_.selection().first();
-  const Element* e = model_.element(name);
-  if (!e || e->kind != ElementKind::Text) return;
-  QDialog d(this);
-  d.setWindowTitle(QStringLiteral("Texto"));
-  auto* lay = new QVBoxLayout(&d);
-  auto* edit = new QPlainTextEdit(&d);
-  edit->setPlainText(e->text);
-  edit->setTabChangesFocus(true);
-  lay->addWidget(edit);
-  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &d);
-  connect(buttons, &QDialogButtonBox::accepted, &d, &QDialog::accept);
-  connect(buttons, &QDialogButtonBox::rejected, &d, &QDialog::reject);
-  lay->addWidget(buttons);
-  d.resize(420, 220);
-  if (d.exec() != QDialog::Accepted) return;
-  model_.setElementProperty(name, QStringLiteral("text"), edit->toPlainText());
+bool DesignerWindow::saveTemplate()
+{
+    try {
+        model_.save();
+        status_->setText(QStringLiteral("Gravado em %1").arg(model_.fileName()));
+        return true;
+    } catch (const std::exception &e) {
+        showWarning(QString::fromStdString(e.what()));
+        return false;
+    }
 }
 
-void DesignerWindow::editReport() {
-  const ReportTemplate& t = model_.reportTemplate();
-  QDialog d(this);
-  d.setWindowTitle(QStringLiteral("Propriedades do relatório"));
-  auto* form = new QFormLayout(&d);
-  auto* name = new QLineEdit(t.name, &d);
-  auto* skip = new QCheckBox(QStringLiteral("Não imprimir nada quando o pipeline principal não tiver registros"), &d);
-  skip->setChecked(!t.printWhenEmpty);
-  skip->setEnabled(!t.data.pipeline.isEmpty());   // without a pipeline the detail prints once anyway
-  form->addRow(QStringLiteral("Nome"), name);
-  form->addRow(skip);
-  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &d);
-  connect(buttons, &QDialogButtonBox::accepted, &d, &QDialog::accept);
-  connect(buttons, &QDialogButtonBox::rejected, &d, &QDialog::reject);
-  form->addRow(buttons);
-  if (d.exec() != QDialog::Accepted) return;
-  const ReportTemplate& now = model_.reportTemplate();
-  if (name->text().trimmed() == now.name && skip->isChecked() == !now.printWhenEmpty) return;
-  // One undo step for the whole dialog.
-  model_.undoStack().beginMacro(QStringLiteral("Propriedades do relatório"));
-  model_.setReportProperty(QStringLiteral("name"), name->text());
-  model_.setReportProperty(QStringLiteral("printWhenEmpty"), !skip->isChecked());
-  model_.undoStack().endMacro();
+void DesignerWindow::preview()
+{
+    try {
+        ReportTemplate t = model_.reportTemplate();
+        PreviewWindow w(this);
+        Engine engine(t, pipes_);
+        w.show();
+        w.runEngine(engine);
+        w.exec();
+    } catch (const std::exception &e) {
+        showWarning(QString::fromStdString(e.what()));
+    }
 }
 
-bool DesignerWindow::saveTemplate() {
-  try {
-    model_.save();
-    status_->setText(QStringLiteral("Gravado em %1").arg(model_.fileName()));
+void DesignerWindow::copy()
+{
+    if (model_.selection().isEmpty()) return;
+    auto *m = new QMimeData;
+    m->setData(QString::fromLatin1(kClipMime), model_.copySelection());
+    QApplication::clipboard()->setMimeData(m);
+}
+
+void DesignerWindow::paste()
+{
+    const QMimeData *m = QApplication::clipboard()->mimeData();
+    if (!m || !m->hasFormat(QString::fromLatin1(kClipMime))) return;
+    try {
+        model_.paste(currentBand_.isEmpty() ? model_.reportTemplate().data.detail.name : currentBand_,
+                     m->data(QString::fromLatin1(kClipMime)));
+    } catch (const std::exception &e) {
+        showWarning(QString::fromStdString(e.what()));
+    }
+}
+
+bool DesignerWindow::confirmClose()
+{
+    if (!model_.isModified()) return true;
+    const QString question = QStringLiteral("Salvar as alterações do relatório?");
+    SaveAnswer answer = SaveAnswer::Cancel;
+    if (askSave) {
+        answer = askSave(question);
+    } else {
+        auto b = QMessageBox::question(this, QStringLiteral("Atenção"), question,
+                                       QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+        answer = b == QMessageBox::Yes ? SaveAnswer::Save
+                                       : (b == QMessageBox::No ? SaveAnswer::Discard : SaveAnswer::Cancel);
+    }
+    if (answer == SaveAnswer::Cancel) return false;
+    if (answer == SaveAnswer::Save) return saveTemplate();
     return true;
-  } catch (const std::exception& e) {
-    showWarning(QString::fromStdString(e.what()));
-    return false;
-  }
 }
 
-void DesignerWindow::preview() {
-  try {
-    ReportTemplate t = model_.reportTemplate();
-    PreviewWindow w(this);
-    Engine engine(t, pipes_);
-    w.show();
-    w.runEngine(engine);
-    w.exec();
-  } catch (const std::exception& e) {
-    showWarning(QString::fromStdString(e.what()));
-  }
+void DesignerWindow::showWarning(const QString &text)
+{
+    if (warn)
+        warn(text);
+    else
+        QMessageBox::warning(this, QStringLiteral("Atenção"), text);
 }
 
-void DesignerWindow::copy() {
-  if (model_.selection().isEmpty()) return;
-  auto* m = new QMimeData;
-  m->setData(QString::fromLatin1(kClipMime), model_.copySelection());
-  QApplication::clipboard()->setMimeData(m);
+void DesignerWindow::closeEvent(QCloseEvent *e)
+{
+    if (confirmClose())
+        e->accept();
+    else
+        e->ignore();
 }
 
-void DesignerWindow::paste() {
-  const QMimeData* m = QApplication::clipboard()->mimeData();
-  if (!m || !m->hasFormat(QString::fromLatin1(kClipMime))) return;
-  try {
-    model_.paste(currentBand_.isEmpty() ? model_.reportTemplate().data.detail.name : currentBand_, m->data(QString::fromLatin1(kClipMime)));
-  } catch (const std::exception& e) {
-    showWarning(QString::fromStdString(e.what()));
-  }
+void DesignerWindow::reject()
+{
+    if (confirmClose()) QDialog::reject();
 }
 
-bool DesignerWindow::confirmClose() {
-  if (!model_.isModified()) return true;
-  const QString question = QStringLiteral("Salvar as alterações do relatório?");
-  SaveAnswer answer = SaveAnswer::Cancel;
-  if (askSave) {
-    answer = askSave(question);
-  } else {
-    auto b = QMessageBox::question(this, QStringLiteral("Atenção"), question, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
-    answer = b == QMessageBox::Yes ? SaveAnswer::Save : (b == QMessageBox::No ? SaveAnswer::Discard : SaveAnswer::Cancel);
-  }
-  if (answer == SaveAnswer::Cancel) return false;
-  if (answer == SaveAnswer::Save) return saveTemplate();
-  return true;
-}
-
-void DesignerWindow::showWarning(const QString& text) {
-  if (warn) warn(text);
-  else QMessageBox::warning(this, QStringLiteral("Atenção"), text);
-}
-
-void DesignerWindow::closeEvent(QCloseEvent* e) {
-  if (confirmClose()) e->accept();
-  else e->ignore();
-}
-
-void DesignerWindow::reject() {
-  if (confirmClose()) QDialog::reject();
-}
-
-}  // namespace report
+} // namespace report

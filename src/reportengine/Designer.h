@@ -16,66 +16,67 @@ class QLabel;
 
 namespace report {
 
-class DesignerWindow : public QDialog {
-  Q_OBJECT
+class DesignerWindow : public QDialog
+{
+    Q_OBJECT
 public:
-  explicit DesignerWindow(QWidget* parent = nullptr);
-  ~DesignerWindow() override;
+    explicit DesignerWindow(QWidget *parent = nullptr);
+    ~DesignerWindow() override;
 
-  void openTemplate(const ReportTemplate& t, const QString& fileName);
-  void setPipelines(const std::vector<Pipeline*>& pipes);
-  DesignerModel& model() { return model_; }
+    void openTemplate(const ReportTemplate &t, const QString &fileName);
+    void setPipelines(const std::vector<Pipeline *> &pipes);
+    DesignerModel &model() { return model_; }
 
-  // Insert mode of the next click on a band; Text when none was chosen.
-  void setInsertKind(std::optional<ElementKind> kind) { insertKind_ = kind; }
-  std::optional<ElementKind> insertKind() const { return insertKind_; }
-  QString currentBand() const { return currentBand_; }
-  // The drawing of the bands, and where a point of a band (mm) lies on it (px).
-  QWidget* canvas() const;
-  QPoint canvasPoint(const QString& band, const QPointF& mm) const;
-  void setCurrentBand(const QString& b);
+    // Insert mode of the next click on a band; Text when none was chosen.
+    void setInsertKind(std::optional<ElementKind> kind) { insertKind_ = kind; }
+    std::optional<ElementKind> insertKind() const { return insertKind_; }
+    QString currentBand() const { return currentBand_; }
+    // The drawing of the bands, and where a point of a band (mm) lies on it (px).
+    QWidget *canvas() const;
+    QPoint canvasPoint(const QString &band, const QPointF &mm) const;
+    void setCurrentBand(const QString &b);
 
-  // The designer's questions and warnings; the program may route them into its
-  // own dialogs. Defaults: Qt message boxes captioned "Atenção".
-  enum class SaveAnswer { Save, Discard, Cancel };
-  std::function<SaveAnswer(const QString&)> askSave;
-  std::function<void(const QString&)> warn;
+    // The designer's questions and warnings; the program may route them into its
+    // own dialogs. Defaults: Qt message boxes captioned "Atenção".
+    enum class SaveAnswer { Save, Discard, Cancel };
+    std::function<SaveAnswer(const QString &)> askSave;
+    std::function<void(const QString &)> warn;
 
 public slots:
-  bool saveTemplate();
-  void preview();
-  void copy();
-  void paste();
-  void editPage();
-  // "Propriedades do relatório": name, and whether an empty main pipeline still prints a page.
-  void editReport();
-  // The selected text element's content in a multi-line editor ("Texto");
-  // an accepted change is one undo step. Also opened from its "text" property.
-  void editText();
+    bool saveTemplate();
+    void preview();
+    void copy();
+    void paste();
+    void editPage();
+    // "Propriedades do relatório": name, and whether an empty main pipeline still prints a page.
+    void editReport();
+    // The selected text element's content in a multi-line editor ("Texto");
+    // an accepted change is one undo step. Also opened from its "text" property.
+    void editText();
 
-  void reject() override;   // Esc and "close": asks before dropping changes
+    void reject() override; // Esc and "close": asks before dropping changes
 
 protected:
-  void closeEvent(QCloseEvent*) override;
+    void closeEvent(QCloseEvent *) override;
 
 private:
-  class Canvas;
-  friend class Canvas;
-  void refreshProperties();
-  void propertyEdited(int row, int column);
-  bool confirmClose();
-  void showWarning(const QString& text);
+    class Canvas;
+    friend class Canvas;
+    void refreshProperties();
+    void propertyEdited(int row, int column);
+    bool confirmClose();
+    void showWarning(const QString &text);
 
-  DesignerModel model_;
-  std::vector<Pipeline*> pipes_;
-  Canvas* canvas_ = nullptr;
-  QScrollArea* scroll_ = nullptr;
-  QTreeWidget* tree_ = nullptr;
-  QTableWidget* props_ = nullptr;
-  QLabel* status_ = nullptr;
-  std::optional<ElementKind> insertKind_;
-  QString currentBand_;
-  bool filling_ = false;
+    DesignerModel model_;
+    std::vector<Pipeline *> pipes_;
+    Canvas *canvas_ = nullptr;
+    QScrollArea *scroll_ = nullptr;
+    QTreeWidget *tree_ = nullptr;
+    QTableWidget *props_ = nullptr;
+    QLabel *status_ = nullptr;
+    std::optional<ElementKind> insertKind_;
+    QString currentBand_;
+    bool filling_ = false;
 };
 
-}  // namespace report
+} // namespace report

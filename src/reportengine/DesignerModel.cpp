@@ -10,449 +10,580 @@
 
 namespace report {
 
-QString DesignerPreferences::fileName() {
-  return QDir(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)).filePath(QStringLiteral("VelmoraRelatorios.ini"));
+QString DesignerPreferences::fileName()
+{
+    return QDir(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation))
+            .filePath(QStringLiteral("VelmoraRelatorios.ini"));
 }
 
-DesignerPreferences DesignerPreferences::load() {
-  QSettings s(fileName(), QSettings::IniFormat);
-  DesignerPreferences p;
-  p.gridSize = qBound(0.5, s.value(QStringLiteral("Designer/GridSize"), p.gridSize).toDouble(), 50.0);
-  p.snapToGrid = s.value(QStringLiteral("Designer/SnapToGrid"), p.snapToGrid).toBool();
-  p.showGrid = s.value(QStringLiteral("Designer/ShowGrid"), p.showGrid).toBool();
-  p.zoom = qBound(0.25, s.value(QStringLiteral("Designer/Zoom"), p.zoom).toDouble(), 4.0);
-  return p;
+DesignerPreferences DesignerPreferences::load()
+{
+    QSettings s(fileName(), QSettings::IniFormat);
+    DesignerPreferences p;
+    p.gridSize = qBound(0.5, s.value(QStringLiteral("Designer/GridSize"), p.gridSize).toDouble(), 50.0);
+    p.snapToGrid = s.value(QStringLiteral("Designer/SnapToGrid"), p.snapToGrid).toBool();
+    p.showGrid = s.value(QStringLiteral("Designer/ShowGrid"), p.showGrid).toBool();
+    p.zoom = qBound(0.25, s.value(QStringLiteral("Designer/Zoom"), p.zoom).toDouble(), 4.0);
+    return p;
 }
 
-void DesignerPreferences::save() const {
-  QSettings s(fileName(), QSettings::IniFormat);
-  s.setValue(QStringLiteral("Designer/GridSize"), gridSize);
-  s.setValue(QStringLiteral("Designer/SnapToGrid"), snapToGrid);
-  s.setValue(QStringLiteral("Designer/ShowGrid"), showGrid);
-  s.setValue(QStringLiteral("Designer/Zoom"), zoom);
+void DesignerPreferences::save() const
+{
+    QSettings s(fileName(), QSettings::IniFormat);
+    s.setValue(QStringLiteral("Designer/GridSize"), gridSize);
+    s.setValue(QStringLiteral("Designer/SnapToGrid"), snapToGrid);
+    s.setValue(QStringLiteral("Designer/ShowGrid"), showGrid);
+    s.setValue(QStringLiteral("Designer/Zoom"), zoom);
 }
 
 // One undo step: the template before and after. Templates are small, and a
 // whole copy can never get out of step with what the command did.
-class SnapshotCommand : public QUndoCommand {
+class SnapshotCommand : public QUndoCommand
+{
 public:
-  SnapshotCommand(DesignerModel* m, const QString& text, ReportTemplate before, ReportTemplate after, int mergeId)
-      : QUndoCommand(text), m_(m), before_(std::move(before)), after_(std::move(after)), id_(mergeId) {}
-  void undo() override { m_->restore(before_); }
-  void redo() override { m_->restore(after_); }
-  int id() const override { return id_; }
-  bool mergeWith(const QUndoCommand* other) override {
-    if (other->id() != id_ || id_ < 0) return false;
-    after_ = static_cast<const SnapshotCommand*>(other)->after_;
-    return true;
-  }
+    SnapshotCommand(DesignerModel *m, const QString &text, ReportTemplate before, ReportTemplate after, int mergeId)
+        : QUndoCommand(text), m_(m), before_(std::move(before)), after_(std::move(after)), id_(mergeId)
+    { }
+    void undo() override { m_->restore(before_); }
+    void redo() override { m_->restore(after_); }
+    int id() const override { return id_; }
+    bool mergeWith(const QUndoCommand *other) override
+    {
+        if (other->id() != id_ || id_ < 0) return false;
+        after_ = static_cast<const SnapshotCommand *>(other)->after_;
+        return true;
+    }
+
 private:
-  DesignerModel* m_;
-  ReportTemplate before_, after_;
-  int id_;
+    DesignerModel *m_;
+    ReportTemplate before_, after_;
+    int id_;
 };
 
-DesignerModel::DesignerModel(QObject* parent) : QObject(parent), prefs_(DesignerPreferences::load()) {}
+DesignerModel::DesignerModel(QObject *parent) : QObject(parent), prefs_(DesignerPreferences::load()) { }
 
-void DesignerModel::setTemplate(const ReportTemplate& t, const QString& fileName) {
-  tpl_ = t;
-  tpl_.assignNames();
-  fileName_ = fileName;
-  undo_.clear();
-  selection_.clear();
-  emit changed();
-  emit selectionChanged();
-}
-
-void DesignerModel::save() {
-  saveTemplate(tpl_, fileName_);
-  undo_.setClean();
-}
-
-void DesignerModel::saveAs(const QString& fileName) {
-  fileName_ = fileName;
-  save();
-}
-
-double DesignerModel::snap(double mm) const {
-  if (!prefs_.snapToGrid || prefs_.gridSize <= 0) return mm;
-  return std::round(mm / prefs_.gridSize) * prefs_.gridSize;
-}
-
-void DesignerModel::restore(const ReportTemplate& t) {
-  tpl_ = t;
-  QStringList kept;
-  for (const QString& n : selection_)
-    if (element(n)) kept << n;
-  if (kept != selection_) {
-    selection_ = kept;
+void DesignerModel::setTemplate(const ReportTemplate &t, const QString &fileName)
+{
+    tpl_ = t;
+    tpl_.assignNames();
+    fileName_ = fileName;
+    undo_.clear();
+    selection_.clear();
+    emit changed();
     emit selectionChanged();
-  }
-  emit changed();
 }
 
-void DesignerModel::apply(const QString& text, const std::function<void(ReportTemplate&)>& change, int mergeId) {
-  ReportTemplate after = tpl_;
-  change(after);
-  if (after == tpl_) return;
-  undo_.push(new SnapshotCommand(this, text, tpl_, std::move(after), mergeId));
+void DesignerModel::save()
+{
+    saveTemplate(tpl_, fileName_);
+    undo_.setClean();
 }
 
-Element* DesignerModel::find(ReportTemplate& t, const QString& name) {
-  for (Band* b : t.bands())
-    for (Element& e : b->elements)
-      if (e.name == name) return &e;
-  return nullptr;
+void DesignerModel::saveAs(const QString &fileName)
+{
+    fileName_ = fileName;
+    save();
 }
 
-const Element* DesignerModel::element(const QString& name) const {
-  return const_cast<DesignerModel*>(this)->find(const_cast<ReportTemplate&>(tpl_), name);
+double DesignerModel::snap(double mm) const
+{
+    if (!prefs_.snapToGrid || prefs_.gridSize <= 0) return mm;
+    return std::round(mm / prefs_.gridSize) * prefs_.gridSize;
 }
 
-QString DesignerModel::bandOf(const QString& name) const {
-  for (Band* b : const_cast<ReportTemplate&>(tpl_).bands())
-    for (const Element& e : b->elements)
-      if (e.name == name) return b->name;
-  return {};
-}
-
-const Band* DesignerModel::band(const QString& name) const { return const_cast<ReportTemplate&>(tpl_).findBand(name); }
-
-QStringList DesignerModel::bandNames() const {
-  QStringList out;
-  for (Band* b : const_cast<ReportTemplate&>(tpl_).bands()) out << b->name;
-  return out;
-}
-
-QString DesignerModel::freshName(const QString& base) const {
-  for (int i = 1;; ++i) {
-    QString n = base + QString::number(i);
-    if (!element(n) && !band(n)) return n;
-  }
-}
-
-void DesignerModel::select(const QStringList& names) {
-  QStringList valid;
-  for (const QString& n : names)
-    if (element(n) && !valid.contains(n)) valid << n;
-  if (valid == selection_) return;
-  selection_ = valid;
-  emit selectionChanged();
-}
-
-QStringList DesignerModel::elementsTouching(const QString& bandName, const QRectF& mm) const {
-  QStringList out;
-  const Band* b = band(bandName);
-  if (!b) return out;
-  const QRectF area = mm.normalized();
-  for (const Element& e : b->elements) {
-    // Edges compared directly: QRectF::intersects misses lines, whose rect has no height or width.
-    const QRectF r = e.rect.normalized();
-    if (r.left() <= area.right() && r.right() >= area.left() && r.top() <= area.bottom() && r.bottom() >= area.top())
-      out << e.name;
-  }
-  return out;
-}
-
-void DesignerModel::selectTouching(const QString& bandName, const QRectF& mm, bool add) {
-  QStringList names = add ? selection_ : QStringList();
-  names << elementsTouching(bandName, mm);
-  select(names);
-}
-
-QString DesignerModel::insertElement(const QString& bandName, ElementKind kind, const QRectF& rect) {
-  if (!band(bandName)) return {};
-  QString base = elementKindTag(kind);
-  base[0] = base[0].toUpper();
-  const QString name = freshName(base);
-  QRectF r(snap(rect.x()), snap(rect.y()), qMax(1.0, snap(rect.width())), snap(rect.height()));
-  if (kind != ElementKind::Line) r.setHeight(qMax(1.0, r.height()));
-  apply(QStringLiteral("Inserir %1").arg(name), [&](ReportTemplate& t) {
-    Element e;
-    e.kind = kind;
-    e.name = name;
-    e.rect = r;
-    if (kind == ElementKind::Text) e.text = name;
-    t.findBand(bandName)->elements.push_back(e);
-  });
-  select({name});
-  return name;
-}
-
-QString DesignerModel::insertField(const QString& bandName, const QString& pipeline, const QString& field, const QPointF& at) {
-  if (!band(bandName)) return {};
-  const QString name = freshName(field.isEmpty() ? QStringLiteral("Text") : field);
-  apply(QStringLiteral("Inserir campo %1.%2").arg(pipeline, field), [&](ReportTemplate& t) {
-    Element e;
-    e.name = name;
-    e.rect = QRectF(snap(at.x()), snap(at.y()), 40, 5);
-    e.text = QStringLiteral("[%1.%2]").arg(pipeline, field);
-    t.findBand(bandName)->elements.push_back(e);
-  });
-  select({name});
-  return name;
-}
-
-void DesignerModel::moveSelection(double dx, double dy) {
-  if (selection_.isEmpty()) return;
-  // Snap the first element's new corner; the others keep their distances to it.
-  const Element* lead = element(selection_.first());
-  double ndx = snap(lead->rect.x() + dx) - lead->rect.x();
-  double ndy = snap(lead->rect.y() + dy) - lead->rect.y();
-  apply(QStringLiteral("Mover"), [&](ReportTemplate& t) {
-    for (const QString& n : selection_)
-      if (Element* e = find(t, n)) e->rect.translate(ndx, ndy);
-  });
-}
-
-void DesignerModel::resizeElement(const QString& name, const QRectF& rect) {
-  apply(QStringLiteral("Redimensionar"), [&](ReportTemplate& t) {
-    if (Element* e = find(t, name))
-      e->rect = QRectF(snap(rect.x()), snap(rect.y()), qMax(0.0, snap(rect.width())), qMax(0.0, snap(rect.height())));
-  });
-}
-
-void DesignerModel::setElementProperty(const QString& name, const QString& key, const QVariant& v) {
-  apply(QStringLiteral("Alterar %1").arg(key), [&](ReportTemplate& t) {
-    Element* e = find(t, name);
-    if (!e) return;
-    auto optBool = [&](std::optional<bool>& o) { o = v.isNull() ? std::optional<bool>() : std::optional<bool>(v.toBool()); };
-    if (key == QLatin1String("x")) e->rect.moveLeft(v.toDouble());
-    else if (key == QLatin1String("y")) e->rect.moveTop(v.toDouble());
-    else if (key == QLatin1String("width")) e->rect.setWidth(qMax(0.0, v.toDouble()));
-    else if (key == QLatin1String("height")) e->rect.setHeight(qMax(0.0, v.toDouble()));
-    else if (key == QLatin1String("name")) { if (!v.toString().isEmpty() && !find(t, v.toString())) e->name = v.toString(); }
-    else if (key == QLatin1String("text")) {
-      // One kind of line break, so the text reads back from the file exactly as typed.
-      e->text = v.toString();
-      e->text.replace(QLatin1String("\r\n"), QLatin1String("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
+void DesignerModel::restore(const ReportTemplate &t)
+{
+    tpl_ = t;
+    QStringList kept;
+    for (const QString &n : selection_)
+        if (element(n)) kept << n;
+    if (kept != selection_) {
+        selection_ = kept;
+        emit selectionChanged();
     }
-    else if (key == QLatin1String("format")) e->format = v.toString();
-    else if (key == QLatin1String("style")) e->style = v.toString();
-    else if (key == QLatin1String("fontFamily")) e->look.fontFamily = v.toString().isEmpty() ? std::optional<QString>() : v.toString();
-    else if (key == QLatin1String("fontSize")) e->look.fontSize = v.toDouble() > 0 ? std::optional<double>(v.toDouble()) : std::nullopt;
-    else if (key == QLatin1String("bold")) optBool(e->look.bold);
-    else if (key == QLatin1String("italic")) optBool(e->look.italic);
-    else if (key == QLatin1String("underline")) optBool(e->look.underline);
-    else if (key == QLatin1String("hAlign")) { HAlign a; if (fromString(v.toString(), a)) e->look.hAlign = a; }
-    else if (key == QLatin1String("vAlign")) { VAlign a; if (fromString(v.toString(), a)) e->look.vAlign = a; }
-    else if (key == QLatin1String("textColor")) { QColor c = QColor::fromString(v.toString()); e->look.textColor = c.isValid() ? std::optional<QColor>(c) : std::nullopt; }
-    else if (key == QLatin1String("fill")) { QColor c = QColor::fromString(v.toString()); e->look.fill = c.isValid() ? std::optional<QColor>(c) : std::nullopt; }
-    else if (key == QLatin1String("canGrow")) e->canGrow = v.toBool();
-    else if (key == QLatin1String("canShrink")) e->canShrink = v.toBool();
-    else if (key == QLatin1String("wordWrap")) e->wordWrap = v.toBool();
-    else if (key == QLatin1String("borders")) { int b = 0; if (bordersFromString(v.toString(), b)) e->borders = b; }
-    else if (key == QLatin1String("borderWidth")) e->borderWidth = qMax(0.0, v.toDouble());
-    else if (key == QLatin1String("borderColor")) { QColor c = QColor::fromString(v.toString()); if (c.isValid()) e->borderColor = c; }
-    else if (key == QLatin1String("direction")) { LineDirection d; if (fromString(v.toString(), d)) e->direction = d; }
-    else if (key == QLatin1String("scale")) { ImageScale s; if (fromString(v.toString(), s)) e->scale = s; }
-    else if (key == QLatin1String("imageFile")) e->imageFile = v.toString();
-    else if (key == QLatin1String("imageData")) e->imageData = v.toByteArray();
-  });
-  if (key == QLatin1String("name") && element(v.toString())) {
-    selection_.replaceInStrings(QRegularExpression(QStringLiteral("^%1$").arg(QRegularExpression::escape(name))), v.toString());
+    emit changed();
+}
+
+void DesignerModel::apply(const QString &text, const std::function<void(ReportTemplate &)> &change, int mergeId)
+{
+    ReportTemplate after = tpl_;
+    change(after);
+    if (after == tpl_) return;
+    undo_.push(new SnapshotCommand(this, text, tpl_, std::move(after), mergeId));
+}
+
+Element *DesignerModel::find(ReportTemplate &t, const QString &name)
+{
+    for (Band *b : t.bands())
+        for (Element &e : b->elements)
+            if (e.name == name) return &e;
+    return nullptr;
+}
+
+const Element *DesignerModel::element(const QString &name) const
+{
+    return const_cast<DesignerModel *>(this)->find(const_cast<ReportTemplate &>(tpl_), name);
+}
+
+QString DesignerModel::bandOf(const QString &name) const
+{
+    for (Band *b : const_cast<ReportTemplate &>(tpl_).bands())
+        for (const Element &e : b->elements)
+            if (e.name == name) return b->name;
+    return {};
+}
+
+const Band *DesignerModel::band(const QString &name) const
+{
+    return const_cast<ReportTemplate &>(tpl_).findBand(name);
+}
+
+QStringList DesignerModel::bandNames() const
+{
+    QStringList out;
+    for (Band *b : const_cast<ReportTemplate &>(tpl_).bands())
+        out << b->name;
+    return out;
+}
+
+QString DesignerModel::freshName(const QString &base) const
+{
+    for (int i = 1;; ++i) {
+        QString n = base + QString::number(i);
+        if (!element(n) && !band(n)) return n;
+    }
+}
+
+void DesignerModel::select(const QStringList &names)
+{
+    QStringList valid;
+    for (const QString &n : names)
+        if (element(n) && !valid.contains(n)) valid << n;
+    if (valid == selection_) return;
+    selection_ = valid;
     emit selectionChanged();
-  }
 }
 
-void DesignerModel::setBandProperty(const QString& bandName, const QString& key, const QVariant& v) {
-  apply(QStringLiteral("Alterar faixa"), [&](ReportTemplate& t) {
-    Band* b = t.findBand(bandName);
-    if (!b) return;
-    if (key == QLatin1String("height")) b->height = qMax(0.0, v.toDouble());
-    else if (key == QLatin1String("canGrow")) b->canGrow = v.toBool();
-    else if (key == QLatin1String("keepTogether")) b->keepTogether = v.toBool();
-    else if (key == QLatin1String("startNewPage")) b->startNewPage = v.toBool();
-    else if (key == QLatin1String("repeatHeader")) b->repeatHeader = v.toBool();
-    else if (key == QLatin1String("printOnFirstPage")) b->printOnFirstPage = v.toBool();
-    else if (key == QLatin1String("printOnLastPage")) b->printOnLastPage = v.toBool();
-    else if (key == QLatin1String("columns")) b->columns = qBound(1, v.toInt(), 50);
-    else if (key == QLatin1String("columnSpacing")) b->columnSpacing = qMax(0.0, v.toDouble());
-  }, key == QLatin1String("height") ? 2 : -1);
-}
-
-void DesignerModel::setPage(const PageSetup& page) {
-  apply(QStringLiteral("Configurar página"), [&](ReportTemplate& t) { t.page = page; });
-}
-
-void DesignerModel::setReportProperty(const QString& key, const QVariant& v) {
-  apply(QStringLiteral("Propriedades do relatório"), [&](ReportTemplate& t) {
-    if (key == QLatin1String("name")) t.name = v.toString().trimmed();
-    else if (key == QLatin1String("printWhenEmpty")) t.printWhenEmpty = v.toBool();
-  });
-}
-
-void DesignerModel::deleteSelection() {
-  if (selection_.isEmpty()) return;
-  QStringList gone = selection_;
-  apply(QStringLiteral("Excluir"), [&](ReportTemplate& t) {
-    for (Band* b : t.bands())
-      std::erase_if(b->elements, [&](const Element& e) { return gone.contains(e.name); });
-  });
-  select({});
-}
-
-void DesignerModel::alignSelection(Align how) {
-  if (selection_.size() < 2) return;
-  const QRectF ref = element(selection_.first())->rect;
-  apply(QStringLiteral("Alinhar"), [&](ReportTemplate& t) {
-    for (const QString& n : selection_.mid(1)) {
-      Element* e = find(t, n);
-      if (!e) continue;
-      QRectF& r = e->rect;
-      switch (how) {
-        case Align::Left: r.moveLeft(ref.left()); break;
-        case Align::Right: r.moveRight(ref.right()); break;
-        case Align::Top: r.moveTop(ref.top()); break;
-        case Align::Bottom: r.moveBottom(ref.bottom()); break;
-        case Align::HCenter: r.moveLeft(ref.center().x() - r.width() / 2); break;
-        case Align::VCenter: r.moveTop(ref.center().y() - r.height() / 2); break;
-      }
+QStringList DesignerModel::elementsTouching(const QString &bandName, const QRectF &mm) const
+{
+    QStringList out;
+    const Band *b = band(bandName);
+    if (!b) return out;
+    const QRectF area = mm.normalized();
+    for (const Element &e : b->elements) {
+        // Edges compared directly: QRectF::intersects misses lines, whose rect has no height or width.
+        const QRectF r = e.rect.normalized();
+        if (r.left() <= area.right() && r.right() >= area.left() && r.top() <= area.bottom() &&
+            r.bottom() >= area.top())
+            out << e.name;
     }
-  });
+    return out;
 }
 
-void DesignerModel::sameSize(SameSize how) {
-  if (selection_.size() < 2) return;
-  const QRectF ref = element(selection_.first())->rect;
-  apply(QStringLiteral("Mesmo tamanho"), [&](ReportTemplate& t) {
-    for (const QString& n : selection_.mid(1)) {
-      Element* e = find(t, n);
-      if (!e) continue;
-      if (how != SameSize::Height) e->rect.setWidth(ref.width());
-      if (how != SameSize::Width) e->rect.setHeight(ref.height());
+void DesignerModel::selectTouching(const QString &bandName, const QRectF &mm, bool add)
+{
+    QStringList names = add ? selection_ : QStringList();
+    names << elementsTouching(bandName, mm);
+    select(names);
+}
+
+QString DesignerModel::insertElement(const QString &bandName, ElementKind kind, const QRectF &rect)
+{
+    if (!band(bandName)) return {};
+    QString base = elementKindTag(kind);
+    base[0] = base[0].toUpper();
+    const QString name = freshName(base);
+    QRectF r(snap(rect.x()), snap(rect.y()), qMax(1.0, snap(rect.width())), snap(rect.height()));
+    if (kind != ElementKind::Line) r.setHeight(qMax(1.0, r.height()));
+    apply(QStringLiteral("Inserir %1").arg(name), [&](ReportTemplate &t) {
+        Element e;
+        e.kind = kind;
+        e.name = name;
+        e.rect = r;
+        if (kind == ElementKind::Text) e.text = name;
+        t.findBand(bandName)->elements.push_back(e);
+    });
+    select({name});
+    return name;
+}
+
+QString DesignerModel::insertField(const QString &bandName, const QString &pipeline, const QString &field,
+                                   const QPointF &at)
+{
+    if (!band(bandName)) return {};
+    const QString name = freshName(field.isEmpty() ? QStringLiteral("Text") : field);
+    apply(QStringLiteral("Inserir campo %1.%2").arg(pipeline, field), [&](ReportTemplate &t) {
+        Element e;
+        e.name = name;
+        e.rect = QRectF(snap(at.x()), snap(at.y()), 40, 5);
+        e.text = QStringLiteral("[%1.%2]").arg(pipeline, field);
+        t.findBand(bandName)->elements.push_back(e);
+    });
+    select({name});
+    return name;
+}
+
+void DesignerModel::moveSelection(double dx, double dy)
+{
+    if (selection_.isEmpty()) return;
+    // Snap the first element's new corner; the others keep their distances to it.
+    const Element *lead = element(selection_.first());
+    double ndx = snap(lead->rect.x() + dx) - lead->rect.x();
+    double ndy = snap(lead->rect.y() + dy) - lead->rect.y();
+    apply(QStringLiteral("Mover"), [&](ReportTemplate &t) {
+        for (const QString &n : selection_)
+            if (Element *e = find(t, n)) e->rect.translate(ndx, ndy);
+    });
+}
+
+void DesignerModel::resizeElement(const QString &name, const QRectF &rect)
+{
+    apply(QStringLiteral("Redimensionar"), [&](ReportTemplate &t) {
+        if (Element *e = find(t, name))
+            e->rect = QRectF(snap(rect.x()), snap(rect.y()), qMax(0.0, snap(rect.width())),
+                             qMax(0.0, snap(rect.height())));
+    });
+}
+
+void DesignerModel::setElementProperty(const QString &name, const QString &key, const QVariant &v)
+{
+    apply(QStringLiteral("Alterar %1").arg(key), [&](ReportTemplate &t) {
+        Element *e = find(t, name);
+        if (!e) return;
+        auto optBool = [&](std::optional<bool> &o) {
+            o = v.isNull() ? std::optional<bool>() : std::optional<bool>(v.toBool());
+        };
+        if (key == QLatin1String("x"))
+            e->rect.moveLeft(v.toDouble());
+        else if (key == QLatin1String("y"))
+            e->rect.moveTop(v.toDouble());
+        else if (key == QLatin1String("width"))
+            e->rect.setWidth(qMax(0.0, v.toDouble()));
+        else if (key == QLatin1String("height"))
+            e->rect.setHeight(qMax(0.0, v.toDouble()));
+        else if (key == QLatin1String("name")) {
+            if (!v.toString().isEmpty() && !find(t, v.toString())) e->name = v.toString();
+        } else if (key == QLatin1String("text")) {
+            // One kind of line break, so the text reads back from the file exactly as typed.
+            e->text = v.toString();
+            e->text.replace(QLatin1String("\r\n"), QLatin1String("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
+        } else if (key == QLatin1String("format"))
+            e->format = v.toString();
+        else if (key == QLatin1String("style"))
+            e->style = v.toString();
+        else if (key == QLatin1String("fontFamily"))
+            e->look.fontFamily = v.toString().isEmpty() ? std::optional<QString>() : v.toString();
+        else if (key == QLatin1String("fontSize"))
+            e->look.fontSize = v.toDouble() > 0 ? std::optional<double>(v.toDouble()) : std::nullopt;
+        else if (key == QLatin1String("bold"))
+            optBool(e->look.bold);
+        else if (key == QLatin1String("italic"))
+            optBool(e->look.italic);
+        else if (key == QLatin1String("underline"))
+            optBool(e->look.underline);
+        else if (key == QLatin1String("hAlign")) {
+            HAlign a;
+            if (fromString(v.toString(), a)) e->look.hAlign = a;
+        } else if (key == QLatin1String("vAlign")) {
+            VAlign a;
+            if (fromString(v.toString(), a)) e->look.vAlign = a;
+        } else if (key == QLatin1String("textColor")) {
+            QColor c = QColor::fromString(v.toString());
+            e->look.textColor = c.isValid() ? std::optional<QColor>(c) : std::nullopt;
+        } else if (key == QLatin1String("fill")) {
+            QColor c = QColor::fromString(v.toString());
+            e->look.fill = c.isValid() ? std::optional<QColor>(c) : std::nullopt;
+        } else if (key == QLatin1String("canGrow"))
+            e->canGrow = v.toBool();
+        else if (key == QLatin1String("canShrink"))
+            e->canShrink = v.toBool();
+        else if (key == QLatin1String("wordWrap"))
+            e->wordWrap = v.toBool();
+        else if (key == QLatin1String("borders")) {
+            int b = 0;
+            if (bordersFromString(v.toString(), b)) e->borders = b;
+        } else if (key == QLatin1String("borderWidth"))
+            e->borderWidth = qMax(0.0, v.toDouble());
+        else if (key == QLatin1String("borderColor")) {
+            QColor c = QColor::fromString(v.toString());
+            if (c.isValid()) e->borderColor = c;
+        } else if (key == QLatin1String("direction")) {
+            LineDirection d;
+            if (fromString(v.toString(), d)) e->direction = d;
+        } else if (key == QLatin1String("scale")) {
+            ImageScale s;
+            if (fromString(v.toString(), s)) e->scale = s;
+        } else if (key == QLatin1String("imageFile"))
+            e->imageFile = v.toString();
+        else if (key == QLatin1String("imageData"))
+            e->imageData = v.toByteArray();
+    });
+    if (key == QLatin1String("name") && element(v.toString())) {
+        selection_.replaceInStrings(QRegularExpression(QStringLiteral("^%1$").arg(QRegularExpression::escape(name))),
+                                    v.toString());
+        emit selectionChanged();
     }
-  });
 }
 
-QString DesignerModel::addBand(BandKind kind) {
-  QString base = toString(kind);
-  base[0] = base[0].toUpper();
-  const QString name = freshName(base);
-  apply(QStringLiteral("Inserir faixa"), [&](ReportTemplate& t) {
-    Band b;
-    b.kind = kind;
-    b.name = name;
-    switch (kind) {
-      case BandKind::Title: if (!t.title) t.title = b; break;
-      case BandKind::PageHeader: if (!t.pageHeader) t.pageHeader = b; break;
-      case BandKind::Summary: if (!t.summary) t.summary = b; break;
-      case BandKind::PageFooter: if (!t.pageFooter) t.pageFooter = b; break;
-      case BandKind::ColumnHeader: if (!t.data.header) t.data.header = b; break;
-      case BandKind::ColumnFooter: if (!t.data.footer) t.data.footer = b; break;
-      default: break;   // groups come with addGroup, the detail always exists
-    }
-  });
-  return band(name) ? name : QString();
+void DesignerModel::setBandProperty(const QString &bandName, const QString &key, const QVariant &v)
+{
+    apply(
+            QStringLiteral("Alterar faixa"),
+            [&](ReportTemplate &t) {
+                Band *b = t.findBand(bandName);
+                if (!b) return;
+                if (key == QLatin1String("height"))
+                    b->height = qMax(0.0, v.toDouble());
+                else if (key == QLatin1String("canGrow"))
+                    b->canGrow = v.toBool();
+                else if (key == QLatin1String("keepTogether"))
+                    b->keepTogether = v.toBool();
+                else if (key == QLatin1String("startNewPage"))
+                    b->startNewPage = v.toBool();
+                else if (key == QLatin1String("repeatHeader"))
+                    b->repeatHeader = v.toBool();
+                else if (key == QLatin1String("printOnFirstPage"))
+                    b->printOnFirstPage = v.toBool();
+                else if (key == QLatin1String("printOnLastPage"))
+                    b->printOnLastPage = v.toBool();
+                else if (key == QLatin1String("columns"))
+                    b->columns = qBound(1, v.toInt(), 50);
+                else if (key == QLatin1String("columnSpacing"))
+                    b->columnSpacing = qMax(0.0, v.toDouble());
+            },
+            key == QLatin1String("height") ? 2 : -1);
 }
 
-void DesignerModel::removeBand(const QString& bandName) {
-  apply(QStringLiteral("Excluir faixa"), [&](ReportTemplate& t) {
-    for (std::optional<Band>* o : {&t.title, &t.pageHeader, &t.summary, &t.pageFooter, &t.data.header, &t.data.footer})
-      if (*o && (*o)->name == bandName) o->reset();
-    for (Group& g : t.data.groups) {
-      if (g.header && g.header->name == bandName) g.header.reset();
-      if (g.footer && g.footer->name == bandName) g.footer.reset();
-    }
-    std::erase_if(t.data.groups, [](const Group& g) { return !g.header && !g.footer; });
-  });
-  select(selection_);
+void DesignerModel::setPage(const PageSetup &page)
+{
+    apply(QStringLiteral("Configurar página"), [&](ReportTemplate &t) { t.page = page; });
 }
 
-QString DesignerModel::addGroup(const QString& expression) {
-  const QString header = freshName(QStringLiteral("GroupHeader"));
-  QString footer = QStringLiteral("GroupFooter") + header.mid(11);
-  if (band(footer)) footer = header + QStringLiteral("Footer");
-  apply(QStringLiteral("Inserir grupo"), [&](ReportTemplate& t) {
-    Group g;
-    g.name = QStringLiteral("Grupo%1").arg(t.data.groups.size() + 1);
-    g.expression = expression;
-    g.header = Band{};
-    g.header->kind = BandKind::GroupHeader;
-    g.header->name = header;
-    g.footer = Band{};
-    g.footer->kind = BandKind::GroupFooter;
-    g.footer->name = footer;
-    t.data.groups.push_back(g);
-  });
-  return header;
+void DesignerModel::setReportProperty(const QString &key, const QVariant &v)
+{
+    apply(QStringLiteral("Propriedades do relatório"), [&](ReportTemplate &t) {
+        if (key == QLatin1String("name"))
+            t.name = v.toString().trimmed();
+        else if (key == QLatin1String("printWhenEmpty"))
+            t.printWhenEmpty = v.toBool();
+    });
 }
 
-void DesignerModel::setDetailPipeline(const QString& pipeline) {
-  apply(QStringLiteral("Pipeline do detalhe"), [&](ReportTemplate& t) { t.data.pipeline = pipeline; });
+void DesignerModel::deleteSelection()
+{
+    if (selection_.isEmpty()) return;
+    QStringList gone = selection_;
+    apply(QStringLiteral("Excluir"), [&](ReportTemplate &t) {
+        for (Band *b : t.bands())
+            std::erase_if(b->elements, [&](const Element &e) { return gone.contains(e.name); });
+    });
+    select({});
+}
+
+void DesignerModel::alignSelection(Align how)
+{
+    if (selection_.size() < 2) return;
+    const QRectF ref = element(selection_.first())->rect;
+    apply(QStringLiteral("Alinhar"), [&](ReportTemplate &t) {
+        for (const QString &n : selection_.mid(1)) {
+            Element *e = find(t, n);
+            if (!e) continue;
+            QRectF &r = e->rect;
+            switch (how) {
+            case Align::Left:
+                r.moveLeft(ref.left());
+                break;
+            case Align::Right:
+                r.moveRight(ref.right());
+                break;
+            case Align::Top:
+                r.moveTop(ref.top());
+                break;
+            case Align::Bottom:
+                r.moveBottom(ref.bottom());
+                break;
+            case Align::HCenter:
+                r.moveLeft(ref.center().x() - r.width() / 2);
+                break;
+            case Align::VCenter:
+                r.moveTop(ref.center().y() - r.height() / 2);
+                break;
+            }
+        }
+    });
+}
+
+void DesignerModel::sameSize(SameSize how)
+{
+    if (selection_.size() < 2) return;
+    const QRectF ref = element(selection_.first())->rect;
+    apply(QStringLiteral("Mesmo tamanho"), [&](ReportTemplate &t) {
+        for (const QString &n : selection_.mid(1)) {
+            Element *e = find(t, n);
+            if (!e) continue;
+            if (how != SameSize::Height) e->rect.setWidth(ref.width());
+            if (how != SameSize::Width) e->rect.setHeight(ref.height());
+        }
+    });
+}
+
+QString DesignerModel::addBand(BandKind kind)
+{
+    QString base = toString(kind);
+    base[0] = base[0].toUpper();
+    const QString name = freshName(base);
+    apply(QStringLiteral("Inserir faixa"), [&](ReportTemplate &t) {
+        Band b;
+        b.kind = kind;
+        b.name = name;
+        switch (kind) {
+        case BandKind::Title:
+            if (!t.title) t.title = b;
+            break;
+        case BandKind::PageHeader:
+            if (!t.pageHeader) t.pageHeader = b;
+            break;
+        case BandKind::Summary:
+            if (!t.summary) t.summary = b;
+            break;
+        case BandKind::PageFooter:
+            if (!t.pageFooter) t.pageFooter = b;
+            break;
+        case BandKind::ColumnHeader:
+            if (!t.data.header) t.data.header = b;
+            break;
+        case BandKind::ColumnFooter:
+            if (!t.data.footer) t.data.footer = b;
+            break;
+        default:
+            break; // groups come with addGroup, the detail always exists
+        }
+    });
+    return band(name) ? name : QString();
+}
+
+void DesignerModel::removeBand(const QString &bandName)
+{
+    apply(QStringLiteral("Excluir faixa"), [&](ReportTemplate &t) {
+        for (std::optional<Band> *o :
+             {&t.title, &t.pageHeader, &t.summary, &t.pageFooter, &t.data.header, &t.data.footer})
+            if (*o && (*o)->name == bandName) o->reset();
+        for (Group &g : t.data.groups) {
+            if (g.header && g.header->name == bandName) g.header.reset();
+            if (g.footer && g.footer->name == bandName) g.footer.reset();
+        }
+        std::erase_if(t.data.groups, [](const Group &g) { return !g.header && !g.footer; });
+    });
+    select(selection_);
+}
+
+QString DesignerModel::addGroup(const QString &expression)
+{
+    const QString header = freshName(QStringLiteral("GroupHeader"));
+    QString footer = QStringLiteral("GroupFooter") + header.mid(11);
+    if (band(footer)) footer = header + QStringLiteral("Footer");
+    apply(QStringLiteral("Inserir grupo"), [&](ReportTemplate &t) {
+        Group g;
+        g.name = QStringLiteral("Grupo%1").arg(t.data.groups.size() + 1);
+        g.expression = expression;
+        g.header = Band {};
+        g.header->kind = BandKind::GroupHeader;
+        g.header->name = header;
+        g.footer = Band {};
+        g.footer->kind = BandKind::GroupFooter;
+        g.footer->name = footer;
+        t.data.groups.push_back(g);
+    });
+    return header;
+}
+
+void DesignerModel::setDetailPipeline(const QString &pipeline)
+{
+    apply(QStringLiteral("Pipeline do detalhe"), [&](ReportTemplate &t) { t.data.pipeline = pipeline; });
 }
 
 namespace {
-DataSection* findSection(DataSection& s, const QString& detailBand) {
-  if (s.detail.name == detailBand) return &s;
-  for (DataSection& sub : s.subDetails)
-    if (DataSection* f = findSection(sub, detailBand)) return f;
-  return nullptr;
+DataSection *findSection(DataSection &s, const QString &detailBand)
+{
+    if (s.detail.name == detailBand) return &s;
+    for (DataSection &sub : s.subDetails)
+        if (DataSection *f = findSection(sub, detailBand)) return f;
+    return nullptr;
 }
-}  // namespace
+} // namespace
 
-const DataSection* DesignerModel::sectionOf(const QString& detailBand) const {
-  return findSection(const_cast<ReportTemplate&>(tpl_).data, detailBand);
-}
-
-void DesignerModel::setSectionProperty(const QString& detailBand, const QString& key, const QString& value) {
-  apply(QStringLiteral("Alterar dados"), [&](ReportTemplate& t) {
-    DataSection* s = findSection(t.data, detailBand);
-    if (!s) return;
-    if (key == QLatin1String("pipeline")) s->pipeline = value.trimmed();
-    else if (key == QLatin1String("masterFields")) s->masterFields = value.trimmed();
-    else if (key == QLatin1String("detailFields")) s->detailFields = value.trimmed();
-  });
+const DataSection *DesignerModel::sectionOf(const QString &detailBand) const
+{
+    return findSection(const_cast<ReportTemplate &>(tpl_).data, detailBand);
 }
 
-QString DesignerModel::addSubDetail(const QString& masterDetailBand, const QString& pipeline, const QString& masterFields,
-                                    const QString& detailFields) {
-  if (!sectionOf(masterDetailBand)) return {};
-  const QString name = freshName(QStringLiteral("Detail"));
-  apply(QStringLiteral("Inserir detalhe"), [&](ReportTemplate& t) {
-    DataSection sub;
-    sub.pipeline = pipeline;
-    sub.masterFields = masterFields;
-    sub.detailFields = detailFields;
-    sub.detail.name = name;
-    findSection(t.data, masterDetailBand)->subDetails.push_back(sub);
-  });
-  return name;
+void DesignerModel::setSectionProperty(const QString &detailBand, const QString &key, const QString &value)
+{
+    apply(QStringLiteral("Alterar dados"), [&](ReportTemplate &t) {
+        DataSection *s = findSection(t.data, detailBand);
+        if (!s) return;
+        if (key == QLatin1String("pipeline"))
+            s->pipeline = value.trimmed();
+        else if (key == QLatin1String("masterFields"))
+            s->masterFields = value.trimmed();
+        else if (key == QLatin1String("detailFields"))
+            s->detailFields = value.trimmed();
+    });
 }
 
-QByteArray DesignerModel::copySelection() const {
-  ReportTemplate clip;
-  for (const QString& n : selection_)
-    if (const Element* e = element(n)) clip.data.detail.elements.push_back(*e);
-  return serializeTemplate(clip);
+QString DesignerModel::addSubDetail(const QString &masterDetailBand, const QString &pipeline,
+                                    const QString &masterFields, const QString &detailFields)
+{
+    if (!sectionOf(masterDetailBand)) return {};
+    const QString name = freshName(QStringLiteral("Detail"));
+    apply(QStringLiteral("Inserir detalhe"), [&](ReportTemplate &t) {
+        DataSection sub;
+        sub.pipeline = pipeline;
+        sub.masterFields = masterFields;
+        sub.detailFields = detailFields;
+        sub.detail.name = name;
+        findSection(t.data, masterDetailBand)->subDetails.push_back(sub);
+    });
+    return name;
 }
 
-QStringList DesignerModel::paste(const QString& bandName, const QByteArray& data) {
-  if (!band(bandName)) return {};
-  ReportTemplate clip = parseTemplate(data, QStringLiteral("(área de transferência)"));
-  std::vector<Element> els = clip.data.detail.elements;
-  QStringList names;
-  QStringList taken;
-  for (Element& e : els) {
-    QString base = e.name;
-    while (!base.isEmpty() && base.back().isDigit()) base.chop(1);
-    if (base.isEmpty()) base = QStringLiteral("Text");
-    QString n;
-    for (int i = 1;; ++i) {
-      n = base + QString::number(i);
-      if (!element(n) && !band(n) && !taken.contains(n)) break;
+QByteArray DesignerModel::copySelection() const
+{
+    ReportTemplate clip;
+    for (const QString &n : selection_)
+        if (const Element *e = element(n)) clip.data.detail.elements.push_back(*e);
+    return serializeTemplate(clip);
+}
+
+QStringList DesignerModel::paste(const QString &bandName, const QByteArray &data)
+{
+    if (!band(bandName)) return {};
+    ReportTemplate clip = parseTemplate(data, QStringLiteral("(área de transferência)"));
+    std::vector<Element> els = clip.data.detail.elements;
+    QStringList names;
+    QStringList taken;
+    for (Element &e : els) {
+        QString base = e.name;
+        while (!base.isEmpty() && base.back().isDigit())
+            base.chop(1);
+        if (base.isEmpty()) base = QStringLiteral("Text");
+        QString n;
+        for (int i = 1;; ++i) {
+            n = base + QString::number(i);
+            if (!element(n) && !band(n) && !taken.contains(n)) break;
+        }
+        taken << n;
+        e.name = n;
+        e.rect.translate(prefs_.gridSize, prefs_.gridSize); // visibly apart from the originals
+        names << n;
     }
-    taken << n;
-    e.name = n;
-    e.rect.translate(prefs_.gridSize, prefs_.gridSize);   // visibly apart from the originals
-    names << n;
-  }
-  apply(QStringLiteral("Colar"), [&](ReportTemplate& t) {
-    Band* b = t.findBand(bandName);
-    for (const Element& e : els) b->elements.push_back(e);
-  });
-  select(names);
-  return names;
+    apply(QStringLiteral("Colar"), [&](ReportTemplate &t) {
+        Band *b = t.findBand(bandName);
+        for (const Element &e : els)
+            b->elements.push_back(e);
+    });
+    select(names);
+    return names;
 }
 
-}  // namespace report
+} // namespace report

@@ -11,97 +11,99 @@
 
 namespace report {
 
-struct DesignerPreferences {
-  double gridSize = 2.5;      // mm
-  bool snapToGrid = true;
-  bool showGrid = true;
-  double zoom = 1.0;
-  // The preferences file in the user's config folder.
-  static QString fileName();
-  static DesignerPreferences load();
-  void save() const;
+struct DesignerPreferences
+{
+    double gridSize = 2.5; // mm
+    bool snapToGrid = true;
+    bool showGrid = true;
+    double zoom = 1.0;
+    // The preferences file in the user's config folder.
+    static QString fileName();
+    static DesignerPreferences load();
+    void save() const;
 };
 
-class DesignerModel : public QObject {
-  Q_OBJECT
+class DesignerModel : public QObject
+{
+    Q_OBJECT
 public:
-  explicit DesignerModel(QObject* parent = nullptr);
+    explicit DesignerModel(QObject *parent = nullptr);
 
-  void setTemplate(const ReportTemplate& t, const QString& fileName = {});
-  const ReportTemplate& reportTemplate() const { return tpl_; }
-  QString fileName() const { return fileName_; }
-  QUndoStack& undoStack() { return undo_; }
-  bool isModified() const { return !undo_.isClean(); }
-  void save();                               // to fileName(); throws TemplateError
-  void saveAs(const QString& fileName);
+    void setTemplate(const ReportTemplate &t, const QString &fileName = {});
+    const ReportTemplate &reportTemplate() const { return tpl_; }
+    QString fileName() const { return fileName_; }
+    QUndoStack &undoStack() { return undo_; }
+    bool isModified() const { return !undo_.isClean(); }
+    void save(); // to fileName(); throws TemplateError
+    void saveAs(const QString &fileName);
 
-  DesignerPreferences& preferences() { return prefs_; }
-  const DesignerPreferences& preferences() const { return prefs_; }
-  double snap(double mm) const;
+    DesignerPreferences &preferences() { return prefs_; }
+    const DesignerPreferences &preferences() const { return prefs_; }
+    double snap(double mm) const;
 
-  // Lookup
-  const Element* element(const QString& name) const;
-  QString bandOf(const QString& element) const;
-  const Band* band(const QString& name) const;
-  QStringList bandNames() const;             // the band stack, top to bottom
+    // Lookup
+    const Element *element(const QString &name) const;
+    QString bandOf(const QString &element) const;
+    const Band *band(const QString &name) const;
+    QStringList bandNames() const; // the band stack, top to bottom
 
-  // Selection (not undoable)
-  void select(const QStringList& names);
-  const QStringList& selection() const { return selection_; }
-  // Elements of a band that a rectangle (mm, either corner first) touches, in
-  // the band's order; a line touched anywhere along its length counts.
-  QStringList elementsTouching(const QString& band, const QRectF& mm) const;
-  // Rubber-band selection: what the rectangle touches, added to the current
-  // selection when `add` is set (that selection stays first, as the reference).
-  void selectTouching(const QString& band, const QRectF& mm, bool add);
+    // Selection (not undoable)
+    void select(const QStringList &names);
+    const QStringList &selection() const { return selection_; }
+    // Elements of a band that a rectangle (mm, either corner first) touches, in
+    // the band's order; a line touched anywhere along its length counts.
+    QStringList elementsTouching(const QString &band, const QRectF &mm) const;
+    // Rubber-band selection: what the rectangle touches, added to the current
+    // selection when `add` is set (that selection stays first, as the reference).
+    void selectTouching(const QString &band, const QRectF &mm, bool add);
 
-  // Editing; each call is one undo step. Names of new elements are returned.
-  QString insertElement(const QString& band, ElementKind kind, const QRectF& rect);
-  QString insertField(const QString& band, const QString& pipeline, const QString& field, const QPointF& at);
-  void moveSelection(double dx, double dy);  // snapped to the grid
-  void resizeElement(const QString& name, const QRectF& rect);
-  void setElementProperty(const QString& name, const QString& key, const QVariant& value);
-  void setBandProperty(const QString& band, const QString& key, const QVariant& value);
-  void setPage(const PageSetup& page);
-  // Report-wide options: "name", "printWhenEmpty".
-  void setReportProperty(const QString& key, const QVariant& value);
-  void deleteSelection();
-  enum class Align { Left, Right, Top, Bottom, HCenter, VCenter };
-  void alignSelection(Align how);            // to the first selected element
-  enum class SameSize { Width, Height, Both };
-  void sameSize(SameSize how);               // as the first selected element
-  QString addBand(BandKind kind);            // page header/footer, title, summary, column header/footer
-  void removeBand(const QString& band);
-  QString addGroup(const QString& expression);
-  void setDetailPipeline(const QString& pipeline);
-  // The data section whose detail band is `detailBand` (main or nested).
-  const DataSection* sectionOf(const QString& detailBand) const;
-  // pipeline, masterFields, detailFields of the section of a detail band.
-  void setSectionProperty(const QString& detailBand, const QString& key, const QString& value);
-  // A nested detail printed after each row of the section of `masterDetailBand`.
-  QString addSubDetail(const QString& masterDetailBand, const QString& pipeline, const QString& masterFields,
-                       const QString& detailFields);
+    // Editing; each call is one undo step. Names of new elements are returned.
+    QString insertElement(const QString &band, ElementKind kind, const QRectF &rect);
+    QString insertField(const QString &band, const QString &pipeline, const QString &field, const QPointF &at);
+    void moveSelection(double dx, double dy); // snapped to the grid
+    void resizeElement(const QString &name, const QRectF &rect);
+    void setElementProperty(const QString &name, const QString &key, const QVariant &value);
+    void setBandProperty(const QString &band, const QString &key, const QVariant &value);
+    void setPage(const PageSetup &page);
+    // Report-wide options: "name", "printWhenEmpty".
+    void setReportProperty(const QString &key, const QVariant &value);
+    void deleteSelection();
+    enum class Align { Left, Right, Top, Bottom, HCenter, VCenter };
+    void alignSelection(Align how); // to the first selected element
+    enum class SameSize { Width, Height, Both };
+    void sameSize(SameSize how); // as the first selected element
+    QString addBand(BandKind kind); // page header/footer, title, summary, column header/footer
+    void removeBand(const QString &band);
+    QString addGroup(const QString &expression);
+    void setDetailPipeline(const QString &pipeline);
+    // The data section whose detail band is `detailBand` (main or nested).
+    const DataSection *sectionOf(const QString &detailBand) const;
+    // pipeline, masterFields, detailFields of the section of a detail band.
+    void setSectionProperty(const QString &detailBand, const QString &key, const QString &value);
+    // A nested detail printed after each row of the section of `masterDetailBand`.
+    QString addSubDetail(const QString &masterDetailBand, const QString &pipeline, const QString &masterFields,
+                         const QString &detailFields);
 
-  // Clipboard: elements as the engine's own XML.
-  QByteArray copySelection() const;
-  QStringList paste(const QString& band, const QByteArray& data);   // throws TemplateError on foreign data
+    // Clipboard: elements as the engine's own XML.
+    QByteArray copySelection() const;
+    QStringList paste(const QString &band, const QByteArray &data); // throws TemplateError on foreign data
 
 signals:
-  void changed();
-  void selectionChanged();
+    void changed();
+    void selectionChanged();
 
 private:
-  friend class SnapshotCommand;
-  void apply(const QString& text, const std::function<void(ReportTemplate&)>& change, int mergeId = -1);
-  void restore(const ReportTemplate& t);
-  Element* find(ReportTemplate& t, const QString& name);
-  QString freshName(const QString& base) const;
+    friend class SnapshotCommand;
+    void apply(const QString &text, const std::function<void(ReportTemplate &)> &change, int mergeId = -1);
+    void restore(const ReportTemplate &t);
+    Element *find(ReportTemplate &t, const QString &name);
+    QString freshName(const QString &base) const;
 
-  ReportTemplate tpl_;
-  QString fileName_;
-  QUndoStack undo_;
-  QStringList selection_;
-  DesignerPreferences prefs_;
+    ReportTemplate tpl_;
+    QString fileName_;
+    QUndoStack undo_;
+    QStringList selection_;
+    DesignerPreferences prefs_;
 };
 
-}  // namespace report
+} // namespace report

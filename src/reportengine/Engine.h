@@ -13,30 +13,33 @@
 
 namespace report {
 
-class RunError : public std::runtime_error {
+class RunError : public std::runtime_error
+{
 public:
-  explicit RunError(const QString& m) : std::runtime_error(m.toStdString()), message_(m) {}
-  QString message() const { return message_; }
-private:
-  QString message_;
-};
-
-class Engine {
-public:
-  Engine(const ReportTemplate& tpl, std::vector<Pipeline*> pipelines);
-  ~Engine();
-  void setDocumentName(const QString& n);
-  void setBaseDir(const QString& dir);            // where image files of the template are looked up
-  void setNow(const QDateTime& now);              // [Date] and [Time]; the clock by default
-  // Called after each finished page with the report so far; return false to stop the run.
-  void setPageCallback(std::function<bool(const PreparedReport&, int pagesDone)> cb);
-  // Throws RunError (bad expression, unknown pipeline or field). A stopped run
-  // returns the pages made so far with complete == false.
-  std::shared_ptr<PreparedReport> run();
+    explicit RunError(const QString &m) : std::runtime_error(m.toStdString()), message_(m) { }
+    QString message() const { return message_; }
 
 private:
-  struct Impl;
-  std::unique_ptr<Impl> d;
+    QString message_;
 };
 
-}  // namespace report
+class Engine
+{
+public:
+    Engine(const ReportTemplate &tpl, std::vector<Pipeline *> pipelines);
+    ~Engine();
+    void setDocumentName(const QString &n);
+    void setBaseDir(const QString &dir); // where image files of the template are looked up
+    void setNow(const QDateTime &now); // [Date] and [Time]; the clock by default
+    // Called after each finished page with the report so far; return false to stop the run.
+    void setPageCallback(std::function<bool(const PreparedReport &, int pagesDone)> cb);
+    // Throws RunError (bad expression, unknown pipeline or field). A stopped run
+    // returns the pages made so far with complete == false.
+    std::shared_ptr<PreparedReport> run();
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d;
+};
+
+} // namespace report

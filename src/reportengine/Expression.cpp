@@ -9,757 +9,979 @@ namespace report {
 
 namespace {
 
-const QStringList& monthNames() {
-  static const QStringList n{QStringLiteral("Janeiro"), QStringLiteral("Fevereiro"), QStringLiteral("Março"),
-                             QStringLiteral("Abril"), QStringLiteral("Maio"), QStringLiteral("Junho"),
-                             QStringLiteral("Julho"), QStringLiteral("Agosto"), QStringLiteral("Setembro"),
-                             QStringLiteral("Outubro"), QStringLiteral("Novembro"), QStringLiteral("Dezembro")};
-  return n;
+const QStringList &monthNames()
+{
+    static const QStringList n {QStringLiteral("Janeiro"), QStringLiteral("Fevereiro"), QStringLiteral("Março"),
+                                QStringLiteral("Abril"),   QStringLiteral("Maio"),      QStringLiteral("Junho"),
+                                QStringLiteral("Julho"),   QStringLiteral("Agosto"),    QStringLiteral("Setembro"),
+                                QStringLiteral("Outubro"), QStringLiteral("Novembro"),  QStringLiteral("Dezembro")};
+    return n;
 }
-const QStringList& dayNames() {   // Monday first, as QDate::dayOfWeek
-  static const QStringList n{QStringLiteral("Segunda-Feira"), QStringLiteral("Terça-Feira"),
-                             QStringLiteral("Quarta-Feira"), QStringLiteral("Quinta-Feira"),
-                             QStringLiteral("Sexta-Feira"), QStringLiteral("Sábado"), QStringLiteral("Domingo")};
-  return n;
+const QStringList &dayNames()
+{ // Monday first, as QDate::dayOfWeek
+    static const QStringList n {QStringLiteral("Segunda-Feira"), QStringLiteral("Terça-Feira"),
+                                QStringLiteral("Quarta-Feira"),  QStringLiteral("Quinta-Feira"),
+                                QStringLiteral("Sexta-Feira"),   QStringLiteral("Sábado"),
+                                QStringLiteral("Domingo")};
+    return n;
 }
 
 // ---------- lexer/parser --------------------------------------------------------
-struct Token {
-  enum Type { End, Number, String, Ident, Bracket, Op, LParen, RParen, Comma, Dot } type = End;
-  QString text;
-  double number = 0;
-  bool integer = false;
+struct Token
+{
+    enum Type { End, Number, String, Ident, Bracket, Op, LParen, RParen, Comma, Dot } type = End;
+    QString text;
+    double number = 0;
+    bool integer = false;
 };
 
-class Parser {
+class Parser
+{
 public:
-  explicit Parser(const QString& s) : s_(s) { advance(); }
+    explicit Parser(const QString &s) : s_(s) { advance(); }
 
-  NodePtr parseAll() {
-    NodePtr n = parseOr();
-    if (tok_.type != Token::End) error(QStringLiteral("texto inesperado \"%1\"").arg(tok_.text));
-    return n;
-  }
+    NodePtr parseAll()
+    {
+        NodePtr n = parseOr();
+        if (tok_.type != Token::End) error(QStringLiteral("texto inesperado \"%1\"").arg(tok_.text));
+        return n;
+    }
 
 private:
-  [[noreturn]] void error(const QString& what) const {
-    throw ExpressionError(QStringLiteral("Expressão inválida \"%1\": %2").arg(s_, what));
-  }
+    [[noreturn]] void error(const QString &what) const
+    {
+        throw ExpressionError(QStringLiteral("Expressão inválida \"%1\": %2").arg(s_, what));
+    }
 
-  void advance() {
-    while (pos_ < s_.size() && s_[pos_].isSpace()) ++pos_;
-    tok_ = Token{};
-    if (pos_ >= s_.size()) return;
-    QChar c = s_[pos_];
-    if (c.isDigit()) {
-      qsizetype start = pos_;
-      while (pos_ < s_.size() && s_[pos_].isDigit()) ++pos_;
-      bool integer = true;
-      if (pos_ + 1 < s_.size() && s_[pos_] == QLatin1Char('.') && s_[pos_ + 1].isDigit()) {
-        integer = false;
+    void advance()
+    {
+        while (pos_ < s_.size() && s_[pos_].isSpace())
+            ++pos_;
+        tok_ = Token {};
+        if (pos_ >= s_.size()) return;
+        QChar c = s_[pos_];
+        if (c.isDigit()) {
+            qsizetype start = pos_;
+            while (pos_ < s_.size() && s_[pos_].isDigit())
+                ++pos_;
+            bool integer = true;
+            if (pos_ + 1 < s_.size() && s_[pos_] == QLatin1Char('.') && s_[pos_ + 1].isDigit()) {
+                integer = false;
+                ++pos_;
+                while (pos_ < s_.size() && s_[pos_].isDigit())
+                    ++pos_;
+            }
+            tok_.type = Token::Number;
+            tok_.text = s_.mid(start, pos_ - start);
+            tok_.number = tok_.text.toDouble();
+            tok_.integer = integer;
+            return;
+        }
+        if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
+            QString out;
+            ++pos_;
+            for (;;) {
+                if (pos_ >= s_.size()) error(QStringLiteral("texto entre aspas sem fim"));
+                if (s_[pos_] == c) {
+                    if (pos_ + 1 < s_.size() && s_[pos_ + 1] == c) {
+                        out += c;
+                        pos_ += 2;
+                        continue;
+                    }
+                    ++pos_;
+                    break;
+                }
+                out += s_[pos_++];
+            }
+            tok_.type = Token::String;
+            tok_.text = out;
+            return;
+        }
+        if (c == QLatin1Char('[')) {
+            qsizetype end = s_.indexOf(QLatin1Char(']'), pos_);
+            if (end < 0) error(QStringLiteral("falta \"]\""));
+            tok_.type = Token::Bracket;
+            tok_.text = s_.mid(pos_ + 1, end - pos_ - 1).trimmed();
+            pos_ = end + 1;
+            return;
+        }
+        if (c.isLetter() || c == QLatin1Char('_')) {
+            qsizetype start = pos_;
+            while (pos_ < s_.size() && (s_[pos_].isLetterOrNumber() || s_[pos_] == QLatin1Char('_')))
+                ++pos_;
+            tok_.type = Token::Ident;
+            tok_.text = s_.mid(start, pos_ - start);
+            return;
+        }
         ++pos_;
-        while (pos_ < s_.size() && s_[pos_].isDigit()) ++pos_;
-      }
-      tok_.type = Token::Number;
-      tok_.text = s_.mid(start, pos_ - start);
-      tok_.number = tok_.text.toDouble();
-      tok_.integer = integer;
-      return;
-    }
-    if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
-      QString out;
-      ++pos_;
-      for (;;) {
-        if (pos_ >= s_.size()) error(QStringLiteral("texto entre aspas sem fim"));
-        if (s_[pos_] == c) {
-          if (pos_ + 1 < s_.size() && s_[pos_ + 1] == c) { out += c; pos_ += 2; continue; }
-          ++pos_;
-          break;
+        tok_.text = QString(c);
+        switch (c.unicode()) {
+        case '(':
+            tok_.type = Token::LParen;
+            return;
+        case ')':
+            tok_.type = Token::RParen;
+            return;
+        case ',':
+            tok_.type = Token::Comma;
+            return;
+        case '.':
+            tok_.type = Token::Dot;
+            return;
+        case '+':
+        case '-':
+        case '*':
+        case '/':
+        case '=':
+            tok_.type = Token::Op;
+            return;
+        case '<':
+        case '>':
+            tok_.type = Token::Op;
+            if (pos_ < s_.size() &&
+                (s_[pos_] == QLatin1Char('=') || (c == QLatin1Char('<') && s_[pos_] == QLatin1Char('>'))))
+                tok_.text += s_[pos_++];
+            return;
+        default:
+            error(QStringLiteral("caractere inesperado \"%1\"").arg(c));
         }
-        out += s_[pos_++];
-      }
-      tok_.type = Token::String;
-      tok_.text = out;
-      return;
     }
-    if (c == QLatin1Char('[')) {
-      qsizetype end = s_.indexOf(QLatin1Char(']'), pos_);
-      if (end < 0) error(QStringLiteral("falta \"]\""));
-      tok_.type = Token::Bracket;
-      tok_.text = s_.mid(pos_ + 1, end - pos_ - 1).trimmed();
-      pos_ = end + 1;
-      return;
-    }
-    if (c.isLetter() || c == QLatin1Char('_')) {
-      qsizetype start = pos_;
-      while (pos_ < s_.size() && (s_[pos_].isLetterOrNumber() || s_[pos_] == QLatin1Char('_'))) ++pos_;
-      tok_.type = Token::Ident;
-      tok_.text = s_.mid(start, pos_ - start);
-      return;
-    }
-    ++pos_;
-    tok_.text = QString(c);
-    switch (c.unicode()) {
-      case '(': tok_.type = Token::LParen; return;
-      case ')': tok_.type = Token::RParen; return;
-      case ',': tok_.type = Token::Comma; return;
-      case '.': tok_.type = Token::Dot; return;
-      case '+': case '-': case '*': case '/': case '=': tok_.type = Token::Op; return;
-      case '<': case '>':
-        tok_.type = Token::Op;
-        if (pos_ < s_.size() && (s_[pos_] == QLatin1Char('=') || (c == QLatin1Char('<') && s_[pos_] == QLatin1Char('>'))))
-          tok_.text += s_[pos_++];
-        return;
-      default: error(QStringLiteral("caractere inesperado \"%1\"").arg(c));
-    }
-  }
 
-  bool isWord(const char* w) const { return tok_.type == Token::Ident && tok_.text.compare(QLatin1String(w), Qt::CaseInsensitive) == 0; }
-  bool isOp(const char* o) const { return tok_.type == Token::Op && tok_.text == QLatin1String(o); }
+    bool isWord(const char *w) const
+    {
+        return tok_.type == Token::Ident && tok_.text.compare(QLatin1String(w), Qt::CaseInsensitive) == 0;
+    }
+    bool isOp(const char *o) const { return tok_.type == Token::Op && tok_.text == QLatin1String(o); }
 
-  static NodePtr binary(const QString& op, NodePtr a, NodePtr b) {
-    auto n = std::make_shared<Node>();
-    n->kind = Node::Kind::Binary;
-    n->name = op;
-    n->args = {std::move(a), std::move(b)};
-    return n;
-  }
-
-  NodePtr parseOr() {
-    NodePtr l = parseAnd();
-    while (isWord("or")) { advance(); l = binary(QStringLiteral("or"), l, parseAnd()); }
-    return l;
-  }
-  NodePtr parseAnd() {
-    NodePtr l = parseNot();
-    while (isWord("and")) { advance(); l = binary(QStringLiteral("and"), l, parseNot()); }
-    return l;
-  }
-  NodePtr parseNot() {
-    if (isWord("not")) {
-      advance();
-      auto n = std::make_shared<Node>();
-      n->kind = Node::Kind::Unary;
-      n->name = QStringLiteral("not");
-      n->args = {parseNot()};
-      return n;
-    }
-    return parseCompare();
-  }
-  NodePtr parseCompare() {
-    NodePtr l = parseAdd();
-    while (tok_.type == Token::Op && (isOp("=") || isOp("<>") || isOp("<") || isOp(">") || isOp("<=") || isOp(">="))) {
-      QString op = tok_.text;
-      advance();
-      l = binary(op, l, parseAdd());
-    }
-    return l;
-  }
-  NodePtr parseAdd() {
-    NodePtr l = parseMul();
-    while (isOp("+") || isOp("-")) {
-      QString op = tok_.text;
-      advance();
-      l = binary(op, l, parseMul());
-    }
-    return l;
-  }
-  NodePtr parseMul() {
-    NodePtr l = parseUnary();
-    while (isOp("*") || isOp("/")) {
-      QString op = tok_.text;
-      advance();
-      l = binary(op, l, parseUnary());
-    }
-    return l;
-  }
-  NodePtr parseUnary() {
-    if (isOp("-")) {
-      advance();
-      auto n = std::make_shared<Node>();
-      n->kind = Node::Kind::Unary;
-      n->name = QStringLiteral("-");
-      n->args = {parseUnary()};
-      return n;
-    }
-    return parsePrimary();
-  }
-
-  static NodePtr fieldNode(const QString& ref) {
-    auto n = std::make_shared<Node>();
-    qsizetype dot = ref.indexOf(QLatin1Char('.'));
-    if (dot < 0) {
-      static const QStringList vars{QStringLiteral("Page"), QStringLiteral("Pages"), QStringLiteral("Date"),
-                                    QStringLiteral("Time"), QStringLiteral("Row")};
-      for (const QString& v : vars)
-        if (ref.compare(v, Qt::CaseInsensitive) == 0) {
-          n->kind = Node::Kind::Variable;
-          n->name = v;
-          return n;
-        }
-      n->kind = Node::Kind::Field;
-      n->name = ref;
-      return n;
-    }
-    n->kind = Node::Kind::Field;
-    n->pipeline = ref.left(dot).trimmed();
-    n->name = ref.mid(dot + 1).trimmed();
-    return n;
-  }
-
-  NodePtr parsePrimary() {
-    auto n = std::make_shared<Node>();
-    switch (tok_.type) {
-      case Token::Number:
-        n->value = tok_.integer && std::abs(tok_.number) < 1e15 ? QVariant(qlonglong(tok_.number)) : QVariant(tok_.number);
-        advance();
+    static NodePtr binary(const QString &op, NodePtr a, NodePtr b)
+    {
+        auto n = std::make_shared<Node>();
+        n->kind = Node::Kind::Binary;
+        n->name = op;
+        n->args = {std::move(a), std::move(b)};
         return n;
-      case Token::String:
-        n->value = tok_.text;
-        advance();
-        return n;
-      case Token::Bracket: {
-        QString ref = tok_.text;
-        advance();
-        return fieldNode(ref);
-      }
-      case Token::LParen: {
-        advance();
-        NodePtr inner = parseOr();
-        if (tok_.type != Token::RParen) error(QStringLiteral("falta \")\""));
-        advance();
-        return inner;
-      }
-      case Token::Ident: {
-        QString id = tok_.text;
-        advance();
-        if (id.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0) { n->value = true; return n; }
-        if (id.compare(QLatin1String("false"), Qt::CaseInsensitive) == 0) { n->value = false; return n; }
-        if (tok_.type == Token::LParen) return parseCall(id);
-        if (tok_.type == Token::Dot) {
-          advance();
-          if (tok_.type != Token::Ident) error(QStringLiteral("falta o nome do campo depois de \"%1.\"").arg(id));
-          QString f = tok_.text;
-          advance();
-          return fieldNode(id + QLatin1Char('.') + f);
+    }
+
+    NodePtr parseOr()
+    {
+        NodePtr l = parseAnd();
+        while (isWord("or")) {
+            advance();
+            l = binary(QStringLiteral("or"), l, parseAnd());
         }
-        return fieldNode(id);
-      }
-      default: error(tok_.type == Token::End ? QStringLiteral("expressão incompleta") : QStringLiteral("\"%1\" fora de lugar").arg(tok_.text));
+        return l;
     }
-  }
+    NodePtr parseAnd()
+    {
+        NodePtr l = parseNot();
+        while (isWord("and")) {
+            advance();
+            l = binary(QStringLiteral("and"), l, parseNot());
+        }
+        return l;
+    }
+    NodePtr parseNot()
+    {
+        if (isWord("not")) {
+            advance();
+            auto n = std::make_shared<Node>();
+            n->kind = Node::Kind::Unary;
+            n->name = QStringLiteral("not");
+            n->args = {parseNot()};
+            return n;
+        }
+        return parseCompare();
+    }
+    NodePtr parseCompare()
+    {
+        NodePtr l = parseAdd();
+        while (tok_.type == Token::Op &&
+               (isOp("=") || isOp("<>") || isOp("<") || isOp(">") || isOp("<=") || isOp(">="))) {
+            QString op = tok_.text;
+            advance();
+            l = binary(op, l, parseAdd());
+        }
+        return l;
+    }
+    NodePtr parseAdd()
+    {
+        NodePtr l = parseMul();
+        while (isOp("+") || isOp("-")) {
+            QString op = tok_.text;
+            advance();
+            l = binary(op, l, parseMul());
+        }
+        return l;
+    }
+    NodePtr parseMul()
+    {
+        NodePtr l = parseUnary();
+        while (isOp("*") || isOp("/")) {
+            QString op = tok_.text;
+            advance();
+            l = binary(op, l, parseUnary());
+        }
+        return l;
+    }
+    NodePtr parseUnary()
+    {
+        if (isOp("-")) {
+            advance();
+            auto n = std::make_shared<Node>();
+            n->kind = Node::Kind::Unary;
+            n->name = QStringLiteral("-");
+            n->args = {parseUnary()};
+            return n;
+        }
+        return parsePrimary();
+    }
 
-  NodePtr parseCall(const QString& id) {
-    advance();   // (
-    std::vector<NodePtr> args;
-    if (tok_.type != Token::RParen) {
-      for (;;) {
-        args.push_back(parseOr());
-        if (tok_.type == Token::Comma) { advance(); continue; }
-        break;
-      }
+    static NodePtr fieldNode(const QString &ref)
+    {
+        auto n = std::make_shared<Node>();
+        qsizetype dot = ref.indexOf(QLatin1Char('.'));
+        if (dot < 0) {
+            static const QStringList vars {QStringLiteral("Page"), QStringLiteral("Pages"), QStringLiteral("Date"),
+                                           QStringLiteral("Time"), QStringLiteral("Row")};
+            for (const QString &v : vars)
+                if (ref.compare(v, Qt::CaseInsensitive) == 0) {
+                    n->kind = Node::Kind::Variable;
+                    n->name = v;
+                    return n;
+                }
+            n->kind = Node::Kind::Field;
+            n->name = ref;
+            return n;
+        }
+        n->kind = Node::Kind::Field;
+        n->pipeline = ref.left(dot).trimmed();
+        n->name = ref.mid(dot + 1).trimmed();
+        return n;
     }
-    if (tok_.type != Token::RParen) error(QStringLiteral("falta \")\" em %1(").arg(id));
-    advance();
-    auto n = std::make_shared<Node>();
-    static const QStringList aggs{QStringLiteral("Sum"), QStringLiteral("Count"), QStringLiteral("Avg"),
-                                  QStringLiteral("Min"), QStringLiteral("Max")};
-    int agg = -1;
-    for (int i = 0; i < aggs.size(); ++i)
-      if (id.compare(aggs[i], Qt::CaseInsensitive) == 0) agg = i;
-    if (agg >= 0) {
-      n->kind = Node::Kind::Aggregate;
-      n->function = AggregateFunction(agg);
-      n->name = aggs[agg];
-      // Sum(value, Scope); Count may go without the value: Count(Group).
-      size_t scopeIndex = 1;
-      if (n->function == AggregateFunction::Count && args.size() == 1) scopeIndex = 0;
-      if (args.size() != scopeIndex + 1)
-        error(QStringLiteral("%1 pede o valor e o escopo: %1(valor, Report|Page|Group)").arg(aggs[agg]));
-      const NodePtr& s = args[scopeIndex];
-      QString scope;
-      if (s->kind == Node::Kind::Field && s->pipeline.isEmpty()) scope = s->name;
-      else if (s->kind == Node::Kind::Constant) scope = s->value.toString();
-      if (s->kind == Node::Kind::Field && s->pipeline.compare(QLatin1String("Group"), Qt::CaseInsensitive) == 0) {
-        n->scope = AggregateScope::Group;   // Group.NAME
-        n->groupName = s->name;
-      } else if (s->kind == Node::Kind::Variable && s->name == QLatin1String("Page")) {
-        n->scope = AggregateScope::Page;
-      } else if (scope.compare(QLatin1String("Report"), Qt::CaseInsensitive) == 0) {
-        n->scope = AggregateScope::Report;
-      } else if (scope.compare(QLatin1String("Page"), Qt::CaseInsensitive) == 0) {
-        n->scope = AggregateScope::Page;
-      } else if (scope.compare(QLatin1String("Group"), Qt::CaseInsensitive) == 0) {
-        n->scope = AggregateScope::Group;
-      } else {
-        error(QStringLiteral("escopo \"%1\" desconhecido; use Report, Page, Group ou Group.NOME").arg(scope));
-      }
-      if (scopeIndex == 1) n->args = {args[0]};
-      return n;
-    }
-    n->kind = Node::Kind::Call;
-    n->name = id.toLower();
-    n->args = std::move(args);
-    static const QStringList known{
-        QStringLiteral("iif"), QStringLiteral("upper"), QStringLiteral("lower"), QStringLiteral("trim"),
-        QStringLiteral("copy"), QStringLiteral("length"), QStringLiteral("pos"), QStringLiteral("left"),
-        QStringLiteral("right"), QStringLiteral("replace"), QStringLiteral("str"), QStringLiteral("format"),
-        QStringLiteral("year"), QStringLiteral("month"), QStringLiteral("day"), QStringLiteral("dayofweek"),
-        QStringLiteral("monthname"), QStringLiteral("dayname"), QStringLiteral("incday"), QStringLiteral("incmonth"),
-        QStringLiteral("daysbetween"), QStringLiteral("longdate"), QStringLiteral("round"), QStringLiteral("abs"),
-        QStringLiteral("int"), QStringLiteral("isnull"), QStringLiteral("coalesce"), QStringLiteral("todate"),
-        QStringLiteral("today"), QStringLiteral("now")};
-    if (!known.contains(n->name)) error(QStringLiteral("função desconhecida %1").arg(id));
-    return n;
-  }
 
-  const QString& s_;
-  qsizetype pos_ = 0;
-  Token tok_;
+    NodePtr parsePrimary()
+    {
+        auto n = std::make_shared<Node>();
+        switch (tok_.type) {
+        case Token::Number:
+            n->value = tok_.integer && std::abs(tok_.number) < 1e15 ? QVariant(qlonglong(tok_.number))
+                                                                    : QVariant(tok_.number);
+            advance();
+            return n;
+        case Token::String:
+            n->value = tok_.text;
+            advance();
+            return n;
+        case Token::Bracket: {
+            QString ref = tok_.text;
+            advance();
+            return fieldNode(ref);
+        }
+        case Token::LParen: {
+            advance();
+            NodePtr inner = parseOr();
+            if (tok_.type != Token::RParen) error(QStringLiteral("falta \")\""));
+            advance();
+            return inner;
+        }
+        case Token::Ident: {
+            QString id = tok_.text;
+            advance();
+            if (id.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0) {
+                n->value = true;
+                return n;
+            }
+            if (id.compare(QLatin1String("false"), Qt::CaseInsensitive) == 0) {
+                n->value = false;
+                return n;
+            }
+            if (tok_.type == Token::LParen) return parseCall(id);
+            if (tok_.type == Token::Dot) {
+                advance();
+                if (tok_.type != Token::Ident) error(QStringLiteral("falta o nome do campo depois de \"%1.\"").arg(id));
+                QString f = tok_.text;
+                advance();
+                return fieldNode(id + QLatin1Char('.') + f);
+            }
+            return fieldNode(id);
+        }
+        default:
+            error(tok_.type == Token::End ? QStringLiteral("expressão incompleta")
+                                          : QStringLiteral("\"%1\" fora de lugar").arg(tok_.text));
+        }
+    }
+
+    NodePtr parseCall(const QString &id)
+    {
+        advance(); // (
+        std::vector<NodePtr> args;
+        if (tok_.type != Token::RParen) {
+            for (;;) {
+                args.push_back(parseOr());
+                if (tok_.type == Token::Comma) {
+                    advance();
+                    continue;
+                }
+                break;
+            }
+        }
+        if (tok_.type != Token::RParen) error(QStringLiteral("falta \")\" em %1(").arg(id));
+        advance();
+        auto n = std::make_shared<Node>();
+        static const QStringList aggs {QStringLiteral("Sum"), QStringLiteral("Count"), QStringLiteral("Avg"),
+                                       QStringLiteral("Min"), QStringLiteral("Max")};
+        int agg = -1;
+        for (int i = 0; i < aggs.size(); ++i)
+            if (id.compare(aggs[i], Qt::CaseInsensitive) == 0) agg = i;
+        if (agg >= 0) {
+            n->kind = Node::Kind::Aggregate;
+            n->function = AggregateFunction(agg);
+            n->name = aggs[agg];
+            // Sum(value, Scope); Count may go without the value: Count(Group).
+            size_t scopeIndex = 1;
+            if (n->function == AggregateFunction::Count && args.size() == 1) scopeIndex = 0;
+            if (args.size() != scopeIndex + 1)
+                error(QStringLiteral("%1 pede o valor e o escopo: %1(valor, Report|Page|Group)").arg(aggs[agg]));
+            const NodePtr &s = args[scopeIndex];
+            QString scope;
+            if (s->kind == Node::Kind::Field && s->pipeline.isEmpty())
+                scope = s->name;
+            else if (s->kind == Node::Kind::Constant)
+                scope = s->value.toString();
+            if (s->kind == Node::Kind::Field && s->pipeline.compare(QLatin1String("Group"), Qt::CaseInsensitive) == 0) {
+                n->scope = AggregateScope::Group; // Group.NAME
+                n->groupName = s->name;
+            } else if (s->kind == Node::Kind::Variable && s->name == QLatin1String("Page")) {
+                n->scope = AggregateScope::Page;
+            } else if (scope.compare(QLatin1String("Report"), Qt::CaseInsensitive) == 0) {
+                n->scope = AggregateScope::Report;
+            } else if (scope.compare(QLatin1String("Page"), Qt::CaseInsensitive) == 0) {
+                n->scope = AggregateScope::Page;
+            } else if (scope.compare(QLatin1String("Group"), Qt::CaseInsensitive) == 0) {
+                n->scope = AggregateScope::Group;
+            } else {
+                error(QStringLiteral("escopo \"%1\" desconhecido; use Report, Page, Group ou Group.NOME").arg(scope));
+            }
+            if (scopeIndex == 1) n->args = {args[0]};
+            return n;
+        }
+        n->kind = Node::Kind::Call;
+        n->name = id.toLower();
+        n->args = std::move(args);
+        static const QStringList known {
+                QStringLiteral("iif"),       QStringLiteral("upper"),     QStringLiteral("lower"),
+                QStringLiteral("trim"),      QStringLiteral("copy"),      QStringLiteral("length"),
+                QStringLiteral("pos"),       QStringLiteral("left"),      QStringLiteral("right"),
+                QStringLiteral("replace"),   QStringLiteral("str"),       QStringLiteral("format"),
+                QStringLiteral("year"),      QStringLiteral("month"),     QStringLiteral("day"),
+                QStringLiteral("dayofweek"), QStringLiteral("monthname"), QStringLiteral("dayname"),
+                QStringLiteral("incday"),    QStringLiteral("incmonth"),  QStringLiteral("daysbetween"),
+                QStringLiteral("longdate"),  QStringLiteral("round"),     QStringLiteral("abs"),
+                QStringLiteral("int"),       QStringLiteral("isnull"),    QStringLiteral("coalesce"),
+                QStringLiteral("todate"),    QStringLiteral("today"),     QStringLiteral("now")};
+        if (!known.contains(n->name)) error(QStringLiteral("função desconhecida %1").arg(id));
+        return n;
+    }
+
+    const QString &s_;
+    qsizetype pos_ = 0;
+    Token tok_;
 };
 
 // ---------- evaluation ----------------------------------------------------------
-bool truthy(const QVariant& v) {
-  if (!v.isValid() || v.isNull()) return false;
-  if (v.typeId() == QMetaType::Bool) return v.toBool();
-  if (isNumber(v)) return toNumber(v) != 0;
-  if (v.typeId() == QMetaType::QString) {
-    QString s = v.toString();
-    return !s.isEmpty() && s != QLatin1String("N") && s != QLatin1String("F") && s != QLatin1String("0");
-  }
-  return true;
-}
-
-bool isTemporal(const QVariant& v) {
-  int t = v.typeId();
-  return t == QMetaType::QDate || t == QMetaType::QDateTime || t == QMetaType::QTime;
-}
-
-QDateTime toDateTime(const QVariant& v) {
-  if (v.typeId() == QMetaType::QDate) return QDateTime(v.toDate(), QTime(0, 0));
-  if (v.typeId() == QMetaType::QDateTime) return v.toDateTime();
-  if (v.typeId() == QMetaType::QString) {
-    QString s = v.toString().trimmed();
-    for (const char* f : {"dd/MM/yyyy", "dd/MM/yyyy hh:mm:ss", "yyyy-MM-dd", "dd/MM/yy"}) {
-      QDateTime dt = QDateTime::fromString(s, QLatin1String(f));
-      if (dt.isValid()) return dt;
+bool truthy(const QVariant &v)
+{
+    if (!v.isValid() || v.isNull()) return false;
+    if (v.typeId() == QMetaType::Bool) return v.toBool();
+    if (isNumber(v)) return toNumber(v) != 0;
+    if (v.typeId() == QMetaType::QString) {
+        QString s = v.toString();
+        return !s.isEmpty() && s != QLatin1String("N") && s != QLatin1String("F") && s != QLatin1String("0");
     }
-  }
-  return {};
+    return true;
 }
 
-QVariant numberResult(double v) {
-  if (std::abs(v) < 9e15 && v == std::floor(v)) return QVariant(qlonglong(v));
-  return QVariant(v);
+bool isTemporal(const QVariant &v)
+{
+    int t = v.typeId();
+    return t == QMetaType::QDate || t == QMetaType::QDateTime || t == QMetaType::QTime;
 }
 
-QString str(const QVariant& v) { return displayText(v); }
-
-QVariant call(const Node& n, EvalContext& ctx) {
-  auto arg = [&](size_t i) { return i < n.args.size() ? Expression::evaluateNode(*n.args[i], ctx) : QVariant(); };
-  auto need = [&](size_t lo, size_t hi) {
-    if (n.args.size() < lo || n.args.size() > hi)
-      throw ExpressionError(QStringLiteral("%1: número de argumentos errado").arg(n.name));
-  };
-  const QString& f = n.name;
-  if (f == QLatin1String("iif")) {
-    need(3, 3);
-    return truthy(arg(0)) ? arg(1) : arg(2);
-  }
-  if (f == QLatin1String("upper")) { need(1, 1); return str(arg(0)).toUpper(); }
-  if (f == QLatin1String("lower")) { need(1, 1); return str(arg(0)).toLower(); }
-  if (f == QLatin1String("trim")) { need(1, 1); return str(arg(0)).trimmed(); }
-  if (f == QLatin1String("length")) { need(1, 1); return qlonglong(str(arg(0)).size()); }
-  if (f == QLatin1String("copy")) {
-    need(2, 3);
-    qsizetype start = qMax<qsizetype>(1, qsizetype(toNumber(arg(1))));
-    qsizetype len = n.args.size() > 2 ? qMax<qsizetype>(0, qsizetype(toNumber(arg(2)))) : -1;
-    return str(arg(0)).mid(start - 1, len);
-  }
-  if (f == QLatin1String("left")) { need(2, 2); return str(arg(0)).left(qMax<qsizetype>(0, qsizetype(toNumber(arg(1))))); }
-  if (f == QLatin1String("right")) { need(2, 2); return str(arg(0)).right(qMax<qsizetype>(0, qsizetype(toNumber(arg(1))))); }
-  if (f == QLatin1String("pos")) { need(2, 2); return qlonglong(str(arg(1)).indexOf(str(arg(0))) + 1); }
-  if (f == QLatin1String("replace")) { need(3, 3); return str(arg(0)).replace(str(arg(1)), str(arg(2))); }
-  if (f == QLatin1String("str")) { need(1, 1); return str(arg(0)); }
-  if (f == QLatin1String("format")) { need(2, 2); return displayText(arg(1), str(arg(0))); }
-  if (f == QLatin1String("isnull")) { need(1, 1); QVariant v = arg(0); return !v.isValid() || v.isNull(); }
-  if (f == QLatin1String("coalesce")) {
-    need(1, 99);
-    for (size_t i = 0; i < n.args.size(); ++i) {
-      QVariant v = arg(i);
-      if (v.isValid() && !v.isNull() && !(v.typeId() == QMetaType::QString && v.toString().isEmpty())) return v;
+QDateTime toDateTime(const QVariant &v)
+{
+    if (v.typeId() == QMetaType::QDate) return QDateTime(v.toDate(), QTime(0, 0));
+    if (v.typeId() == QMetaType::QDateTime) return v.toDateTime();
+    if (v.typeId() == QMetaType::QString) {
+        QString s = v.toString().trimmed();
+        for (const char *f : {"dd/MM/yyyy", "dd/MM/yyyy hh:mm:ss", "yyyy-MM-dd", "dd/MM/yy"}) {
+            QDateTime dt = QDateTime::fromString(s, QLatin1String(f));
+            if (dt.isValid()) return dt;
+        }
     }
     return {};
-  }
-  if (f == QLatin1String("round")) {
+}
+
+QVariant numberResult(double v)
+{
+    if (std::abs(v) < 9e15 && v == std::floor(v)) return QVariant(qlonglong(v));
+    return QVariant(v);
+}
+
+QString str(const QVariant &v)
+{
+    return displayText(v);
+}
+
+QVariant call(const Node &n, EvalContext &ctx)
+{
+    auto arg = [&](size_t i) { return i < n.args.size() ? Expression::evaluateNode(*n.args[i], ctx) : QVariant(); };
+    auto need = [&](size_t lo, size_t hi) {
+        if (n.args.size() < lo || n.args.size() > hi)
+            throw ExpressionError(QStringLiteral("%1: número de argumentos errado").arg(n.name));
+    };
+    const QString &f = n.name;
+    if (f == QLatin1String("iif")) {
+        need(3, 3);
+        return truthy(arg(0)) ? arg(1) : arg(2);
+    }
+    if (f == QLatin1String("upper")) {
+        need(1, 1);
+        return str(arg(0)).toUpper();
+    }
+    if (f == QLatin1String("lower")) {
+        need(1, 1);
+        return str(arg(0)).toLower();
+    }
+    if (f == QLatin1String("trim")) {
+        need(1, 1);
+        return str(arg(0)).trimmed();
+    }
+    if (f == QLatin1String("length")) {
+        need(1, 1);
+        return qlonglong(str(arg(0)).size());
+    }
+    if (f == QLatin1String("copy")) {
+        need(2, 3);
+        qsizetype start = qMax<qsizetype>(1, qsizetype(toNumber(arg(1))));
+        qsizetype len = n.args.size() > 2 ? qMax<qsizetype>(0, qsizetype(toNumber(arg(2)))) : -1;
+        return str(arg(0)).mid(start - 1, len);
+    }
+    if (f == QLatin1String("left")) {
+        need(2, 2);
+        return str(arg(0)).left(qMax<qsizetype>(0, qsizetype(toNumber(arg(1)))));
+    }
+    if (f == QLatin1String("right")) {
+        need(2, 2);
+        return str(arg(0)).right(qMax<qsizetype>(0, qsizetype(toNumber(arg(1)))));
+    }
+    if (f == QLatin1String("pos")) {
+        need(2, 2);
+        return qlonglong(str(arg(1)).indexOf(str(arg(0))) + 1);
+    }
+    if (f == QLatin1String("replace")) {
+        need(3, 3);
+        return str(arg(0)).replace(str(arg(1)), str(arg(2)));
+    }
+    if (f == QLatin1String("str")) {
+        need(1, 1);
+        return str(arg(0));
+    }
+    if (f == QLatin1String("format")) {
+        need(2, 2);
+        return displayText(arg(1), str(arg(0)));
+    }
+    if (f == QLatin1String("isnull")) {
+        need(1, 1);
+        QVariant v = arg(0);
+        return !v.isValid() || v.isNull();
+    }
+    if (f == QLatin1String("coalesce")) {
+        need(1, 99);
+        for (size_t i = 0; i < n.args.size(); ++i) {
+            QVariant v = arg(i);
+            if (v.isValid() && !v.isNull() && !(v.typeId() == QMetaType::QString && v.toString().isEmpty())) return v;
+        }
+        return {};
+    }
+    if (f == QLatin1String("round")) {
+        need(1, 2);
+        return numberResult(roundHalfEven(toNumber(arg(0)), n.args.size() > 1 ? int(toNumber(arg(1))) : 0));
+    }
+    if (f == QLatin1String("abs")) {
+        need(1, 1);
+        return numberResult(std::abs(toNumber(arg(0))));
+    }
+    if (f == QLatin1String("int")) {
+        need(1, 1);
+        return numberResult(std::trunc(toNumber(arg(0))));
+    }
+    if (f == QLatin1String("today")) {
+        need(0, 0);
+        return QDate::currentDate();
+    }
+    if (f == QLatin1String("now")) {
+        need(0, 0);
+        return QDateTime::currentDateTime();
+    }
+    // Date functions: a null date gives null, not an error, so empty rows print blank.
     need(1, 2);
-    return numberResult(roundHalfEven(toNumber(arg(0)), n.args.size() > 1 ? int(toNumber(arg(1))) : 0));
-  }
-  if (f == QLatin1String("abs")) { need(1, 1); return numberResult(std::abs(toNumber(arg(0)))); }
-  if (f == QLatin1String("int")) { need(1, 1); return numberResult(std::trunc(toNumber(arg(0)))); }
-  if (f == QLatin1String("today")) { need(0, 0); return QDate::currentDate(); }
-  if (f == QLatin1String("now")) { need(0, 0); return QDateTime::currentDateTime(); }
-  // Date functions: a null date gives null, not an error, so empty rows print blank.
-  need(1, 2);
-  QVariant a0 = arg(0);
-  QDateTime dt = toDateTime(a0);
-  if (!dt.isValid()) {
-    if (a0.isNull() || !a0.isValid() || (a0.typeId() == QMetaType::QString && a0.toString().trimmed().isEmpty())) return {};
-    throw ExpressionError(QStringLiteral("%1: \"%2\" não é uma data").arg(f, str(a0)));
-  }
-  QDate d = dt.date();
-  if (f == QLatin1String("todate")) return d;
-  if (f == QLatin1String("year")) return qlonglong(d.year());
-  if (f == QLatin1String("month")) return qlonglong(d.month());
-  if (f == QLatin1String("day")) return qlonglong(d.day());
-  if (f == QLatin1String("dayofweek")) return qlonglong(d.dayOfWeek() % 7 + 1);   // Sunday = 1
-  if (f == QLatin1String("monthname")) return monthNames()[d.month() - 1];
-  if (f == QLatin1String("dayname")) return dayNames()[d.dayOfWeek() - 1];
-  if (f == QLatin1String("longdate"))
-    return QStringLiteral("%1, %2 de %3 de %4").arg(dayNames()[d.dayOfWeek() - 1]).arg(d.day()).arg(monthNames()[d.month() - 1]).arg(d.year());
-  if (f == QLatin1String("incday")) { need(2, 2); return d.addDays(qint64(toNumber(arg(1)))); }
-  if (f == QLatin1String("incmonth")) { need(2, 2); return d.addMonths(int(toNumber(arg(1)))); }
-  if (f == QLatin1String("daysbetween")) {
-    need(2, 2);
-    QDateTime other = toDateTime(arg(1));
-    if (!other.isValid()) return {};
-    return qlonglong(std::abs(d.daysTo(other.date())));
-  }
-  throw ExpressionError(QStringLiteral("função desconhecida %1").arg(f));
+    QVariant a0 = arg(0);
+    QDateTime dt = toDateTime(a0);
+    if (!dt.isValid()) {
+        if (a0.isNull() || !a0.isValid() || (a0.typeId() == QMetaType::QString && a0.toString().trimmed().isEmpty()))
+            return {};
+        throw ExpressionError(QStringLiteral("%1: \"%2\" não é uma data").arg(f, str(a0)));
+    }
+    QDate d = dt.date();
+    if (f == QLatin1String("todate")) return d;
+    if (f == QLatin1String("year")) return qlonglong(d.year());
+    if (f == QLatin1String("month")) return qlonglong(d.month());
+    if (f == QLatin1String("day")) return qlonglong(d.day());
+    if (f == QLatin1String("dayofweek")) return qlonglong(d.dayOfWeek() % 7 + 1); // Sunday = 1
+    if (f == QLatin1String("monthname")) return monthNames()[d.month() - 1];
+    if (f == QLatin1String("dayname")) return dayNames()[d.dayOfWeek() - 1];
+    if (f == QLatin1String("longdate"))
+        return QStringLiteral("%1, %2 de %3 de %4")
+                .arg(dayNames()[d.dayOfWeek() - 1])
+                .arg(d.day())
+                .arg(monthNames()[d.month() - 1])
+                .arg(d.year());
+    if (f == QLatin1String("incday")) {
+        need(2, 2);
+        return d.addDays(qint64(toNumber(arg(1))));
+    }
+    if (f == QLatin1String("incmonth")) {
+        need(2, 2);
+        return d.addMonths(int(toNumber(arg(1))));
+    }
+    if (f == QLatin1String("daysbetween")) {
+        need(2, 2);
+        QDateTime other = toDateTime(arg(1));
+        if (!other.isValid()) return {};
+        return qlonglong(std::abs(d.daysTo(other.date())));
+    }
+    throw ExpressionError(QStringLiteral("função desconhecida %1").arg(f));
 }
 
-}  // namespace
+} // namespace
 
-int compareValues(const QVariant& a, const QVariant& b) {
-  bool an = a.isNull() || !a.isValid(), bn = b.isNull() || !b.isValid();
-  if (an || bn) return an == bn ? 0 : (an ? -1 : 1);
-  if (isNumber(a) && isNumber(b)) {
-    double x = toNumber(a), y = toNumber(b);
-    return x < y ? -1 : (x > y ? 1 : 0);
-  }
-  if (isTemporal(a) || isTemporal(b)) {
-    QDateTime x = toDateTime(a), y = toDateTime(b);
-    if (x.isValid() && y.isValid()) return x < y ? -1 : (x > y ? 1 : 0);
-  }
-  if (a.typeId() == QMetaType::Bool || b.typeId() == QMetaType::Bool) return int(truthy(a)) - int(truthy(b));
-  if (isNumber(a) || isNumber(b)) {
-    double x = toNumber(a), y = toNumber(b);
-    return x < y ? -1 : (x > y ? 1 : 0);
-  }
-  return QString::compare(a.toString(), b.toString());
+int compareValues(const QVariant &a, const QVariant &b)
+{
+    bool an = a.isNull() || !a.isValid(), bn = b.isNull() || !b.isValid();
+    if (an || bn) return an == bn ? 0 : (an ? -1 : 1);
+    if (isNumber(a) && isNumber(b)) {
+        double x = toNumber(a), y = toNumber(b);
+        return x < y ? -1 : (x > y ? 1 : 0);
+    }
+    if (isTemporal(a) || isTemporal(b)) {
+        QDateTime x = toDateTime(a), y = toDateTime(b);
+        if (x.isValid() && y.isValid()) return x < y ? -1 : (x > y ? 1 : 0);
+    }
+    if (a.typeId() == QMetaType::Bool || b.typeId() == QMetaType::Bool) return int(truthy(a)) - int(truthy(b));
+    if (isNumber(a) || isNumber(b)) {
+        double x = toNumber(a), y = toNumber(b);
+        return x < y ? -1 : (x > y ? 1 : 0);
+    }
+    return QString::compare(a.toString(), b.toString());
 }
 
-bool isNumber(const QVariant& v) {
-  switch (v.typeId()) {
-    case QMetaType::Int: case QMetaType::UInt: case QMetaType::LongLong: case QMetaType::ULongLong:
-    case QMetaType::Double: case QMetaType::Float: case QMetaType::Short: case QMetaType::Long:
-      return true;
-    default: return false;
-  }
+bool isNumber(const QVariant &v)
+{
+    switch (v.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Double:
+    case QMetaType::Float:
+    case QMetaType::Short:
+    case QMetaType::Long:
+        return true;
+    default:
+        return false;
+    }
 }
 
-double toNumber(const QVariant& v) {
-  if (isNumber(v)) return v.toDouble();
-  if (v.typeId() == QMetaType::Bool) return v.toBool() ? 1 : 0;
-  if (v.typeId() == QMetaType::QString) {
-    QString s = v.toString().trimmed();
-    bool ok = false;
-    double d = s.toDouble(&ok);
-    if (!ok) d = QLocale(QLocale::Portuguese, QLocale::Brazil).toDouble(s, &ok);
-    return ok ? d : 0;
-  }
-  return 0;
+double toNumber(const QVariant &v)
+{
+    if (isNumber(v)) return v.toDouble();
+    if (v.typeId() == QMetaType::Bool) return v.toBool() ? 1 : 0;
+    if (v.typeId() == QMetaType::QString) {
+        QString s = v.toString().trimmed();
+        bool ok = false;
+        double d = s.toDouble(&ok);
+        if (!ok) d = QLocale(QLocale::Portuguese, QLocale::Brazil).toDouble(s, &ok);
+        return ok ? d : 0;
+    }
+    return 0;
 }
 
-double roundHalfEven(double v, int decimals) {
-  double scale = std::pow(10.0, decimals);
-  double x = v * scale;
-  double lo = std::floor(x);
-  double frac = x - lo;
-  // Values such as 2.675 sit a hair off the half in binary; treat near-halves as halves.
-  double r;
-  if (std::abs(frac - 0.5) < 1e-7) r = std::fmod(lo, 2.0) == 0 ? lo : lo + 1;
-  else r = std::round(x);
-  return r / scale;
+double roundHalfEven(double v, int decimals)
+{
+    double scale = std::pow(10.0, decimals);
+    double x = v * scale;
+    double lo = std::floor(x);
+    double frac = x - lo;
+    // Values such as 2.675 sit a hair off the half in binary; treat near-halves as halves.
+    double r;
+    if (std::abs(frac - 0.5) < 1e-7)
+        r = std::fmod(lo, 2.0) == 0 ? lo : lo + 1;
+    else
+        r = std::round(x);
+    return r / scale;
 }
 
-void Expression::visit(const NodePtr& n, const std::function<void(Node&)>& f) {
-  if (!n) return;
-  f(*n);
-  for (const NodePtr& a : n->args) visit(a, f);
+void Expression::visit(const NodePtr &n, const std::function<void(Node &)> &f)
+{
+    if (!n) return;
+    f(*n);
+    for (const NodePtr &a : n->args)
+        visit(a, f);
 }
 
-Expression Expression::parse(const QString& text) {
-  Expression e;
-  e.source_ = text;
-  if (text.trimmed().isEmpty()) throw ExpressionError(QStringLiteral("Expressão vazia"));
-  Parser p(text);
-  e.root_ = p.parseAll();
-  return e;
+Expression Expression::parse(const QString &text)
+{
+    Expression e;
+    e.source_ = text;
+    if (text.trimmed().isEmpty()) throw ExpressionError(QStringLiteral("Expressão vazia"));
+    Parser p(text);
+    e.root_ = p.parseAll();
+    return e;
 }
 
-QVariant Expression::evaluate(EvalContext& ctx) const {
-  if (!root_) return {};
-  return evaluateNode(*root_, ctx);
+QVariant Expression::evaluate(EvalContext &ctx) const
+{
+    if (!root_) return {};
+    return evaluateNode(*root_, ctx);
 }
 
-QVariant Expression::evaluateNode(const Node& n, EvalContext& ctx) {
-  switch (n.kind) {
-    case Node::Kind::Constant: return n.value;
-    case Node::Kind::Field: return ctx.field(n.pipeline, n.name);
-    case Node::Kind::Variable: return ctx.variable(n.name);
-    case Node::Kind::Aggregate: return ctx.aggregate(n);
-    case Node::Kind::Call: return call(n, ctx);
+QVariant Expression::evaluateNode(const Node &n, EvalContext &ctx)
+{
+    switch (n.kind) {
+    case Node::Kind::Constant:
+        return n.value;
+    case Node::Kind::Field:
+        return ctx.field(n.pipeline, n.name);
+    case Node::Kind::Variable:
+        return ctx.variable(n.name);
+    case Node::Kind::Aggregate:
+        return ctx.aggregate(n);
+    case Node::Kind::Call:
+        return call(n, ctx);
     case Node::Kind::Unary: {
-      QVariant v = evaluateNode(*n.args[0], ctx);
-      if (n.name == QLatin1String("not")) return !truthy(v);
-      if (v.isNull() || !v.isValid()) return {};
-      return numberResult(-toNumber(v));
+        QVariant v = evaluateNode(*n.args[0], ctx);
+        if (n.name == QLatin1String("not")) return !truthy(v);
+        if (v.isNull() || !v.isValid()) return {};
+        return numberResult(-toNumber(v));
     }
     case Node::Kind::Binary: {
-      const QString& op = n.name;
-      if (op == QLatin1String("and")) return truthy(evaluateNode(*n.args[0], ctx)) && truthy(evaluateNode(*n.args[1], ctx));
-      if (op == QLatin1String("or")) return truthy(evaluateNode(*n.args[0], ctx)) || truthy(evaluateNode(*n.args[1], ctx));
-      QVariant a = evaluateNode(*n.args[0], ctx), b = evaluateNode(*n.args[1], ctx);
-      if (op == QLatin1String("=")) return compareValues(a, b) == 0;
-      if (op == QLatin1String("<>")) return compareValues(a, b) != 0;
-      if (op == QLatin1String("<")) return compareValues(a, b) < 0;
-      if (op == QLatin1String(">")) return compareValues(a, b) > 0;
-      if (op == QLatin1String("<=")) return compareValues(a, b) <= 0;
-      if (op == QLatin1String(">=")) return compareValues(a, b) >= 0;
-      if (op == QLatin1String("+")) {
-        if (a.typeId() == QMetaType::QString || b.typeId() == QMetaType::QString) return str(a) + str(b);
-        if (isTemporal(a) && isNumber(b)) return toDateTime(a).date().addDays(qint64(toNumber(b)));
-        if ((a.isNull() || !a.isValid()) && (b.isNull() || !b.isValid())) return {};
-        return numberResult(toNumber(a) + toNumber(b));
-      }
-      if (op == QLatin1String("-")) {
-        if (isTemporal(a) && isTemporal(b)) return qlonglong(toDateTime(b).date().daysTo(toDateTime(a).date()));
-        if (isTemporal(a) && isNumber(b)) return toDateTime(a).date().addDays(-qint64(toNumber(b)));
-        return numberResult(toNumber(a) - toNumber(b));
-      }
-      if (op == QLatin1String("*")) return numberResult(toNumber(a) * toNumber(b));
-      if (op == QLatin1String("/")) {
-        double d = toNumber(b);
-        if (d == 0) return {};   // a division by zero prints blank rather than "inf"
-        return numberResult(toNumber(a) / d);
-      }
-      break;
+        const QString &op = n.name;
+        if (op == QLatin1String("and"))
+            return truthy(evaluateNode(*n.args[0], ctx)) && truthy(evaluateNode(*n.args[1], ctx));
+        if (op == QLatin1String("or"))
+            return truthy(evaluateNode(*n.args[0], ctx)) || truthy(evaluateNode(*n.args[1], ctx));
+        QVariant a = evaluateNode(*n.args[0], ctx), b = evaluateNode(*n.args[1], ctx);
+        if (op == QLatin1String("=")) return compareValues(a, b) == 0;
+        if (op == QLatin1String("<>")) return compareValues(a, b) != 0;
+        if (op == QLatin1String("<")) return compareValues(a, b) < 0;
+        if (op == QLatin1String(">")) return compareValues(a, b) > 0;
+        if (op == QLatin1String("<=")) return compareValues(a, b) <= 0;
+        if (op == QLatin1String(">=")) return compareValues(a, b) >= 0;
+        if (op == QLatin1String("+")) {
+            if (a.typeId() == QMetaType::QString || b.typeId() == QMetaType::QString) return str(a) + str(b);
+            if (isTemporal(a) && isNumber(b)) return toDateTime(a).date().addDays(qint64(toNumber(b)));
+            if ((a.isNull() || !a.isValid()) && (b.isNull() || !b.isValid())) return {};
+            return numberResult(toNumber(a) + toNumber(b));
+        }
+        if (op == QLatin1String("-")) {
+            if (isTemporal(a) && isTemporal(b)) return qlonglong(toDateTime(b).date().daysTo(toDateTime(a).date()));
+            if (isTemporal(a) && isNumber(b)) return toDateTime(a).date().addDays(-qint64(toNumber(b)));
+            return numberResult(toNumber(a) - toNumber(b));
+        }
+        if (op == QLatin1String("*")) return numberResult(toNumber(a) * toNumber(b));
+        if (op == QLatin1String("/")) {
+            double d = toNumber(b);
+            if (d == 0) return {}; // a division by zero prints blank rather than "inf"
+            return numberResult(toNumber(a) / d);
+        }
+        break;
     }
-  }
-  return {};
+    }
+    return {};
 }
 
 // ---------- text templates ------------------------------------------------------
-TextTemplate TextTemplate::parse(const QString& text) {
-  TextTemplate t;
-  QString literal;
-  qsizetype i = 0;
-  while (i < text.size()) {
-    QChar c = text[i];
-    if (c != QLatin1Char('[')) { literal += c; ++i; continue; }
-    // the matching ']' (quotes and nested [field] references allowed inside)
-    int depth = 0;
-    QChar quote;
-    qsizetype j = i;
-    for (; j < text.size(); ++j) {
-      QChar d = text[j];
-      if (!quote.isNull()) { if (d == quote) quote = QChar(); continue; }
-      if (depth > 0 && (d == QLatin1Char('\'') || d == QLatin1Char('"'))) { quote = d; continue; }
-      if (d == QLatin1Char('[')) ++depth;
-      else if (d == QLatin1Char(']') && --depth == 0) break;
+TextTemplate TextTemplate::parse(const QString &text)
+{
+    TextTemplate t;
+    QString literal;
+    qsizetype i = 0;
+    while (i < text.size()) {
+        QChar c = text[i];
+        if (c != QLatin1Char('[')) {
+            literal += c;
+            ++i;
+            continue;
+        }
+        // the matching ']' (quotes and nested [field] references allowed inside)
+        int depth = 0;
+        QChar quote;
+        qsizetype j = i;
+        for (; j < text.size(); ++j) {
+            QChar d = text[j];
+            if (!quote.isNull()) {
+                if (d == quote) quote = QChar();
+                continue;
+            }
+            if (depth > 0 && (d == QLatin1Char('\'') || d == QLatin1Char('"'))) {
+                quote = d;
+                continue;
+            }
+            if (d == QLatin1Char('['))
+                ++depth;
+            else if (d == QLatin1Char(']') && --depth == 0)
+                break;
+        }
+        if (j >= text.size()) throw ExpressionError(QStringLiteral("Texto \"%1\": falta \"]\"").arg(text));
+        if (!literal.isEmpty()) {
+            t.segments_.push_back({literal, {}, false});
+            literal.clear();
+        }
+        Segment s;
+        s.isExpr = true;
+        s.expr = Expression::parse(text.mid(i + 1, j - i - 1));
+        t.segments_.push_back(std::move(s));
+        i = j + 1;
     }
-    if (j >= text.size()) throw ExpressionError(QStringLiteral("Texto \"%1\": falta \"]\"").arg(text));
-    if (!literal.isEmpty()) { t.segments_.push_back({literal, {}, false}); literal.clear(); }
-    Segment s;
-    s.isExpr = true;
-    s.expr = Expression::parse(text.mid(i + 1, j - i - 1));
-    t.segments_.push_back(std::move(s));
-    i = j + 1;
-  }
-  if (!literal.isEmpty()) t.segments_.push_back({literal, {}, false});
-  return t;
+    if (!literal.isEmpty()) t.segments_.push_back({literal, {}, false});
+    return t;
 }
 
-QString TextTemplate::evaluate(EvalContext& ctx, const QString& format) const {
-  QString out;
-  for (const Segment& s : segments_) out += s.isExpr ? displayText(s.expr.evaluate(ctx), format) : s.literal;
-  return out;
+QString TextTemplate::evaluate(EvalContext &ctx, const QString &format) const
+{
+    QString out;
+    for (const Segment &s : segments_)
+        out += s.isExpr ? displayText(s.expr.evaluate(ctx), format) : s.literal;
+    return out;
 }
 
-bool TextTemplate::isConstant() const {
-  for (const Segment& s : segments_)
-    if (s.isExpr) return false;
-  return true;
+bool TextTemplate::isConstant() const
+{
+    for (const Segment &s : segments_)
+        if (s.isExpr) return false;
+    return true;
 }
 
 // ---------- display formats -----------------------------------------------------
-QString formatNumber(const QString& format, double v) {
-  // Sections: positive;negative;zero
-  QStringList sections;
-  {
-    QString cur;
+QString formatNumber(const QString &format, double v)
+{
+    // Sections: positive;negative;zero
+    QStringList sections;
+    {
+        QString cur;
+        QChar quote;
+        for (QChar c : format) {
+            if (!quote.isNull()) {
+                cur += c;
+                if (c == quote) quote = QChar();
+                continue;
+            }
+            if (c == QLatin1Char('"') || c == QLatin1Char('\'')) {
+                quote = c;
+                cur += c;
+                continue;
+            }
+            if (c == QLatin1Char(';')) {
+                sections << cur;
+                cur.clear();
+                continue;
+            }
+            cur += c;
+        }
+        sections << cur;
+    }
+    QString sec = sections[0];
+    bool sign = v < 0;
+    if (v < 0 && sections.size() > 1 && !sections[1].isEmpty()) {
+        sec = sections[1];
+        sign = false;
+    }
+    if (v == 0 && sections.size() > 2 && !sections[2].isEmpty()) sec = sections[2];
+    // Prefix, number pattern, suffix; quoted text is literal.
+    QString prefix, pattern, suffix;
+    bool percent = false;
+    int stage = 0;
     QChar quote;
-    for (QChar c : format) {
-      if (!quote.isNull()) { cur += c; if (c == quote) quote = QChar(); continue; }
-      if (c == QLatin1Char('"') || c == QLatin1Char('\'')) { quote = c; cur += c; continue; }
-      if (c == QLatin1Char(';')) { sections << cur; cur.clear(); continue; }
-      cur += c;
+    for (QChar c : sec) {
+        if (!quote.isNull()) {
+            if (c == quote) {
+                quote = QChar();
+                continue;
+            }
+            (stage == 0 ? prefix : suffix) += c;
+            continue;
+        }
+        if (c == QLatin1Char('"') || c == QLatin1Char('\'')) {
+            quote = c;
+            if (stage == 1) stage = 2;
+            continue;
+        }
+        bool pat = c == QLatin1Char('0') || c == QLatin1Char('#') || c == QLatin1Char('.') || c == QLatin1Char(',');
+        if (pat && stage < 2) {
+            stage = 1;
+            pattern += c;
+            continue;
+        }
+        if (c == QLatin1Char('%')) percent = true;
+        if (stage == 1) stage = 2;
+        (stage == 0 ? prefix : suffix) += c;
     }
-    sections << cur;
-  }
-  QString sec = sections[0];
-  bool sign = v < 0;
-  if (v < 0 && sections.size() > 1 && !sections[1].isEmpty()) { sec = sections[1]; sign = false; }
-  if (v == 0 && sections.size() > 2 && !sections[2].isEmpty()) sec = sections[2];
-  // Prefix, number pattern, suffix; quoted text is literal.
-  QString prefix, pattern, suffix;
-  bool percent = false;
-  int stage = 0;
-  QChar quote;
-  for (QChar c : sec) {
-    if (!quote.isNull()) {
-      if (c == quote) { quote = QChar(); continue; }
-      (stage == 0 ? prefix : suffix) += c;
-      continue;
+    if (pattern.isEmpty()) return prefix + suffix;
+    if (percent) v *= 100;
+    qsizetype dot = pattern.indexOf(QLatin1Char('.'));
+    QString intPat = dot < 0 ? pattern : pattern.left(dot);
+    QString decPat = dot < 0 ? QString() : pattern.mid(dot + 1);
+    bool thousands = intPat.contains(QLatin1Char(','));
+    int maxDec = int(decPat.count(QLatin1Char('0')) + decPat.count(QLatin1Char('#')));
+    int minDec = int(decPat.count(QLatin1Char('0')));
+    int minInt = int(intPat.count(QLatin1Char('0')));
+    double a = roundHalfEven(std::abs(v), maxDec);
+    QString digits = QString::number(a, 'f', maxDec);
+    QString ip = digits, dp;
+    if (maxDec > 0) {
+        ip = digits.section(QLatin1Char('.'), 0, 0);
+        dp = digits.section(QLatin1Char('.'), 1, 1);
+        while (dp.size() > minDec && dp.endsWith(QLatin1Char('0')))
+            dp.chop(1);
     }
-    if (c == QLatin1Char('"') || c == QLatin1Char('\'')) { quote = c; if (stage == 1) stage = 2; continue; }
-    bool pat = c == QLatin1Char('0') || c == QLatin1Char('#') || c == QLatin1Char('.') || c == QLatin1Char(',');
-    if (pat && stage < 2) { stage = 1; pattern += c; continue; }
-    if (c == QLatin1Char('%')) percent = true;
-    if (stage == 1) stage = 2;
-    (stage == 0 ? prefix : suffix) += c;
-  }
-  if (pattern.isEmpty()) return prefix + suffix;
-  if (percent) v *= 100;
-  qsizetype dot = pattern.indexOf(QLatin1Char('.'));
-  QString intPat = dot < 0 ? pattern : pattern.left(dot);
-  QString decPat = dot < 0 ? QString() : pattern.mid(dot + 1);
-  bool thousands = intPat.contains(QLatin1Char(','));
-  int maxDec = int(decPat.count(QLatin1Char('0')) + decPat.count(QLatin1Char('#')));
-  int minDec = int(decPat.count(QLatin1Char('0')));
-  int minInt = int(intPat.count(QLatin1Char('0')));
-  double a = roundHalfEven(std::abs(v), maxDec);
-  QString digits = QString::number(a, 'f', maxDec);
-  QString ip = digits, dp;
-  if (maxDec > 0) {
-    ip = digits.section(QLatin1Char('.'), 0, 0);
-    dp = digits.section(QLatin1Char('.'), 1, 1);
-    while (dp.size() > minDec && dp.endsWith(QLatin1Char('0'))) dp.chop(1);
-  }
-  if (ip == QLatin1String("0") && minInt == 0) ip.clear();
-  while (ip.size() < minInt) ip.prepend(QLatin1Char('0'));
-  if (thousands && ip.size() > 3) {
-    QString g;
-    int count = 0;
-    for (qsizetype i = ip.size() - 1; i >= 0; --i) {
-      g.prepend(ip[i]);
-      if (++count % 3 == 0 && i > 0) g.prepend(QLatin1Char('.'));
+    if (ip == QLatin1String("0") && minInt == 0) ip.clear();
+    while (ip.size() < minInt)
+        ip.prepend(QLatin1Char('0'));
+    if (thousands && ip.size() > 3) {
+        QString g;
+        int count = 0;
+        for (qsizetype i = ip.size() - 1; i >= 0; --i) {
+            g.prepend(ip[i]);
+            if (++count % 3 == 0 && i > 0) g.prepend(QLatin1Char('.'));
+        }
+        ip = g;
     }
-    ip = g;
-  }
-  QString num = ip;
-  if (!dp.isEmpty()) num += QLatin1Char(',') + dp;
-  if (num.isEmpty()) num = QStringLiteral("0");
-  bool allZero = true;
-  for (QChar c : num)
-    if (c.isDigit() && c != QLatin1Char('0')) allZero = false;
-  if (sign && !allZero) num.prepend(QLatin1Char('-'));
-  return prefix + num + suffix;
+    QString num = ip;
+    if (!dp.isEmpty()) num += QLatin1Char(',') + dp;
+    if (num.isEmpty()) num = QStringLiteral("0");
+    bool allZero = true;
+    for (QChar c : num)
+        if (c.isDigit() && c != QLatin1Char('0')) allZero = false;
+    if (sign && !allZero) num.prepend(QLatin1Char('-'));
+    return prefix + num + suffix;
 }
 
-QString formatDateTime(const QString& format, const QDateTime& dt) {
-  // d dd ddd dddd m mm mmm mmmm yy yyyy h hh n nn s ss; "mm" right after an hour means minutes.
-  static const QStringList shortDays{QStringLiteral("Seg"), QStringLiteral("Ter"), QStringLiteral("Qua"),
-                                     QStringLiteral("Qui"), QStringLiteral("Sex"), QStringLiteral("Sáb"),
-                                     QStringLiteral("Dom")};
-  QString out;
-  QDate d = dt.date();
-  QTime t = dt.time();
-  bool afterHour = false;
-  qsizetype i = 0;
-  auto two = [](int v) { return QStringLiteral("%1").arg(v, 2, 10, QLatin1Char('0')); };
-  while (i < format.size()) {
-    QChar c = format[i];
-    if (c == QLatin1Char('"') || c == QLatin1Char('\'')) {
-      qsizetype end = format.indexOf(c, i + 1);
-      if (end < 0) end = format.size();
-      out += format.mid(i + 1, end - i - 1);
-      i = end + 1;
-      continue;
+QString formatDateTime(const QString &format, const QDateTime &dt)
+{
+    // d dd ddd dddd m mm mmm mmmm yy yyyy h hh n nn s ss; "mm" right after an hour means minutes.
+    static const QStringList shortDays {QStringLiteral("Seg"), QStringLiteral("Ter"), QStringLiteral("Qua"),
+                                        QStringLiteral("Qui"), QStringLiteral("Sex"), QStringLiteral("Sáb"),
+                                        QStringLiteral("Dom")};
+    QString out;
+    QDate d = dt.date();
+    QTime t = dt.time();
+    bool afterHour = false;
+    qsizetype i = 0;
+    auto two = [](int v) { return QStringLiteral("%1").arg(v, 2, 10, QLatin1Char('0')); };
+    while (i < format.size()) {
+        QChar c = format[i];
+        if (c == QLatin1Char('"') || c == QLatin1Char('\'')) {
+            qsizetype end = format.indexOf(c, i + 1);
+            if (end < 0) end = format.size();
+            out += format.mid(i + 1, end - i - 1);
+            i = end + 1;
+            continue;
+        }
+        QChar lc = c.toLower();
+        qsizetype run = 1;
+        while (i + run < format.size() && format[i + run].toLower() == lc)
+            ++run;
+        switch (lc.unicode()) {
+        case 'd':
+            if (run == 1)
+                out += QString::number(d.day());
+            else if (run == 2)
+                out += two(d.day());
+            else if (run == 3)
+                out += shortDays[d.dayOfWeek() - 1];
+            else
+                out += dayNames()[d.dayOfWeek() - 1];
+            afterHour = false;
+            break;
+        case 'm':
+            if (afterHour && run <= 2)
+                out += run == 1 ? QString::number(t.minute()) : two(t.minute());
+            else if (run == 1)
+                out += QString::number(d.month());
+            else if (run == 2)
+                out += two(d.month());
+            else if (run == 3)
+                out += monthNames()[d.month() - 1].left(3);
+            else
+                out += monthNames()[d.month() - 1];
+            afterHour = false;
+            break;
+        case 'y':
+            out += run <= 2 ? two(d.year() % 100) : QString::number(d.year());
+            afterHour = false;
+            break;
+        case 'h':
+            out += run == 1 ? QString::number(t.hour()) : two(t.hour());
+            afterHour = true;
+            break;
+        case 'n':
+            out += run == 1 ? QString::number(t.minute()) : two(t.minute());
+            afterHour = false;
+            break;
+        case 's':
+            out += run == 1 ? QString::number(t.second()) : two(t.second());
+            afterHour = false;
+            break;
+        default:
+            out += format.mid(i, run);
+            if (c != QLatin1Char(':')) afterHour = false;
+            break;
+        }
+        i += run;
     }
-    QChar lc = c.toLower();
-    qsizetype run = 1;
-    while (i + run < format.size() && format[i + run].toLower() == lc) ++run;
-    switch (lc.unicode()) {
-      case 'd':
-        if (run == 1) out += QString::number(d.day());
-        else if (run == 2) out += two(d.day());
-        else if (run == 3) out += shortDays[d.dayOfWeek() - 1];
-        else out += dayNames()[d.dayOfWeek() - 1];
-        afterHour = false;
-        break;
-      case 'm':
-        if (afterHour && run <= 2) out += run == 1 ? QString::number(t.minute()) : two(t.minute());
-        else if (run == 1) out += QString::number(d.month());
-        else if (run == 2) out += two(d.month());
-        else if (run == 3) out += monthNames()[d.month() - 1].left(3);
-        else out += monthNames()[d.month() - 1];
-        afterHour = false;
-        break;
-      case 'y':
-        out += run <= 2 ? two(d.year() % 100) : QString::number(d.year());
-        afterHour = false;
-        break;
-      case 'h':
-        out += run == 1 ? QString::number(t.hour()) : two(t.hour());
-        afterHour = true;
-        break;
-      case 'n':
-        out += run == 1 ? QString::number(t.minute()) : two(t.minute());
-        afterHour = false;
-        break;
-      case 's':
-        out += run == 1 ? QString::number(t.second()) : two(t.second());
-        afterHour = false;
-        break;
-      default:
-        out += format.mid(i, run);
-        if (c != QLatin1Char(':')) afterHour = false;
-        break;
-    }
-    i += run;
-  }
-  return out;
+    return out;
 }
 
-QString displayText(const QVariant& v, const QString& format) {
-  if (!v.isValid() || v.isNull()) return {};
-  int t = v.typeId();
-  if (t == QMetaType::QDate || t == QMetaType::QDateTime || t == QMetaType::QTime) {
-    QDateTime dt = t == QMetaType::QTime ? QDateTime(QDate(1899, 12, 30), v.toTime()) : toDateTime(v);
-    if (!format.isEmpty()) return formatDateTime(format, dt);
-    if (t == QMetaType::QDate) return dt.toString(QStringLiteral("dd/MM/yyyy"));
-    if (t == QMetaType::QTime) return v.toTime().toString(QStringLiteral("hh:mm:ss"));
-    return dt.time() == QTime(0, 0) ? dt.toString(QStringLiteral("dd/MM/yyyy")) : dt.toString(QStringLiteral("dd/MM/yyyy hh:mm:ss"));
-  }
-  if (isNumber(v)) {
-    if (!format.isEmpty()) return formatNumber(format, v.toDouble());
-    if (t == QMetaType::Double || t == QMetaType::Float) {
-      QString s = QString::number(v.toDouble(), 'g', 15);
-      if (s.contains(QLatin1Char('e'))) s = QString::number(v.toDouble(), 'f', 4);
-      return s.replace(QLatin1Char('.'), QLatin1Char(','));
+QString displayText(const QVariant &v, const QString &format)
+{
+    if (!v.isValid() || v.isNull()) return {};
+    int t = v.typeId();
+    if (t == QMetaType::QDate || t == QMetaType::QDateTime || t == QMetaType::QTime) {
+        QDateTime dt = t == QMetaType::QTime ? QDateTime(QDate(1899, 12, 30), v.toTime()) : toDateTime(v);
+        if (!format.isEmpty()) return formatDateTime(format, dt);
+        if (t == QMetaType::QDate) return dt.toString(QStringLiteral("dd/MM/yyyy"));
+        if (t == QMetaType::QTime) return v.toTime().toString(QStringLiteral("hh:mm:ss"));
+        return dt.time() == QTime(0, 0) ? dt.toString(QStringLiteral("dd/MM/yyyy"))
+                                        : dt.toString(QStringLiteral("dd/MM/yyyy hh:mm:ss"));
+    }
+    if (isNumber(v)) {
+        if (!format.isEmpty()) return formatNumber(format, v.toDouble());
+        if (t == QMetaType::Double || t == QMetaType::Float) {
+            QString s = QString::number(v.toDouble(), 'g', 15);
+            if (s.contains(QLatin1Char('e'))) s = QString::number(v.toDouble(), 'f', 4);
+            return s.replace(QLatin1Char('.'), QLatin1Char(','));
+        }
+        return v.toString();
+    }
+    if (t == QMetaType::Bool) return v.toBool() ? QStringLiteral("Sim") : QStringLiteral("Não");
+    if (t == QMetaType::QString && !format.isEmpty()) {
+        // A number kept as text still takes a number format.
+        bool ok = false;
+        double d = v.toString().trimmed().toDouble(&ok);
+        if (ok && (format.contains(QLatin1Char('0')) || format.contains(QLatin1Char('#'))))
+            return formatNumber(format, d);
     }
     return v.toString();
-  }
-  if (t == QMetaType::Bool) return v.toBool() ? QStringLiteral("Sim") : QStringLiteral("Não");
-  if (t == QMetaType::QString && !format.isEmpty()) {
-    // A number kept as text still takes a number format.
-    bool ok = false;
-    double d = v.toString().trimmed().toDouble(&ok);
-    if (ok && (format.contains(QLatin1Char('0')) || format.contains(QLatin1Char('#')))) return formatNumber(format, d);
-  }
-  return v.toString();
 }
 
-}  // namespace report
+} // namespace report

@@ -11,78 +11,91 @@
 
 namespace report {
 
-class ExpressionError : public std::runtime_error {
+class ExpressionError : public std::runtime_error
+{
 public:
-  explicit ExpressionError(const QString& m) : std::runtime_error(m.toStdString()), message_(m) {}
-  QString message() const { return message_; }
+    explicit ExpressionError(const QString &m) : std::runtime_error(m.toStdString()), message_(m) { }
+    QString message() const { return message_; }
+
 private:
-  QString message_;
+    QString message_;
 };
 
 enum class AggregateFunction { Sum, Count, Avg, Min, Max };
 enum class AggregateScope { Report, Page, Group };
 
-struct Node {
-  enum class Kind { Constant, Field, Variable, Unary, Binary, Call, Aggregate } kind = Kind::Constant;
-  QVariant value;                  // Constant
-  QString pipeline, name;          // Field (pipeline may be empty), Variable, Call (name), Binary/Unary (operator)
-  std::vector<std::shared_ptr<Node>> args;
-  // Aggregate
-  AggregateFunction function = AggregateFunction::Sum;
-  AggregateScope scope = AggregateScope::Report;
-  QString groupName;               // Group scope: the group named, or empty for the innermost one of the band
-  int aggregateId = -1;            // given by the engine when it prepares a run
+struct Node
+{
+    enum class Kind { Constant, Field, Variable, Unary, Binary, Call, Aggregate } kind = Kind::Constant;
+    QVariant value; // Constant
+    QString pipeline, name; // Field (pipeline may be empty), Variable, Call (name), Binary/Unary (operator)
+    std::vector<std::shared_ptr<Node>> args;
+    // Aggregate
+    AggregateFunction function = AggregateFunction::Sum;
+    AggregateScope scope = AggregateScope::Report;
+    QString groupName; // Group scope: the group named, or empty for the innermost one of the band
+    int aggregateId = -1; // given by the engine when it prepares a run
 };
 using NodePtr = std::shared_ptr<Node>;
 
-class EvalContext {
+class EvalContext
+{
 public:
-  virtual ~EvalContext() = default;
-  virtual QVariant field(const QString& pipeline, const QString& name) = 0;
-  // Page, Pages, Date, Time, Row; an unknown name throws.
-  virtual QVariant variable(const QString& name) = 0;
-  virtual QVariant aggregate(const Node& node) = 0;
+    virtual ~EvalContext() = default;
+    virtual QVariant field(const QString &pipeline, const QString &name) = 0;
+    // Page, Pages, Date, Time, Row; an unknown name throws.
+    virtual QVariant variable(const QString &name) = 0;
+    virtual QVariant aggregate(const Node &node) = 0;
 };
 
-class Expression {
+class Expression
+{
 public:
-  Expression() = default;
-  static Expression parse(const QString& text);   // throws ExpressionError
-  QVariant evaluate(EvalContext& ctx) const;
-  const NodePtr& root() const { return root_; }
-  bool isEmpty() const { return !root_; }
-  QString source() const { return source_; }
-  // Walks every node, e.g. to number the aggregates or list the fields used.
-  static void visit(const NodePtr& n, const std::function<void(Node&)>& f);
-  static QVariant evaluateNode(const Node& n, EvalContext& ctx);
+    Expression() = default;
+    static Expression parse(const QString &text); // throws ExpressionError
+    QVariant evaluate(EvalContext &ctx) const;
+    const NodePtr &root() const { return root_; }
+    bool isEmpty() const { return !root_; }
+    QString source() const { return source_; }
+    // Walks every node, e.g. to number the aggregates or list the fields used.
+    static void visit(const NodePtr &n, const std::function<void(Node &)> &f);
+    static QVariant evaluateNode(const Node &n, EvalContext &ctx);
+
 private:
-  NodePtr root_;
-  QString source_;
+    NodePtr root_;
+    QString source_;
 };
 
 // Literal text mixed with [expressions]: "Página [Page] de [Pages]".
-class TextTemplate {
+class TextTemplate
+{
 public:
-  struct Segment { QString literal; Expression expr; bool isExpr = false; };
-  static TextTemplate parse(const QString& text);   // throws ExpressionError
-  // Values of expressions go through `format` (when not empty) or the default display.
-  QString evaluate(EvalContext& ctx, const QString& format) const;
-  const std::vector<Segment>& segments() const { return segments_; }
-  std::vector<Segment>& segments() { return segments_; }
-  bool isConstant() const;
+    struct Segment
+    {
+        QString literal;
+        Expression expr;
+        bool isExpr = false;
+    };
+    static TextTemplate parse(const QString &text); // throws ExpressionError
+    // Values of expressions go through `format` (when not empty) or the default display.
+    QString evaluate(EvalContext &ctx, const QString &format) const;
+    const std::vector<Segment> &segments() const { return segments_; }
+    std::vector<Segment> &segments() { return segments_; }
+    bool isConstant() const;
+
 private:
-  std::vector<Segment> segments_;
+    std::vector<Segment> segments_;
 };
 
 // Display of a value: with a format ("###,##0.00", "dd/mm/yyyy") or the default
 // (dates dd/MM/yyyy, numbers with the pt-BR decimal comma).
-QString displayText(const QVariant& v, const QString& format = {});
+QString displayText(const QVariant &v, const QString &format = {});
 // Number format with pt-BR separators: formatNumber("###,##0.00", 1234.56) == "1.234,56".
-QString formatNumber(const QString& format, double v);
-QString formatDateTime(const QString& format, const QDateTime& dt);
+QString formatNumber(const QString &format, double v);
+QString formatDateTime(const QString &format, const QDateTime &dt);
 double roundHalfEven(double v, int decimals);
-bool isNumber(const QVariant& v);
-double toNumber(const QVariant& v);
-int compareValues(const QVariant& a, const QVariant& b);
+bool isNumber(const QVariant &v);
+double toNumber(const QVariant &v);
+int compareValues(const QVariant &a, const QVariant &b);
 
-}  // namespace report
+} // namespace report

@@ -9,110 +9,141 @@
 
 namespace report {
 
-QString toString(FieldType t) {
-  switch (t) {
-    case FieldType::String: return QStringLiteral("String");
-    case FieldType::Integer: return QStringLiteral("Integer");
-    case FieldType::Float: return QStringLiteral("Float");
-    case FieldType::Currency: return QStringLiteral("Currency");
-    case FieldType::Boolean: return QStringLiteral("Boolean");
-    case FieldType::Date: return QStringLiteral("Date");
-    case FieldType::Time: return QStringLiteral("Time");
-    case FieldType::DateTime: return QStringLiteral("DateTime");
-    case FieldType::Memo: return QStringLiteral("Memo");
-    case FieldType::Image: return QStringLiteral("Image");
-  }
-  return {};
-}
-
-bool Pipeline::hasField(const QString& field) const {
-  for (const FieldDef& f : fields())
-    if (f.name.compare(field, Qt::CaseInsensitive) == 0) return true;
-  return false;
-}
-
-MemoryPipeline::MemoryPipeline(const QString& name, QList<FieldDef> fields, QList<QVariantList> rows)
-    : Pipeline(name), fields_(std::move(fields)), rows_(std::move(rows)) {}
-
-QVariant MemoryPipeline::value(const QString& field) const {
-  for (qsizetype i = 0; i < fields_.size(); ++i)
-    if (fields_[i].name.compare(field, Qt::CaseInsensitive) == 0) {
-      if (cur_ >= rows_.size() || i >= rows_[cur_].size()) return {};
-      return rows_[cur_][i];
+QString toString(FieldType t)
+{
+    switch (t) {
+    case FieldType::String:
+        return QStringLiteral("String");
+    case FieldType::Integer:
+        return QStringLiteral("Integer");
+    case FieldType::Float:
+        return QStringLiteral("Float");
+    case FieldType::Currency:
+        return QStringLiteral("Currency");
+    case FieldType::Boolean:
+        return QStringLiteral("Boolean");
+    case FieldType::Date:
+        return QStringLiteral("Date");
+    case FieldType::Time:
+        return QStringLiteral("Time");
+    case FieldType::DateTime:
+        return QStringLiteral("DateTime");
+    case FieldType::Memo:
+        return QStringLiteral("Memo");
+    case FieldType::Image:
+        return QStringLiteral("Image");
     }
-  throw ExpressionError(QStringLiteral("Campo \"%1\" não existe no pipeline \"%2\"").arg(field, name()));
+    return {};
 }
 
-TextPipeline::TextPipeline(const QString& name, QChar separator, QList<FieldDef> fields)
-    : Pipeline(name), sep_(separator), fields_(std::move(fields)) {}
-
-QList<FieldDef> TextPipeline::defaultFields() {
-  return {{QStringLiteral("Dados"), FieldType::String, 255},
-          {QStringLiteral("Dados1"), FieldType::String, 10},
-          {QStringLiteral("Dados2"), FieldType::String, 10}};
+bool Pipeline::hasField(const QString &field) const
+{
+    for (const FieldDef &f : fields())
+        if (f.name.compare(field, Qt::CaseInsensitive) == 0) return true;
+    return false;
 }
 
-QStringList TextPipeline::split(const QString& line) const {
-  QStringList parts;
-  QString cur;
-  bool quoted = false;
-  for (qsizetype i = 0; i < line.size(); ++i) {
-    QChar c = line[i];
-    if (c == QLatin1Char('"')) {
-      if (quoted && i + 1 < line.size() && line[i + 1] == QLatin1Char('"')) { cur += c; ++i; continue; }
-      quoted = !quoted;
-      continue;
+MemoryPipeline::MemoryPipeline(const QString &name, QList<FieldDef> fields, QList<QVariantList> rows)
+    : Pipeline(name), fields_(std::move(fields)), rows_(std::move(rows))
+{ }
+
+QVariant MemoryPipeline::value(const QString &field) const
+{
+    for (qsizetype i = 0; i < fields_.size(); ++i)
+        if (fields_[i].name.compare(field, Qt::CaseInsensitive) == 0) {
+            if (cur_ >= rows_.size() || i >= rows_[cur_].size()) return {};
+            return rows_[cur_][i];
+        }
+    throw ExpressionError(QStringLiteral("Campo \"%1\" não existe no pipeline \"%2\"").arg(field, name()));
+}
+
+TextPipeline::TextPipeline(const QString &name, QChar separator, QList<FieldDef> fields)
+    : Pipeline(name), sep_(separator), fields_(std::move(fields))
+{ }
+
+QList<FieldDef> TextPipeline::defaultFields()
+{
+    return {{QStringLiteral("Dados"), FieldType::String, 255},
+            {QStringLiteral("Dados1"), FieldType::String, 10},
+            {QStringLiteral("Dados2"), FieldType::String, 10}};
+}
+
+QStringList TextPipeline::split(const QString &line) const
+{
+    QStringList parts;
+    QString cur;
+    bool quoted = false;
+    for (qsizetype i = 0; i < line.size(); ++i) {
+        QChar c = line[i];
+        if (c == QLatin1Char('"')) {
+            if (quoted && i + 1 < line.size() && line[i + 1] == QLatin1Char('"')) {
+                cur += c;
+                ++i;
+                continue;
+            }
+            quoted = !quoted;
+            continue;
+        }
+        if (c == sep_ && !quoted) {
+            parts << cur;
+            cur.clear();
+            continue;
+        }
+        cur += c;
     }
-    if (c == sep_ && !quoted) { parts << cur; cur.clear(); continue; }
-    cur += c;
-  }
-  parts << cur;
-  const qsizetype n = fields_.size();
-  if (n > 0 && parts.size() > n) {
-    QStringList rest = parts.mid(n - 1);
-    parts = parts.mid(0, n - 1);
-    parts << rest.join(sep_);
-  }
-  for (QString& p : parts) p = p.trimmed();
-  return parts;
-}
-
-void TextPipeline::open() {
-  lines_.clear();
-  cur_ = 0;
-  QFile f(fileName_);
-  if (!f.open(QIODevice::ReadOnly))
-    throw std::runtime_error(QStringLiteral("Não foi possível ler o arquivo \"%1\" do pipeline \"%2\": %3")
-                                 .arg(fileName_, name(), f.errorString())
-                                 .toStdString());
-  QByteArray bytes = f.readAll();
-  // Written by this program in UTF-8; an older file may be Windows-1252.
-  QStringDecoder utf8(QStringDecoder::Utf8);
-  QString text = utf8(bytes);
-  if (utf8.hasError()) text = QString::fromLatin1(bytes);
-  for (QString line : text.split(QLatin1Char('\n'))) {
-    if (line.endsWith(QLatin1Char('\r'))) line.chop(1);
-    if (line.isEmpty()) continue;
-    lines_ << split(line);
-  }
-}
-
-QVariant TextPipeline::value(const QString& field) const {
-  for (qsizetype i = 0; i < fields_.size(); ++i)
-    if (fields_[i].name.compare(field, Qt::CaseInsensitive) == 0) {
-      if (cur_ >= lines_.size() || i >= lines_[cur_].size()) return QString();
-      return lines_[cur_][i];
+    parts << cur;
+    const qsizetype n = fields_.size();
+    if (n > 0 && parts.size() > n) {
+        QStringList rest = parts.mid(n - 1);
+        parts = parts.mid(0, n - 1);
+        parts << rest.join(sep_);
     }
-  throw ExpressionError(QStringLiteral("Campo \"%1\" não existe no pipeline \"%2\"").arg(field, name()));
+    for (QString &p : parts)
+        p = p.trimmed();
+    return parts;
 }
 
-void TextPipeline::writeLine(const QString& fileName, const QString& text) {
-  QSaveFile f(fileName);
-  if (!f.open(QIODevice::WriteOnly))
-    throw std::runtime_error(QStringLiteral("Não foi possível gravar \"%1\": %2").arg(fileName, f.errorString()).toStdString());
-  f.write(text.toUtf8() + "\r\n");
-  if (!f.commit())
-    throw std::runtime_error(QStringLiteral("Não foi possível gravar \"%1\": %2").arg(fileName, f.errorString()).toStdString());
+void TextPipeline::open()
+{
+    lines_.clear();
+    cur_ = 0;
+    QFile f(fileName_);
+    if (!f.open(QIODevice::ReadOnly))
+        throw std::runtime_error(QStringLiteral("Não foi possível ler o arquivo \"%1\" do pipeline \"%2\": %3")
+                                         .arg(fileName_, name(), f.errorString())
+                                         .toStdString());
+    QByteArray bytes = f.readAll();
+    // Written by this program in UTF-8; an older file may be Windows-1252.
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    QString text = utf8(bytes);
+    if (utf8.hasError()) text = QString::fromLatin1(bytes);
+    for (QString line : text.split(QLatin1Char('\n'))) {
+        if (line.endsWith(QLatin1Char('\r'))) line.chop(1);
+        if (line.isEmpty()) continue;
+        lines_ << split(line);
+    }
 }
 
-}  // namespace report
+QVariant TextPipeline::value(const QString &field) const
+{
+    for (qsizetype i = 0; i < fields_.size(); ++i)
+        if (fields_[i].name.compare(field, Qt::CaseInsensitive) == 0) {
+            if (cur_ >= lines_.size() || i >= lines_[cur_].size()) return QString();
+            return lines_[cur_][i];
+        }
+    throw ExpressionError(QStringLiteral("Campo \"%1\" não existe no pipeline \"%2\"").arg(field, name()));
+}
+
+void TextPipeline::writeLine(const QString &fileName, const QString &text)
+{
+    QSaveFile f(fileName);
+    if (!f.open(QIODevice::WriteOnly))
+        throw std::runtime_error(
+                QStringLiteral("Não foi possível gravar \"%1\": %2").arg(fileName, f.errorString()).toStdString());
+    f.write(text.toUtf8() + "\r\n");
+    if (!f.commit())
+        throw std::runtime_error(
+                QStringLiteral("Não foi possível gravar \"%1\": %2").arg(fileName, f.errorString()).toStdString());
+}
+
+} // namespace report

@@ -11,97 +11,111 @@ namespace report {
 enum class FieldType { String, Integer, Float, Currency, Boolean, Date, Time, DateTime, Memo, Image };
 QString toString(FieldType);
 
-struct FieldDef {
-  QString name;
-  FieldType type = FieldType::String;
-  int size = 0;
+struct FieldDef
+{
+    QString name;
+    FieldType type = FieldType::String;
+    int size = 0;
 };
 
-class Pipeline {
+class Pipeline
+{
 public:
-  explicit Pipeline(QString name = {}) : name_(std::move(name)) {}
-  virtual ~Pipeline() = default;
-  Pipeline(const Pipeline&) = delete;
-  Pipeline& operator=(const Pipeline&) = delete;
+    explicit Pipeline(QString name = {}) : name_(std::move(name)) { }
+    virtual ~Pipeline() = default;
+    Pipeline(const Pipeline &) = delete;
+    Pipeline &operator=(const Pipeline &) = delete;
 
-  QString name() const { return name_; }
-  void setName(const QString& n) { name_ = n; }
+    QString name() const { return name_; }
+    void setName(const QString &n) { name_ = n; }
 
-  virtual QList<FieldDef> fields() const = 0;
-  // A run opens every pipeline it uses and closes them at its end.
-  virtual void open() {}
-  virtual void close() {}
-  virtual void first() = 0;
-  virtual void next() = 0;
-  virtual bool eof() const = 0;
-  virtual QVariant value(const QString& field) const = 0;   // throws ExpressionError for an unknown field
-  // Positions let keep-together look ahead and come back; -1 when not supported.
-  virtual qint64 position() const { return -1; }
-  virtual void setPosition(qint64) {}
+    virtual QList<FieldDef> fields() const = 0;
+    // A run opens every pipeline it uses and closes them at its end.
+    virtual void open() { }
+    virtual void close() { }
+    virtual void first() = 0;
+    virtual void next() = 0;
+    virtual bool eof() const = 0;
+    virtual QVariant value(const QString &field) const = 0; // throws ExpressionError for an unknown field
+    // Positions let keep-together look ahead and come back; -1 when not supported.
+    virtual qint64 position() const { return -1; }
+    virtual void setPosition(qint64) { }
 
-  bool hasField(const QString& field) const;
+    bool hasField(const QString &field) const;
 
 private:
-  QString name_;
+    QString name_;
 };
 
 // Rows held in memory: tests and the designer's preview.
-class MemoryPipeline : public Pipeline {
+class MemoryPipeline : public Pipeline
+{
 public:
-  MemoryPipeline(const QString& name, QList<FieldDef> fields, QList<QVariantList> rows = {});
-  void addRow(const QVariantList& row) { rows_.append(row); }
-  void setRows(QList<QVariantList> rows) { rows_ = std::move(rows); cur_ = 0; }
-  int rowCount() const { return int(rows_.size()); }
+    MemoryPipeline(const QString &name, QList<FieldDef> fields, QList<QVariantList> rows = {});
+    void addRow(const QVariantList &row) { rows_.append(row); }
+    void setRows(QList<QVariantList> rows)
+    {
+        rows_ = std::move(rows);
+        cur_ = 0;
+    }
+    int rowCount() const { return int(rows_.size()); }
 
-  QList<FieldDef> fields() const override { return fields_; }
-  void first() override { cur_ = 0; }
-  void next() override { if (cur_ < rows_.size()) ++cur_; }
-  bool eof() const override { return cur_ >= rows_.size(); }
-  QVariant value(const QString& field) const override;
-  qint64 position() const override { return cur_; }
-  void setPosition(qint64 p) override { cur_ = qsizetype(p); }
+    QList<FieldDef> fields() const override { return fields_; }
+    void first() override { cur_ = 0; }
+    void next() override
+    {
+        if (cur_ < rows_.size()) ++cur_;
+    }
+    bool eof() const override { return cur_ >= rows_.size(); }
+    QVariant value(const QString &field) const override;
+    qint64 position() const override { return cur_; }
+    void setPosition(qint64 p) override { cur_ = qsizetype(p); }
 
 private:
-  QList<FieldDef> fields_;
-  QList<QVariantList> rows_;
-  qsizetype cur_ = 0;
+    QList<FieldDef> fields_;
+    QList<QVariantList> rows_;
+    qsizetype cur_ = 0;
 };
 
 // A text file read line by line, each line split on a separator into the
 // fields in order ("Dados", "Dados1", "Dados2"). Parts beyond the last field
 // stay in the last field, so nothing of the line is lost.
-class TextPipeline : public Pipeline {
+class TextPipeline : public Pipeline
+{
 public:
-  explicit TextPipeline(const QString& name = {}, QChar separator = QLatin1Char(','),
-                        QList<FieldDef> fields = defaultFields());
-  static QList<FieldDef> defaultFields();   // Dados (255), Dados1 (10), Dados2 (10)
+    explicit TextPipeline(const QString &name = {}, QChar separator = QLatin1Char(','),
+                          QList<FieldDef> fields = defaultFields());
+    static QList<FieldDef> defaultFields(); // Dados (255), Dados1 (10), Dados2 (10)
 
-  void setFileName(const QString& f) { fileName_ = f; }
-  QString fileName() const { return fileName_; }
-  void setSeparator(QChar c) { sep_ = c; }
-  QChar separator() const { return sep_; }
-  // Splits one line the way the pipeline does (quotes "..." keep separators).
-  QStringList split(const QString& line) const;
+    void setFileName(const QString &f) { fileName_ = f; }
+    QString fileName() const { return fileName_; }
+    void setSeparator(QChar c) { sep_ = c; }
+    QChar separator() const { return sep_; }
+    // Splits one line the way the pipeline does (quotes "..." keep separators).
+    QStringList split(const QString &line) const;
 
-  QList<FieldDef> fields() const override { return fields_; }
-  void open() override;   // throws std::runtime_error when the file cannot be read
-  void close() override { lines_.clear(); }
-  void first() override { cur_ = 0; }
-  void next() override { if (cur_ < lines_.size()) ++cur_; }
-  bool eof() const override { return cur_ >= lines_.size(); }
-  QVariant value(const QString& field) const override;
-  qint64 position() const override { return cur_; }
-  void setPosition(qint64 p) override { cur_ = qsizetype(p); }
+    QList<FieldDef> fields() const override { return fields_; }
+    void open() override; // throws std::runtime_error when the file cannot be read
+    void close() override { lines_.clear(); }
+    void first() override { cur_ = 0; }
+    void next() override
+    {
+        if (cur_ < lines_.size()) ++cur_;
+    }
+    bool eof() const override { return cur_ >= lines_.size(); }
+    QVariant value(const QString &field) const override;
+    qint64 position() const override { return cur_; }
+    void setPosition(qint64 p) override { cur_ = qsizetype(p); }
 
-  // Rewrites `fileName` with the text as its only line (CR LF ended).
-  static void writeLine(const QString& fileName, const QString& text);
+    // Rewrites `fileName` with the text as its only line (CR LF ended).
+    static void writeLine(const QString &fileName, const QString &text);
 
 private:
-  QString fileName_;
-  QChar sep_;
-  QList<FieldDef> fields_;
-  QList<QStringList> lines_;
-  qsizetype cur_ = 0;
+    QString fileName_;
+    QChar sep_;
+    QList<FieldDef> fields_;
+    QList<QStringList> lines_;
+    qsizetype cur_ = 0;
 };
 
-}  // namespace report
+} // namespace report

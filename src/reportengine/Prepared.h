@@ -11,73 +11,81 @@
 
 namespace report {
 
-struct TextLine {
-  float x = 0, y = 0;   // start of the baseline, mm on the page
-  QString text;
-  QPointF pos() const { return {x, y}; }
+struct TextLine
+{
+    float x = 0, y = 0; // start of the baseline, mm on the page
+    QString text;
+    QPointF pos() const { return {x, y}; }
 };
 
 // Kept small: a 2,000-page report holds a few hundred thousand of these.
-struct Primitive {
-  enum class Kind : quint8 { Text, Line, Rect, Image };
-  QRectF rect;                 // mm on the page; a line runs corner to corner of it
-  std::vector<TextLine> lines;
-  QRgb color = 0xff000000;     // text, pen
-  QRgb fill = 0;               // alpha 0: none
-  float penWidth = 0;          // mm
-  qint32 image = -1;
-  qint16 font = -1;
-  quint8 borders = 0;
-  Kind kind = Kind::Text;
-  bool rising = false;         // line from bottom-left to top-right
-  bool hasFill() const { return qAlpha(fill) != 0; }
-  QLineF line() const {
-    return rising ? QLineF(rect.bottomLeft(), rect.topRight()) : QLineF(rect.topLeft(), rect.bottomRight());
-  }
+struct Primitive
+{
+    enum class Kind : quint8 { Text, Line, Rect, Image };
+    QRectF rect; // mm on the page; a line runs corner to corner of it
+    std::vector<TextLine> lines;
+    QRgb color = 0xff000000; // text, pen
+    QRgb fill = 0; // alpha 0: none
+    float penWidth = 0; // mm
+    qint32 image = -1;
+    qint16 font = -1;
+    quint8 borders = 0;
+    Kind kind = Kind::Text;
+    bool rising = false; // line from bottom-left to top-right
+    bool hasFill() const { return qAlpha(fill) != 0; }
+    QLineF line() const
+    {
+        return rising ? QLineF(rect.bottomLeft(), rect.topRight()) : QLineF(rect.topLeft(), rect.bottomRight());
+    }
 };
 
-struct PreparedPage {
-  std::vector<Primitive> items;
+struct PreparedPage
+{
+    std::vector<Primitive> items;
 };
 
-struct FontDef {
-  QString family;
-  double size = 10;   // points
-  bool bold = false, italic = false, underline = false;
-  bool operator==(const FontDef&) const = default;
+struct FontDef
+{
+    QString family;
+    double size = 10; // points
+    bool bold = false, italic = false, underline = false;
+    bool operator==(const FontDef &) const = default;
 };
 
-struct PreparedReport {
-  PageSetup page;
-  QString documentName;
-  std::vector<FontDef> fonts;
-  std::vector<QImage> images;
-  std::vector<PreparedPage> pages;
-  bool complete = false;    // false while a run is still producing pages, or when it was stopped
-  // Every text line of a page, top to bottom as painted.
-  QString pageText(int page) const;
+struct PreparedReport
+{
+    PageSetup page;
+    QString documentName;
+    std::vector<FontDef> fonts;
+    std::vector<QImage> images;
+    std::vector<PreparedPage> pages;
+    bool complete = false; // false while a run is still producing pages, or when it was stopped
+    // Every text line of a page, top to bottom as painted.
+    QString pageText(int page) const;
 };
 
 // One high-resolution device on which all text is measured.
 constexpr double kReferenceDpi = 1200.0;
 constexpr double kMmPerRef = 25.4 / kReferenceDpi;
 
-class TextMeasurer {
+class TextMeasurer
+{
 public:
-  TextMeasurer();
-  ~TextMeasurer();
-  TextMeasurer(const TextMeasurer&) = delete;
-  TextMeasurer& operator=(const TextMeasurer&) = delete;
-  int fontIndex(const FontDef& def, std::vector<FontDef>& fonts);
-  double width(int font, const QString& text);        // mm
-  double lineHeight(int font);                        // mm
-  double ascent(int font);                            // mm
-  // Breaks at spaces where possible, inside a word when a word alone is too wide.
-  QStringList breakLines(int font, const QString& text, double widthMm, bool wordWrap);
-  static QFont makeFont(const FontDef& def, double pointSize);
+    TextMeasurer();
+    ~TextMeasurer();
+    TextMeasurer(const TextMeasurer &) = delete;
+    TextMeasurer &operator=(const TextMeasurer &) = delete;
+    int fontIndex(const FontDef &def, std::vector<FontDef> &fonts);
+    double width(int font, const QString &text); // mm
+    double lineHeight(int font); // mm
+    double ascent(int font); // mm
+    // Breaks at spaces where possible, inside a word when a word alone is too wide.
+    QStringList breakLines(int font, const QString &text, double widthMm, bool wordWrap);
+    static QFont makeFont(const FontDef &def, double pointSize);
+
 private:
-  struct Impl;
-  Impl* d;
+    struct Impl;
+    Impl *d;
 };
 
-}  // namespace report
+} // namespace report

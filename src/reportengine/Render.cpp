@@ -12,212 +12,272 @@
 namespace report {
 
 // ---------- measuring -------------------------------------------------------------
-struct TextMeasurer::Impl {
-  QImage device{1, 1, QImage::Format_ARGB32};
-  std::vector<std::unique_ptr<QFontMetricsF>> metrics;
-  QHash<QString, int> index;
-  Impl() {
-    int dpm = int(kReferenceDpi / 0.0254 + 0.5);
-    device.setDotsPerMeterX(dpm);
-    device.setDotsPerMeterY(dpm);
-  }
+struct TextMeasurer::Impl
+{
+    QImage device {1, 1, QImage::Format_ARGB32};
+    std::vector<std::unique_ptr<QFontMetricsF>> metrics;
+    QHash<QString, int> index;
+    Impl()
+    {
+        int dpm = int(kReferenceDpi / 0.0254 + 0.5);
+        device.setDotsPerMeterX(dpm);
+        device.setDotsPerMeterY(dpm);
+    }
 };
 
-TextMeasurer::TextMeasurer() : d(new Impl) {}
-TextMeasurer::~TextMeasurer() { delete d; }
-
-QFont TextMeasurer::makeFont(const FontDef& s, double pointSize) {
-  QFont f(s.family);
-  f.setPointSizeF(pointSize);
-  f.setBold(s.bold);
-  f.setItalic(s.italic);
-  f.setUnderline(s.underline);
-  f.setHintingPreference(QFont::PreferNoHinting);
-  f.setKerning(true);
-  f.setStyleStrategy(QFont::StyleStrategy(QFont::PreferOutline | QFont::ForceOutline));
-  return f;
+TextMeasurer::TextMeasurer() : d(new Impl) { }
+TextMeasurer::~TextMeasurer()
+{
+    delete d;
 }
 
-int TextMeasurer::fontIndex(const FontDef& def, std::vector<FontDef>& fonts) {
-  QString key = QStringLiteral("%1|%2|%3%4%5").arg(def.family).arg(def.size).arg(def.bold).arg(def.italic).arg(def.underline);
-  auto it = d->index.find(key);
-  if (it != d->index.end()) return *it;
-  int i = int(fonts.size());
-  fonts.push_back(def);
-  d->index.insert(key, i);
-  if (d->metrics.size() <= size_t(i)) d->metrics.resize(size_t(i) + 1);
-  d->metrics[size_t(i)] = std::make_unique<QFontMetricsF>(makeFont(def, def.size), &d->device);
-  return i;
+QFont TextMeasurer::makeFont(const FontDef &s, double pointSize)
+{
+    QFont f(s.family);
+    f.setPointSizeF(pointSize);
+    f.setBold(s.bold);
+    f.setItalic(s.italic);
+    f.setUnderline(s.underline);
+    f.setHintingPreference(QFont::PreferNoHinting);
+    f.setKerning(true);
+    f.setStyleStrategy(QFont::StyleStrategy(QFont::PreferOutline | QFont::ForceOutline));
+    return f;
 }
 
-double TextMeasurer::width(int font, const QString& text) { return d->metrics[size_t(font)]->horizontalAdvance(text) * kMmPerRef; }
-double TextMeasurer::lineHeight(int font) { return d->metrics[size_t(font)]->lineSpacing() * kMmPerRef; }
-double TextMeasurer::ascent(int font) { return d->metrics[size_t(font)]->ascent() * kMmPerRef; }
+int TextMeasurer::fontIndex(const FontDef &def, std::vector<FontDef> &fonts)
+{
+    QString key = QStringLiteral("%1|%2|%3%4%5")
+                          .arg(def.family)
+                          .arg(def.size)
+                          .arg(def.bold)
+                          .arg(def.italic)
+                          .arg(def.underline);
+    auto it = d->index.find(key);
+    if (it != d->index.end()) return *it;
+    int i = int(fonts.size());
+    fonts.push_back(def);
+    d->index.insert(key, i);
+    if (d->metrics.size() <= size_t(i)) d->metrics.resize(size_t(i) + 1);
+    d->metrics[size_t(i)] = std::make_unique<QFontMetricsF>(makeFont(def, def.size), &d->device);
+    return i;
+}
 
-QStringList TextMeasurer::breakLines(int font, const QString& text, double widthMm, bool wordWrap) {
-  QStringList out;
-  const QFontMetricsF& fm = *d->metrics[size_t(font)];
-  const double limit = widthMm / kMmPerRef;
-  for (const QString& para : text.split(QLatin1Char('\n'))) {
-    QString p = para;
-    if (p.endsWith(QLatin1Char('\r'))) p.chop(1);
-    if (!wordWrap || p.isEmpty() || fm.horizontalAdvance(p) <= limit) { out << p; continue; }
-    QString line;
-    qsizetype i = 0;
-    while (i < p.size()) {
-      qsizetype j = i;
-      while (j < p.size() && p[j] == QLatin1Char(' ')) ++j;
-      while (j < p.size() && p[j] != QLatin1Char(' ')) ++j;
-      QString word = p.mid(i, j - i);
-      QString candidate = line + word;
-      if (fm.horizontalAdvance(candidate) <= limit) { line = candidate; i = j; continue; }
-      if (!line.isEmpty()) {
-        out << line;
-        line.clear();
-        while (i < p.size() && p[i] == QLatin1Char(' ')) ++i;   // no leading blanks on a new line
-        continue;
-      }
-      // one word wider than the box: cut it
-      qsizetype lead = 0;
-      while (lead < word.size() && word[lead] == QLatin1Char(' ')) ++lead;
-      QString w = word.mid(lead);
-      qsizetype k = 1;
-      while (k < w.size() && fm.horizontalAdvance(w.left(k + 1)) <= limit) ++k;
-      out << w.left(k);
-      i += lead + k;
+double TextMeasurer::width(int font, const QString &text)
+{
+    return d->metrics[size_t(font)]->horizontalAdvance(text) * kMmPerRef;
+}
+double TextMeasurer::lineHeight(int font)
+{
+    return d->metrics[size_t(font)]->lineSpacing() * kMmPerRef;
+}
+double TextMeasurer::ascent(int font)
+{
+    return d->metrics[size_t(font)]->ascent() * kMmPerRef;
+}
+
+QStringList TextMeasurer::breakLines(int font, const QString &text, double widthMm, bool wordWrap)
+{
+    QStringList out;
+    const QFontMetricsF &fm = *d->metrics[size_t(font)];
+    const double limit = widthMm / kMmPerRef;
+    for (const QString &para : text.split(QLatin1Char('\n'))) {
+        QString p = para;
+        if (p.endsWith(QLatin1Char('\r'))) p.chop(1);
+        if (!wordWrap || p.isEmpty() || fm.horizontalAdvance(p) <= limit) {
+            out << p;
+            continue;
+        }
+        QString line;
+        qsizetype i = 0;
+        while (i < p.size()) {
+            qsizetype j = i;
+            while (j < p.size() && p[j] == QLatin1Char(' '))
+                ++j;
+            while (j < p.size() && p[j] != QLatin1Char(' '))
+                ++j;
+            QString word = p.mid(i, j - i);
+            QString candidate = line + word;
+            if (fm.horizontalAdvance(candidate) <= limit) {
+                line = candidate;
+                i = j;
+                continue;
+            }
+            if (!line.isEmpty()) {
+                out << line;
+                line.clear();
+                while (i < p.size() && p[i] == QLatin1Char(' '))
+                    ++i; // no leading blanks on a new line
+                continue;
+            }
+            // one word wider than the box: cut it
+            qsizetype lead = 0;
+            while (lead < word.size() && word[lead] == QLatin1Char(' '))
+                ++lead;
+            QString w = word.mid(lead);
+            qsizetype k = 1;
+            while (k < w.size() && fm.horizontalAdvance(w.left(k + 1)) <= limit)
+                ++k;
+            out << w.left(k);
+            i += lead + k;
+        }
+        if (!line.isEmpty()) out << line;
     }
-    if (!line.isEmpty()) out << line;
-  }
-  return out;
+    return out;
 }
 
-QString PreparedReport::pageText(int index) const {
-  QStringList lines;
-  if (index < 0 || size_t(index) >= pages.size()) return {};
-  for (const Primitive& p : pages[size_t(index)].items)
-    for (const TextLine& l : p.lines)
-      if (!l.text.isEmpty()) lines << l.text;
-  return lines.join(QLatin1Char('\n'));
+QString PreparedReport::pageText(int index) const
+{
+    QStringList lines;
+    if (index < 0 || size_t(index) >= pages.size()) return {};
+    for (const Primitive &p : pages[size_t(index)].items)
+        for (const TextLine &l : p.lines)
+            if (!l.text.isEmpty()) lines << l.text;
+    return lines.join(QLatin1Char('\n'));
 }
 
 // ---------- painting --------------------------------------------------------------
-void paintPage(QPainter& painter, const PreparedReport& r, int page, const QPaintDevice& device, double zoom) {
-  if (page < 0 || size_t(page) >= r.pages.size()) return;
-  const double sx = device.logicalDpiX() / kReferenceDpi * zoom;
-  const double sy = device.logicalDpiY() / kReferenceDpi * zoom;
-  const double mm = 1.0 / kMmPerRef;   // reference units per millimetre
-  painter.save();
-  painter.scale(sx, sy);
-  painter.setRenderHint(QPainter::Antialiasing, true);
-  painter.setRenderHint(QPainter::TextAntialiasing, true);
-  std::vector<QFont> fonts;
-  fonts.reserve(r.fonts.size());
-  // Sizes in reference units, whatever the device's own resolution.
-  for (const FontDef& s : r.fonts) fonts.push_back(TextMeasurer::makeFont(s, s.size * kReferenceDpi / device.logicalDpiY()));
-  auto scaled = [mm](const QRectF& rc) { return QRectF(rc.x() * mm, rc.y() * mm, rc.width() * mm, rc.height() * mm); };
-  for (const Primitive& p : r.pages[size_t(page)].items) {
-    switch (p.kind) {
-      case Primitive::Kind::Text:
-      case Primitive::Kind::Rect: {
-        QRectF rc = scaled(p.rect);
-        if (p.hasFill()) painter.fillRect(rc, QColor::fromRgba(p.fill));
-        if (p.kind == Primitive::Kind::Rect && p.penWidth > 0 && p.borders == AllSides) {
-          painter.setPen(QPen(QColor::fromRgba(p.color), p.penWidth * mm));
-          painter.setBrush(Qt::NoBrush);
-          painter.drawRect(rc);
-        } else if (p.borders && p.penWidth > 0) {
-          painter.setPen(QPen(QColor::fromRgba(p.color), p.penWidth * mm, Qt::SolidLine, Qt::SquareCap));
-          if (p.borders & LeftSide) painter.drawLine(rc.topLeft(), rc.bottomLeft());
-          if (p.borders & TopSide) painter.drawLine(rc.topLeft(), rc.topRight());
-          if (p.borders & RightSide) painter.drawLine(rc.topRight(), rc.bottomRight());
-          if (p.borders & BottomSide) painter.drawLine(rc.bottomLeft(), rc.bottomRight());
+void paintPage(QPainter &painter, const PreparedReport &r, int page, const QPaintDevice &device, double zoom)
+{
+    if (page < 0 || size_t(page) >= r.pages.size()) return;
+    const double sx = device.logicalDpiX() / kReferenceDpi * zoom;
+    const double sy = device.logicalDpiY() / kReferenceDpi * zoom;
+    const double mm = 1.0 / kMmPerRef; // reference units per millimetre
+    painter.save();
+    painter.scale(sx, sy);
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    painter.setRenderHint(QPainter::TextAntialiasing, true);
+    std::vector<QFont> fonts;
+    fonts.reserve(r.fonts.size());
+    // Sizes in reference units, whatever the device's own resolution.
+    for (const FontDef &s : r.fonts)
+        fonts.push_back(TextMeasurer::makeFont(s, s.size * kReferenceDpi / device.logicalDpiY()));
+    auto scaled = [mm](const QRectF &rc) {
+        return QRectF(rc.x() * mm, rc.y() * mm, rc.width() * mm, rc.height() * mm);
+    };
+    for (const Primitive &p : r.pages[size_t(page)].items) {
+        switch (p.kind) {
+        case Primitive::Kind::Text:
+        case Primitive::Kind::Rect: {
+            QRectF rc = scaled(p.rect);
+            if (p.hasFill()) painter.fillRect(rc, QColor::fromRgba(p.fill));
+            if (p.kind == Primitive::Kind::Rect && p.penWidth > 0 && p.borders == AllSides) {
+                painter.setPen(QPen(QColor::fromRgba(p.color), p.penWidth * mm));
+                painter.setBrush(Qt::NoBrush);
+                painter.drawRect(rc);
+            } else if (p.borders && p.penWidth > 0) {
+                painter.setPen(QPen(QColor::fromRgba(p.color), p.penWidth * mm, Qt::SolidLine, Qt::SquareCap));
+                if (p.borders & LeftSide) painter.drawLine(rc.topLeft(), rc.bottomLeft());
+                if (p.borders & TopSide) painter.drawLine(rc.topLeft(), rc.topRight());
+                if (p.borders & RightSide) painter.drawLine(rc.topRight(), rc.bottomRight());
+                if (p.borders & BottomSide) painter.drawLine(rc.bottomLeft(), rc.bottomRight());
+            }
+            if (p.kind == Primitive::Kind::Text && !p.lines.empty() && p.font >= 0) {
+                painter.setFont(fonts[size_t(p.font)]);
+                painter.setPen(QColor::fromRgba(p.color));
+                for (const TextLine &l : p.lines)
+                    if (!l.text.isEmpty()) painter.drawText(QPointF(l.x * mm, l.y * mm), l.text);
+            }
+            break;
         }
-        if (p.kind == Primitive::Kind::Text && !p.lines.empty() && p.font >= 0) {
-          painter.setFont(fonts[size_t(p.font)]);
-          painter.setPen(QColor::fromRgba(p.color));
-          for (const TextLine& l : p.lines)
-            if (!l.text.isEmpty()) painter.drawText(QPointF(l.x * mm, l.y * mm), l.text);
+        case Primitive::Kind::Line:
+            painter.setPen(
+                    QPen(QColor::fromRgba(p.color), qMax<double>(p.penWidth, 0.05) * mm, Qt::SolidLine, Qt::FlatCap));
+            painter.drawLine(QLineF(p.line().p1() * mm, p.line().p2() * mm));
+            break;
+        case Primitive::Kind::Image:
+            if (p.image >= 0 && size_t(p.image) < r.images.size())
+                painter.drawImage(scaled(p.rect), r.images[size_t(p.image)]);
+            break;
         }
+    }
+    painter.restore();
+}
+
+QImage renderPage(const PreparedReport &r, int page, double dpi)
+{
+    QSizeF s = r.page.pageSize();
+    QImage img(qMax(1, qRound(s.width() / 25.4 * dpi)), qMax(1, qRound(s.height() / 25.4 * dpi)), QImage::Format_RGB32);
+    int dpm = qRound(dpi / 0.0254);
+    img.setDotsPerMeterX(dpm);
+    img.setDotsPerMeterY(dpm);
+    img.fill(Qt::white);
+    QPainter p(&img);
+    paintPage(p, r, page, img);
+    return img;
+}
+
+QPageLayout pageLayout(const PageSetup &page)
+{
+    QSizeF s = page.pageSize();
+    bool landscape = s.width() > s.height();
+    QSizeF portrait = landscape ? s.transposed() : s;
+    QPageSize ps(portrait, QPageSize::Millimeter, QString(), QPageSize::ExactMatch);
+    switch (page.paper) {
+    case Paper::A4:
+        ps = QPageSize(QPageSize::A4);
         break;
-      }
-      case Primitive::Kind::Line:
-        painter.setPen(QPen(QColor::fromRgba(p.color), qMax<double>(p.penWidth, 0.05) * mm, Qt::SolidLine, Qt::FlatCap));
-        painter.drawLine(QLineF(p.line().p1() * mm, p.line().p2() * mm));
+    case Paper::A3:
+        ps = QPageSize(QPageSize::A3);
         break;
-      case Primitive::Kind::Image:
-        if (p.image >= 0 && size_t(p.image) < r.images.size()) painter.drawImage(scaled(p.rect), r.images[size_t(p.image)]);
+    case Paper::A5:
+        ps = QPageSize(QPageSize::A5);
+        break;
+    case Paper::Letter:
+        ps = QPageSize(QPageSize::Letter);
+        break;
+    case Paper::Legal:
+        ps = QPageSize(QPageSize::Legal);
+        break;
+    case Paper::Custom:
         break;
     }
-  }
-  painter.restore();
+    return QPageLayout(ps, landscape ? QPageLayout::Landscape : QPageLayout::Portrait, QMarginsF(0, 0, 0, 0),
+                       QPageLayout::Millimeter);
 }
 
-QImage renderPage(const PreparedReport& r, int page, double dpi) {
-  QSizeF s = r.page.pageSize();
-  QImage img(qMax(1, qRound(s.width() / 25.4 * dpi)), qMax(1, qRound(s.height() / 25.4 * dpi)), QImage::Format_RGB32);
-  int dpm = qRound(dpi / 0.0254);
-  img.setDotsPerMeterX(dpm);
-  img.setDotsPerMeterY(dpm);
-  img.fill(Qt::white);
-  QPainter p(&img);
-  paintPage(p, r, page, img);
-  return img;
+void writePdf(const PreparedReport &r, QIODevice *device)
+{
+    QPdfWriter w(device);
+    w.setResolution(int(kReferenceDpi));
+    w.setPageLayout(pageLayout(r.page));
+    w.setTitle(r.documentName);
+    w.setCreator(QStringLiteral("Velmora"));
+    QPainter p;
+    if (!p.begin(&w)) throw std::runtime_error("Não foi possível iniciar o PDF");
+    for (size_t i = 0; i < r.pages.size(); ++i) {
+        if (i > 0) w.newPage();
+        paintPage(p, r, int(i), w);
+    }
+    p.end();
 }
 
-QPageLayout pageLayout(const PageSetup& page) {
-  QSizeF s = page.pageSize();
-  bool landscape = s.width() > s.height();
-  QSizeF portrait = landscape ? s.transposed() : s;
-  QPageSize ps(portrait, QPageSize::Millimeter, QString(), QPageSize::ExactMatch);
-  switch (page.paper) {
-    case Paper::A4: ps = QPageSize(QPageSize::A4); break;
-    case Paper::A3: ps = QPageSize(QPageSize::A3); break;
-    case Paper::A5: ps = QPageSize(QPageSize::A5); break;
-    case Paper::Letter: ps = QPageSize(QPageSize::Letter); break;
-    case Paper::Legal: ps = QPageSize(QPageSize::Legal); break;
-    case Paper::Custom: break;
-  }
-  return QPageLayout(ps, landscape ? QPageLayout::Landscape : QPageLayout::Portrait, QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
+void writePdf(const PreparedReport &r, const QString &fileName)
+{
+    QFile f(fileName);
+    if (!f.open(QIODevice::WriteOnly))
+        throw std::runtime_error(
+                QStringLiteral("Não foi possível gravar \"%1\": %2").arg(fileName, f.errorString()).toStdString());
+    writePdf(r, &f);
+    f.close();
+    if (f.error() != QFileDevice::NoError)
+        throw std::runtime_error(
+                QStringLiteral("Não foi possível gravar \"%1\": %2").arg(fileName, f.errorString()).toStdString());
 }
 
-void writePdf(const PreparedReport& r, QIODevice* device) {
-  QPdfWriter w(device);
-  w.setResolution(int(kReferenceDpi));
-  w.setPageLayout(pageLayout(r.page));
-  w.setTitle(r.documentName);
-  w.setCreator(QStringLiteral("Velmora"));
-  QPainter p;
-  if (!p.begin(&w)) throw std::runtime_error("Não foi possível iniciar o PDF");
-  for (size_t i = 0; i < r.pages.size(); ++i) {
-    if (i > 0) w.newPage();
-    paintPage(p, r, int(i), w);
-  }
-  p.end();
+void printReport(const PreparedReport &r, QPrinter &printer, int fromPage, int toPage)
+{
+    printer.setFullPage(true);
+    printer.setPageLayout(pageLayout(r.page));
+    if (!r.documentName.isEmpty()) printer.setDocName(r.documentName);
+    QPainter p;
+    if (!p.begin(&printer)) throw std::runtime_error("Não foi possível iniciar a impressão");
+    int first = fromPage > 0 ? fromPage - 1 : 0;
+    int last = toPage > 0 ? qMin<int>(toPage, int(r.pages.size())) - 1 : int(r.pages.size()) - 1;
+    for (int i = first; i <= last; ++i) {
+        if (i > first) printer.newPage();
+        paintPage(p, r, i, printer);
+    }
+    p.end();
 }
 
-void writePdf(const PreparedReport& r, const QString& fileName) {
-  QFile f(fileName);
-  if (!f.open(QIODevice::WriteOnly))
-    throw std::runtime_error(QStringLiteral("Não foi possível gravar \"%1\": %2").arg(fileName, f.errorString()).toStdString());
-  writePdf(r, &f);
-  f.close();
-  if (f.error() != QFileDevice::NoError)
-    throw std::runtime_error(QStringLiteral("Não foi possível gravar \"%1\": %2").arg(fileName, f.errorString()).toStdString());
-}
-
-void printReport(const PreparedReport& r, QPrinter& printer, int fromPage, int toPage) {
-  printer.setFullPage(true);
-  printer.setPageLayout(pageLayout(r.page));
-  if (!r.documentName.isEmpty()) printer.setDocName(r.documentName);
-  QPainter p;
-  if (!p.begin(&printer)) throw std::runtime_error("Não foi possível iniciar a impressão");
-  int first = fromPage > 0 ? fromPage - 1 : 0;
-  int last = toPage > 0 ? qMin<int>(toPage, int(r.pages.size())) - 1 : int(r.pages.size()) - 1;
-  for (int i = first; i <= last; ++i) {
-    if (i > first) printer.newPage();
-    paintPage(p, r, i, printer);
-  }
-  p.end();
-}
-
-}  // namespace report
+} // namespace report

@@ -17,48 +17,49 @@ namespace report {
 
 class PreviewWindow;
 
-class Reporter : public QObject {
-  Q_OBJECT
+class Reporter : public QObject
+{
+    Q_OBJECT
 public:
-  explicit Reporter(QObject* parent = nullptr);
-  ~Reporter() override;
+    explicit Reporter(QObject *parent = nullptr);
+    ~Reporter() override;
 
-  void setTemplateFileName(const QString& f) { fileName_ = f; }
-  QString templateFileName() const { return fileName_; }
-  void loadTemplate();                       // from templateFileName(); throws TemplateError
-  void saveTemplate();                       // back to templateFileName(); throws TemplateError
-  ReportTemplate& reportTemplate() { return tpl_; }
-  void setReportTemplate(const ReportTemplate& t) { tpl_ = t; }
+    void setTemplateFileName(const QString &f) { fileName_ = f; }
+    QString templateFileName() const { return fileName_; }
+    void loadTemplate(); // from templateFileName(); throws TemplateError
+    void saveTemplate(); // back to templateFileName(); throws TemplateError
+    ReportTemplate &reportTemplate() { return tpl_; }
+    void setReportTemplate(const ReportTemplate &t) { tpl_ = t; }
 
-  void setDocumentName(const QString& n) { documentName_ = n; }
-  QString documentName() const { return documentName_; }
-  // "Screen" or "Printer"; anything else is refused with std::invalid_argument.
-  void setDeviceType(const QString& device);
-  QString deviceType() const { return device_; }
+    void setDocumentName(const QString &n) { documentName_ = n; }
+    QString documentName() const { return documentName_; }
+    // "Screen" or "Printer"; anything else is refused with std::invalid_argument.
+    void setDeviceType(const QString &device);
+    QString deviceType() const { return device_; }
 
-  // Pipelines stay owned by the caller; a name given later by setName() counts.
-  void addPipeline(Pipeline* p);
-  void removePipeline(Pipeline* p);
-  void clearPipelines() { pipes_.clear(); }
-  const std::vector<Pipeline*>& pipelines() const { return pipes_; }
+    // Pipelines stay owned by the caller; a name given later by setName() counts.
+    void addPipeline(Pipeline *p);
+    void removePipeline(Pipeline *p);
+    void clearPipelines() { pipes_.clear(); }
+    const std::vector<Pipeline *> &pipelines() const { return pipes_; }
 
-  // Lays the report out without showing anything. Throws RunError.
-  std::shared_ptr<PreparedReport> prepare();
-  // Screen: the preview, modal; Printer: the platform print dialog, then the pages.
-  void print(QWidget* parent = nullptr);
-  // Shows the designer modally on the loaded template; it saves to the same file.
-  void design(QWidget* parent = nullptr);
+    // Lays the report out without showing anything. Throws RunError.
+    std::shared_ptr<PreparedReport> prepare();
+    // Screen: the preview, modal; Printer: the platform print dialog, then the pages.
+    void print(QWidget *parent = nullptr);
+    // Shows the designer modally on the loaded template; it saves to the same file.
+    void design(QWidget *parent = nullptr);
 
-  // Seams for tests and for callers that want their own dialogs.
-  std::function<bool(QPrinter&)> printDialog;            // default: QPrintDialog
-  std::function<void(PreviewWindow&)> showPreview;       // default: exec()
+    // Seams for tests and for callers that want their own dialogs.
+    std::function<bool(QPrinter &)> printDialog; // default: QPrintDialog
+    std::function<void(PreviewWindow &)> showPreview; // default: exec()
 
 private:
-  QString fileName_;
-  QString documentName_ = QStringLiteral("Report");
-  QString device_ = QStringLiteral("Screen");
-  ReportTemplate tpl_ = ReportTemplate::blank();
-  std::vector<Pipeline*> pipes_;
+    QString fileName_;
+    QString documentName_ = QStringLiteral("Report");
+    QString device_ = QStringLiteral("Screen");
+    ReportTemplate tpl_ = ReportTemplate::blank();
+    std::vector<Pipeline *> pipes_;
 };
 
-}  // namespace report
+} // namespace report

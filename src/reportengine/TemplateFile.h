@@ -11,24 +11,26 @@ namespace report {
 
 // A template that cannot be read. The message names the file and the place
 // (line and element) in Portuguese, ready for the program's error display.
-class TemplateError : public std::runtime_error {
+class TemplateError : public std::runtime_error
+{
 public:
-  TemplateError(const QString& message, const QString& file, int line);
-  QString message() const { return message_; }
-  QString fileName() const { return file_; }
-  int line() const { return line_; }
+    TemplateError(const QString &message, const QString &file, int line);
+    QString message() const { return message_; }
+    QString fileName() const { return file_; }
+    int line() const { return line_; }
+
 private:
-  QString message_, file_;
-  int line_;
+    QString message_, file_;
+    int line_;
 };
 
 constexpr int kCurrentFormatVersion = 2;
 
 // Throws TemplateError. `fileName` only names the source in messages.
-ReportTemplate parseTemplate(const QByteArray& xml, const QString& fileName = QStringLiteral("(memória)"));
-ReportTemplate loadTemplate(const QString& fileName);
-QByteArray serializeTemplate(const ReportTemplate&);
+ReportTemplate parseTemplate(const QByteArray &xml, const QString &fileName = QStringLiteral("(memória)"));
+ReportTemplate loadTemplate(const QString &fileName);
+QByteArray serializeTemplate(const ReportTemplate &);
 // Writes through a temporary file and renames it, so a failed save keeps the old file.
-void saveTemplate(const ReportTemplate&, const QString& fileName);
+void saveTemplate(const ReportTemplate &, const QString &fileName);
 
-}  // namespace report
+} // namespace report

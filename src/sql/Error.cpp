@@ -7,37 +7,49 @@
 
 namespace sql {
 
-Error::Error(const QString& message, const QString& sqlState, QVector<long> codes)
-    : std::runtime_error(message.toStdString()), m_message(message), m_sqlState(sqlState), m_codes(std::move(codes)) {}
+Error::Error(const QString &message, const QString &sqlState, QVector<long> codes)
+    : std::runtime_error(message.toStdString()), m_message(message), m_sqlState(sqlState), m_codes(std::move(codes))
+{ }
 
-Error Error::fromStatus(Firebird::IStatus* status, const QString& context) {
-  char text[2048];
-  detail::util()->formatStatus(text, sizeof text, status);
-  const ISC_STATUS* v = status->getErrors();
-  char state[6] = {0};
-  fb_sqlstate(state, v);
-  QVector<long> codes;
-  for (int i = 0; v[i] != isc_arg_end && i < 60;) {
-    if (v[i] == isc_arg_gds) {
-      codes << static_cast<long>(v[i + 1]);
-      i += 2;
-    } else if (v[i] == isc_arg_cstring) {
-      i += 3;
-    } else {
-      i += 2;
+Error Error::fromStatus(Firebird::IStatus *status, const QString &context)
+{
+    char text[2048];
+    detail::util()->formatStatus(text, sizeof text, status);
+    const ISC_STATUS *v = status->getErrors();
+    char state[6] = {0};
+    fb_sqlstate(state, v);
+    QVector<long> codes;
+    for (int i = 0; v[i] != isc_arg_end && i < 60;) {
+        if (v[i] == isc_arg_gds) {
+            codes << static_cast<long>(v[i + 1]);
+            i += 2;
+        } else if (v[i] == isc_arg_cstring) {
+            i += 3;
+        } else {
+            i += 2;
+        }
     }
-  }
-  QString msg = QString::fromUtf8(text).trimmed();
-  if (!context.isEmpty()) msg += QStringLiteral("\n") + context;
-  return Error(msg, QString::fromLatin1(state), codes);
+    QString msg = QString::fromUtf8(text).trimmed();
+    if (!context.isEmpty()) msg += QStringLiteral("\n") + context;
+    return Error(msg, QString::fromLatin1(state), codes);
 }
 
-QString Error::message() const { return m_message; }
-QString Error::sqlState() const { return m_sqlState; }
-bool Error::hasCode(long iscCode) const { return m_codes.contains(iscCode); }
-bool Error::isLockConflict() const {
-  return hasCode(isc_deadlock) || hasCode(isc_update_conflict) || hasCode(isc_concurrent_transaction) ||
-         hasCode(isc_lock_conflict);
+QString Error::message() const
+{
+    return m_message;
+}
+QString Error::sqlState() const
+{
+    return m_sqlState;
+}
+bool Error::hasCode(long iscCode) const
+{
+    return m_codes.contains(iscCode);
+}
+bool Error::isLockConflict() const
+{
+    return hasCode(isc_deadlock) || hasCode(isc_update_conflict) || hasCode(isc_concurrent_transaction) ||
+           hasCode(isc_lock_conflict);
 }
 
-}  // namespace sql
+} // namespace sql

@@ -7,18 +7,19 @@ namespace sql {
 
 // A named parameter (":NAME") of a query. One Param per distinct name; every
 // position of the name in the SQL gets its value.
-class Param {
+class Param
+{
 public:
-  explicit Param(const QString& name = {}) : m_name(name) {}
-  QString name() const { return m_name; }
-  void setValue(const QVariant& v) { m_value = v; }
-  QVariant value() const { return m_value; }
-  void clear() { m_value = QVariant(); }
-  bool isNull() const { return m_value.isNull() || !m_value.isValid(); }
+    explicit Param(const QString &name = {}) : m_name(name) { }
+    QString name() const { return m_name; }
+    void setValue(const QVariant &v) { m_value = v; }
+    QVariant value() const { return m_value; }
+    void clear() { m_value = QVariant(); }
+    bool isNull() const { return m_value.isNull() || !m_value.isValid(); }
 
 private:
-  QString m_name;
-  QVariant m_value;
+    QString m_name;
+    QVariant m_value;
 };
 
-}  // namespace sql
+} // namespace sql

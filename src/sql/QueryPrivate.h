@@ -13,129 +13,137 @@ namespace sql::detail {
 
 // Rows live encoded back to back in one growing block: a null bitmap, then each
 // non-null value (fixed width, or a length and the bytes). One offset per row.
-struct Arena {
-  char* data = nullptr;
-  size_t size = 0, capacity = 0;
-  Arena() = default;
-  Arena(const Arena&) = delete;
-  Arena& operator=(const Arena&) = delete;
-  ~Arena() { std::free(data); }
-  char* grow(size_t n) {
-    if (size + n > capacity) {
-      size_t c = capacity ? capacity * 2 : 64 * 1024;
-      while (c < size + n) c *= 2;
-      data = static_cast<char*>(std::realloc(data, c));
-      if (!data) throw std::bad_alloc();
-      capacity = c;
+struct Arena
+{
+    char *data = nullptr;
+    size_t size = 0, capacity = 0;
+    Arena() = default;
+    Arena(const Arena &) = delete;
+    Arena &operator=(const Arena &) = delete;
+    ~Arena() { std::free(data); }
+    char *grow(size_t n)
+    {
+        if (size + n > capacity) {
+            size_t c = capacity ? capacity * 2 : 64 * 1024;
+            while (c < size + n)
+                c *= 2;
+            data = static_cast<char *>(std::realloc(data, c));
+            if (!data) throw std::bad_alloc();
+            capacity = c;
+        }
+        char *p = data + size;
+        size += n;
+        return p;
     }
-    char* p = data + size;
-    size += n;
-    return p;
-  }
-  void shrink() {
-    if (size && size < capacity) {
-      if (char* p = static_cast<char*>(std::realloc(data, size))) {
-        data = p;
-        capacity = size;
-      }
+    void shrink()
+    {
+        if (size && size < capacity) {
+            if (char *p = static_cast<char *>(std::realloc(data, size))) {
+                data = p;
+                capacity = size;
+            }
+        }
     }
-  }
-  void clear() {
-    std::free(data);
-    data = nullptr;
-    size = capacity = 0;
-  }
+    void clear()
+    {
+        std::free(data);
+        data = nullptr;
+        size = capacity = 0;
+    }
 };
 
 constexpr size_t kNoRow = static_cast<size_t>(-1);
 
-struct QueryPrivate {
-  Query* q = nullptr;
-  QPointer<Database> db;
-  QPointer<Transaction> tr;
+struct QueryPrivate
+{
+    Query *q = nullptr;
+    QPointer<Database> db;
+    QPointer<Transaction> tr;
 
-  QStringList sqlLines;
-  QString parsedText;  // the text the params were taken from
-  bool parsedOnce = false;
-  std::vector<std::unique_ptr<Param>> params;   // current, in order of first use
-  std::vector<std::unique_ptr<Param>> oldParams;  // kept alive for references held elsewhere
+    QStringList sqlLines;
+    QString parsedText; // the text the params were taken from
+    bool parsedOnce = false;
+    std::vector<std::unique_ptr<Param>> params; // current, in order of first use
+    std::vector<std::unique_ptr<Param>> oldParams; // kept alive for references held elsewhere
 
-  QString describedText;  // the text cols/fields belong to
-  std::vector<Column> cols;
-  std::vector<std::unique_ptr<Field>> fields;  // columns, then lookup fields
-  std::vector<std::unique_ptr<Field>> retired;
-  struct Lookup {
-    QString name, keyField, lookupKey, lookupResult;
-    QPointer<Query> lookup;
-  };
-  std::vector<Lookup> lookups;
+    QString describedText; // the text cols/fields belong to
+    std::vector<Column> cols;
+    std::vector<std::unique_ptr<Field>> fields; // columns, then lookup fields
+    std::vector<std::unique_ptr<Field>> retired;
+    struct Lookup
+    {
+        QString name, keyField, lookupKey, lookupResult;
+        QPointer<Query> lookup;
+    };
+    std::vector<Lookup> lookups;
 
-  Statement* stmt = nullptr;  // held while the cursor is open
-  Firebird::IResultSet* rs = nullptr;
-  std::vector<unsigned char> outBuf;
-  size_t rowNeed = 0;
-  bool hasBlobs = false;
-  Arena arena;
-  std::vector<size_t> offs;
-  bool active = false;
+    Statement *stmt = nullptr; // held while the cursor is open
+    Firebird::IResultSet *rs = nullptr;
+    std::vector<unsigned char> outBuf;
+    size_t rowNeed = 0;
+    bool hasBlobs = false;
+    Arena arena;
+    std::vector<size_t> offs;
+    bool active = false;
 
-  int cur = -1;
-  bool eof = true, bof = true;
-  DatasetState state = DatasetState::Inactive;
-  bool modified = false;
-  int editRow = -1;
-  std::vector<QVariant> editVals, oldVals;  // internal form (NUMERIC as scaled qint64)
+    int cur = -1;
+    bool eof = true, bof = true;
+    DatasetState state = DatasetState::Inactive;
+    bool modified = false;
+    int editRow = -1;
+    std::vector<QVariant> editVals, oldVals; // internal form (NUMERIC as scaled qint64)
 
-  UpdateSql* upd = nullptr;
-  bool applyOnPost = false;
-  enum class Kind { Insert, Modify, Delete };
-  struct Pending {
-    Kind kind;
-    std::vector<QVariant> vals, old;
-  };
-  std::vector<Pending> pending;
+    UpdateSql *upd = nullptr;
+    bool applyOnPost = false;
+    enum class Kind { Insert, Modify, Delete };
+    struct Pending
+    {
+        Kind kind;
+        std::vector<QVariant> vals, old;
+    };
+    std::vector<Pending> pending;
 
-  QString genName, genField;
-  int genInc = 1;
+    QString genName, genField;
+    int genInc = 1;
 
-  QPointer<DataSource> master;
-  QList<QMetaObject::Connection> masterConns;
-  int rowsAffected = 0;
+    QPointer<DataSource> master;
+    QList<QMetaObject::Connection> masterConns;
+    int rowsAffected = 0;
 
-  // --- helpers
-  QString sqlText() const { return sqlLines.join(u'\n'); }
-  void syncSql();
-  void ensureFields();
-  void adoptColumns(const std::vector<Column>& c);
-  void checkActive() const;
-  int rowCount() const { return static_cast<int>(offs.size()); }
-  // Fetches made while moving tell grids (rowsFetched); reads for display do not.
-  void fetchRows(int n, bool notify = true);
-  void fetchTo(int row, bool notify = true);
-  void fetchAll(bool notify = true) { fetchRows(-1, notify); }
-  void closeCursor();
-  void appendFetchedRow(Firebird::IAttachment* att, Firebird::ITransaction* tra);
-  size_t encode(const std::vector<QVariant>& vals);
-  QVariant decode(int row, int col) const;
-  std::vector<QVariant> rowValues(int row) const;
-  QVariant internalAt(int row, int fieldIndex);  // lookup fields included
-  QVariant current(int fieldIndex);
-  int columnIndex(const QString& name) const;
-  QVariant toInternal(int col, const QVariant& v) const;
-  static QVariant toExternal(const Column& c, const QVariant& internal);
-  QVariant bindValue(int col, const QVariant& internal) const;
-  void fillFromMaster();
-  QVariant masterValue(const QString& name, bool* found) const;
-  void masterMoved();
-  void connectMaster();
-  void applyOne(Kind kind, const std::vector<QVariant>& vals, const std::vector<QVariant>& old);
-  void checkBrowseMode();
-  void moveTo(int row);
-  void insertRow(int pos);
-  void setState(DatasetState s);
-  void trGone();
+    // --- helpers
+    QString sqlText() const { return sqlLines.join(u'\n'); }
+    void syncSql();
+    void ensureFields();
+    void adoptColumns(const std::vector<Column> &c);
+    void checkActive() const;
+    int rowCount() const { return static_cast<int>(offs.size()); }
+    // Fetches made while moving tell grids (rowsFetched); reads for display do not.
+    void fetchRows(int n, bool notify = true);
+    void fetchTo(int row, bool notify = true);
+    void fetchAll(bool notify = true) { fetchRows(-1, notify); }
+    void closeCursor();
+    void appendFetchedRow(Firebird::IAttachment *att, Firebird::ITransaction *tra);
+    size_t encode(const std::vector<QVariant> &vals);
+    QVariant decode(int row, int col) const;
+    std::vector<QVariant> rowValues(int row) const;
+    QVariant internalAt(int row, int fieldIndex); // lookup fields included
+    QVariant current(int fieldIndex);
+    int columnIndex(const QString &name) const;
+    QVariant toInternal(int col, const QVariant &v) const;
+    static QVariant toExternal(const Column &c, const QVariant &internal);
+    QVariant bindValue(int col, const QVariant &internal) const;
+    void fillFromMaster();
+    QVariant masterValue(const QString &name, bool *found) const;
+    void masterMoved();
+    void connectMaster();
+    void applyOne(Kind kind, const std::vector<QVariant> &vals, const std::vector<QVariant> &old);
+    void checkBrowseMode();
+    void moveTo(int row);
+    void insertRow(int pos);
+    void setState(DatasetState s);
+    void trGone();
 };
 
-QString displayFor(const Field& f, const Column* c, const QVariant& internal);
+QString displayFor(const Field &f, const Column *c, const QVariant &internal);
 
-}  // namespace sql::detail
+} // namespace sql::detail

@@ -13,8 +13,7 @@
 void CentreOnScreen(QWidget *window)
 {
     QScreen *screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
-    if (!screen)
-        return;
+    if (!screen) return;
     const QRect avail = screen->availableGeometry();
     const QSize size = window->frameGeometry().size().isValid() ? window->frameGeometry().size() : window->size();
     window->move(avail.center() - QPoint(size.width() / 2, size.height() / 2));
@@ -69,8 +68,7 @@ bool BorderlessWindow::eventFilter(QObject *watched, QEvent *event)
         // window itself), not again while it travels up to the parents.
         QWidget *focus = QApplication::focusWidget();
         const bool first = (w == focus) || (!focus && w == this);
-        if (first && w->window() == this && isVisible())
-            return previewKeyPress(static_cast<QKeyEvent *>(event));
+        if (first && w->window() == this && isVisible()) return previewKeyPress(static_cast<QKeyEvent *>(event));
     }
     return QDialog::eventFilter(watched, event);
 }
@@ -92,8 +90,7 @@ void BorderlessWindow::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
     if (!m_centred) {
-        if (!testAttribute(Qt::WA_Resized))
-            adjustSize();
+        if (!testAttribute(Qt::WA_Resized)) adjustSize();
         CentreOnScreen(this);
         m_centred = true;
     }
@@ -102,14 +99,12 @@ void BorderlessWindow::showEvent(QShowEvent *event)
 bool BorderlessWindow::isDragPoint(const QPoint &pos) const
 {
     QWidget *child = childAt(pos);
-    if (!child || child == m_body)
-        return true; // the window's own background or frame
+    if (!child || child == m_body) return true; // the window's own background or frame
     // labels are part of the background, as on a painted form
     if (qobject_cast<QLabel *>(child) && (child->parentWidget() == m_body || child->parentWidget() == this))
         return true;
     for (QWidget *w = child; w && w != this; w = w->parentWidget())
-        if (w->property("dragsWindow").toBool())
-            return true;
+        if (w->property("dragsWindow").toBool()) return true;
     return false;
 }
 

@@ -25,15 +25,13 @@ bool isNumeric(sql::FieldType t)
 
 } // namespace
 
-DataSetModel::DataSetModel(QObject *parent) : QAbstractTableModel(parent) {}
+DataSetModel::DataSetModel(QObject *parent) : QAbstractTableModel(parent) { }
 
 void DataSetModel::setDataSource(sql::DataSource *source)
 {
-    if (m_source)
-        disconnect(m_source, nullptr, this, nullptr);
+    if (m_source) disconnect(m_source, nullptr, this, nullptr);
     m_source = source;
-    if (m_source)
-        connect(m_source, &sql::DataSource::dataSetChanged, this, &DataSetModel::rebind);
+    if (m_source) connect(m_source, &sql::DataSource::dataSetChanged, this, &DataSetModel::rebind);
     rebind();
 }
 
@@ -58,8 +56,7 @@ void DataSetModel::rebind()
                       << connect(q, &sql::Query::stateChanged, this,
                                  [this](sql::DatasetState) {
                                      // a cancelled insert or an applied row may change the count
-                                     if (m_query && m_query->isActive() && m_query->fetchedCount() != m_rows)
-                                         reset();
+                                     if (m_query && m_query->isActive() && m_query->fetchedCount() != m_rows) reset();
                                  })
                       << connect(q, &sql::Query::rowChanged, this, &DataSetModel::currentRowChanged);
     }
@@ -101,7 +98,7 @@ void DataSetModel::reset()
             for (int i = 0; i < q->fieldCount(); ++i) {
                 sql::Field &f = q->field(i);
                 if (f.visible()) {
-                    m_effective.append(GridColumn{f.fieldName(), QString(), -1, QString()});
+                    m_effective.append(GridColumn {f.fieldName(), QString(), -1, QString()});
                     m_fieldIndex.append(i);
                 }
             }
@@ -123,8 +120,7 @@ void DataSetModel::reset()
 
 void DataSetModel::rowsFetched()
 {
-    if (!m_query)
-        return;
+    if (!m_query) return;
     const int now = m_query->fetchedCount();
     if (now > m_rows) {
         beginInsertRows(QModelIndex(), m_rows, now - 1);
@@ -137,8 +133,7 @@ void DataSetModel::rowsFetched()
 
 void DataSetModel::rowsInserted(int first, int last)
 {
-    if (!m_query)
-        return;
+    if (!m_query) return;
     const int now = m_query->fetchedCount();
     if (first < 0 || last < first || first > m_rows || now != m_rows + (last - first + 1)) {
         reset();
@@ -151,8 +146,7 @@ void DataSetModel::rowsInserted(int first, int last)
 
 void DataSetModel::rowRemoved(int row)
 {
-    if (!m_query)
-        return;
+    if (!m_query) return;
     const int now = m_query->fetchedCount();
     if (row < 0 || row >= m_rows || now != m_rows - 1) {
         reset();
@@ -176,18 +170,15 @@ int DataSetModel::columnCount(const QModelIndex &parent) const
 CellStyle DataSetModel::styleOf(int row, const QString &fieldName) const
 {
     CellStyle style;
-    if (m_hook && m_query)
-        m_hook(*m_query, row, fieldName, style);
+    if (m_hook && m_query) m_hook(*m_query, row, fieldName, style);
     return style;
 }
 
 QVariant DataSetModel::data(const QModelIndex &idx, int role) const
 {
-    if (!idx.isValid() || !m_query || idx.row() >= m_rows || idx.column() >= m_effective.size())
-        return QVariant();
+    if (!idx.isValid() || !m_query || idx.row() >= m_rows || idx.column() >= m_effective.size()) return QVariant();
     const int fi = m_fieldIndex.value(idx.column(), -1);
-    if (fi < 0)
-        return QVariant();
+    if (fi < 0) return QVariant();
     const GridColumn &col = m_effective[idx.column()];
     sql::Query *q = m_query;
     try {
@@ -195,19 +186,15 @@ QVariant DataSetModel::data(const QModelIndex &idx, int role) const
         case Qt::DisplayRole: {
             if (!col.displayFormat.isEmpty()) {
                 const QVariant v = q->valueAt(idx.row(), fi);
-                if (v.isNull() || !v.isValid())
-                    return QString();
-                if (isNumeric(q->field(fi).type()))
-                    return sql::formatNumber(v.toDouble(), col.displayFormat);
+                if (v.isNull() || !v.isValid()) return QString();
+                if (isNumeric(q->field(fi).type())) return sql::formatNumber(v.toDouble(), col.displayFormat);
             }
             return q->displayTextAt(idx.row(), fi);
         }
         case Qt::EditRole: {
             const QVariant v = q->valueAt(idx.row(), fi);
-            if (v.isNull())
-                return QString();
-            if (isNumeric(q->field(fi).type()))
-                return q->displayTextAt(idx.row(), fi).remove(QLatin1Char('.'));
+            if (v.isNull()) return QString();
+            if (isNumeric(q->field(fi).type())) return q->displayTextAt(idx.row(), fi).remove(QLatin1Char('.'));
             return q->displayTextAt(idx.row(), fi);
         }
         case Qt::TextAlignmentRole:
@@ -237,11 +224,9 @@ QVariant DataSetModel::headerData(int section, Qt::Orientation orientation, int 
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 || section >= m_effective.size())
         return QAbstractTableModel::headerData(section, orientation, role);
     const GridColumn &col = m_effective[section];
-    if (!col.title.isEmpty())
-        return col.title;
+    if (!col.title.isEmpty()) return col.title;
     const int fi = m_fieldIndex.value(section, -1);
-    if (fi >= 0 && m_query)
-        return m_query->field(fi).displayLabel();
+    if (fi >= 0 && m_query) return m_query->field(fi).displayLabel();
     return col.fieldName;
 }
 
@@ -258,17 +243,13 @@ Qt::ItemFlags DataSetModel::flags(const QModelIndex &idx) const
 
 bool DataSetModel::setData(const QModelIndex &idx, const QVariant &value, int role)
 {
-    if (role != Qt::EditRole || m_readOnly || !idx.isValid() || !m_query)
-        return false;
+    if (role != Qt::EditRole || m_readOnly || !idx.isValid() || !m_query) return false;
     const int fi = m_fieldIndex.value(idx.column(), -1);
-    if (fi < 0)
-        return false;
+    if (fi < 0) return false;
     sql::Query *q = m_query;
     try {
-        if (q->recNo() != idx.row())
-            q->setRecNo(idx.row());
-        if (q->state() == sql::DatasetState::Browse)
-            q->edit();
+        if (q->recNo() != idx.row()) q->setRecNo(idx.row());
+        if (q->state() == sql::DatasetState::Browse) q->edit();
         sql::Field &f = q->field(fi);
         const QString text = value.toString();
         if (text.isEmpty())
@@ -290,8 +271,7 @@ bool DataSetModel::canFetchMore(const QModelIndex &parent) const
 
 void DataSetModel::fetchMore(const QModelIndex &parent)
 {
-    if (parent.isValid() || !m_query)
-        return;
+    if (parent.isValid() || !m_query) return;
     try {
         m_query->fetchMore(kFetchBatch);
     } catch (const std::exception &e) {

@@ -13,7 +13,8 @@
 
 // One column of a grid: the field, and optionally its own title, width in
 // pixels and display format ("###,##0.00"); empty ones come from the field.
-struct GridColumn {
+struct GridColumn
+{
     QString fieldName;
     QString title;
     int width = -1;
@@ -22,7 +23,8 @@ struct GridColumn {
 
 // Colours of one cell, set by a grid's cell hook. overrideSelection draws
 // these colours also on the selected row, instead of the highlight.
-struct CellStyle {
+struct CellStyle
+{
     QColor text;
     QColor background;
     bool overrideSelection = false;

@@ -51,10 +51,8 @@ DbEdit::DbEdit(QWidget *parent) : QLineEdit(parent)
     m_link.onReload = [this] { reload(); };
     m_link.onUpdateData = [this] { return updateData(); };
     connect(this, &QLineEdit::textEdited, this, [this] {
-        if (m_loading || !m_link.dataSource())
-            return;
-        if (!m_link.active())
-            return;
+        if (m_loading || !m_link.dataSource()) return;
+        if (!m_link.active()) return;
         if (!m_link.edit()) {
             reset(); // closed or read-only: what is shown must stay the field's value
             return;
@@ -84,18 +82,15 @@ QString DbEdit::editMask() const
 
 QString DbEdit::currentMask() const
 {
-    if (!m_mask.isEmpty())
-        return m_mask;
-    if (sql::Field *f = m_link.field())
-        return f->editMask();
+    if (!m_mask.isEmpty()) return m_mask;
+    if (sql::Field *f = m_link.field()) return f->editMask();
     return QString();
 }
 
 void DbEdit::applyMask()
 {
     const QString mask = currentMask();
-    if (mask == m_appliedMask)
-        return;
+    if (mask == m_appliedMask) return;
     m_appliedMask = mask;
     const bool wasLoading = m_loading;
     m_loading = true;
@@ -110,8 +105,7 @@ QString DbEdit::fieldText(sql::Field &field, bool forEditing) const
         return FormatMaskedDate(field.asDate(), !mask.isEmpty() && mask.section(QLatin1Char('/'), 2).size() == 2);
     }
     // formatted while only shown, plain while typed in
-    if (!forEditing && !field.displayFormat().isEmpty())
-        return field.displayText();
+    if (!forEditing && !field.displayFormat().isEmpty()) return field.displayText();
     QString text = field.asString();
     if (field.type() == sql::FieldType::Double || field.type() == sql::FieldType::Numeric)
         text.replace(QLatin1Char('.'), QLatin1Char(','));
@@ -120,18 +114,16 @@ QString DbEdit::fieldText(sql::Field &field, bool forEditing) const
 
 void DbEdit::reload()
 {
-    if (m_inUpdate)
-        return;
-    if (m_modified && m_link.editing())
-        return; // what the user typed wins until it is written or the edit ends
+    if (m_inUpdate) return;
+    if (m_modified && m_link.editing()) return; // what the user typed wins until it is written or the edit ends
     applyMask();
     m_loading = true;
     sql::Field *f = m_link.field();
     if (f) {
         applyValidator(*f);
         setText(f->isNull() ? QString() : fieldText(*f, hasFocus()));
-        if (f->size() > 0 && (f->type() == sql::FieldType::String || f->type() == sql::FieldType::FixedChar)
-            && inputMask().isEmpty())
+        if (f->size() > 0 && (f->type() == sql::FieldType::String || f->type() == sql::FieldType::FixedChar) &&
+            inputMask().isEmpty())
             setMaxLength(f->size());
     } else if (m_link.dataSource()) {
         clear();
@@ -142,16 +134,14 @@ void DbEdit::reload()
 
 void DbEdit::applyValidator(const sql::Field &field)
 {
-    if (m_ownValidator || !inputMask().isEmpty())
-        return;
+    if (m_ownValidator || !inputMask().isEmpty()) return;
     // numbers take only what makes a number; the rest stays free text
     int kind = 0;
     if (field.type() == sql::FieldType::Integer || field.type() == sql::FieldType::BigInt)
         kind = 1;
     else if (field.type() == sql::FieldType::Double || field.type() == sql::FieldType::Numeric)
         kind = 2;
-    if (kind == m_validatorKind)
-        return;
+    if (kind == m_validatorKind) return;
     m_validatorKind = kind;
     if (kind == 0) {
         setValidator(nullptr);
@@ -194,22 +184,18 @@ bool DbEdit::writeText(sql::Field &field, const QString &text, QString *message)
 
 bool DbEdit::updateData()
 {
-    if (!m_modified || m_inUpdate)
-        return true;
+    if (!m_modified || m_inUpdate) return true;
     sql::Field *f = m_link.field();
-    if (!f)
-        return true;
+    if (!f) return true;
     QString text = this->text();
-    if (!inputMask().isEmpty())
-        text = EditMask::fromDelphi(m_appliedMask).value(displayText());
+    if (!inputMask().isEmpty()) text = EditMask::fromDelphi(m_appliedMask).value(displayText());
     QString message;
     bool ok = true;
     m_inUpdate = true;
     const bool written = m_link.write([&](sql::Field &field) { ok = writeText(field, text, &message); });
     m_inUpdate = false;
     if (!written || !ok) {
-        if (!message.isEmpty())
-            ShowError(message);
+        if (!message.isEmpty()) ShowError(message);
         // keep the typed text and the focus so the user can correct it
         setFocus(Qt::OtherFocusReason);
         selectAll();
@@ -226,11 +212,10 @@ void DbEdit::focusInEvent(QFocusEvent *event)
     QLineEdit::focusInEvent(event);
     if (!m_modified && m_link.active()) {
         reload(); // the editing form of the value
-        if (event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason
-            || event->reason() == Qt::OtherFocusReason)
+        if (event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason ||
+            event->reason() == Qt::OtherFocusReason)
             QTimer::singleShot(0, this, [this] {
-                if (hasFocus())
-                    selectAll();
+                if (hasFocus()) selectAll();
             });
     }
 }
@@ -291,8 +276,7 @@ void DbDateEdit::setDate(const QDate &date)
 
 bool DbDateEdit::writeText(sql::Field &field, const QString &text, QString *message)
 {
-    if (isDateField(field))
-        return DbEdit::writeText(field, text, message);
+    if (isDateField(field)) return DbEdit::writeText(field, text, message);
     // a date kept in a text column: still only real dates get in
     const MaskedDate d = typedDate();
     if (d.state == MaskedDate::State::Invalid) {
@@ -326,8 +310,7 @@ QString plainNumber(double v)
     QString s = QString::number(v, 'f', 4);
     while (s.contains(QLatin1Char('.')) && (s.endsWith(QLatin1Char('0'))))
         s.chop(1);
-    if (s.endsWith(QLatin1Char('.')))
-        s.chop(1);
+    if (s.endsWith(QLatin1Char('.'))) s.chop(1);
     return s;
 }
 
@@ -363,13 +346,11 @@ void DbMoneyEdit::keyPressEvent(QKeyEvent *event)
 std::optional<double> DbMoneyEdit::value() const
 {
     QString t = text().trimmed();
-    if (t.isEmpty() || !moneyPattern().match(t).hasMatch())
-        return std::nullopt;
+    if (t.isEmpty() || !moneyPattern().match(t).hasMatch()) return std::nullopt;
     t.replace(QLatin1Char(','), QLatin1Char('.'));
     bool ok = false;
     const double v = t.toDouble(&ok);
-    if (!ok)
-        return std::nullopt;
+    if (!ok) return std::nullopt;
     return v;
 }
 
@@ -388,8 +369,7 @@ bool DbMoneyEdit::writeText(sql::Field &field, const QString &text, QString *mes
     dotted.replace(QLatin1Char(','), QLatin1Char('.'));
     if (dotted.startsWith(QLatin1Char('.')) || dotted.startsWith(QLatin1String("-.")))
         dotted.insert(dotted.indexOf(QLatin1Char('.')), QLatin1Char('0'));
-    if (dotted.endsWith(QLatin1Char('.')))
-        dotted.chop(1);
+    if (dotted.endsWith(QLatin1Char('.'))) dotted.chop(1);
     field.setAsString(dotted);
     return true;
 }
@@ -403,8 +383,8 @@ QString DbMoneyEdit::fieldText(sql::Field &field, bool forEditing) const
         return field.displayText();
     }
     QString s;
-    if (field.type() == sql::FieldType::Numeric || field.type() == sql::FieldType::Integer
-        || field.type() == sql::FieldType::BigInt)
+    if (field.type() == sql::FieldType::Numeric || field.type() == sql::FieldType::Integer ||
+        field.type() == sql::FieldType::BigInt)
         s = field.asString();
     else
         s = plainNumber(field.asDouble());
@@ -420,8 +400,7 @@ DbMemo::DbMemo(QWidget *parent) : QPlainTextEdit(parent)
     m_link.onReload = [this] { reload(); };
     m_link.onUpdateData = [this] { return updateData(); };
     connect(this, &QPlainTextEdit::textChanged, this, [this] {
-        if (m_loading || !m_link.active())
-            return;
+        if (m_loading || !m_link.active()) return;
         if (!m_link.edit()) {
             reload();
             return;
@@ -438,8 +417,7 @@ DbMemo::DbMemo(sql::DataSource *source, const QString &fieldName, QWidget *paren
 
 void DbMemo::reload()
 {
-    if (m_modified && m_link.editing())
-        return; // the user's text wins until it is written or the edit ends
+    if (m_modified && m_link.editing()) return; // the user's text wins until it is written or the edit ends
     m_loading = true;
     sql::Field *f = m_link.field();
     setPlainText(f && !f->isNull() ? f->asString() : QString());
@@ -449,20 +427,17 @@ void DbMemo::reload()
 
 bool DbMemo::updateData()
 {
-    if (!m_modified)
-        return true;
+    if (!m_modified) return true;
     const QString text = toPlainText();
     const bool ok = writeTextOrNull(m_link, text);
-    if (ok)
-        m_modified = false;
+    if (ok) m_modified = false;
     return ok;
 }
 
 void DbMemo::focusOutEvent(QFocusEvent *event)
 {
     QPlainTextEdit::focusOutEvent(event);
-    if (isLeavingToAnotherControl(event))
-        updateData();
+    if (isLeavingToAnotherControl(event)) updateData();
 }
 
 // ---------------------------------------------------------------- DbCheckBox
@@ -500,11 +475,9 @@ void DbCheckBox::reload()
 
 void DbCheckBox::userToggled(bool on)
 {
-    if (m_loading || !m_link.active())
-        return;
+    if (m_loading || !m_link.active()) return;
     const QString v = on ? m_checked : m_unchecked;
-    if (!m_link.write([&](sql::Field &f) { f.setAsString(v); }))
-        reload();
+    if (!m_link.write([&](sql::Field &f) { f.setAsString(v); })) reload();
 }
 
 // ---------------------------------------------------------------- DbRadioGroup
@@ -576,8 +549,7 @@ void DbRadioGroup::reload()
 
 void DbRadioGroup::userClicked(int index)
 {
-    if (m_loading)
-        return;
+    if (m_loading) return;
     if (m_link.active()) {
         const QString v = m_values.value(index);
         if (!m_link.write([&](sql::Field &f) { f.setAsString(v); })) {
@@ -609,8 +581,7 @@ void DbComboBox::setup()
     m_link.onReload = [this] { reload(); };
     m_link.onUpdateData = [this] { return updateData(); };
     auto changed = [this] {
-        if (m_loading || !m_link.active())
-            return;
+        if (m_loading || !m_link.active()) return;
         if (!m_link.edit()) {
             reload();
             return;
@@ -625,8 +596,7 @@ void DbComboBox::setup()
     connect(lineEdit(), &QLineEdit::returnPressed, this, [this] { updateData(); });
     // filling the list selects its first item: show the column's text again
     connect(model(), &QAbstractItemModel::rowsInserted, this, [this] {
-        if (!m_modified)
-            reload();
+        if (!m_modified) reload();
     });
 }
 
@@ -641,18 +611,15 @@ void DbComboBox::reload()
 
 bool DbComboBox::updateData()
 {
-    if (!m_modified)
-        return true;
+    if (!m_modified) return true;
     const QString text = currentText();
     const bool ok = writeTextOrNull(m_link, text);
-    if (ok)
-        m_modified = false;
+    if (ok) m_modified = false;
     return ok;
 }
 
 void DbComboBox::focusOutEvent(QFocusEvent *event)
 {
     QComboBox::focusOutEvent(event);
-    if (isLeavingToAnotherControl(event))
-        updateData();
+    if (isLeavingToAnotherControl(event)) updateData();
 }

@@ -68,7 +68,7 @@ protected:
     FieldLink m_link;
     bool m_ownValidator = false; // a subclass chose its own input rule
     int m_validatorKind = -1;
-    QString m_mask;        // set on the editor
+    QString m_mask; // set on the editor
     QString m_appliedMask; // in force
     bool m_modified = false;
     bool m_loading = false;
@@ -146,8 +146,8 @@ class DbCheckBox : public QCheckBox
 public:
     explicit DbCheckBox(const QString &text, QWidget *parent = nullptr);
     DbCheckBox(const QString &text, sql::DataSource *source, const QString &fieldName,
-               const QString &valueChecked = QStringLiteral("S"),
-               const QString &valueUnchecked = QStringLiteral("N"), QWidget *parent = nullptr);
+               const QString &valueChecked = QStringLiteral("S"), const QString &valueUnchecked = QStringLiteral("N"),
+               QWidget *parent = nullptr);
     void setDataSource(sql::DataSource *source) { m_link.setDataSource(source); }
     void setDataField(const QString &fieldName) { m_link.setFieldName(fieldName); }
     void setValues(const QString &checked, const QString &unchecked);

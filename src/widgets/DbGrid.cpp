@@ -27,8 +27,7 @@ protected:
         if (index.data(DataSetModel::CellStyleRole).toBool() && (option->state & QStyle::State_Selected)) {
             option->state &= ~QStyle::State_Selected;
             const QVariant bg = index.data(Qt::BackgroundRole);
-            if (bg.isValid())
-                option->backgroundBrush = bg.value<QBrush>();
+            if (bg.isValid()) option->backgroundBrush = bg.value<QBrush>();
         }
     }
 
@@ -63,23 +62,20 @@ DbGrid::DbGrid(QWidget *parent) : QTableView(parent), m_model(new DataSetModel(t
     horizontalHeader()->setHighlightSections(false);
     horizontalHeader()->setStretchLastSection(true);
     setStyleSheet(QStringLiteral(
-        "QTableView { gridline-color: #D5DEE8; selection-background-color: #2E8B9A; selection-color: white; }"
-        "QHeaderView::section { background: #1F4E79; color: white; font-weight: bold; padding: 4px; border: 0;"
-        " border-right: 1px solid #3F6E99; }"));
+            "QTableView { gridline-color: #D5DEE8; selection-background-color: #2E8B9A; selection-color: white; }"
+            "QHeaderView::section { background: #1F4E79; color: white; font-weight: bold; padding: 4px; border: 0;"
+            " border-right: 1px solid #3F6E99; }"));
 
     connect(m_model, &DataSetModel::currentRowChanged, this, &DbGrid::followDataSet);
     connect(m_model, &QAbstractItemModel::modelReset, this, [this] {
         applyWidths();
-        if (sql::Query *q = dataSet(); q && q->isActive())
-            followDataSet(q->recNo());
+        if (sql::Query *q = dataSet(); q && q->isActive()) followDataSet(q->recNo());
     });
     connect(m_model, &QAbstractItemModel::rowsInserted, this, [this] {
-        if (sql::Query *q = dataSet())
-            followDataSet(q->recNo());
+        if (sql::Query *q = dataSet()) followDataSet(q->recNo());
     });
     connect(this, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex &idx) {
-        if (idx.isValid() && m_model->rowCount() > 0 && isReadOnly())
-            emit rowActivated(idx.row());
+        if (idx.isValid() && m_model->rowCount() > 0 && isReadOnly()) emit rowActivated(idx.row());
     });
 }
 
@@ -97,8 +93,8 @@ void DbGrid::setReadOnly(bool on)
 {
     m_model->setReadOnly(on);
     setEditTriggers(on ? QAbstractItemView::NoEditTriggers
-                       : QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
-                             | QAbstractItemView::AnyKeyPressed);
+                       : QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
+                                    QAbstractItemView::AnyKeyPressed);
 }
 
 void DbGrid::setTitlesVisible(bool on)
@@ -142,19 +138,16 @@ void DbGrid::applyWidths()
             const int fi = m_model->fieldIndexOfColumn(i);
             if (fi >= 0) {
                 const int chars = q->field(fi).displayWidth();
-                if (chars > 0)
-                    w = qBound(40, fontMetrics().averageCharWidth() * qMin(chars, 40) + 12, 360);
+                if (chars > 0) w = qBound(40, fontMetrics().averageCharWidth() * qMin(chars, 40) + 12, 360);
             }
         }
-        if (w > 0)
-            setColumnWidth(i, w);
+        if (w > 0) setColumnWidth(i, w);
     }
 }
 
 void DbGrid::followDataSet(int row)
 {
-    if (m_syncing)
-        return;
+    if (m_syncing) return;
     m_syncing = true;
     if (row < 0 || m_model->rowCount() == 0) {
         selectionModel()->clearSelection();
@@ -175,13 +168,10 @@ void DbGrid::followDataSet(int row)
 void DbGrid::currentChanged(const QModelIndex &current, const QModelIndex &previous)
 {
     QTableView::currentChanged(current, previous);
-    if (m_syncing || !current.isValid())
-        return;
-    if (previous.isValid() && previous.row() == current.row())
-        return;
+    if (m_syncing || !current.isValid()) return;
+    if (previous.isValid() && previous.row() == current.row()) return;
     sql::Query *q = dataSet();
-    if (!q || !q->isActive() || q->recNo() == current.row())
-        return;
+    if (!q || !q->isActive() || q->recNo() == current.row()) return;
     m_syncing = true;
     try {
         int target = current.row();
@@ -199,8 +189,7 @@ void DbGrid::currentChanged(const QModelIndex &current, const QModelIndex &previ
                 const bool droppedRow = q->state() == sql::DatasetState::Insert;
                 const int edited = q->recNo();
                 q->cancel();
-                if (droppedRow && target > edited)
-                    --target;
+                if (droppedRow && target > edited) --target;
             }
         }
         q->setRecNo(target);
@@ -219,30 +208,26 @@ void DbGrid::currentChanged(const QModelIndex &current, const QModelIndex &previ
 void DbGrid::keyPressEvent(QKeyEvent *event)
 {
     if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && isReadOnly()) {
-        if (m_model->rowCount() > 0 && currentRow() >= 0)
-            emit rowActivated(currentRow());
+        if (m_model->rowCount() > 0 && currentRow() >= 0) emit rowActivated(currentRow());
         event->ignore(); // the form may also want it
         return;
     }
     sql::Query *q = dataSet();
-    if (!isReadOnly() && q && q->isActive() && state() != QAbstractItemView::EditingState
-        && event->modifiers() == Qt::NoModifier) {
+    if (!isReadOnly() && q && q->isActive() && state() != QAbstractItemView::EditingState &&
+        event->modifiers() == Qt::NoModifier) {
         try {
             switch (event->key()) {
             case Qt::Key_Down:
                 // below the last row a new row starts, unless the last is an untouched new one
                 if (currentRow() == m_model->rowCount() - 1 && !q->canFetchMore()) {
-                    if (q->state() == sql::DatasetState::Insert && !q->modified())
-                        return;
-                    if (!UpdateRecord(q))
-                        return;
+                    if (q->state() == sql::DatasetState::Insert && !q->modified()) return;
+                    if (!UpdateRecord(q)) return;
                     q->append();
                     return;
                 }
                 break;
             case Qt::Key_Insert:
-                if (!UpdateRecord(q))
-                    return;
+                if (!UpdateRecord(q)) return;
                 q->insert();
                 return;
             case Qt::Key_Escape:

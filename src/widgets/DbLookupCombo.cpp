@@ -11,8 +11,7 @@ namespace {
 // Keys compare as text so that an INTEGER key matches a BIGINT or NUMERIC one.
 bool sameKey(const QVariant &a, const QVariant &b)
 {
-    if (a.isNull() || b.isNull() || !a.isValid() || !b.isValid())
-        return false;
+    if (a.isNull() || b.isNull() || !a.isValid() || !b.isValid()) return false;
     return a.toString() == b.toString();
 }
 
@@ -27,11 +26,9 @@ DbLookupCombo::DbLookupCombo(QWidget *parent) : QComboBox(parent)
 
 void DbLookupCombo::setListSource(sql::DataSource *source)
 {
-    if (m_listSource)
-        disconnect(m_listSource, nullptr, this, nullptr);
+    if (m_listSource) disconnect(m_listSource, nullptr, this, nullptr);
     m_listSource = source;
-    if (m_listSource)
-        connect(m_listSource, &sql::DataSource::dataSetChanged, this, &DbLookupCombo::bindList);
+    if (m_listSource) connect(m_listSource, &sql::DataSource::dataSetChanged, this, &DbLookupCombo::bindList);
     bindList();
 }
 
@@ -77,8 +74,7 @@ void DbLookupCombo::refreshList()
             sql::Field *key = q->findField(m_keyField);
             QList<int> shown;
             for (const QString &name : std::as_const(m_listFields))
-                if (sql::Field *f = q->findField(name))
-                    shown.append(f->index());
+                if (sql::Field *f = q->findField(name)) shown.append(f->index());
             if (key) {
                 const int n = q->recordCount();
                 for (int row = 0; row < n; ++row) {
@@ -132,9 +128,7 @@ bool DbLookupCombo::selectKey(const QVariant &key)
 
 void DbLookupCombo::userActivated(int index)
 {
-    if (m_loading || index < 0 || index >= m_keys.size())
-        return;
+    if (m_loading || index < 0 || index >= m_keys.size()) return;
     const QVariant key = m_keys[index];
-    if (!m_link.write([&](sql::Field &f) { f.setValue(key); }))
-        reload();
+    if (!m_link.write([&](sql::Field &f) { f.setValue(key); })) reload();
 }

@@ -16,15 +16,11 @@ QMessageBox::StandardButton box(QMessageBox::Icon icon, const QString &caption, 
                                 QMessageBox::StandardButton defaultButton = QMessageBox::NoButton)
 {
     QMessageBox mb(icon, caption, text, buttons, QtDialogs::parentWindow());
-    if (defaultButton != QMessageBox::NoButton)
-        mb.setDefaultButton(defaultButton);
+    if (defaultButton != QMessageBox::NoButton) mb.setDefaultButton(defaultButton);
     // Portuguese button texts whatever the translation files installed
-    if (auto *b = mb.button(QMessageBox::Yes))
-        b->setText(QStringLiteral("&Sim"));
-    if (auto *b = mb.button(QMessageBox::No))
-        b->setText(QStringLiteral("&Não"));
-    if (auto *b = mb.button(QMessageBox::Cancel))
-        b->setText(QStringLiteral("Cancelar"));
+    if (auto *b = mb.button(QMessageBox::Yes)) b->setText(QStringLiteral("&Sim"));
+    if (auto *b = mb.button(QMessageBox::No)) b->setText(QStringLiteral("&Não"));
+    if (auto *b = mb.button(QMessageBox::Cancel)) b->setText(QStringLiteral("Cancelar"));
     return static_cast<QMessageBox::StandardButton>(mb.exec());
 }
 
@@ -53,20 +49,20 @@ void QtDialogs::warning(const QString &text)
 
 bool QtDialogs::yesNo(const QString &text)
 {
-    return box(QMessageBox::Question, kCaptionAtencao, text, QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes)
-        == QMessageBox::Yes;
+    return box(QMessageBox::Question, kCaptionAtencao, text, QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes) ==
+           QMessageBox::Yes;
 }
 
 bool QtDialogs::plainYesNo(const QString &text)
 {
-    return box(QMessageBox::NoIcon, kCaptionAtencao, text, QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes)
-        == QMessageBox::Yes;
+    return box(QMessageBox::NoIcon, kCaptionAtencao, text, QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes) ==
+           QMessageBox::Yes;
 }
 
 Dialogs::SaveAnswer QtDialogs::saveChanges(const QString &text)
 {
-    switch (box(QMessageBox::Question, kCaptionAtencao, text,
-                QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Yes)) {
+    switch (box(QMessageBox::Question, kCaptionAtencao, text, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel,
+                QMessageBox::Yes)) {
     case QMessageBox::Yes:
         return SaveAnswer::Save;
     case QMessageBox::No:
@@ -89,8 +85,7 @@ std::optional<QString> QtDialogs::input(const QString &caption, const QString &p
     dlg.setTextValue(initial);
     dlg.setOkButtonText(QStringLiteral("OK"));
     dlg.setCancelButtonText(QStringLiteral("Cancelar"));
-    if (dlg.exec() != QDialog::Accepted)
-        return std::nullopt;
+    if (dlg.exec() != QDialog::Accepted) return std::nullopt;
     return dlg.textValue();
 }
 

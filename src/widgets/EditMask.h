@@ -6,12 +6,13 @@
 // Delphi-style edit masks ("!99/99/9999;1;_": mask; save literals; blank
 // character) mapped onto QLineEdit input masks, and the date rules of the
 // masked date fields.
-struct EditMask {
-    QString qtMask;          // for QLineEdit::setInputMask, blank included ("00/00/0000;_")
+struct EditMask
+{
+    QString qtMask; // for QLineEdit::setInputMask, blank included ("00/00/0000;_")
     bool saveLiterals = true;
     QChar blank = QLatin1Char('_');
 
-    QString kinds;           // per shown position: 'M' typed by the user, 'L' a literal
+    QString kinds; // per shown position: 'M' typed by the user, 'L' a literal
 
     bool isEmpty() const { return qtMask.isEmpty(); }
 
@@ -31,7 +32,8 @@ struct EditMask {
 };
 
 // Masked date text ("dd/mm/yyyy" or "dd/mm/yy", blanks as '_' or ' ').
-struct MaskedDate {
+struct MaskedDate
+{
     enum class State { Empty, Valid, Invalid };
     State state = State::Empty;
     QDate date;

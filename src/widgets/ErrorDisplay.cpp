@@ -11,8 +11,7 @@ void ShowError(const QString &text)
 
 QString ExceptionText(const std::exception &e)
 {
-    if (const auto *dbError = dynamic_cast<const sql::Error *>(&e))
-        return dbError->message();
+    if (const auto *dbError = dynamic_cast<const sql::Error *>(&e)) return dbError->message();
     return QString::fromLocal8Bit(e.what());
 }
 

@@ -31,22 +31,18 @@ FieldLink::~FieldLink()
 
 bool FieldLink::UpdateRecord(sql::Query *dataSet)
 {
-    if (!dataSet)
-        return true;
+    if (!dataSet) return true;
     const QList<FieldLink *> links = allLinks();
     for (FieldLink *l : links)
-        if (l->dataSet() == dataSet && !l->updateData())
-            return false;
+        if (l->dataSet() == dataSet && !l->updateData()) return false;
     return true;
 }
 
 void FieldLink::setDataSource(sql::DataSource *source)
 {
-    if (m_source)
-        disconnect(m_source, nullptr, this, nullptr);
+    if (m_source) disconnect(m_source, nullptr, this, nullptr);
     m_source = source;
-    if (m_source)
-        connect(m_source, &sql::DataSource::dataSetChanged, this, &FieldLink::rebind);
+    if (m_source) connect(m_source, &sql::DataSource::dataSetChanged, this, &FieldLink::rebind);
     rebind();
 }
 
@@ -70,8 +66,7 @@ void FieldLink::rebind()
                       << connect(q, &sql::Query::stateChanged, this, &FieldLink::reload)
                       << connect(q, &sql::Query::layoutReset, this, &FieldLink::reload)
                       << connect(q, &sql::Query::rowValuesChanged, this, [this](int row) {
-                             if (m_query && row == m_query->recNo())
-                                 reload();
+                             if (m_query && row == m_query->recNo()) reload();
                          });
     }
     reload();
@@ -79,10 +74,8 @@ void FieldLink::rebind()
 
 void FieldLink::reload()
 {
-    if (m_writing)
-        return;
-    if (onReload)
-        onReload();
+    if (m_writing) return;
+    if (onReload) onReload();
     emit reloadNeeded();
 }
 
@@ -93,15 +86,13 @@ sql::Query *FieldLink::dataSet() const
 
 sql::Field *FieldLink::field() const
 {
-    if (!m_query || !m_query->isActive() || m_fieldName.isEmpty())
-        return nullptr;
+    if (!m_query || !m_query->isActive() || m_fieldName.isEmpty()) return nullptr;
     return m_query->findField(m_fieldName);
 }
 
 bool FieldLink::editing() const
 {
-    if (!m_query)
-        return false;
+    if (!m_query) return false;
     const auto s = m_query->state();
     return s == sql::DatasetState::Edit || s == sql::DatasetState::Insert;
 }
@@ -114,10 +105,8 @@ bool FieldLink::readOnly() const
 
 bool FieldLink::edit()
 {
-    if (readOnly())
-        return false;
-    if (editing())
-        return true;
+    if (readOnly()) return false;
+    if (editing()) return true;
     try {
         m_writing = true; // the state change must not reload over the first keystroke
         m_query->edit();
@@ -133,10 +122,8 @@ bool FieldLink::edit()
 bool FieldLink::write(const std::function<void(sql::Field &)> &writeFn)
 {
     sql::Field *f = field();
-    if (!f || f->readOnly())
-        return false;
-    if (!edit())
-        return false;
+    if (!f || f->readOnly()) return false;
+    if (!edit()) return false;
     m_writing = true;
     try {
         writeFn(*f);

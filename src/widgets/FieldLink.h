@@ -67,4 +67,7 @@ private:
 };
 
 // Flushes every editor bound to the dataset; false when one refuses its text.
-inline bool UpdateRecord(sql::Query *dataSet) { return FieldLink::UpdateRecord(dataSet); }
+inline bool UpdateRecord(sql::Query *dataSet)
+{
+    return FieldLink::UpdateRecord(dataSet);
+}

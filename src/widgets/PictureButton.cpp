@@ -7,8 +7,7 @@
 #include <QMouseEvent>
 #include <QVBoxLayout>
 
-PictureButton::PictureButton(const QString &caption, const QString &pictureName, const QString &hint,
-                             QWidget *parent)
+PictureButton::PictureButton(const QString &caption, const QString &pictureName, const QString &hint, QWidget *parent)
     : QWidget(parent)
 {
     auto *lay = new QVBoxLayout(this);
@@ -36,8 +35,14 @@ PictureButton::PictureButton(const QString &caption, const QString &pictureName,
     setPicture(pictureName);
 }
 
-QString PictureButton::caption() const { return m_caption->text(); }
-QString PictureButton::hint() const { return m_hint->text(); }
+QString PictureButton::caption() const
+{
+    return m_caption->text();
+}
+QString PictureButton::hint() const
+{
+    return m_hint->text();
+}
 
 void PictureButton::setCaption(const QString &caption)
 {
@@ -56,8 +61,7 @@ void PictureButton::setPicture(const QString &pictureName, int size)
     m_pictureName = pictureName;
     m_size = size;
     QPixmap pm = Pictures::get(pictureName);
-    if (!pm.isNull())
-        pm = pm.scaled(size, size, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    if (!pm.isNull()) pm = pm.scaled(size, size, Qt::KeepAspectRatio, Qt::SmoothTransformation);
     if (!isEnabled() && !pm.isNull()) {
         QImage img = pm.toImage().convertToFormat(QImage::Format_ARGB32);
         for (int y = 0; y < img.height(); ++y)
@@ -79,28 +83,26 @@ void PictureButton::setToolTipText(const QString &text)
 
 void PictureButton::click()
 {
-    if (isEnabled())
-        emit clicked();
+    if (isEnabled()) emit clicked();
 }
 
 void PictureButton::changeEvent(QEvent *event)
 {
     QWidget::changeEvent(event);
-    if (event->type() == QEvent::EnabledChange)
-        setPicture(m_pictureName, m_size);
+    if (event->type() == QEvent::EnabledChange) setPicture(m_pictureName, m_size);
 }
 
 bool PictureButton::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == m_picture) {
-        if (event->type() == QEvent::MouseButtonPress
-            && static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton) {
+        if (event->type() == QEvent::MouseButtonPress &&
+            static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton) {
             m_pressed = true;
             m_picture->move(m_picture->pos() + QPoint(1, 1)); // pressed look
             return true;
         }
-        if (event->type() == QEvent::MouseButtonRelease
-            && static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton) {
+        if (event->type() == QEvent::MouseButtonRelease &&
+            static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton) {
             const bool wasPressed = m_pressed;
             m_pressed = false;
             m_picture->move(m_picture->pos() - QPoint(1, 1));

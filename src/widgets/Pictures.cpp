@@ -24,8 +24,7 @@ QPixmap Pictures::get(const QString &name)
     const QString key = path(name);
     if (!QPixmapCache::find(key, &pm)) {
         pm.load(key);
-        if (!pm.isNull())
-            QPixmapCache::insert(key, pm);
+        if (!pm.isNull()) QPixmapCache::insert(key, pm);
     }
     return pm;
 }

@@ -12,13 +12,34 @@ ScriptedDialogs::~ScriptedDialogs()
     setDialogs(dynamic_cast<QtDialogs *>(m_previous) ? nullptr : m_previous);
 }
 
-void ScriptedDialogs::answerYes() { m_answers.push_back({A::Yes, {}}); }
-void ScriptedDialogs::answerNo() { m_answers.push_back({A::No, {}}); }
-void ScriptedDialogs::answerSave() { m_answers.push_back({A::Save, {}}); }
-void ScriptedDialogs::answerDiscard() { m_answers.push_back({A::Discard, {}}); }
-void ScriptedDialogs::answerCancel() { m_answers.push_back({A::Cancel, {}}); }
-void ScriptedDialogs::answerInput(const QString &text) { m_answers.push_back({A::Text, text}); }
-void ScriptedDialogs::answerInputCancel() { m_answers.push_back({A::TextCancel, {}}); }
+void ScriptedDialogs::answerYes()
+{
+    m_answers.push_back({A::Yes, {}});
+}
+void ScriptedDialogs::answerNo()
+{
+    m_answers.push_back({A::No, {}});
+}
+void ScriptedDialogs::answerSave()
+{
+    m_answers.push_back({A::Save, {}});
+}
+void ScriptedDialogs::answerDiscard()
+{
+    m_answers.push_back({A::Discard, {}});
+}
+void ScriptedDialogs::answerCancel()
+{
+    m_answers.push_back({A::Cancel, {}});
+}
+void ScriptedDialogs::answerInput(const QString &text)
+{
+    m_answers.push_back({A::Text, text});
+}
+void ScriptedDialogs::answerInputCancel()
+{
+    m_answers.push_back({A::TextCancel, {}});
+}
 
 QStringList ScriptedDialogs::texts() const
 {
@@ -32,8 +53,7 @@ QStringList ScriptedDialogs::texts(Kind kind) const
 {
     QStringList out;
     for (const Shown &s : m_shown)
-        if (s.kind == kind)
-            out.append(s.text);
+        if (s.kind == kind) out.append(s.text);
     return out;
 }
 
@@ -78,8 +98,7 @@ Dialogs::SaveAnswer ScriptedDialogs::saveChanges(const QString &text)
 {
     m_shown.append({Kind::SaveChanges, kCaptionAtencao, text});
     Answer a;
-    if (!takeAnswer(&a))
-        return SaveAnswer::Cancel;
+    if (!takeAnswer(&a)) return SaveAnswer::Cancel;
     switch (a.a) {
     case A::Yes:
     case A::Save:
@@ -102,8 +121,7 @@ std::optional<QString> ScriptedDialogs::input(const QString &caption, const QStr
     Q_UNUSED(initial);
     m_shown.append({Kind::Input, caption, prompt});
     Answer a;
-    if (!takeAnswer(&a) || a.a != A::Text)
-        return std::nullopt;
+    if (!takeAnswer(&a) || a.a != A::Text) return std::nullopt;
     return a.text;
 }
 

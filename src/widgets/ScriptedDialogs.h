@@ -19,10 +19,11 @@ class ScriptedDialogs : public Dialogs
 public:
     enum class Kind { Warning, YesNo, PlainYesNo, SaveChanges, Message, Input, TimedMessage, Error };
 
-    struct Shown {
+    struct Shown
+    {
         Kind kind;
         QString caption;
-        QString text;   // for an input prompt: the prompt
+        QString text; // for an input prompt: the prompt
     };
 
     ScriptedDialogs();
@@ -59,7 +60,8 @@ public:
 
 private:
     enum class A { Yes, No, Save, Discard, Cancel, Text, TextCancel };
-    struct Answer {
+    struct Answer
+    {
         A a;
         QString text;
     };

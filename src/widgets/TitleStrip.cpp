@@ -51,7 +51,8 @@ void TitleStrip::paintEvent(QPaintEvent *)
         p.drawPixmap(rect(), pm);
     QFont f(QStringLiteral("BankGothic Md BT"));
     f.setStyleHint(QFont::SansSerif);
-    f.setFamilies({QStringLiteral("BankGothic Md BT"), QStringLiteral("DejaVu Sans"), QStringLiteral("Liberation Sans")});
+    f.setFamilies(
+            {QStringLiteral("BankGothic Md BT"), QStringLiteral("DejaVu Sans"), QStringLiteral("Liberation Sans")});
     f.setPixelSize(m_pixelSize);
     f.setBold(true);
     p.setFont(f);

@@ -137,8 +137,7 @@ void TFMensagem::keyPressEvent(QKeyEvent *event)
 void ShowTimedMessage(const QString &text)
 {
     // usable at any moment, also before the main window exists
-    if (!FMensagem)
-        FMensagem = new TFMensagem;
+    if (!FMensagem) FMensagem = new TFMensagem;
     FMensagem->setMessage(text);
     FMensagem->exec();
 }

@@ -19,9 +19,9 @@ TEST_F(Access, FirstRefusalCreatesTheDeniedRowAndTheAdministratorsAllowanceCount
     logIn(QStringLiteral("CAIXA"));
 
     EXPECT_FALSE(CheckAccess(dm, kUsuarios));
-    EXPECT_EQ(committedRights(user), QStringList{QStringLiteral("USUARIOS=N")}); // committed at once
+    EXPECT_EQ(committedRights(user), QStringList {QStringLiteral("USUARIOS=N")}); // committed at once
     EXPECT_FALSE(CheckAccess(dm, kUsuarios));
-    EXPECT_EQ(committedRights(user), QStringList{QStringLiteral("USUARIOS=N")}); // no second row
+    EXPECT_EQ(committedRights(user), QStringList {QStringLiteral("USUARIOS=N")}); // no second row
 
     // The administrator allows it from another workstation; no new login.
     exec(QStringLiteral("UPDATE ACESSO SET STATUS = 'S' WHERE CODUSUARIO = %1").arg(user));
@@ -32,21 +32,26 @@ TEST_F(Access, FirstRefusalCreatesTheDeniedRowAndTheAdministratorsAllowanceCount
 
     // Each function has its own row; other functions are untouched.
     EXPECT_FALSE(CheckAccess(dm, kReceberParcela));
-    EXPECT_EQ(committedRights(user),
-              (QStringList{QStringLiteral("RECEBER PARCELA=N"), QStringLiteral("USUARIOS=N")}));
+    EXPECT_EQ(committedRights(user), (QStringList {QStringLiteral("RECEBER PARCELA=N"), QStringLiteral("USUARIOS=N")}));
 }
 
 TEST_F(Access, OnlyAnExactDescricaoWithStatusSAllows)
 {
     const int user = seedUser(QStringLiteral("CAIXA"), QStringLiteral("X"));
-    const struct { const char *stored; const char *status; bool allowed; QStringList after; } cases[] = {
-        {"usuarios", "S", false, {"USUARIOS=N", "usuarios=S"}},
-        {"Usuarios", "S", false, {"USUARIOS=N", "Usuarios=S"}},
-        {"USUARIO", "S", false, {"USUARIO=S", "USUARIOS=N"}},
-        {"USUARIOS", "S", true, {"USUARIOS=S"}},
-        {"USUARIOS", "N", false, {"USUARIOS=N"}},
-        {"USUARIOS", "", false, {"USUARIOS="}},
-        {"USUARIOS", "s", false, {"USUARIOS=s"}},
+    const struct
+    {
+        const char *stored;
+        const char *status;
+        bool allowed;
+        QStringList after;
+    } cases[] = {
+            {"usuarios", "S", false, {"USUARIOS=N", "usuarios=S"}},
+            {"Usuarios", "S", false, {"USUARIOS=N", "Usuarios=S"}},
+            {"USUARIO", "S", false, {"USUARIO=S", "USUARIOS=N"}},
+            {"USUARIOS", "S", true, {"USUARIOS=S"}},
+            {"USUARIOS", "N", false, {"USUARIOS=N"}},
+            {"USUARIOS", "", false, {"USUARIOS="}},
+            {"USUARIOS", "s", false, {"USUARIOS=s"}},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(std::string(c.stored) + "/" + c.status);
@@ -63,10 +68,10 @@ TEST_F(Access, AdministratorPassesAndNeverGetsRows)
     const int boss = seedUser(QStringLiteral("CHEFE"), QStringLiteral("X"), QStringLiteral("T"));
     seedRight(boss, kContasRecebidas, QStringLiteral("N")); // a refusal does not bind an administrator
     logIn(QStringLiteral("CHEFE"));
-    for (const QString &name : {kGerarContasAReceber, kContasAReceber, kContasRecebidas, kRelContasRecebidas, kUsuarios,
-                                kReceberParcela})
+    for (const QString &name :
+         {kGerarContasAReceber, kContasAReceber, kContasRecebidas, kRelContasRecebidas, kUsuarios, kReceberParcela})
         EXPECT_TRUE(CheckAccess(dm, name)) << name.toStdString();
-    EXPECT_EQ(committedRights(boss), QStringList{QStringLiteral("CONTAS RECEBIDAS=N")});
+    EXPECT_EQ(committedRights(boss), QStringList {QStringLiteral("CONTAS RECEBIDAS=N")});
 }
 
 TEST_F(Access, UsersWithoutTheAdministratorMarkAreOrdinary)
@@ -78,7 +83,7 @@ TEST_F(Access, UsersWithoutTheAdministratorMarkAreOrdinary)
         const int user = seedUser(QStringLiteral("COMUM"), QStringLiteral("X"), adm);
         logIn(QStringLiteral("COMUM"));
         EXPECT_FALSE(CheckAccess(dm, kGerarContasAReceber));
-        EXPECT_EQ(committedRights(user), QStringList{QStringLiteral("GERAR CONTAS A RECEBER=N")});
+        EXPECT_EQ(committedRights(user), QStringList {QStringLiteral("GERAR CONTAS A RECEBER=N")});
     }
 }
 

@@ -40,8 +40,7 @@ protected:
     int seedUser(const QString &login, const QString &password, const QString &adm = QStringLiteral("F"),
                  const QString &status = QStringLiteral("A"), int code = 0)
     {
-        if (code == 0)
-            code = int(fdb.db().genId(QStringLiteral("CODIGOS"), 1, fdb.tr()));
+        if (code == 0) code = int(fdb.db().genId(QStringLiteral("CODIGOS"), 1, fdb.tr()));
         sql::Query q(fdb.db(), fdb.tr());
         q.setSql(QStringLiteral("INSERT INTO USUARIOS (CODUSUARIO, LOGIN, SENHA, ADM, STATUS) "
                                 "VALUES (:CODUSUARIO, :LOGIN, :SENHA, :ADM, :STATUS)"));
@@ -79,7 +78,8 @@ protected:
     {
         fdb.commit();
         sql::Query q(fdb.db(), fdb.tr());
-        q.setSql(QStringLiteral("SELECT DESCRICAO, STATUS FROM ACESSO WHERE CODUSUARIO = :C ORDER BY DESCRICAO, STATUS"));
+        q.setSql(QStringLiteral(
+                "SELECT DESCRICAO, STATUS FROM ACESSO WHERE CODUSUARIO = :C ORDER BY DESCRICAO, STATUS"));
         q.paramByName(QStringLiteral("C")).setValue(code);
         q.open();
         QStringList out;
@@ -164,8 +164,7 @@ bool driveModal(const std::function<void()> &blocking, const std::function<void(
         if (clock.elapsed() > timeoutMs) {
             poll.stop();
             for (QWidget *w : QApplication::topLevelWidgets())
-                if (qobject_cast<T *>(w) && w->isVisible())
-                    w->hide();
+                if (qobject_cast<T *>(w) && w->isVisible()) w->hide();
         }
     });
     poll.start();

@@ -54,8 +54,8 @@ TEST_F(Login, NoActiveUserMeansNoLoginWindowAndEveryFunctionAllowed)
     EXPECT_TRUE(dm.QUsuarioLogado.isActive());
     EXPECT_TRUE(dm.QUsuarioLogado.isEmpty());
 
-    for (const QString &name : {kGerarContasAReceber, kContasAReceber, kContasRecebidas, kRelContasRecebidas, kUsuarios,
-                                kReceberParcela})
+    for (const QString &name :
+         {kGerarContasAReceber, kContasAReceber, kContasRecebidas, kRelContasRecebidas, kUsuarios, kReceberParcela})
         EXPECT_TRUE(CheckAccess(dm, name)) << name.toStdString();
     EXPECT_EQ(committed(QStringLiteral("SELECT COUNT(*) FROM ACESSO")).toInt(), 0);
     EXPECT_TRUE(committedRights(inactive).isEmpty());
@@ -68,17 +68,22 @@ TEST_F(Login, GateHoldsUntilAGoodLoginAndKeepsThatUser)
     seedUser(QStringLiteral("JOSE"), QStringLiteral("OUTRA"));
     bool gate = false;
     bool returned = false;
-    const bool shown = driveModal<TFLogin>([&] { gate = LoginGate(dm); returned = true; }, [&](TFLogin *f) {
-        logIn(f, QStringLiteral("maria"), QStringLiteral("errada"));
-        EXPECT_TRUE(f->isVisible());
-        EXPECT_FALSE(returned);
-        EXPECT_EQ(f->EdLogin->text(), QStringLiteral("MARIA"));
-        EXPECT_EQ(f->EdSenha->text(), QString()); // cleared
-        EXPECT_EQ(f->EdAjuda->text(), QStringLiteral("Senha Inválida!"));
-        EXPECT_EQ(f->helpColor(), QColor(Qt::red));
+    const bool shown = driveModal<TFLogin>(
+            [&] {
+                gate = LoginGate(dm);
+                returned = true;
+            },
+            [&](TFLogin *f) {
+                logIn(f, QStringLiteral("maria"), QStringLiteral("errada"));
+                EXPECT_TRUE(f->isVisible());
+                EXPECT_FALSE(returned);
+                EXPECT_EQ(f->EdLogin->text(), QStringLiteral("MARIA"));
+                EXPECT_EQ(f->EdSenha->text(), QString()); // cleared
+                EXPECT_EQ(f->EdAjuda->text(), QStringLiteral("Senha Inválida!"));
+                EXPECT_EQ(f->helpColor(), QColor(Qt::red));
 
-        logIn(f, QStringLiteral("maria"), QStringLiteral("segredo"));
-    });
+                logIn(f, QStringLiteral("maria"), QStringLiteral("segredo"));
+            });
     EXPECT_TRUE(shown);
     EXPECT_TRUE(gate);
     EXPECT_EQ(loggedLogin(), QStringLiteral("MARIA"));
@@ -89,20 +94,21 @@ TEST_F(Login, LeavingAsksAndYesEndsTheRunWhileNoKeepsWhatWasTyped)
 {
     seedUser(QStringLiteral("MARIA"), QStringLiteral("SEGREDO"));
     bool gate = true;
-    driveModal<TFLogin>([&] { gate = LoginGate(dm); }, [&](TFLogin *f) {
-        typeInto(f->EdLogin, QStringLiteral("MAR"));
-        typeInto(f->EdSenha, QStringLiteral("SEG"));
-        dlg.answerNo();
-        pressKey(f->EdSenha, Qt::Key_Escape);
-        EXPECT_TRUE(f->isVisible());
-        EXPECT_EQ(f->EdLogin->text(), QStringLiteral("MAR"));
-        EXPECT_EQ(f->EdSenha->text(), QStringLiteral("SEG"));
-        dlg.answerYes();
-        f->BtnSair->click();
-    });
+    driveModal<TFLogin>([&] { gate = LoginGate(dm); },
+                        [&](TFLogin *f) {
+                            typeInto(f->EdLogin, QStringLiteral("MAR"));
+                            typeInto(f->EdSenha, QStringLiteral("SEG"));
+                            dlg.answerNo();
+                            pressKey(f->EdSenha, Qt::Key_Escape);
+                            EXPECT_TRUE(f->isVisible());
+                            EXPECT_EQ(f->EdLogin->text(), QStringLiteral("MAR"));
+                            EXPECT_EQ(f->EdSenha->text(), QStringLiteral("SEG"));
+                            dlg.answerYes();
+                            f->BtnSair->click();
+                        });
     EXPECT_FALSE(gate);
     EXPECT_EQ(dlg.texts(ScriptedDialogs::Kind::YesNo),
-              (QStringList{QStringLiteral("Sair do sistema?"), QStringLiteral("Sair do sistema?")}));
+              (QStringList {QStringLiteral("Sair do sistema?"), QStringLiteral("Sair do sistema?")}));
     EXPECT_EQ(dlg.unanswered(), 0);
 }
 
@@ -111,20 +117,21 @@ TEST_F(Login, RefusedLogins)
     seedUser(QStringLiteral("ANA"), QStringLiteral("SENHA1"), QStringLiteral("F"), QStringLiteral("I"));
     seedUser(QStringLiteral("bia"), QStringLiteral("SENHA2"));
     seedUser(QStringLiteral("CAIO"), QStringLiteral("SENHA3"));
-    const struct {
+    const struct
+    {
         const char *name;
         QString login, password;
         bool knownOnEnter;
         QString helpAfterClose;
     } cases[] = {
-        {"inactive user is unknown", QStringLiteral("ana"), QStringLiteral("senha1"), false,
-         QStringLiteral("Usuário não cadastrado!")},
-        {"lower-case stored login", QStringLiteral("bia"), QStringLiteral("senha2"), false,
-         QStringLiteral("Usuário não cadastrado!")},
-        {"nobody by that name", QStringLiteral("ZECA"), QStringLiteral("senha3"), false,
-         QStringLiteral("Usuário não cadastrado!")},
-        {"another user's password", QStringLiteral("caio"), QStringLiteral("senha1"), true,
-         QStringLiteral("Senha Inválida!")},
+            {"inactive user is unknown", QStringLiteral("ana"), QStringLiteral("senha1"), false,
+             QStringLiteral("Usuário não cadastrado!")},
+            {"lower-case stored login", QStringLiteral("bia"), QStringLiteral("senha2"), false,
+             QStringLiteral("Usuário não cadastrado!")},
+            {"nobody by that name", QStringLiteral("ZECA"), QStringLiteral("senha3"), false,
+             QStringLiteral("Usuário não cadastrado!")},
+            {"another user's password", QStringLiteral("caio"), QStringLiteral("senha1"), true,
+             QStringLiteral("Senha Inválida!")},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -158,7 +165,7 @@ TEST_F(Login, EmptyLoginIsRefusedWithAWarning)
     typeInto(f->EdSenha, QStringLiteral("SEGREDO"));
     f->close();
     EXPECT_TRUE(f->isVisible());
-    EXPECT_EQ(dlg.texts(ScriptedDialogs::Kind::Warning), QStringList{QStringLiteral("Digite um Login")});
+    EXPECT_EQ(dlg.texts(ScriptedDialogs::Kind::Warning), QStringList {QStringLiteral("Digite um Login")});
     EXPECT_EQ(dlg.last().caption, kCaptionAtencao);
     EXPECT_TRUE(f->EdLogin->hasFocus());
 }
@@ -195,18 +202,24 @@ TEST_F(Login, OfTwoUsersSharingALoginTheOneWhosePasswordWasTypedIsLoggedIn)
     EXPECT_EQ(dm.QUsuarioLogado.fieldByName(QStringLiteral("CODUSUARIO")).asInteger(), second);
     // The rights are the second user's.
     EXPECT_FALSE(CheckAccess(dm, kUsuarios));
-    EXPECT_EQ(committedRights(second), QStringList{QStringLiteral("USUARIOS=N")});
+    EXPECT_EQ(committedRights(second), QStringList {QStringLiteral("USUARIOS=N")});
 }
 
 TEST_F(Login, BytesZeroAndUndefinedSurviveInTheStoredPassword)
 {
     // Code 191: 'A' becomes byte 0, 'Â' (0xC2) becomes 0x81, undefined in Windows-1252.
-    const int code = seedUser(QStringLiteral("ZERO"), QStringLiteral("AÂB"), QStringLiteral("F"), QStringLiteral("A"), 191);
+    const int code =
+            seedUser(QStringLiteral("ZERO"), QStringLiteral("AÂB"), QStringLiteral("F"), QStringLiteral("A"), 191);
     EXPECT_EQ(committedPassword(code), QByteArray("\x00\x81\x01", 3));
 
-    const struct { QString typed; bool accepted; } attempts[] = {
-        {QStringLiteral("A"), false}, {QStringLiteral("AÂ"), false}, {QStringLiteral("AÂC"), false},
-        {QStringLiteral("aâb"), true}};
+    const struct
+    {
+        QString typed;
+        bool accepted;
+    } attempts[] = {{QStringLiteral("A"), false},
+                    {QStringLiteral("AÂ"), false},
+                    {QStringLiteral("AÂC"), false},
+                    {QStringLiteral("aâb"), true}};
     for (const auto &t : attempts) {
         SCOPED_TRACE(t.typed.toStdString());
         auto f = shownLogin();

@@ -18,8 +18,7 @@
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     const QString out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QDir::currentPath();
     QDir().mkpath(out);
@@ -27,7 +26,8 @@ int main(int argc, char **argv)
     velmora::test::FreshDatabase fdb;
     const auto user = [&](const char *login, const char *adm, int code) {
         sql::Query q(fdb.db(), fdb.tr());
-        q.setSql(QStringLiteral("INSERT INTO USUARIOS (CODUSUARIO, LOGIN, SENHA, ADM, STATUS) VALUES (:C, :L, :S, :A, 'A')"));
+        q.setSql(QStringLiteral(
+                "INSERT INTO USUARIOS (CODUSUARIO, LOGIN, SENHA, ADM, STATUS) VALUES (:C, :L, :S, :A, 'A')"));
         q.paramByName(QStringLiteral("C")).setValue(code);
         q.paramByName(QStringLiteral("L")).setValue(QString::fromLatin1(login));
         q.paramByName(QStringLiteral("S")).setValue(admin::StoredPassword(QStringLiteral("SENHA"), code));
@@ -37,10 +37,10 @@ int main(int argc, char **argv)
     user("ADMIN", "T", 1001);
     user("CAIXA", "F", 1002);
     user("RECEPCAO", "F", 1003);
-    for (const auto &[d, s] : {std::pair{"CONTAS A RECEBER", "S"}, {"CONTAS RECEBIDAS", "N"}, {"RECEBER PARCELA", "S"},
-                               {"USUARIOS", "N"}})
+    for (const auto &[d, s] :
+         {std::pair {"CONTAS A RECEBER", "S"}, {"CONTAS RECEBIDAS", "N"}, {"RECEBER PARCELA", "S"}, {"USUARIOS", "N"}})
         fdb.exec(QStringLiteral("INSERT INTO ACESSO VALUES (GEN_ID(GEN_ACESSO, 1), 1002, '%1', '%2')")
-                     .arg(QLatin1String(d), QLatin1String(s)));
+                         .arg(QLatin1String(d), QLatin1String(s)));
     fdb.commit();
 
     TDm dm;

@@ -41,11 +41,16 @@ protected:
     int run(const std::function<void(TFLogin *)> &login, const std::function<void()> &loop, bool *loginShown)
     {
         int code = -1;
-        *loginShown = driveModal<TFLogin>([&] { code = RunVelmora(openers, [] { return false; }, [&] {
-                                              loop();
-                                              return 0;
-                                          }); },
-                                          login);
+        *loginShown = driveModal<TFLogin>(
+                [&] {
+                    code = RunVelmora(
+                            openers, [] { return false; },
+                            [&] {
+                                loop();
+                                return 0;
+                            });
+                },
+                login);
         return code;
     }
 
@@ -62,26 +67,26 @@ TEST_F(Startup, MainWindowAppearsOnlyAfterAGoodLoginAndRightsCountAtOnce)
     dbadmin::addUser(dbPath, QStringLiteral("caixa"), QStringLiteral("segredo"), false);
     bool loopRan = false, shown = false;
     const int code = run(
-        [&](TFLogin *f) {
-            EXPECT_FALSE(mainWindowOnScreen());
-            typeInto(f->EdLogin, QStringLiteral("caixa"));
-            pressKey(f->EdLogin, Qt::Key_Return);
-            typeInto(f->EdSenha, QStringLiteral("errada"));
-            pressKey(f->EdSenha, Qt::Key_Return);
-            EXPECT_TRUE(f->isVisible());
-            EXPECT_FALSE(mainWindowOnScreen());
-            typeInto(f->EdSenha, QStringLiteral("segredo"));
-            pressKey(f->EdSenha, Qt::Key_Return);
-        },
-        [&] {
-            loopRan = true;
-            EXPECT_TRUE(mainWindowOnScreen());
-            // The menu item asks the right; the first refusal leaves the row "N".
-            FPRincipal->Usurios1Click();
-            EXPECT_EQ(dlg.texts(ScriptedDialogs::Kind::Warning), QStringList{QStringLiteral("Acesso negado")});
-            EXPECT_FALSE(FPRincipal->CheckAccess(kUsuarios));
-        },
-        &shown);
+            [&](TFLogin *f) {
+                EXPECT_FALSE(mainWindowOnScreen());
+                typeInto(f->EdLogin, QStringLiteral("caixa"));
+                pressKey(f->EdLogin, Qt::Key_Return);
+                typeInto(f->EdSenha, QStringLiteral("errada"));
+                pressKey(f->EdSenha, Qt::Key_Return);
+                EXPECT_TRUE(f->isVisible());
+                EXPECT_FALSE(mainWindowOnScreen());
+                typeInto(f->EdSenha, QStringLiteral("segredo"));
+                pressKey(f->EdSenha, Qt::Key_Return);
+            },
+            [&] {
+                loopRan = true;
+                EXPECT_TRUE(mainWindowOnScreen());
+                // The menu item asks the right; the first refusal leaves the row "N".
+                FPRincipal->Usurios1Click();
+                EXPECT_EQ(dlg.texts(ScriptedDialogs::Kind::Warning), QStringList {QStringLiteral("Acesso negado")});
+                EXPECT_FALSE(FPRincipal->CheckAccess(kUsuarios));
+            },
+            &shown);
     EXPECT_TRUE(shown);
     EXPECT_TRUE(loopRan);
     EXPECT_EQ(code, 0);
@@ -92,11 +97,11 @@ TEST_F(Startup, LeavingTheLoginEndsTheRunWithoutTheMainWindow)
     dbadmin::addUser(dbPath, QStringLiteral("caixa"), QStringLiteral("segredo"), false);
     bool loopRan = false, shown = false;
     const int code = run(
-        [&](TFLogin *f) {
-            dlg.answerYes();
-            f->BtnSair->click();
-        },
-        [&] { loopRan = true; }, &shown);
+            [&](TFLogin *f) {
+                dlg.answerYes();
+                f->BtnSair->click();
+            },
+            [&] { loopRan = true; }, &shown);
     EXPECT_TRUE(shown);
     EXPECT_FALSE(loopRan);
     EXPECT_EQ(code, 0);

@@ -70,20 +70,24 @@ TEST_F(Users, F5SwitchesTheCurrentRightAndGravarCommitsIt)
     change(*list, QStringLiteral("CAIXA"), [&](TFCadUsuario &record) {
         sql::Query &rights = dm.QAcessoUsu;
         ASSERT_EQ(rights.recordCount(), 3);
-        const struct { int row; const char *after; } switches[] = {{0, "S"}, {1, "N"}, {2, "S"}, {2, "N"}};
+        const struct
+        {
+            int row;
+            const char *after;
+        } switches[] = {{0, "S"}, {1, "N"}, {2, "S"}, {2, "N"}};
         for (const auto &s : switches) {
             rights.setRecNo(s.row);
             pressF5(record);
             EXPECT_EQ(rights.fieldByName(QStringLiteral("STATUS")).asString(), QLatin1String(s.after))
-                << "row " << s.row;
+                    << "row " << s.row;
         }
         // Applied, not committed yet.
-        EXPECT_EQ(committedRights(user),
-                  (QStringList{QStringLiteral("A-NEGADO=N"), QStringLiteral("B-LIBERADO=S"), QStringLiteral("C-VAZIO=")}));
+        EXPECT_EQ(committedRights(user), (QStringList {QStringLiteral("A-NEGADO=N"), QStringLiteral("B-LIBERADO=S"),
+                                                       QStringLiteral("C-VAZIO=")}));
         EXPECT_TRUE(record.BtnGravarClick());
     });
-    EXPECT_EQ(committedRights(user),
-              (QStringList{QStringLiteral("A-NEGADO=S"), QStringLiteral("B-LIBERADO=N"), QStringLiteral("C-VAZIO=N")}));
+    EXPECT_EQ(committedRights(user), (QStringList {QStringLiteral("A-NEGADO=S"), QStringLiteral("B-LIBERADO=N"),
+                                                   QStringLiteral("C-VAZIO=N")}));
     EXPECT_TRUE(dlg.shown().isEmpty());
 }
 
@@ -112,8 +116,8 @@ TEST_F(Users, CancelarAfterSwitchingLeavesTheRightsAsBefore)
     dm.QAcessoUsu.open();
     QStringList seen;
     for (dm.QAcessoUsu.first(); !dm.QAcessoUsu.eof(); dm.QAcessoUsu.next())
-        seen << dm.QAcessoUsu.fieldByName(QStringLiteral("DESCRICAO")).asString() + QLatin1Char('=')
-                    + dm.QAcessoUsu.fieldByName(QStringLiteral("STATUS")).asString();
+        seen << dm.QAcessoUsu.fieldByName(QStringLiteral("DESCRICAO")).asString() + QLatin1Char('=') +
+                        dm.QAcessoUsu.fieldByName(QStringLiteral("STATUS")).asString();
     EXPECT_EQ(seen, before);
     EXPECT_EQ(dm.Qusuarios.fieldByName(QStringLiteral("ADM")).asString(), QStringLiteral("F"));
 }
@@ -147,7 +151,7 @@ TEST_F(Users, NewUserGetsItsOwnShiftedPasswordAndNoRights)
         EXPECT_EQ(record.DBEdit2->text(), QStringLiteral("NOVO"));
         EXPECT_FALSE(record.BtnGravarClick()); // no password yet
         EXPECT_EQ(dlg.texts(ScriptedDialogs::Kind::Message),
-                  QStringList{QStringLiteral("A Senha não pode ficar em branco")});
+                  QStringList {QStringLiteral("A Senha não pode ficar em branco")});
         EXPECT_TRUE(record.isVisible());
         typeInto(record.EdSenha, QStringLiteral("abc"));
         record.DBCheckBox1->click();
@@ -155,18 +159,20 @@ TEST_F(Users, NewUserGetsItsOwnShiftedPasswordAndNoRights)
     };
     list->BitBtn1Click();
     ASSERT_TRUE(ran);
-    EXPECT_EQ(committed(QStringLiteral("SELECT LOGIN || '/' || ADM || '/' || STATUS FROM USUARIOS WHERE CODUSUARIO = %1")
-                            .arg(code))
-                  .toString(),
-              QStringLiteral("NOVO/T/A"));
+    EXPECT_EQ(
+            committed(QStringLiteral("SELECT LOGIN || '/' || ADM || '/' || STATUS FROM USUARIOS WHERE CODUSUARIO = %1")
+                              .arg(code))
+                    .toString(),
+            QStringLiteral("NOVO/T/A"));
     EXPECT_EQ(committedPassword(code), StoredPassword(QStringLiteral("ABC"), code));
-    EXPECT_EQ(listedLogins(), QStringList{QStringLiteral("NOVO")});
+    EXPECT_EQ(listedLogins(), QStringList {QStringLiteral("NOVO")});
 }
 
 TEST_F(Users, PasswordWithBytesZeroAndUndefinedRoundTripsThroughTheRecord)
 {
     // Code 191: 'A' is stored as byte 0 and 'Â' as 0x81.
-    const int code = seedUser(QStringLiteral("ZERO"), QStringLiteral("OLD"), QStringLiteral("F"), QStringLiteral("A"), 191);
+    const int code =
+            seedUser(QStringLiteral("ZERO"), QStringLiteral("OLD"), QStringLiteral("F"), QStringLiteral("A"), 191);
     auto list = listOn();
     change(*list, QStringLiteral("ZERO"), [&](TFCadUsuario &record) {
         EXPECT_EQ(record.EdSenha->text(), QStringLiteral("OLD"));
@@ -185,9 +191,14 @@ TEST_F(Users, PasswordsTheColumnCannotHoldAreRefusedAndNothingIsWritten)
 {
     const int code = seedUser(QStringLiteral("LONGO"), QStringLiteral("CURTA"));
     const QByteArray before = committedPassword(code);
-    const struct { const char *name; QString typed; const char *message; } cases[] = {
-        {"16 characters", QStringLiteral("1234567890ABCDEF"), "no máximo 15"},
-        {"outside Windows-1252", QStringLiteral("SENHA€✓"), "não guarda"},
+    const struct
+    {
+        const char *name;
+        QString typed;
+        const char *message;
+    } cases[] = {
+            {"16 characters", QStringLiteral("1234567890ABCDEF"), "no máximo 15"},
+            {"outside Windows-1252", QStringLiteral("SENHA€✓"), "não guarda"},
     };
     auto list = listOn();
     for (const auto &c : cases) {
@@ -219,13 +230,13 @@ TEST_F(Users, ExcluirDeactivatesAfterYesOnly)
     auto list = listOn(QStringLiteral("ANA"));
     dlg.answerNo();
     list->BitBtn3Click();
-    EXPECT_EQ(listedLogins(), (QStringList{QStringLiteral("ANA"), QStringLiteral("BETO")}));
+    EXPECT_EQ(listedLogins(), (QStringList {QStringLiteral("ANA"), QStringLiteral("BETO")}));
     ASSERT_TRUE(dm.Qusuarios.locate(QStringLiteral("LOGIN"), QStringLiteral("ANA")));
     dlg.answerYes();
     list->BitBtn3Click();
     EXPECT_EQ(dlg.texts(ScriptedDialogs::Kind::YesNo),
-              (QStringList{QStringLiteral("Excluir Usuario?"), QStringLiteral("Excluir Usuario?")}));
-    EXPECT_EQ(listedLogins(), QStringList{QStringLiteral("BETO")});
+              (QStringList {QStringLiteral("Excluir Usuario?"), QStringLiteral("Excluir Usuario?")}));
+    EXPECT_EQ(listedLogins(), QStringList {QStringLiteral("BETO")});
     EXPECT_EQ(committed(QStringLiteral("SELECT STATUS FROM USUARIOS WHERE CODUSUARIO = %1").arg(ana)).toString(),
               QStringLiteral("I"));
 }
@@ -251,7 +262,7 @@ TEST_F(Users, KeyAndRightPicturesOnEveryRowButTheCurrentOne)
     seedRight(c, QStringLiteral("C"), QString());
     auto list = listOn();
     dm.Qusuarios.close();
-    dm.Qusuarios.setSql(QStringList{"select * from USUARIOS", "WHERE STATUS = 'A'", "ORDER BY LOGIN"});
+    dm.Qusuarios.setSql(QStringList {"select * from USUARIOS", "WHERE STATUS = 'A'", "ORDER BY LOGIN"});
     dm.Qusuarios.open();
     QApplication::processEvents();
     auto *keys = list->gridPictures();

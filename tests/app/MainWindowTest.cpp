@@ -47,8 +47,7 @@ void onModal(std::function<void(QWidget *)> step)
     timer->setInterval(10);
     QObject::connect(timer, &QTimer::timeout, [timer, clock, step] {
         QWidget *w = QApplication::activeModalWidget();
-        if (w && !w->isActiveWindow())
-            w = nullptr;  // not yet the active window: its keys would go elsewhere
+        if (w && !w->isActiveWindow()) w = nullptr; // not yet the active window: its keys would go elsewhere
         if (!w) {
             if (clock->elapsed() > 5000) {
                 ADD_FAILURE() << "no modal window showed";
@@ -143,8 +142,8 @@ TEST_F(MainWindow, FunctionKeysActAsTheirMenuItemsAndOthersDoNothing)
 {
     QTest::keyClick(main.get(), Qt::Key_F2);
     QTest::keyClick(main.get(), Qt::Key_F5);
-    EXPECT_EQ(opened, (QStringList{QStringLiteral("clientSearch"), QStringLiteral("receivablesConsole")}));
-    EXPECT_EQ(asked, QStringList{QStringLiteral("CONTAS A RECEBER")});
+    EXPECT_EQ(opened, (QStringList {QStringLiteral("clientSearch"), QStringLiteral("receivablesConsole")}));
+    EXPECT_EQ(asked, QStringList {QStringLiteral("CONTAS A RECEBER")});
 
     QTest::keyClick(main.get(), Qt::Key_F10);
     EXPECT_TRUE(main->PopupPincipal->isVisible());
@@ -158,7 +157,7 @@ TEST_F(MainWindow, FunctionKeysActAsTheirMenuItemsAndOthersDoNothing)
         pressOn(w, Qt::Key_Escape);
     });
     QTest::keyClick(main.get(), Qt::Key_F11);
-    EXPECT_EQ(confState, sql::DatasetState::Insert);  // an empty CONF gives a new row
+    EXPECT_EQ(confState, sql::DatasetState::Insert); // an empty CONF gives a new row
     EXPECT_EQ(dm.QConf.state(), sql::DatasetState::Browse);
 
     opened.clear();
@@ -176,24 +175,25 @@ TEST_F(MainWindow, EveryMenuItemOpensItsFunctionWithItsGuard)
     ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
     ini.write("[DADOS]\nMODO=SERVIDOR\n");
     ini.close();
-    const struct {
+    const struct
+    {
         QAction *item;
         const char *name;
         const char *slot;
         const char *guard;
     } cases[] = {
-        {main->MnCadCliente, "MnCadCliente", "clientSearch", nullptr},
-        {main->GerarContasaReceber1, "GerarContasaReceber1", "generateReceivables", "GERAR CONTAS A RECEBER"},
-        {main->mnConsultarContasaReceber, "mnConsultarContasaReceber", "receivablesConsole", "CONTAS A RECEBER"},
-        {main->EntradadeCaixa1, "EntradadeCaixa1", "cashEntry", nullptr},
-        {main->LanarContasaReceber1, "LanarContasaReceber1", "standaloneReceivable", nullptr},
-        {main->ContasRecebidas2, "ContasRecebidas2", "receivedAccounts", "CONTAS RECEBIDAS"},
-        {main->ContasRecebidas1, "ContasRecebidas1", "receivedReport", "REL. CONTAS RECEBIDAS"},
-        {main->Aniversariantes1, "Aniversariantes1", "birthdayReport", nullptr},
-        {main->Caixa1, "Caixa1", "cashReport", nullptr},
-        {main->Backup1, "Backup1", "backup", nullptr},
-        {main->Usurios1, "Usurios1", "users", "USUARIOS"},
-        {main->Informaoes1, "Informaoes1", "about", nullptr},
+            {main->MnCadCliente, "MnCadCliente", "clientSearch", nullptr},
+            {main->GerarContasaReceber1, "GerarContasaReceber1", "generateReceivables", "GERAR CONTAS A RECEBER"},
+            {main->mnConsultarContasaReceber, "mnConsultarContasaReceber", "receivablesConsole", "CONTAS A RECEBER"},
+            {main->EntradadeCaixa1, "EntradadeCaixa1", "cashEntry", nullptr},
+            {main->LanarContasaReceber1, "LanarContasaReceber1", "standaloneReceivable", nullptr},
+            {main->ContasRecebidas2, "ContasRecebidas2", "receivedAccounts", "CONTAS RECEBIDAS"},
+            {main->ContasRecebidas1, "ContasRecebidas1", "receivedReport", "REL. CONTAS RECEBIDAS"},
+            {main->Aniversariantes1, "Aniversariantes1", "birthdayReport", nullptr},
+            {main->Caixa1, "Caixa1", "cashReport", nullptr},
+            {main->Backup1, "Backup1", "backup", nullptr},
+            {main->Usurios1, "Usurios1", "users", "USUARIOS"},
+            {main->Informaoes1, "Informaoes1", "about", nullptr},
     };
     for (const auto &c : cases) {
         for (bool allowed : {true, false}) {
@@ -204,24 +204,26 @@ TEST_F(MainWindow, EveryMenuItemOpensItsFunctionWithItsGuard)
             EXPECT_EQ(c.item->objectName(), QString::fromLatin1(c.name));
             c.item->trigger();
             const bool guarded = c.guard != nullptr;
-            EXPECT_EQ(asked, guarded ? QStringList{QString::fromLatin1(c.guard)} : QStringList()) << c.name;
+            EXPECT_EQ(asked, guarded ? QStringList {QString::fromLatin1(c.guard)} : QStringList()) << c.name;
             const bool opens = allowed || !guarded;
-            EXPECT_EQ(opened, opens ? QStringList{QString::fromLatin1(c.slot)} : QStringList()) << c.name;
+            EXPECT_EQ(opened, opens ? QStringList {QString::fromLatin1(c.slot)} : QStringList()) << c.name;
             EXPECT_EQ(dlg.texts(ScriptedDialogs::Kind::Warning),
-                      opens ? QStringList() : QStringList{QStringLiteral("Acesso negado")})
-                << c.name;
+                      opens ? QStringList() : QStringList {QStringLiteral("Acesso negado")})
+                    << c.name;
         }
     }
 }
 
 TEST_F(MainWindow, RegisterItemsOpenTheirWindows)
 {
-    const struct {
+    const struct
+    {
         QAction *item;
         const char *window;
     } cases[] = {
-        {main->MnCadUf, "TFPesqUF"},     {main->MnCadCidade, "TFPesqCid"}, {main->MnCadRamo, "TFPesqRamo"},
-        {main->Conveniados, "TFPesqConveniado"}, {main->Empresa1, "TFEmpresa"}, {main->MnConf, "TFConf"},
+            {main->MnCadUf, "TFPesqUF"},     {main->MnCadCidade, "TFPesqCid"},
+            {main->MnCadRamo, "TFPesqRamo"}, {main->Conveniados, "TFPesqConveniado"},
+            {main->Empresa1, "TFEmpresa"},   {main->MnConf, "TFConf"},
     };
     for (const auto &c : cases)
         EXPECT_EQ(modalOpenedBy([&] { c.item->trigger(); }), QString::fromLatin1(c.window));
@@ -230,16 +232,14 @@ TEST_F(MainWindow, RegisterItemsOpenTheirWindows)
 
 TEST_F(MainWindow, BackupOnlyWhereTheSettingsSayServer)
 {
-    const struct {
+    const struct
+    {
         const char *file;
         bool opens;
     } cases[] = {
-        {"[DADOS]\nMODO=SERVIDOR\n", true},
-        {"[Dados]\nmodo=SERVIDOR\n", true},
-        {"[DADOS]\nMODO=CLIENTE\n", false},
-        {"[DADOS]\nMODO=servidor\n", false},
-        {"[DADOS]\nIP=\n", false},
-        {nullptr, false},  // no settings file at all
+            {"[DADOS]\nMODO=SERVIDOR\n", true}, {"[Dados]\nmodo=SERVIDOR\n", true},
+            {"[DADOS]\nMODO=CLIENTE\n", false}, {"[DADOS]\nMODO=servidor\n", false},
+            {"[DADOS]\nIP=\n", false},          {nullptr, false}, // no settings file at all
     };
     for (const auto &c : cases) {
         QFile::remove(Paths::settingsFile());
@@ -255,27 +255,30 @@ TEST_F(MainWindow, BackupOnlyWhereTheSettingsSayServer)
                 a->trigger();
             else
                 static_cast<QToolButton *>(trigger)->click();
-            EXPECT_EQ(opened, c.opens ? QStringList{QStringLiteral("backup")} : QStringList()) << (c.file ? c.file : "none");
+            EXPECT_EQ(opened, c.opens ? QStringList {QStringLiteral("backup")} : QStringList())
+                    << (c.file ? c.file : "none");
             EXPECT_EQ(dlg.texts(ScriptedDialogs::Kind::Warning),
-                      c.opens ? QStringList() : QStringList{QStringLiteral("Opção disponível apenas para o servidor!")});
+                      c.opens ? QStringList()
+                              : QStringList {QStringLiteral("Opção disponível apenas para o servidor!")});
         }
     }
 }
 
 TEST_F(MainWindow, ShortcutPicturesHintsCaptionsAndActions)
 {
-    const struct {
+    const struct
+    {
         QToolButton *picture;
         const char *hint;
         const char *caption;
         const char *slot;
     } cases[] = {
-        {main->ImClientes, "Cadastro de Clientes", "Clientes", "clientSearch"},
-        {main->ImCaixa, "", "Caixa", "cashReport"},
-        {main->ImContasReceber, "Contas a Receber", "Contas a Rec.", "receivablesConsole"},
-        {main->ImVazio1, "", "", nullptr},
-        {main->ImVazio2, "", "", nullptr},
-        {main->ImCalendario, "Calendário", "", nullptr},
+            {main->ImClientes, "Cadastro de Clientes", "Clientes", "clientSearch"},
+            {main->ImCaixa, "", "Caixa", "cashReport"},
+            {main->ImContasReceber, "Contas a Receber", "Contas a Rec.", "receivablesConsole"},
+            {main->ImVazio1, "", "", nullptr},
+            {main->ImVazio2, "", "", nullptr},
+            {main->ImCalendario, "Calendário", "", nullptr},
     };
     EXPECT_EQ(main->shortcuts().size(), 8);
     for (const auto &c : cases) {
@@ -284,7 +287,7 @@ TEST_F(MainWindow, ShortcutPicturesHintsCaptionsAndActions)
         EXPECT_EQ(c.picture->text(), QString::fromUtf8(c.caption));
         EXPECT_EQ(c.picture->cursor().shape(), Qt::PointingHandCursor);
         c.picture->click();
-        EXPECT_EQ(opened, c.slot ? QStringList{QString::fromLatin1(c.slot)} : QStringList()) << c.hint;
+        EXPECT_EQ(opened, c.slot ? QStringList {QString::fromLatin1(c.slot)} : QStringList()) << c.hint;
     }
     EXPECT_EQ(main->ImConveniados->text(), QStringLiteral("Conveniados"));
     EXPECT_EQ(main->ImConveniados->toolTip(), QStringLiteral("Cadastro de Conveniados"));
@@ -299,11 +302,11 @@ TEST_F(MainWindow, MenuTreeWindowAndLeaving)
     QStringList top;
     for (QAction *a : main->PopupPincipal->actions())
         top << (a->isSeparator() ? QStringLiteral("-") : a->text());
-    EXPECT_EQ(top, (QStringList{QStringLiteral("Cadastros"), QStringLiteral("Contas a Receber"),
-                                QStringLiteral("Contas a pagar"), QStringLiteral("Financeiro"),
-                                QStringLiteral("Relatórios"), QStringLiteral("-"), QStringLiteral("Utilitários"),
-                                QStringLiteral("Configurações"), QStringLiteral("-"), QStringLiteral("Informaçoes"),
-                                QStringLiteral("Minimizar"), QStringLiteral("-"), QStringLiteral("Sair")}));
+    EXPECT_EQ(top, (QStringList {QStringLiteral("Cadastros"), QStringLiteral("Contas a Receber"),
+                                 QStringLiteral("Contas a pagar"), QStringLiteral("Financeiro"),
+                                 QStringLiteral("Relatórios"), QStringLiteral("-"), QStringLiteral("Utilitários"),
+                                 QStringLiteral("Configurações"), QStringLiteral("-"), QStringLiteral("Informaçoes"),
+                                 QStringLiteral("Minimizar"), QStringLiteral("-"), QStringLiteral("Sair")}));
     EXPECT_EQ(main->MnCadRamo->text(), QStringLiteral("Ramos de Atidades\\Profissões"));
     EXPECT_EQ(main->windowTitle(), QStringLiteral("Velmora - Gerenciamento de Ponto"));
     EXPECT_TRUE(main->windowFlags() & Qt::FramelessWindowHint);
@@ -314,7 +317,7 @@ TEST_F(MainWindow, MenuTreeWindowAndLeaving)
     main->ImMinimizar->click();
     EXPECT_TRUE(main->isMinimized());
     main->showNormal();
-    main->MnSair->trigger();  // no question
+    main->MnSair->trigger(); // no question
     EXPECT_FALSE(main->isVisible());
     EXPECT_TRUE(dlg.shown().isEmpty());
 }
@@ -323,7 +326,7 @@ TEST_F(MainWindow, EmptySlotSaysTheFunctionIsNotThereYet)
 {
     openers.clientSearch = nullptr;
     main->MnCadClienteClick();
-    EXPECT_EQ(dlg.texts(ScriptedDialogs::Kind::TimedMessage), QStringList{TFPRincipal::notAvailableText()});
+    EXPECT_EQ(dlg.texts(ScriptedDialogs::Kind::TimedMessage), QStringList {TFPRincipal::notAvailableText()});
 }
 
 // The entry routine, without a data module of the test's own.
@@ -357,10 +360,12 @@ TEST_F(Startup, FailedConnectionShowsTheClientsTextAndEndsBeforeAnyWindow)
         return true;
     };
     bool loopRan = false;
-    const int code = RunVelmora(openers, [] { return true; }, [&] {
-        loopRan = true;
-        return 0;
-    });
+    const int code = RunVelmora(
+            openers, [] { return true; },
+            [&] {
+                loopRan = true;
+                return 0;
+            });
     EXPECT_NE(code, 0);
     EXPECT_FALSE(gateAsked);
     EXPECT_FALSE(loopRan);
@@ -374,7 +379,8 @@ TEST_F(Startup, FailedConnectionShowsTheClientsTextAndEndsBeforeAnyWindow)
 
 TEST_F(Startup, CancelledInstallationEndsQuietly)
 {
-    const int code = RunVelmora(openers, [] { return false; }, [] { return 0; });
+    const int code = RunVelmora(
+            openers, [] { return false; }, [] { return 0; });
     EXPECT_EQ(code, 0);
     EXPECT_FALSE(QFile::exists(Paths::settingsFile()));
     EXPECT_TRUE(dlg.shown().isEmpty());
@@ -396,17 +402,19 @@ TEST_F(Startup, LoginGateRunsBeforeTheMainWindowShowsFullScreen)
             EXPECT_TRUE(Dm && Dm->QEmpresa.isActive() && Dm->QConf.isActive());
             return loginOk;
         };
-        const int code = RunVelmora(openers, [] { return true; }, [&] {
-            order << QStringLiteral("loop");
-            EXPECT_TRUE(FPRincipal->isVisible());
-            // (the offscreen platform keeps no window states, so full screen is not seen here)
-            EXPECT_EQ(QApplication::applicationDisplayName(), QStringLiteral("Velmora"));
-            return 0;
-        });
+        const int code = RunVelmora(
+                openers, [] { return true; },
+                [&] {
+                    order << QStringLiteral("loop");
+                    EXPECT_TRUE(FPRincipal->isVisible());
+                    // (the offscreen platform keeps no window states, so full screen is not seen here)
+                    EXPECT_EQ(QApplication::applicationDisplayName(), QStringLiteral("Velmora"));
+                    return 0;
+                });
         EXPECT_EQ(code, 0);
-        EXPECT_EQ(order, loginOk ? (QStringList{QStringLiteral("early"), QStringLiteral("login"), QStringLiteral("late"),
-                                                QStringLiteral("loop")})
-                                 : (QStringList{QStringLiteral("early"), QStringLiteral("login")}));
+        EXPECT_EQ(order, loginOk ? (QStringList {QStringLiteral("early"), QStringLiteral("login"),
+                                                 QStringLiteral("late"), QStringLiteral("loop")})
+                                 : (QStringList {QStringLiteral("early"), QStringLiteral("login")}));
         EXPECT_EQ(FPRincipal, nullptr);
         EXPECT_EQ(Dm, nullptr);
     }

@@ -36,19 +36,21 @@ protected:
         out = env.isEmpty() ? tmp.path() : env;
         QDir().mkpath(out);
         const char *providers[][5] = {
-            {"Clínica São Lucas", "Cardiologia", "180", "120", "6832241010"},
-            {"Dra. Ana Beatriz Moura", "Pediatria", "150", "95.5", "6832245566"},
-            {"Laboratório Vida", "Análises Clínicas", "60", "35", "6832219090"},
-            {"Dr. Carlos Eduardo Lima", "Ortopedia", "200", "140", "6832230011"},
-            {"Odonto Sorriso", "Odontologia", "120", "80", "6832277788"},
-            {"Dr. João D'Ávila", "Cardiologia", "190", "125", "6832201234"},
+                {"Clínica São Lucas", "Cardiologia", "180", "120", "6832241010"},
+                {"Dra. Ana Beatriz Moura", "Pediatria", "150", "95.5", "6832245566"},
+                {"Laboratório Vida", "Análises Clínicas", "60", "35", "6832219090"},
+                {"Dr. Carlos Eduardo Lima", "Ortopedia", "200", "140", "6832230011"},
+                {"Odonto Sorriso", "Odontologia", "120", "80", "6832277788"},
+                {"Dr. João D'Ávila", "Cardiologia", "190", "125", "6832201234"},
         };
         for (const auto &p : providers)
-            fdb.exec(QStringLiteral("INSERT INTO CONVENIADOS (CODCONVENIADOS, NOME, ESPECIALIDADE, VALORCONSULTA, "
-                                    "VALORPLANO, FONE, CODCIDADE) SELECT GEN_ID(GEN_CONVENIADOS, 1), '%1', '%2', %3, %4, "
-                                    "'%5', MIN(CODCIDADE) FROM CIDADES WHERE DESCRICAO = 'Rio Branco'")
-                         .arg(QString::fromUtf8(p[0]).replace(QLatin1String("'"), QLatin1String("''")),
-                              QString::fromUtf8(p[1]), QLatin1String(p[2]), QLatin1String(p[3]), QLatin1String(p[4])));
+            fdb.exec(QStringLiteral(
+                             "INSERT INTO CONVENIADOS (CODCONVENIADOS, NOME, ESPECIALIDADE, VALORCONSULTA, "
+                             "VALORPLANO, FONE, CODCIDADE) SELECT GEN_ID(GEN_CONVENIADOS, 1), '%1', '%2', %3, %4, "
+                             "'%5', MIN(CODCIDADE) FROM CIDADES WHERE DESCRICAO = 'Rio Branco'")
+                             .arg(QString::fromUtf8(p[0]).replace(QLatin1String("'"), QLatin1String("''")),
+                                  QString::fromUtf8(p[1]), QLatin1String(p[2]), QLatin1String(p[3]),
+                                  QLatin1String(p[4])));
         fdb.commit();
     }
 

@@ -22,374 +22,408 @@ using clients::test::ClientsFixture;
 using clients::test::SeededClient;
 
 // Types into an editor as a user does (replacing what it shows).
-void type(QLineEdit* edit, const QString& text) {
-  edit->selectAll();
-  QTest::keyClicks(edit, text);
+void type(QLineEdit *edit, const QString &text)
+{
+    edit->selectAll();
+    QTest::keyClicks(edit, text);
 }
 
-class ClientRecordTest : public ClientsFixture {
+class ClientRecordTest : public ClientsFixture
+{
 protected:
-  // What the client search does before it shows the record.
-  std::unique_ptr<TFCadCli> openNew() {
-    clients::ClientSearch(dm).prepareNew();
-    return makeForm();
-  }
-  std::unique_ptr<TFCadCli> openExisting(int cod) {
-    clients::ClientSearch s(dm);
-    EXPECT_TRUE(s.searchByClient(cod));
-    EXPECT_TRUE(s.prepareChange());
-    return makeForm();
-  }
-  std::unique_ptr<TFCadCli> makeForm() {
-    auto f = std::make_unique<TFCadCli>();
-    f->record().today = [] { return QDate(2026, 1, 10); };
-    // No modal loop in tests: an unexpected window is a failure.
-    f->runDialog = [](QDialog& d) {
-      ADD_FAILURE() << "unexpected window " << d.objectName().toStdString();
-      return false;
-    };
-    return f;
-  }
-  QList<QDate> listedDueDates() {
-    QList<QDate> dates;
-    sql::Query& q = dm.QSpParcelas;
-    for (int r = 0; r < q.recordCount(); ++r) dates << q.valueAt(r, q.fieldByName("VENCIMENTO").index()).toDate();
-    return dates;
-  }
+    // What the client search does before it shows the record.
+    std::unique_ptr<TFCadCli> openNew()
+    {
+        clients::ClientSearch(dm).prepareNew();
+        return makeForm();
+    }
+    std::unique_ptr<TFCadCli> openExisting(int cod)
+    {
+        clients::ClientSearch s(dm);
+        EXPECT_TRUE(s.searchByClient(cod));
+        EXPECT_TRUE(s.prepareChange());
+        return makeForm();
+    }
+    std::unique_ptr<TFCadCli> makeForm()
+    {
+        auto f = std::make_unique<TFCadCli>();
+        f->record().today = [] { return QDate(2026, 1, 10); };
+        // No modal loop in tests: an unexpected window is a failure.
+        f->runDialog = [](QDialog &d) {
+            ADD_FAILURE() << "unexpected window " << d.objectName().toStdString();
+            return false;
+        };
+        return f;
+    }
+    QList<QDate> listedDueDates()
+    {
+        QList<QDate> dates;
+        sql::Query &q = dm.QSpParcelas;
+        for (int r = 0; r < q.recordCount(); ++r)
+            dates << q.valueAt(r, q.fieldByName("VENCIMENTO").index()).toDate();
+        return dates;
+    }
 };
 
-TEST_F(ClientRecordTest, EnterIntoTheIndividualDataStoresTheNewClientFirst) {
-  auto form = openNew();
-  form->show();
-  QApplication::setActiveWindow(form.get());
-  form->EdNome->setFocus();
-  QTest::keyClicks(form->EdNome, QStringLiteral("Ana Souza"));
-  // Enter from field to field up to the last of row 4, then into the panel.
-  for (int i = 0; i < 9 && !form->PnFisico->isAncestorOf(QApplication::focusWidget()); ++i)
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
-  ASSERT_TRUE(form->PnFisico->isAncestorOf(QApplication::focusWidget()));
-  EXPECT_EQ(QApplication::focusWidget(), form->EdCpf);
+TEST_F(ClientRecordTest, EnterIntoTheIndividualDataStoresTheNewClientFirst)
+{
+    auto form = openNew();
+    form->show();
+    QApplication::setActiveWindow(form.get());
+    form->EdNome->setFocus();
+    QTest::keyClicks(form->EdNome, QStringLiteral("Ana Souza"));
+    // Enter from field to field up to the last of row 4, then into the panel.
+    for (int i = 0; i < 9 && !form->PnFisico->isAncestorOf(QApplication::focusWidget()); ++i)
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    ASSERT_TRUE(form->PnFisico->isAncestorOf(QApplication::focusWidget()));
+    EXPECT_EQ(QApplication::focusWidget(), form->EdCpf);
 
-  // Applied in the program's transaction, not committed, and being edited again.
-  EXPECT_EQ(appliedCount("PESSOAS", "NOME = 'Ana Souza' AND TIPO = 'CLIENTE' AND PESSOA = 'F' AND STATUS = 'A'"), 1);
-  EXPECT_EQ(committedCount("PESSOAS", "NOME = 'Ana Souza'"), 0);
-  EXPECT_EQ(dm.QPessoas.state(), sql::DatasetState::Edit);
+    // Applied in the program's transaction, not committed, and being edited again.
+    EXPECT_EQ(appliedCount("PESSOAS", "NOME = 'Ana Souza' AND TIPO = 'CLIENTE' AND PESSOA = 'F' AND STATUS = 'A'"), 1);
+    EXPECT_EQ(committedCount("PESSOAS", "NOME = 'Ana Souza'"), 0);
+    EXPECT_EQ(dm.QPessoas.state(), sql::DatasetState::Edit);
 
-  QTest::keyClicks(form->EdCpf, QStringLiteral("12345678901"));
-  ASSERT_TRUE(form->BtnGravarClick());
-  EXPECT_EQ(committedCount("PESSOAS", "NOME = 'Ana Souza'"), 1);
-  EXPECT_EQ(committedCount("PESSOAFISICA P JOIN PESSOAS C ON C.CODPESSOA = P.CODPESSOA",
-                           "C.NOME = 'Ana Souza' AND P.CPF = '12345678901' AND P.ESTADOCIVIL = 'OU'"),
-            1);
-  EXPECT_TRUE(dlg.texts(ScriptedDialogs::Kind::Error).isEmpty());
+    QTest::keyClicks(form->EdCpf, QStringLiteral("12345678901"));
+    ASSERT_TRUE(form->BtnGravarClick());
+    EXPECT_EQ(committedCount("PESSOAS", "NOME = 'Ana Souza'"), 1);
+    EXPECT_EQ(committedCount("PESSOAFISICA P JOIN PESSOAS C ON C.CODPESSOA = P.CODPESSOA",
+                             "C.NOME = 'Ana Souza' AND P.CPF = '12345678901' AND P.ESTADOCIVIL = 'OU'"),
+              1);
+    EXPECT_TRUE(dlg.texts(ScriptedDialogs::Kind::Error).isEmpty());
 }
 
-TEST_F(ClientRecordTest, EnteringTheContractPanelGivesAContractWithTheNextNumber) {
-  seedClient(QStringLiteral("Com Contrato"), 41);
-  const SeededClient c = seedClient(QStringLiteral("Sem Contrato"));
-  auto form = openExisting(c.cod);
-  form->Panel1Enter();
-  EXPECT_EQ(dm.QContrato.state(), sql::DatasetState::Insert);
-  EXPECT_EQ(form->EdNrContrato->text(), "42");
-  ASSERT_TRUE(form->BtnGravarClick());  // nothing typed in the panel: the contract is kept
-  EXPECT_EQ(committedCount("CONTRATOS", QStringLiteral("CODPESSOA = %1 AND NRCONTRATO = 42 AND NRPACELAS = 12 "
-                                                       "AND DATA = CURRENT_DATE").arg(c.cod)),
-            1);
+TEST_F(ClientRecordTest, EnteringTheContractPanelGivesAContractWithTheNextNumber)
+{
+    seedClient(QStringLiteral("Com Contrato"), 41);
+    const SeededClient c = seedClient(QStringLiteral("Sem Contrato"));
+    auto form = openExisting(c.cod);
+    form->Panel1Enter();
+    EXPECT_EQ(dm.QContrato.state(), sql::DatasetState::Insert);
+    EXPECT_EQ(form->EdNrContrato->text(), "42");
+    ASSERT_TRUE(form->BtnGravarClick()); // nothing typed in the panel: the contract is kept
+    EXPECT_EQ(committedCount("CONTRATOS", QStringLiteral("CODPESSOA = %1 AND NRCONTRATO = 42 AND NRPACELAS = 12 "
+                                                         "AND DATA = CURRENT_DATE")
+                                                  .arg(c.cod)),
+              1);
 }
 
-TEST_F(ClientRecordTest, GenerationWithoutDueDayUsesThirtyDaySteps) {
-  const SeededClient c = seedClient(QStringLiteral("Bruno"), 7);
-  auto form = openExisting(c.cod);
-  form->Panel1Enter();
-  type(form->EdNrParcelas, QStringLiteral("3"));
-  form->BitBtn1Click();  // no question without a due day (runDialog fails the test)
-  EXPECT_EQ(listedDueDates(), (QList<QDate>{QDate(2026, 2, 9), QDate(2026, 3, 11), QDate(2026, 4, 10)}));
-  sql::Query& list = dm.QSpParcelas;
-  for (int r = 0; r < list.recordCount(); ++r) {
-    EXPECT_DOUBLE_EQ(list.valueAt(r, list.fieldByName("VALOR").index()).toDouble(), 34.875);
-    EXPECT_EQ(form->GridParcelas->model()->index(r, 1).data().toString(), "34,88");
-    EXPECT_EQ(list.valueAt(r, list.fieldByName("PAGO").index()).toString(), "N");
-  }
-  EXPECT_EQ(list.valueAt(0, list.fieldByName("MES").index()).toString(), "Fevereiro");
-  ASSERT_TRUE(form->BtnGravarClick());
-  EXPECT_EQ(committedCount("PARCELASCONTRATO", QStringLiteral("CODCONTRATO = %1 AND VALOR = 34.875").arg(c.contrato)), 3);
-}
-
-TEST_F(ClientRecordTest, GenerationWithDueDayAsksTheBaseDateAndCountsCalendarMonths) {
-  struct Case {
-    const char* name;
-    std::optional<QString> answer;  // nullopt: the date window is cancelled
-    QList<QDate> expected;
-  };
-  const Case cases[] = {
-      {"typed 31 Jan", QStringLiteral("31/01/2027"), {QDate(2027, 2, 28), QDate(2027, 3, 31), QDate(2027, 4, 30)}},
-      {"typed 31 Jan, leap year", QStringLiteral("31/01/2028"),
-       {QDate(2028, 2, 29), QDate(2028, 3, 31), QDate(2028, 4, 30)}},
-      {"proposed date accepted", std::nullopt, {}},  // filled below: two months out and on
-      {"cancelled: from today", std::nullopt, {QDate(2026, 2, 10), QDate(2026, 3, 10), QDate(2026, 4, 10)}},
-  };
-  for (const Case& k : cases) {
-    SCOPED_TRACE(k.name);
-    const bool acceptProposal = QString::fromLatin1(k.name).startsWith("proposed");
-    const SeededClient c = seedClient(QString::fromLatin1(k.name), std::nullopt, "A", 10);
+TEST_F(ClientRecordTest, GenerationWithoutDueDayUsesThirtyDaySteps)
+{
+    const SeededClient c = seedClient(QStringLiteral("Bruno"), 7);
     auto form = openExisting(c.cod);
     form->Panel1Enter();
     type(form->EdNrParcelas, QStringLiteral("3"));
-    QString proposed;
-    form->runDialog = [&](QDialog& d) {
-      auto* dateWindow = qobject_cast<TFData*>(&d);
-      if (!dateWindow) {
-        ADD_FAILURE() << "expected the date window";
-        return false;
-      }
-      proposed = dateWindow->EdData->text();
-      if (acceptProposal) {
-        dateWindow->show();
-        QApplication::setActiveWindow(dateWindow);
-        dateWindow->EdData->setFocus();
-        QTest::keyClick(dateWindow->EdData, Qt::Key_Return);  // Enter confirms
-        return dateWindow->result() == QDialog::Accepted;
-      }
-      if (!k.answer) return false;
-      type(dateWindow->EdData, *k.answer);
-      return true;
+    form->BitBtn1Click(); // no question without a due day (runDialog fails the test)
+    EXPECT_EQ(listedDueDates(), (QList<QDate> {QDate(2026, 2, 9), QDate(2026, 3, 11), QDate(2026, 4, 10)}));
+    sql::Query &list = dm.QSpParcelas;
+    for (int r = 0; r < list.recordCount(); ++r) {
+        EXPECT_DOUBLE_EQ(list.valueAt(r, list.fieldByName("VALOR").index()).toDouble(), 34.875);
+        EXPECT_EQ(form->GridParcelas->model()->index(r, 1).data().toString(), "34,88");
+        EXPECT_EQ(list.valueAt(r, list.fieldByName("PAGO").index()).toString(), "N");
+    }
+    EXPECT_EQ(list.valueAt(0, list.fieldByName("MES").index()).toString(), "Fevereiro");
+    ASSERT_TRUE(form->BtnGravarClick());
+    EXPECT_EQ(committedCount("PARCELASCONTRATO", QStringLiteral("CODCONTRATO = %1 AND VALOR = 34.875").arg(c.contrato)),
+              3);
+}
+
+TEST_F(ClientRecordTest, GenerationWithDueDayAsksTheBaseDateAndCountsCalendarMonths)
+{
+    struct Case
+    {
+        const char *name;
+        std::optional<QString> answer; // nullopt: the date window is cancelled
+        QList<QDate> expected;
+    };
+    const Case cases[] = {
+            {"typed 31 Jan",
+             QStringLiteral("31/01/2027"),
+             {QDate(2027, 2, 28), QDate(2027, 3, 31), QDate(2027, 4, 30)}},
+            {"typed 31 Jan, leap year",
+             QStringLiteral("31/01/2028"),
+             {QDate(2028, 2, 29), QDate(2028, 3, 31), QDate(2028, 4, 30)}},
+            {"proposed date accepted", std::nullopt, {}}, // filled below: two months out and on
+            {"cancelled: from today", std::nullopt, {QDate(2026, 2, 10), QDate(2026, 3, 10), QDate(2026, 4, 10)}},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.name);
+        const bool acceptProposal = QString::fromLatin1(k.name).startsWith("proposed");
+        const SeededClient c = seedClient(QString::fromLatin1(k.name), std::nullopt, "A", 10);
+        auto form = openExisting(c.cod);
+        form->Panel1Enter();
+        type(form->EdNrParcelas, QStringLiteral("3"));
+        QString proposed;
+        form->runDialog = [&](QDialog &d) {
+            auto *dateWindow = qobject_cast<TFData *>(&d);
+            if (!dateWindow) {
+                ADD_FAILURE() << "expected the date window";
+                return false;
+            }
+            proposed = dateWindow->EdData->text();
+            if (acceptProposal) {
+                dateWindow->show();
+                QApplication::setActiveWindow(dateWindow);
+                dateWindow->EdData->setFocus();
+                QTest::keyClick(dateWindow->EdData, Qt::Key_Return); // Enter confirms
+                return dateWindow->result() == QDialog::Accepted;
+            }
+            if (!k.answer) return false;
+            type(dateWindow->EdData, *k.answer);
+            return true;
+        };
+        form->BitBtn1Click();
+        EXPECT_EQ(proposed, "10/02/2026");
+        const QList<QDate> expected =
+                acceptProposal ? QList<QDate> {QDate(2026, 3, 10), QDate(2026, 4, 10), QDate(2026, 5, 10)} : k.expected;
+        EXPECT_EQ(listedDueDates(), expected);
+        form->BtnCancelarClick();
+    }
+}
+
+TEST_F(ClientRecordTest, NotADateOrNoInstalmentsGeneratesNothing)
+{
+    const SeededClient c = seedClient(QStringLiteral("Carla"), std::nullopt, "A", 5);
+    auto form = openExisting(c.cod);
+    form->Panel1Enter(); // a new contract, not stored yet
+    type(form->EdNrParcelas, QStringLiteral("3"));
+    form->runDialog = [](QDialog &d) {
+        type(static_cast<TFData &>(d).EdData, QStringLiteral("31022026"));
+        return true;
     };
     form->BitBtn1Click();
-    EXPECT_EQ(proposed, "10/02/2026");
-    const QList<QDate> expected =
-        acceptProposal ? QList<QDate>{QDate(2026, 3, 10), QDate(2026, 4, 10), QDate(2026, 5, 10)} : k.expected;
-    EXPECT_EQ(listedDueDates(), expected);
+    EXPECT_TRUE(listedDueDates().isEmpty());
+    ASSERT_EQ(dlg.texts(ScriptedDialogs::Kind::Message).size(), 1);
+    EXPECT_TRUE(dlg.texts(ScriptedDialogs::Kind::Message).first().contains("31/02/2026"));
+    EXPECT_EQ(appliedCount("CONTRATOS", QStringLiteral("CODPESSOA = %1").arg(c.cod)), 1); // stored first, fine
+
+    type(form->EdNrParcelas, QStringLiteral("0"));
+    form->runDialog = [](QDialog &) { return false; };
+    form->BitBtn1Click();
+    EXPECT_TRUE(listedDueDates().isEmpty());
+    EXPECT_TRUE(dlg.texts(ScriptedDialogs::Kind::Error).isEmpty());
+}
+
+TEST_F(ClientRecordTest, OneInstalmentAndChangingAnOpenOneButNeverAPaidOne)
+{
+    const SeededClient c = seedClient(QStringLiteral("Daniel"), 9);
+    const int paid = seedInstalment(c.contrato, QDate(2026, 1, 5), 30.0, true);
+    const int open = seedInstalment(c.contrato, QDate(2026, 2, 5), 30.0, false);
+    auto form = openExisting(c.cod);
+    int windows = 0;
+    form->runDialog = [&](QDialog &d) {
+        ++windows;
+        auto &w = dynamic_cast<TFGeraParcela &>(d);
+        type(w.DBEdit2, QStringLiteral("12.5")); // "." or "," both mean the decimal separator
+        w.BitBtn1Click();
+        return w.result() == QDialog::Accepted;
+    };
+
+    ASSERT_TRUE(dm.QSpParcelas.locate("CODPARCELACONTRATO", paid));
+    form->Alterar1Click();
+    EXPECT_EQ(windows, 0);
+    EXPECT_EQ(dm.QParcelasContrato.state(), sql::DatasetState::Browse);
+
+    ASSERT_TRUE(dm.QSpParcelas.locate("CODPARCELACONTRATO", open));
+    form->Alterar1Click();
+    EXPECT_EQ(windows, 1);
+    EXPECT_DOUBLE_EQ(
+            applied(QStringLiteral("SELECT VALOR FROM PARCELASCONTRATO WHERE CODPARCELACONTRATO = %1").arg(open))
+                    .toDouble(),
+            12.5);
+
+    form->runDialog = [&](QDialog &d) {
+        auto &w = dynamic_cast<TFGeraParcela &>(d);
+        type(w.DBEdit1, QStringLiteral("15/03/2026"));
+        type(w.DBEdit2, QStringLiteral("40,25"));
+        w.BitBtn1Click();
+        return w.result() == QDialog::Accepted;
+    };
+    form->Gerar1parcela1Click();
+    EXPECT_EQ(dm.QSpParcelas.recordCount(), 3);
+    EXPECT_EQ(applied(QStringLiteral("SELECT MES FROM PARCELASCONTRATO WHERE CODCONTRATO = %1 AND VALOR = 40.25")
+                              .arg(c.contrato))
+                      .toString(),
+              "Março");
+    ASSERT_TRUE(form->BtnGravarClick());
+    EXPECT_EQ(committedCount("PARCELASCONTRATO", QStringLiteral("CODCONTRATO = %1").arg(c.contrato)), 3);
+}
+
+TEST_F(ClientRecordTest, DeleteAllKeepsOnlyTheInstalmentsWithReceiptsAndSaysSo)
+{
+    const SeededClient c = seedClient(QStringLiteral("Eva"), 11);
+    seedInstalment(c.contrato, QDate(2026, 1, 5), 30.0, true);
+    for (int m = 2; m <= 4; ++m)
+        seedInstalment(c.contrato, QDate(2026, m, 5), 30.0, false);
+    auto form = openExisting(c.cod);
+
+    dlg.answerNo();
+    form->SpeedButton3Click();
+    EXPECT_EQ(dm.QSpParcelas.recordCount(), 4);
+
+    dlg.answerYes();
+    form->SpeedButton3Click();
+    EXPECT_EQ(dlg.texts(ScriptedDialogs::Kind::YesNo),
+              (QStringList {"Excluir todas as parcelas?", "Excluir todas as parcelas?"}));
+    ASSERT_EQ(dm.QSpParcelas.recordCount(), 1);
+    EXPECT_EQ(dm.QSpParcelas.fieldByName("PAGO").asString(), "S");
+    ASSERT_EQ(dlg.texts(ScriptedDialogs::Kind::Message).size(), 1);
+    EXPECT_TRUE(dlg.texts(ScriptedDialogs::Kind::Message).first().startsWith("1 parcela"));
+    ASSERT_TRUE(form->BtnGravarClick());
+    EXPECT_EQ(committedCount("PARCELASCONTRATO", QStringLiteral("CODCONTRATO = %1").arg(c.contrato)), 1);
+}
+
+TEST_F(ClientRecordTest, CancelRollsBackEverythingTheFormApplied)
+{
+    auto form = openNew();
+    type(form->EdNome, QStringLiteral("Fabio"));
+    form->PnFisicoEnter();
+    form->NovoBeneficiarioClick();
+    dm.QBeneficiarios.fieldByName("NOME").setValue(QStringLiteral("Filho do Fabio"));
+    dm.QBeneficiarios.post();
+    form->Panel1Enter();
+    type(form->EdNrParcelas, QStringLiteral("2"));
+    form->BitBtn1Click();
+    EXPECT_EQ(appliedCount("PESSOAS", "NOME = 'Fabio'"), 1);
+    EXPECT_EQ(appliedCount("BENEFICIARIOS", "NOME = 'Filho do Fabio'"), 1);
+    EXPECT_EQ(dm.QSpParcelas.recordCount(), 2);
+
     form->BtnCancelarClick();
-  }
+    EXPECT_EQ(appliedCount("PESSOAS", "NOME = 'Fabio'"), 0);
+    EXPECT_EQ(appliedCount("BENEFICIARIOS", "1 = 1"), 0);
+    EXPECT_EQ(appliedCount("CONTRATOS", "1 = 1"), 0);
+    EXPECT_EQ(appliedCount("PARCELASCONTRATO", "1 = 1"), 0);
+    EXPECT_TRUE(dlg.shown().isEmpty());
 }
 
-TEST_F(ClientRecordTest, NotADateOrNoInstalmentsGeneratesNothing) {
-  const SeededClient c = seedClient(QStringLiteral("Carla"), std::nullopt, "A", 5);
-  auto form = openExisting(c.cod);
-  form->Panel1Enter();  // a new contract, not stored yet
-  type(form->EdNrParcelas, QStringLiteral("3"));
-  form->runDialog = [](QDialog& d) {
-    type(static_cast<TFData&>(d).EdData, QStringLiteral("31022026"));
-    return true;
-  };
-  form->BitBtn1Click();
-  EXPECT_TRUE(listedDueDates().isEmpty());
-  ASSERT_EQ(dlg.texts(ScriptedDialogs::Kind::Message).size(), 1);
-  EXPECT_TRUE(dlg.texts(ScriptedDialogs::Kind::Message).first().contains("31/02/2026"));
-  EXPECT_EQ(appliedCount("CONTRATOS", QStringLiteral("CODPESSOA = %1").arg(c.cod)), 1);  // stored first, fine
+TEST_F(ClientRecordTest, ACitySavedFromTheCityButtonCommitsTheClientRowsAppliedSoFar)
+{
+    auto form = openNew();
+    type(form->EdNome, QStringLiteral("Gilda"));
+    form->PnFisicoEnter(); // the client row is applied, not committed
+    form->openCities = [this](QWidget *owner) {
+        // What the cities register does when the user saves a new city.
+        dm.QCidade.append();
+        dm.QCidade.fieldByName("DESCRICAO").setValue(QStringLiteral("Nova Cidade"));
+        dm.QCidade.fieldByName("CODUF").setValue(fdb.scalar("SELECT MIN(CODUF) FROM UF"));
+        TFCaDCid city(owner);
+        ASSERT_TRUE(city.BtnGravarClick());
+    };
+    form->SpeedButton1Click();
+    EXPECT_EQ(committedCount("CIDADES", "DESCRICAO = 'Nova Cidade'"), 1);
+    EXPECT_EQ(committedCount("PESSOAS", "NOME = 'Gilda'"), 1); // the shared transaction committed it too
+    EXPECT_GE(form->EdCidade->findText(QStringLiteral("Nova Cidade"), Qt::MatchStartsWith), 0);
 
-  type(form->EdNrParcelas, QStringLiteral("0"));
-  form->runDialog = [](QDialog&) { return false; };
-  form->BitBtn1Click();
-  EXPECT_TRUE(listedDueDates().isEmpty());
-  EXPECT_TRUE(dlg.texts(ScriptedDialogs::Kind::Error).isEmpty());
+    // Cancel now rolls back only what came after that commit.
+    form->BtnCancelarClick();
+    EXPECT_EQ(committedCount("PESSOAS", "NOME = 'Gilda'"), 1);
 }
 
-TEST_F(ClientRecordTest, OneInstalmentAndChangingAnOpenOneButNeverAPaidOne) {
-  const SeededClient c = seedClient(QStringLiteral("Daniel"), 9);
-  const int paid = seedInstalment(c.contrato, QDate(2026, 1, 5), 30.0, true);
-  const int open = seedInstalment(c.contrato, QDate(2026, 2, 5), 30.0, false);
-  auto form = openExisting(c.cod);
-  int windows = 0;
-  form->runDialog = [&](QDialog& d) {
-    ++windows;
-    auto& w = dynamic_cast<TFGeraParcela&>(d);
-    type(w.DBEdit2, QStringLiteral("12.5"));  // "." or "," both mean the decimal separator
-    w.BitBtn1Click();
-    return w.result() == QDialog::Accepted;
-  };
+TEST_F(ClientRecordTest, ARefusedSaveKeepsEverythingTypedAndTheWindowOpen)
+{
+    const SeededClient c = seedClient(QStringLiteral("Helena"), 12);
+    auto form = openExisting(c.cod);
+    type(form->EdNome, QStringLiteral("Helena Prado"));
+    type(form->EdFone, QStringLiteral("6132345678"));
+    form->Panel1Enter();
+    type(form->EdGrupo, QStringLiteral("Ouro"));
+    // Another workstation is changing the same client and has not committed.
+    fdb.exec(QStringLiteral("UPDATE PESSOAS SET BAIRRO = 'Centro' WHERE CODPESSOA = %1").arg(c.cod));
 
-  ASSERT_TRUE(dm.QSpParcelas.locate("CODPARCELACONTRATO", paid));
-  form->Alterar1Click();
-  EXPECT_EQ(windows, 0);
-  EXPECT_EQ(dm.QParcelasContrato.state(), sql::DatasetState::Browse);
+    EXPECT_FALSE(form->BtnGravarClick());
+    ASSERT_EQ(dlg.texts(ScriptedDialogs::Kind::Error).size(), 1);
+    EXPECT_EQ(dm.QPessoas.state(), sql::DatasetState::Edit);
+    EXPECT_EQ(form->EdNome->text(), "Helena Prado");
+    EXPECT_EQ(dm.QPessoas.fieldByName("FONE").asString(), "6132345678");
+    EXPECT_EQ(dm.QContrato.fieldByName("GRUPO").asString(), "Ouro");
 
-  ASSERT_TRUE(dm.QSpParcelas.locate("CODPARCELACONTRATO", open));
-  form->Alterar1Click();
-  EXPECT_EQ(windows, 1);
-  EXPECT_DOUBLE_EQ(applied(QStringLiteral("SELECT VALOR FROM PARCELASCONTRATO WHERE CODPARCELACONTRATO = %1")
-                               .arg(open)).toDouble(), 12.5);
-
-  form->runDialog = [&](QDialog& d) {
-    auto& w = dynamic_cast<TFGeraParcela&>(d);
-    type(w.DBEdit1, QStringLiteral("15/03/2026"));
-    type(w.DBEdit2, QStringLiteral("40,25"));
-    w.BitBtn1Click();
-    return w.result() == QDialog::Accepted;
-  };
-  form->Gerar1parcela1Click();
-  EXPECT_EQ(dm.QSpParcelas.recordCount(), 3);
-  EXPECT_EQ(applied(QStringLiteral("SELECT MES FROM PARCELASCONTRATO WHERE CODCONTRATO = %1 AND VALOR = 40.25")
-                        .arg(c.contrato)).toString(), "Março");
-  ASSERT_TRUE(form->BtnGravarClick());
-  EXPECT_EQ(committedCount("PARCELASCONTRATO", QStringLiteral("CODCONTRATO = %1").arg(c.contrato)), 3);
+    fdb.commit(); // the other workstation is done: saving again works
+    EXPECT_TRUE(form->BtnGravarClick());
+    EXPECT_EQ(committedCount("PESSOAS", "NOME = 'Helena Prado' AND FONE = '6132345678' AND BAIRRO IS NULL"), 1);
+    EXPECT_EQ(committedCount("CONTRATOS", QStringLiteral("CODPESSOA = %1 AND GRUPO = 'Ouro'").arg(c.cod)), 1);
 }
 
-TEST_F(ClientRecordTest, DeleteAllKeepsOnlyTheInstalmentsWithReceiptsAndSaysSo) {
-  const SeededClient c = seedClient(QStringLiteral("Eva"), 11);
-  seedInstalment(c.contrato, QDate(2026, 1, 5), 30.0, true);
-  for (int m = 2; m <= 4; ++m) seedInstalment(c.contrato, QDate(2026, m, 5), 30.0, false);
-  auto form = openExisting(c.cod);
-
-  dlg.answerNo();
-  form->SpeedButton3Click();
-  EXPECT_EQ(dm.QSpParcelas.recordCount(), 4);
-
-  dlg.answerYes();
-  form->SpeedButton3Click();
-  EXPECT_EQ(dlg.texts(ScriptedDialogs::Kind::YesNo), (QStringList{"Excluir todas as parcelas?", "Excluir todas as parcelas?"}));
-  ASSERT_EQ(dm.QSpParcelas.recordCount(), 1);
-  EXPECT_EQ(dm.QSpParcelas.fieldByName("PAGO").asString(), "S");
-  ASSERT_EQ(dlg.texts(ScriptedDialogs::Kind::Message).size(), 1);
-  EXPECT_TRUE(dlg.texts(ScriptedDialogs::Kind::Message).first().startsWith("1 parcela"));
-  ASSERT_TRUE(form->BtnGravarClick());
-  EXPECT_EQ(committedCount("PARCELASCONTRATO", QStringLiteral("CODCONTRATO = %1").arg(c.contrato)), 1);
+TEST_F(ClientRecordTest, ClosingWithWorkAppliedAsksFirst)
+{
+    auto form = openNew();
+    type(form->EdNome, QStringLiteral("Igor"));
+    form->PnFisicoEnter();
+    dlg.answerCancel();
+    EXPECT_FALSE(form->FormCloseQuery());
+    EXPECT_EQ(dlg.texts(ScriptedDialogs::Kind::SaveChanges),
+              QStringList {"O Arquivo foi alterado! Deseja salvar as alterações?"});
+    dlg.answerSave();
+    EXPECT_TRUE(form->FormCloseQuery());
+    EXPECT_EQ(committedCount("PESSOAS", "NOME = 'Igor'"), 1);
 }
 
-TEST_F(ClientRecordTest, CancelRollsBackEverythingTheFormApplied) {
-  auto form = openNew();
-  type(form->EdNome, QStringLiteral("Fabio"));
-  form->PnFisicoEnter();
-  form->NovoBeneficiarioClick();
-  dm.QBeneficiarios.fieldByName("NOME").setValue(QStringLiteral("Filho do Fabio"));
-  dm.QBeneficiarios.post();
-  form->Panel1Enter();
-  type(form->EdNrParcelas, QStringLiteral("2"));
-  form->BitBtn1Click();
-  EXPECT_EQ(appliedCount("PESSOAS", "NOME = 'Fabio'"), 1);
-  EXPECT_EQ(appliedCount("BENEFICIARIOS", "NOME = 'Filho do Fabio'"), 1);
-  EXPECT_EQ(dm.QSpParcelas.recordCount(), 2);
-
-  form->BtnCancelarClick();
-  EXPECT_EQ(appliedCount("PESSOAS", "NOME = 'Fabio'"), 0);
-  EXPECT_EQ(appliedCount("BENEFICIARIOS", "1 = 1"), 0);
-  EXPECT_EQ(appliedCount("CONTRATOS", "1 = 1"), 0);
-  EXPECT_EQ(appliedCount("PARCELASCONTRATO", "1 = 1"), 0);
-  EXPECT_TRUE(dlg.shown().isEmpty());
+TEST_F(ClientRecordTest, AnExtraAddressAndF6SaveTheNewClientWithIt)
+{
+    auto form = openNew();
+    form->show();
+    QApplication::setActiveWindow(form.get());
+    form->EdNome->setFocus();
+    QTest::keyClicks(form->EdNome, QStringLiteral("Joana"));
+    form->runDialog = [](QDialog &d) {
+        auto &w = dynamic_cast<TFEndCli &>(d);
+        type(w.EdLogradouro, QStringLiteral("Rua das Flores"));
+        type(w.EdNr, QStringLiteral("12"));
+        w.CbTipo->setCurrentIndex(1);
+        emit w.CbTipo->activated(1); // picked from the list
+        w.BitBtn1Click();
+        return w.result() == QDialog::Accepted;
+    };
+    form->BitBtn2Click();
+    EXPECT_EQ(appliedCount("OUTROSENDERECOS E JOIN PESSOAS P ON P.CODPESSOA = E.CODPESSOA",
+                           "P.NOME = 'Joana' AND E.LOGRADOURO = 'Rua das Flores' AND E.TIPO = 'Comercial'"),
+              1);
+    form->EdNome->setFocus();
+    QTest::keyClick(form->EdNome, Qt::Key_F6);
+    EXPECT_FALSE(form->isVisible());
+    EXPECT_EQ(form->result(), QDialog::Accepted);
+    EXPECT_EQ(committedCount("OUTROSENDERECOS E JOIN PESSOAS P ON P.CODPESSOA = E.CODPESSOA", "P.NOME = 'Joana'"), 1);
 }
 
-TEST_F(ClientRecordTest, ACitySavedFromTheCityButtonCommitsTheClientRowsAppliedSoFar) {
-  auto form = openNew();
-  type(form->EdNome, QStringLiteral("Gilda"));
-  form->PnFisicoEnter();  // the client row is applied, not committed
-  form->openCities = [this](QWidget* owner) {
-    // What the cities register does when the user saves a new city.
-    dm.QCidade.append();
-    dm.QCidade.fieldByName("DESCRICAO").setValue(QStringLiteral("Nova Cidade"));
-    dm.QCidade.fieldByName("CODUF").setValue(fdb.scalar("SELECT MIN(CODUF) FROM UF"));
-    TFCaDCid city(owner);
-    ASSERT_TRUE(city.BtnGravarClick());
-  };
-  form->SpeedButton1Click();
-  EXPECT_EQ(committedCount("CIDADES", "DESCRICAO = 'Nova Cidade'"), 1);
-  EXPECT_EQ(committedCount("PESSOAS", "NOME = 'Gilda'"), 1);  // the shared transaction committed it too
-  EXPECT_GE(form->EdCidade->findText(QStringLiteral("Nova Cidade"), Qt::MatchStartsWith), 0);
-
-  // Cancel now rolls back only what came after that commit.
-  form->BtnCancelarClick();
-  EXPECT_EQ(committedCount("PESSOAS", "NOME = 'Gilda'"), 1);
-}
-
-TEST_F(ClientRecordTest, ARefusedSaveKeepsEverythingTypedAndTheWindowOpen) {
-  const SeededClient c = seedClient(QStringLiteral("Helena"), 12);
-  auto form = openExisting(c.cod);
-  type(form->EdNome, QStringLiteral("Helena Prado"));
-  type(form->EdFone, QStringLiteral("6132345678"));
-  form->Panel1Enter();
-  type(form->EdGrupo, QStringLiteral("Ouro"));
-  // Another workstation is changing the same client and has not committed.
-  fdb.exec(QStringLiteral("UPDATE PESSOAS SET BAIRRO = 'Centro' WHERE CODPESSOA = %1").arg(c.cod));
-
-  EXPECT_FALSE(form->BtnGravarClick());
-  ASSERT_EQ(dlg.texts(ScriptedDialogs::Kind::Error).size(), 1);
-  EXPECT_EQ(dm.QPessoas.state(), sql::DatasetState::Edit);
-  EXPECT_EQ(form->EdNome->text(), "Helena Prado");
-  EXPECT_EQ(dm.QPessoas.fieldByName("FONE").asString(), "6132345678");
-  EXPECT_EQ(dm.QContrato.fieldByName("GRUPO").asString(), "Ouro");
-
-  fdb.commit();  // the other workstation is done: saving again works
-  EXPECT_TRUE(form->BtnGravarClick());
-  EXPECT_EQ(committedCount("PESSOAS", "NOME = 'Helena Prado' AND FONE = '6132345678' AND BAIRRO IS NULL"), 1);
-  EXPECT_EQ(committedCount("CONTRATOS", QStringLiteral("CODPESSOA = %1 AND GRUPO = 'Ouro'").arg(c.cod)), 1);
-}
-
-TEST_F(ClientRecordTest, ClosingWithWorkAppliedAsksFirst) {
-  auto form = openNew();
-  type(form->EdNome, QStringLiteral("Igor"));
-  form->PnFisicoEnter();
-  dlg.answerCancel();
-  EXPECT_FALSE(form->FormCloseQuery());
-  EXPECT_EQ(dlg.texts(ScriptedDialogs::Kind::SaveChanges),
-            QStringList{"O Arquivo foi alterado! Deseja salvar as alterações?"});
-  dlg.answerSave();
-  EXPECT_TRUE(form->FormCloseQuery());
-  EXPECT_EQ(committedCount("PESSOAS", "NOME = 'Igor'"), 1);
-}
-
-TEST_F(ClientRecordTest, AnExtraAddressAndF6SaveTheNewClientWithIt) {
-  auto form = openNew();
-  form->show();
-  QApplication::setActiveWindow(form.get());
-  form->EdNome->setFocus();
-  QTest::keyClicks(form->EdNome, QStringLiteral("Joana"));
-  form->runDialog = [](QDialog& d) {
-    auto& w = dynamic_cast<TFEndCli&>(d);
-    type(w.EdLogradouro, QStringLiteral("Rua das Flores"));
-    type(w.EdNr, QStringLiteral("12"));
-    w.CbTipo->setCurrentIndex(1);
-    emit w.CbTipo->activated(1);  // picked from the list
-    w.BitBtn1Click();
-    return w.result() == QDialog::Accepted;
-  };
-  form->BitBtn2Click();
-  EXPECT_EQ(appliedCount("OUTROSENDERECOS E JOIN PESSOAS P ON P.CODPESSOA = E.CODPESSOA",
-                         "P.NOME = 'Joana' AND E.LOGRADOURO = 'Rua das Flores' AND E.TIPO = 'Comercial'"),
-            1);
-  form->EdNome->setFocus();
-  QTest::keyClick(form->EdNome, Qt::Key_F6);
-  EXPECT_FALSE(form->isVisible());
-  EXPECT_EQ(form->result(), QDialog::Accepted);
-  EXPECT_EQ(committedCount("OUTROSENDERECOS E JOIN PESSOAS P ON P.CODPESSOA = E.CODPESSOA", "P.NOME = 'Joana'"), 1);
-}
-
-TEST_F(ClientRecordTest, EnterWalksTheFocusOrderThroughPanelsAndGrids) {
-  const SeededClient c = seedClient(QStringLiteral("Karen"), 21);
-  seedInstalment(c.contrato, QDate(2026, 1, 5), 10.0, false);
-  seedBeneficiary(c.cod, QStringLiteral("Luca"));
-  auto form = openExisting(c.cod);
-  form->show();
-  QApplication::setActiveWindow(form.get());
-  form->EdNome->setFocus();
-  const QList<QWidget*>& order = form->focusOrder();
-  auto entryOfFocus = [&] {
-    QWidget* f = QApplication::focusWidget();
+TEST_F(ClientRecordTest, EnterWalksTheFocusOrderThroughPanelsAndGrids)
+{
+    const SeededClient c = seedClient(QStringLiteral("Karen"), 21);
+    seedInstalment(c.contrato, QDate(2026, 1, 5), 10.0, false);
+    seedBeneficiary(c.cod, QStringLiteral("Luca"));
+    auto form = openExisting(c.cod);
+    form->show();
+    QApplication::setActiveWindow(form.get());
+    form->EdNome->setFocus();
+    const QList<QWidget *> &order = form->focusOrder();
+    auto entryOfFocus = [&] {
+        QWidget *f = QApplication::focusWidget();
+        for (int i = 0; i < order.size(); ++i)
+            if (f == order[i] || order[i]->isAncestorOf(f)) return i;
+        return -1;
+    };
+    QList<int> visited;
+    for (int presses = 0; presses < 60 && (visited.isEmpty() || visited.last() != order.size() - 1); ++presses) {
+        const int at = entryOfFocus();
+        if (visited.isEmpty() || visited.last() != at) visited << at;
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    }
+    QList<int> expected;
     for (int i = 0; i < order.size(); ++i)
-      if (f == order[i] || order[i]->isAncestorOf(f)) return i;
-    return -1;
-  };
-  QList<int> visited;
-  for (int presses = 0; presses < 60 && (visited.isEmpty() || visited.last() != order.size() - 1); ++presses) {
-    const int at = entryOfFocus();
-    if (visited.isEmpty() || visited.last() != at) visited << at;
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
-  }
-  QList<int> expected;
-  for (int i = 0; i < order.size(); ++i) expected << i;
-  EXPECT_EQ(visited, expected);
-  // Inside each grid Enter went cell by cell before leaving it.
-  EXPECT_EQ(form->GridBeneficiarios->currentIndex().column(), 2);
-  EXPECT_EQ(form->GridParcelas->currentIndex().column(), 3);
-  EXPECT_EQ(dm.QContrato.state(), sql::DatasetState::Edit);  // the contract panel was entered
-  form->BtnCancelarClick();
+        expected << i;
+    EXPECT_EQ(visited, expected);
+    // Inside each grid Enter went cell by cell before leaving it.
+    EXPECT_EQ(form->GridBeneficiarios->currentIndex().column(), 2);
+    EXPECT_EQ(form->GridParcelas->currentIndex().column(), 3);
+    EXPECT_EQ(dm.QContrato.state(), sql::DatasetState::Edit); // the contract panel was entered
+    form->BtnCancelarClick();
 }
 
-TEST(InstalmentColours, PaidGreenOpenRedOverdueWithoutFlagRed) {
-  const QDate today(2026, 3, 10);
-  EXPECT_EQ(TFCadCli::instalmentColour("S", QDate(2026, 1, 1), today), QColor(0, 128, 0));
-  EXPECT_EQ(TFCadCli::instalmentColour("N", QDate(2026, 12, 1), today), QColor(255, 0, 0));
-  EXPECT_EQ(TFCadCli::instalmentColour("", QDate(2026, 3, 9), today), QColor(255, 0, 0));
-  EXPECT_FALSE(TFCadCli::instalmentColour("", QDate(2026, 3, 10), today).isValid());
-  EXPECT_FALSE(TFCadCli::instalmentColour("", QDate(), today).isValid());
+TEST(InstalmentColours, PaidGreenOpenRedOverdueWithoutFlagRed)
+{
+    const QDate today(2026, 3, 10);
+    EXPECT_EQ(TFCadCli::instalmentColour("S", QDate(2026, 1, 1), today), QColor(0, 128, 0));
+    EXPECT_EQ(TFCadCli::instalmentColour("N", QDate(2026, 12, 1), today), QColor(255, 0, 0));
+    EXPECT_EQ(TFCadCli::instalmentColour("", QDate(2026, 3, 9), today), QColor(255, 0, 0));
+    EXPECT_FALSE(TFCadCli::instalmentColour("", QDate(2026, 3, 10), today).isValid());
+    EXPECT_FALSE(TFCadCli::instalmentColour("", QDate(), today).isValid());
 }
 
 } // namespace

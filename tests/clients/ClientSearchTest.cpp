@@ -18,255 +18,277 @@ namespace {
 using clients::test::ClientsFixture;
 using clients::test::SeededClient;
 
-class ClientSearchTest : public ClientsFixture {
+class ClientSearchTest : public ClientsFixture
+{
 protected:
-  void SetUp() override {
-    ClientsFixture::SetUp();
-    form = new TFPesqCli;
-  }
-  void TearDown() override { delete form.data(); }
+    void SetUp() override
+    {
+        ClientsFixture::SetUp();
+        form = new TFPesqCli;
+    }
+    void TearDown() override { delete form.data(); }
 
-  QStringList listedNames() {
-    QStringList names;
-    sql::Query& q = dm.QPesqClientes;
-    if (!q.isActive()) return names;
-    for (int r = 0; r < q.recordCount(); ++r)
-      names << q.valueAt(r, q.fieldByName("NOME").index()).toString();
-    return names;
-  }
-  void searchName(const QString& text) {
-    form->EdPesquisa->setText(text);
-    form->EdPesquisaKeyPress();
-  }
-  QColor textColourOfRow(int row) {
-    return form->Grid->model()->index(row, 1).data(Qt::ForegroundRole).value<QColor>();
-  }
+    QStringList listedNames()
+    {
+        QStringList names;
+        sql::Query &q = dm.QPesqClientes;
+        if (!q.isActive()) return names;
+        for (int r = 0; r < q.recordCount(); ++r)
+            names << q.valueAt(r, q.fieldByName("NOME").index()).toString();
+        return names;
+    }
+    void searchName(const QString &text)
+    {
+        form->EdPesquisa->setText(text);
+        form->EdPesquisaKeyPress();
+    }
+    QColor textColourOfRow(int row)
+    {
+        return form->Grid->model()->index(row, 1).data(Qt::ForegroundRole).value<QColor>();
+    }
 
-  QPointer<TFPesqCli> form;
+    QPointer<TFPesqCli> form;
 };
 
-TEST_F(ClientSearchTest, ListStartsEmptyAndNamesAreMatchedAsTyped) {
-  seedClient(QStringLiteral("Ana D'Avila"), 1);
-  seedClient(QStringLiteral("ana maria"), 2);
-  seedClient(QStringLiteral("Bruno 100%"), 3);
-  seedClient(QStringLiteral("Bruno 1000"), 4);
-  EXPECT_TRUE(listedNames().isEmpty());
+TEST_F(ClientSearchTest, ListStartsEmptyAndNamesAreMatchedAsTyped)
+{
+    seedClient(QStringLiteral("Ana D'Avila"), 1);
+    seedClient(QStringLiteral("ana maria"), 2);
+    seedClient(QStringLiteral("Bruno 100%"), 3);
+    seedClient(QStringLiteral("Bruno 1000"), 4);
+    EXPECT_TRUE(listedNames().isEmpty());
 
-  struct Case { const char* typed; QStringList expected; };
-  const Case cases[] = {
-      {"ana", {"Ana D'Avila", "ana maria"}},
-      {"Ana D'", {"Ana D'Avila"}},
-      {"bruno 100%", {"Bruno 100%"}},  // a typed % is a percent sign, not a wildcard
-      {"x' OR '1'='1", {}},
-      {"", {"Ana D'Avila", "ana maria", "Bruno 100%", "Bruno 1000"}},
-  };
-  for (const Case& c : cases) {
-    searchName(QString::fromUtf8(c.typed));
-    QStringList got = listedNames();
-    QStringList want = c.expected;
-    got.sort(Qt::CaseInsensitive);
-    want.sort(Qt::CaseInsensitive);
-    EXPECT_EQ(got, want) << c.typed;
-  }
-  EXPECT_TRUE(dlg.shown().isEmpty());
+    struct Case
+    {
+        const char *typed;
+        QStringList expected;
+    };
+    const Case cases[] = {
+            {"ana", {"Ana D'Avila", "ana maria"}},
+            {"Ana D'", {"Ana D'Avila"}},
+            {"bruno 100%", {"Bruno 100%"}}, // a typed % is a percent sign, not a wildcard
+            {"x' OR '1'='1", {}},
+            {"", {"Ana D'Avila", "ana maria", "Bruno 100%", "Bruno 1000"}},
+    };
+    for (const Case &c : cases) {
+        searchName(QString::fromUtf8(c.typed));
+        QStringList got = listedNames();
+        QStringList want = c.expected;
+        got.sort(Qt::CaseInsensitive);
+        want.sort(Qt::CaseInsensitive);
+        EXPECT_EQ(got, want) << c.typed;
+    }
+    EXPECT_TRUE(dlg.shown().isEmpty());
 }
 
-TEST_F(ClientSearchTest, ContractNumberFindsItsClientAndBadTextNeverReachesTheDatabase) {
-  seedClient(QStringLiteral("Carlos"), 42);
-  seedClient(QStringLiteral("Dora"), 43);
-  form->EdNrContrato->setText(QStringLiteral(" 42 "));
-  form->EdNrContratoKeyPress();
-  EXPECT_EQ(listedNames(), QStringList{"Carlos"});
-
-  for (const char* bad : {"abc", "42'", "1' OR '1'='1", "4.2"}) {
-    dlg.clear();
-    form->EdNrContrato->setText(QString::fromLatin1(bad));
+TEST_F(ClientSearchTest, ContractNumberFindsItsClientAndBadTextNeverReachesTheDatabase)
+{
+    seedClient(QStringLiteral("Carlos"), 42);
+    seedClient(QStringLiteral("Dora"), 43);
+    form->EdNrContrato->setText(QStringLiteral(" 42 "));
     form->EdNrContratoKeyPress();
-    EXPECT_TRUE(listedNames().isEmpty()) << bad;
-    EXPECT_TRUE(dlg.texts(ScriptedDialogs::Kind::Error).isEmpty()) << bad;
-    EXPECT_EQ(dlg.texts(ScriptedDialogs::Kind::Message).size(), 1) << bad;
-  }
-  dlg.clear();
-  form->EdNrContrato->setText(QStringLiteral("999"));
-  form->EdNrContratoKeyPress();
-  EXPECT_TRUE(listedNames().isEmpty());
-  EXPECT_TRUE(dlg.shown().isEmpty());
+    EXPECT_EQ(listedNames(), QStringList {"Carlos"});
+
+    for (const char *bad : {"abc", "42'", "1' OR '1'='1", "4.2"}) {
+        dlg.clear();
+        form->EdNrContrato->setText(QString::fromLatin1(bad));
+        form->EdNrContratoKeyPress();
+        EXPECT_TRUE(listedNames().isEmpty()) << bad;
+        EXPECT_TRUE(dlg.texts(ScriptedDialogs::Kind::Error).isEmpty()) << bad;
+        EXPECT_EQ(dlg.texts(ScriptedDialogs::Kind::Message).size(), 1) << bad;
+    }
+    dlg.clear();
+    form->EdNrContrato->setText(QStringLiteral("999"));
+    form->EdNrContratoKeyPress();
+    EXPECT_TRUE(listedNames().isEmpty());
+    EXPECT_TRUE(dlg.shown().isEmpty());
 }
 
-TEST_F(ClientSearchTest, BeneficiaryDialogFindsTheClient) {
-  const SeededClient ana = seedClient(QStringLiteral("Ana"), 1);
-  const SeededClient bia = seedClient(QStringLiteral("Bia"), 2);
-  seedBeneficiary(ana.cod, QStringLiteral("Pedro D'Ávila"));
-  seedBeneficiary(bia.cod, QStringLiteral("Paula"));
+TEST_F(ClientSearchTest, BeneficiaryDialogFindsTheClient)
+{
+    const SeededClient ana = seedClient(QStringLiteral("Ana"), 1);
+    const SeededClient bia = seedClient(QStringLiteral("Bia"), 2);
+    seedBeneficiary(ana.cod, QStringLiteral("Pedro D'Ávila"));
+    seedBeneficiary(bia.cod, QStringLiteral("Paula"));
 
-  form->chooseByBeneficiary = [](TFPesqCli& owner) {
-    TFLocPorBenefeciarios dialog(&owner);
-    dialog.EdNome->setText(QStringLiteral("zzz"));
-    dialog.EdNomeKeyPress();
-    dialog.GridKeyPress();  // nothing found: Enter does nothing
-    EXPECT_NE(dialog.result(), QDialog::Accepted);
-    dialog.EdNome->setText(QStringLiteral("pedro d'"));
-    dialog.EdNomeKeyPress();
-    dialog.GridKeyPress();
-    EXPECT_EQ(dialog.result(), QDialog::Accepted);
-    return dialog.selectedClient();
-  };
-  form->PorBeneficirio1Click();
-  EXPECT_EQ(listedNames(), QStringList{"Ana"});
+    form->chooseByBeneficiary = [](TFPesqCli &owner) {
+        TFLocPorBenefeciarios dialog(&owner);
+        dialog.EdNome->setText(QStringLiteral("zzz"));
+        dialog.EdNomeKeyPress();
+        dialog.GridKeyPress(); // nothing found: Enter does nothing
+        EXPECT_NE(dialog.result(), QDialog::Accepted);
+        dialog.EdNome->setText(QStringLiteral("pedro d'"));
+        dialog.EdNomeKeyPress();
+        dialog.GridKeyPress();
+        EXPECT_EQ(dialog.result(), QDialog::Accepted);
+        return dialog.selectedClient();
+    };
+    form->PorBeneficirio1Click();
+    EXPECT_EQ(listedNames(), QStringList {"Ana"});
 
-  form->chooseByBeneficiary = [](TFPesqCli&) { return QVariant(); };  // the dialog closed by its frame
-  form->PorBeneficirio1Click();
-  EXPECT_EQ(listedNames(), QStringList{"Ana"});
+    form->chooseByBeneficiary = [](TFPesqCli &) { return QVariant(); }; // the dialog closed by its frame
+    form->PorBeneficirio1Click();
+    EXPECT_EQ(listedNames(), QStringList {"Ana"});
 }
 
-TEST_F(ClientSearchTest, StatusToggleShowsInactiveInRedAndKeepsTheRowSelected) {
-  seedClient(QStringLiteral("Alfa"), 1);
-  const SeededClient beta = seedClient(QStringLiteral("Beta"), 2);
-  const SeededClient gama = seedClient(QStringLiteral("Gama"), 3, QString());  // no status at all
-  searchName(QString());
-  ASSERT_TRUE(dm.QPesqClientes.locate("CODPESSOA", beta.cod));
+TEST_F(ClientSearchTest, StatusToggleShowsInactiveInRedAndKeepsTheRowSelected)
+{
+    seedClient(QStringLiteral("Alfa"), 1);
+    const SeededClient beta = seedClient(QStringLiteral("Beta"), 2);
+    const SeededClient gama = seedClient(QStringLiteral("Gama"), 3, QString()); // no status at all
+    searchName(QString());
+    ASSERT_TRUE(dm.QPesqClientes.locate("CODPESSOA", beta.cod));
 
-  form->ImExcluirClick();
-  EXPECT_EQ(committed(QStringLiteral("SELECT STATUS FROM PESSOAS WHERE CODPESSOA = %1").arg(beta.cod)).toString(), "I");
-  EXPECT_EQ(dm.QPesqClientes.fieldByName("CODPESSOA").asInteger(), beta.cod);
-  EXPECT_EQ(textColourOfRow(dm.QPesqClientes.recNo()), QColor(255, 0, 0));
-  EXPECT_NE(textColourOfRow(0), QColor(255, 0, 0));
+    form->ImExcluirClick();
+    EXPECT_EQ(committed(QStringLiteral("SELECT STATUS FROM PESSOAS WHERE CODPESSOA = %1").arg(beta.cod)).toString(),
+              "I");
+    EXPECT_EQ(dm.QPesqClientes.fieldByName("CODPESSOA").asInteger(), beta.cod);
+    EXPECT_EQ(textColourOfRow(dm.QPesqClientes.recNo()), QColor(255, 0, 0));
+    EXPECT_NE(textColourOfRow(0), QColor(255, 0, 0));
 
-  form->ImExcluirClick();
-  EXPECT_EQ(committed(QStringLiteral("SELECT STATUS FROM PESSOAS WHERE CODPESSOA = %1").arg(beta.cod)).toString(), "A");
-  EXPECT_NE(textColourOfRow(dm.QPesqClientes.recNo()), QColor(255, 0, 0));
+    form->ImExcluirClick();
+    EXPECT_EQ(committed(QStringLiteral("SELECT STATUS FROM PESSOAS WHERE CODPESSOA = %1").arg(beta.cod)).toString(),
+              "A");
+    EXPECT_NE(textColourOfRow(dm.QPesqClientes.recNo()), QColor(255, 0, 0));
 
-  ASSERT_TRUE(dm.QPesqClientes.locate("CODPESSOA", gama.cod));
-  form->ImExcluirClick();
-  EXPECT_EQ(committed(QStringLiteral("SELECT STATUS FROM PESSOAS WHERE CODPESSOA = %1").arg(gama.cod)).toString(), "A");
+    ASSERT_TRUE(dm.QPesqClientes.locate("CODPESSOA", gama.cod));
+    form->ImExcluirClick();
+    EXPECT_EQ(committed(QStringLiteral("SELECT STATUS FROM PESSOAS WHERE CODPESSOA = %1").arg(gama.cod)).toString(),
+              "A");
 }
 
-TEST_F(ClientSearchTest, DeleteRemovesTheClientButARefusalLosesNothing) {
-  const SeededClient paid = seedClient(QStringLiteral("Com Recebimento"), 1);
-  seedInstalment(paid.contrato, QDate(2026, 1, 5), 50.0, true);
-  seedBeneficiary(paid.cod, QStringLiteral("Filha"));
-  const SeededClient plain = seedClient(QStringLiteral("Sem Recebimento"), 2);
-  seedInstalment(plain.contrato, QDate(2026, 1, 5), 50.0, false);
-  searchName(QString());
+TEST_F(ClientSearchTest, DeleteRemovesTheClientButARefusalLosesNothing)
+{
+    const SeededClient paid = seedClient(QStringLiteral("Com Recebimento"), 1);
+    seedInstalment(paid.contrato, QDate(2026, 1, 5), 50.0, true);
+    seedBeneficiary(paid.cod, QStringLiteral("Filha"));
+    const SeededClient plain = seedClient(QStringLiteral("Sem Recebimento"), 2);
+    seedInstalment(plain.contrato, QDate(2026, 1, 5), 50.0, false);
+    searchName(QString());
 
-  ASSERT_TRUE(dm.QPesqClientes.locate("CODPESSOA", paid.cod));
-  dlg.answerYes();
-  form->ExcluirArquivo1Click();
-  ASSERT_EQ(dlg.texts(ScriptedDialogs::Kind::Error).size(), 1);
-  EXPECT_TRUE(dlg.texts(ScriptedDialogs::Kind::Error).first().contains("Exclusão não permitida"));
-  EXPECT_EQ(listedNames().size(), 2);
-  EXPECT_EQ(committedCount("PESSOAS", QStringLiteral("CODPESSOA = %1").arg(paid.cod)), 1);
-  EXPECT_EQ(committedCount("BENEFICIARIOS", QStringLiteral("CODPESSOA = %1").arg(paid.cod)), 1);
-  EXPECT_EQ(appliedCount("PARCELASCONTRATO", QStringLiteral("CODCONTRATO = %1").arg(paid.contrato)), 1);
+    ASSERT_TRUE(dm.QPesqClientes.locate("CODPESSOA", paid.cod));
+    dlg.answerYes();
+    form->ExcluirArquivo1Click();
+    ASSERT_EQ(dlg.texts(ScriptedDialogs::Kind::Error).size(), 1);
+    EXPECT_TRUE(dlg.texts(ScriptedDialogs::Kind::Error).first().contains("Exclusão não permitida"));
+    EXPECT_EQ(listedNames().size(), 2);
+    EXPECT_EQ(committedCount("PESSOAS", QStringLiteral("CODPESSOA = %1").arg(paid.cod)), 1);
+    EXPECT_EQ(committedCount("BENEFICIARIOS", QStringLiteral("CODPESSOA = %1").arg(paid.cod)), 1);
+    EXPECT_EQ(appliedCount("PARCELASCONTRATO", QStringLiteral("CODCONTRATO = %1").arg(paid.contrato)), 1);
 
-  ASSERT_TRUE(dm.QPesqClientes.locate("CODPESSOA", plain.cod));
-  dlg.answerNo();
-  form->ExcluirArquivo1Click();
-  EXPECT_EQ(listedNames().size(), 2);
-  dlg.answerYes();
-  form->ExcluirArquivo1Click();
-  EXPECT_EQ(listedNames(), QStringList{"Com Recebimento"});
-  EXPECT_EQ(committedCount("PESSOAS", QStringLiteral("CODPESSOA = %1").arg(plain.cod)), 0);
-  EXPECT_EQ(committedCount("CONTRATOS", QStringLiteral("CODPESSOA = %1").arg(plain.cod)), 0);
+    ASSERT_TRUE(dm.QPesqClientes.locate("CODPESSOA", plain.cod));
+    dlg.answerNo();
+    form->ExcluirArquivo1Click();
+    EXPECT_EQ(listedNames().size(), 2);
+    dlg.answerYes();
+    form->ExcluirArquivo1Click();
+    EXPECT_EQ(listedNames(), QStringList {"Com Recebimento"});
+    EXPECT_EQ(committedCount("PESSOAS", QStringLiteral("CODPESSOA = %1").arg(plain.cod)), 0);
+    EXPECT_EQ(committedCount("CONTRATOS", QStringLiteral("CODPESSOA = %1").arg(plain.cod)), 0);
 }
 
-TEST_F(ClientSearchTest, NewAndChangeGoThroughTheRecordAndTheListKeepsItsFilter) {
-  seedClient(QStringLiteral("Zeca"), 5);
-  searchName(QStringLiteral("Ma"));
-  EXPECT_TRUE(listedNames().isEmpty());
-  form->showRecord = [this](TFPesqCli& owner) {
-    TFCadCli record(&owner);
-    EXPECT_EQ(dm.QPessoas.state(), sql::DatasetState::Insert);
-    EXPECT_EQ(dm.QPessoas.fieldByName("PESSOA").asString(), "F");
-    EXPECT_EQ(dm.QPessoas.fieldByName("TIPO").asString(), "CLIENTE");
-    record.EdNome->selectAll();
-    QTest::keyClicks(record.EdNome, QStringLiteral("Marta"));
-    EXPECT_TRUE(record.BtnGravarClick());
-  };
-  form->ImNovoClick();
-  EXPECT_EQ(listedNames(), QStringList{"Marta"});  // re-read with the same filter
+TEST_F(ClientSearchTest, NewAndChangeGoThroughTheRecordAndTheListKeepsItsFilter)
+{
+    seedClient(QStringLiteral("Zeca"), 5);
+    searchName(QStringLiteral("Ma"));
+    EXPECT_TRUE(listedNames().isEmpty());
+    form->showRecord = [this](TFPesqCli &owner) {
+        TFCadCli record(&owner);
+        EXPECT_EQ(dm.QPessoas.state(), sql::DatasetState::Insert);
+        EXPECT_EQ(dm.QPessoas.fieldByName("PESSOA").asString(), "F");
+        EXPECT_EQ(dm.QPessoas.fieldByName("TIPO").asString(), "CLIENTE");
+        record.EdNome->selectAll();
+        QTest::keyClicks(record.EdNome, QStringLiteral("Marta"));
+        EXPECT_TRUE(record.BtnGravarClick());
+    };
+    form->ImNovoClick();
+    EXPECT_EQ(listedNames(), QStringList {"Marta"}); // re-read with the same filter
 
-  form->showRecord = [this](TFPesqCli& owner) {
-    TFCadCli record(&owner);
-    EXPECT_EQ(dm.QPessoas.state(), sql::DatasetState::Edit);
-    record.EdNome->selectAll();
-    QTest::keyClicks(record.EdNome, QStringLiteral("Mariana"));
-    record.BtnCancelarClick();
-  };
-  form->ImAlterarClick();
-  EXPECT_EQ(listedNames(), QStringList{"Marta"});
+    form->showRecord = [this](TFPesqCli &owner) {
+        TFCadCli record(&owner);
+        EXPECT_EQ(dm.QPessoas.state(), sql::DatasetState::Edit);
+        record.EdNome->selectAll();
+        QTest::keyClicks(record.EdNome, QStringLiteral("Mariana"));
+        record.BtnCancelarClick();
+    };
+    form->ImAlterarClick();
+    EXPECT_EQ(listedNames(), QStringList {"Marta"});
 
-  // Commands on an empty list do nothing.
-  searchName(QStringLiteral("nobody"));
-  int opened = 0;
-  form->showRecord = [&](TFPesqCli&) { ++opened; };
-  form->ImAlterarClick();
-  form->ImExcluirClick();
-  form->ExcluirArquivo1Click();
-  EXPECT_EQ(opened, 0);
-  EXPECT_TRUE(dlg.shown().isEmpty());
+    // Commands on an empty list do nothing.
+    searchName(QStringLiteral("nobody"));
+    int opened = 0;
+    form->showRecord = [&](TFPesqCli &) { ++opened; };
+    form->ImAlterarClick();
+    form->ImExcluirClick();
+    form->ExcluirArquivo1Click();
+    EXPECT_EQ(opened, 0);
+    EXPECT_TRUE(dlg.shown().isEmpty());
 }
 
-TEST_F(ClientSearchTest, KeysRunTheirCommands) {
-  seedClient(QStringLiteral("Paulo"), 31);
-  form->show();
-  QApplication::setActiveWindow(form);
-  form->EdPesquisa->setFocus();
-  QTest::keyClicks(form->EdPesquisa, QStringLiteral("pau"));
-  QTest::keyClick(form->EdPesquisa, Qt::Key_Return);
-  EXPECT_EQ(listedNames(), QStringList{"Paulo"});
-  EXPECT_EQ(QApplication::focusWidget(), form->Grid);
+TEST_F(ClientSearchTest, KeysRunTheirCommands)
+{
+    seedClient(QStringLiteral("Paulo"), 31);
+    form->show();
+    QApplication::setActiveWindow(form);
+    form->EdPesquisa->setFocus();
+    QTest::keyClicks(form->EdPesquisa, QStringLiteral("pau"));
+    QTest::keyClick(form->EdPesquisa, Qt::Key_Return);
+    EXPECT_EQ(listedNames(), QStringList {"Paulo"});
+    EXPECT_EQ(QApplication::focusWidget(), form->Grid);
 
-  QStringList seen;
-  form->showRecord = [&](TFPesqCli&) {
-    seen << (dm.QPessoas.state() == sql::DatasetState::Insert ? "novo" : "alterar");
-    dm.QPessoas.cancel();
-  };
-  form->chooseByBeneficiary = [&](TFPesqCli&) {
-    seen << "beneficiario";
-    return QVariant();
-  };
-  QTest::keyClick(form->Grid, Qt::Key_Return);
-  QTest::keyClick(form->Grid, Qt::Key_F2);
-  QTest::keyClick(form->Grid, Qt::Key_F4);
-  QTest::keyClick(form->Grid, Qt::Key_F7);
-  EXPECT_EQ(seen, (QStringList{"alterar", "novo", "alterar", "beneficiario"}));
+    QStringList seen;
+    form->showRecord = [&](TFPesqCli &) {
+        seen << (dm.QPessoas.state() == sql::DatasetState::Insert ? "novo" : "alterar");
+        dm.QPessoas.cancel();
+    };
+    form->chooseByBeneficiary = [&](TFPesqCli &) {
+        seen << "beneficiario";
+        return QVariant();
+    };
+    QTest::keyClick(form->Grid, Qt::Key_Return);
+    QTest::keyClick(form->Grid, Qt::Key_F2);
+    QTest::keyClick(form->Grid, Qt::Key_F4);
+    QTest::keyClick(form->Grid, Qt::Key_F7);
+    EXPECT_EQ(seen, (QStringList {"alterar", "novo", "alterar", "beneficiario"}));
 
-  dlg.answerNo();
-  QTest::keyClick(form->Grid, Qt::Key_Delete, Qt::ControlModifier);
-  EXPECT_EQ(dlg.texts(ScriptedDialogs::Kind::YesNo), QStringList{"Excluir Arquivo?"});
-  QTest::keyClick(form->Grid, Qt::Key_F3);
-  EXPECT_EQ(QApplication::focusWidget(), form->EdPesquisa);
-  QTest::keyClick(form->EdPesquisa, Qt::Key_Escape);
-  EXPECT_FALSE(form->isVisible());
-  EXPECT_FALSE(dm.QPesqClientes.isActive());
+    dlg.answerNo();
+    QTest::keyClick(form->Grid, Qt::Key_Delete, Qt::ControlModifier);
+    EXPECT_EQ(dlg.texts(ScriptedDialogs::Kind::YesNo), QStringList {"Excluir Arquivo?"});
+    QTest::keyClick(form->Grid, Qt::Key_F3);
+    EXPECT_EQ(QApplication::focusWidget(), form->EdPesquisa);
+    QTest::keyClick(form->EdPesquisa, Qt::Key_Escape);
+    EXPECT_FALSE(form->isVisible());
+    EXPECT_FALSE(dm.QPesqClientes.isActive());
 }
 
-TEST_F(ClientSearchTest, PrintAndContractSayNotAvailableUntilTheirWindowsExist) {
-  const SeededClient c = seedClient(QStringLiteral("Olga"), 8);
-  searchName(QStringLiteral("Olga"));
-  form->Imprimir1Click();
-  form->Contrato1Click();
-  EXPECT_EQ(dlg.texts(ScriptedDialogs::Kind::TimedMessage), (QStringList{clients::kNotAvailable, clients::kNotAvailable}));
+TEST_F(ClientSearchTest, PrintAndContractSayNotAvailableUntilTheirWindowsExist)
+{
+    const SeededClient c = seedClient(QStringLiteral("Olga"), 8);
+    searchName(QStringLiteral("Olga"));
+    form->Imprimir1Click();
+    form->Contrato1Click();
+    EXPECT_EQ(dlg.texts(ScriptedDialogs::Kind::TimedMessage),
+              (QStringList {clients::kNotAvailable, clients::kNotAvailable}));
 
-  int calls = 0;
-  clients::clientOpeners().contractDocument = [&](QWidget*) {
-    ++calls;
-    EXPECT_EQ(dm.QPessoas.fieldByName("CODPESSOA").asInteger(), c.cod);  // the client is open for the window
-  };
-  form->Contrato1Click();
-  clients::clientOpeners().contractDocument = nullptr;
-  EXPECT_EQ(calls, 1);
+    int calls = 0;
+    clients::clientOpeners().contractDocument = [&](QWidget *) {
+        ++calls;
+        EXPECT_EQ(dm.QPessoas.fieldByName("CODPESSOA").asInteger(), c.cod); // the client is open for the window
+    };
+    form->Contrato1Click();
+    clients::clientOpeners().contractDocument = nullptr;
+    EXPECT_EQ(calls, 1);
 }
 
-TEST_F(ClientSearchTest, ClosingLeavesTheListClosedAndUnfiltered) {
-  seedClient(QStringLiteral("Rui"), 1);
-  searchName(QStringLiteral("Rui"));
-  form->ImSairClick();
-  EXPECT_FALSE(dm.QPesqClientes.isActive());
-  QStringList lines = dm.QPesqClientes.sql();
-  lines.removeAll(QString());
-  EXPECT_EQ(lines, (QStringList{"SELECT * FROM SPCLIENTES", "ORDER BY NOME"}));
+TEST_F(ClientSearchTest, ClosingLeavesTheListClosedAndUnfiltered)
+{
+    seedClient(QStringLiteral("Rui"), 1);
+    searchName(QStringLiteral("Rui"));
+    form->ImSairClick();
+    EXPECT_FALSE(dm.QPesqClientes.isActive());
+    QStringList lines = dm.QPesqClientes.sql();
+    lines.removeAll(QString());
+    EXPECT_EQ(lines, (QStringList {"SELECT * FROM SPCLIENTES", "ORDER BY NOME"}));
 }
 
 } // namespace

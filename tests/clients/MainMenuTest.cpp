@@ -20,61 +20,64 @@ namespace {
 using clients::test::ClientsFixture;
 
 // Runs `step` on the modal window of type T once it shows.
-template <typename T>
-void whenModal(std::function<void(T*)> step) {
-  auto* timer = new QTimer;
-  auto* clock = new QElapsedTimer;
-  clock->start();
-  timer->setInterval(10);
-  QObject::connect(timer, &QTimer::timeout, [timer, clock, step] {
-    auto* w = qobject_cast<T*>(QApplication::activeModalWidget());
-    if (!w) {
-      if (clock->elapsed() > 5000) {
-        ADD_FAILURE() << "the expected window never showed";
-        if (QWidget* other = QApplication::activeModalWidget()) other->hide();
+template<typename T>
+void whenModal(std::function<void(T *)> step)
+{
+    auto *timer = new QTimer;
+    auto *clock = new QElapsedTimer;
+    clock->start();
+    timer->setInterval(10);
+    QObject::connect(timer, &QTimer::timeout, [timer, clock, step] {
+        auto *w = qobject_cast<T *>(QApplication::activeModalWidget());
+        if (!w) {
+            if (clock->elapsed() > 5000) {
+                ADD_FAILURE() << "the expected window never showed";
+                if (QWidget *other = QApplication::activeModalWidget()) other->hide();
+                timer->deleteLater();
+                delete clock;
+            }
+            return;
+        }
+        timer->stop();
         timer->deleteLater();
         delete clock;
-      }
-      return;
-    }
-    timer->stop();
-    timer->deleteLater();
-    delete clock;
-    step(w);
-  });
-  timer->start();
+        step(w);
+    });
+    timer->start();
 }
 
-class MainMenuTest : public ClientsFixture {};
+class MainMenuTest : public ClientsFixture
+{ };
 
-TEST_F(MainMenuTest, ClientesOpensTheSearchAndTheRecordSavesAChange) {
-  const auto c = seedClient(QStringLiteral("Renata"), 51);
-  Openers openers;
-  openers.clientSearch = OpenClientSearch;  // as main() wires it
-  TFPRincipal main(openers);
-  main.show();
+TEST_F(MainMenuTest, ClientesOpensTheSearchAndTheRecordSavesAChange)
+{
+    const auto c = seedClient(QStringLiteral("Renata"), 51);
+    Openers openers;
+    openers.clientSearch = OpenClientSearch; // as main() wires it
+    TFPRincipal main(openers);
+    main.show();
 
-  bool searched = false;
-  whenModal<TFPesqCli>([&](TFPesqCli* search) {
-    QApplication::setActiveWindow(search);
-    search->EdPesquisa->setFocus();
-    QTest::keyClicks(search->EdPesquisa, QStringLiteral("ren"));
-    QTest::keyClick(search->EdPesquisa, Qt::Key_Return);
-    searched = dm.QPesqClientes.recordCount() == 1;
-    whenModal<TFCadCli>([](TFCadCli* record) {
-      QApplication::setActiveWindow(record);
-      record->EdBairro->setFocus();
-      QTest::keyClicks(record->EdBairro, QStringLiteral("Bosque"));
-      QTest::keyClick(record->EdBairro, Qt::Key_F6);
+    bool searched = false;
+    whenModal<TFPesqCli>([&](TFPesqCli *search) {
+        QApplication::setActiveWindow(search);
+        search->EdPesquisa->setFocus();
+        QTest::keyClicks(search->EdPesquisa, QStringLiteral("ren"));
+        QTest::keyClick(search->EdPesquisa, Qt::Key_Return);
+        searched = dm.QPesqClientes.recordCount() == 1;
+        whenModal<TFCadCli>([](TFCadCli *record) {
+            QApplication::setActiveWindow(record);
+            record->EdBairro->setFocus();
+            QTest::keyClicks(record->EdBairro, QStringLiteral("Bosque"));
+            QTest::keyClick(record->EdBairro, Qt::Key_F6);
+        });
+        whenModal<TFPesqCli>([](TFPesqCli *again) { QTest::keyClick(again->Grid, Qt::Key_Escape); });
+        QTest::keyClick(search->Grid, Qt::Key_Return); // change the selected client
     });
-    whenModal<TFPesqCli>([](TFPesqCli* again) { QTest::keyClick(again->Grid, Qt::Key_Escape); });
-    QTest::keyClick(search->Grid, Qt::Key_Return);  // change the selected client
-  });
-  main.MnCadClienteClick();
-  EXPECT_TRUE(searched);
-  EXPECT_EQ(committedCount("PESSOAS", QStringLiteral("CODPESSOA = %1 AND BAIRRO = 'Bosque'").arg(c.cod)), 1);
-  EXPECT_FALSE(dm.QPesqClientes.isActive());
-  EXPECT_TRUE(dlg.texts(ScriptedDialogs::Kind::Error).isEmpty());
+    main.MnCadClienteClick();
+    EXPECT_TRUE(searched);
+    EXPECT_EQ(committedCount("PESSOAS", QStringLiteral("CODPESSOA = %1 AND BAIRRO = 'Bosque'").arg(c.cod)), 1);
+    EXPECT_FALSE(dm.QPesqClientes.isActive());
+    EXPECT_TRUE(dlg.texts(ScriptedDialogs::Kind::Error).isEmpty());
 }
 
 } // namespace

@@ -35,33 +35,33 @@ protected:
 struct NameCase
 {
     const char *what;
-    QByteArray file;   // Windows-1252 bytes of the settings file
-    QString expected;  // database name
+    QByteArray file; // Windows-1252 bytes of the settings file
+    QString expected; // database name
 };
 
 TEST_F(ConnectionSettingsTest, DatabaseNameFollowsServerType)
 {
     const NameCase cases[] = {
-        {"windows server on itself",
-         "[DADOS]\nMODO=SERVIDOR\nIP=\nUNIDADE=C:\\\nSENHA=x\nTIPOSERVIDOR=W\nDIR=\\velmora\n",
-         QStringLiteral("C:\\\\velmora\\Dados\\bd.gdb")},
-        {"windows server from a workstation",
-         "[DADOS]\nMODO=CLIENTE\nIP=10.0.0.5:\nUNIDADE=D:\\\nSENHA=x\nTIPOSERVIDOR=W\nDIR=\\velmora\n",
-         QStringLiteral("10.0.0.5:D:\\\\velmora\\Dados\\bd.gdb")},
-        {"linux server ignores the drive",
-         "[DADOS]\nMODO=CLIENTE\nIP=10.0.0.5:\nUNIDADE=C:\\\nSENHA=x\nTIPOSERVIDOR=L\nDIR=/\n",
-         QStringLiteral("10.0.0.5://velmora/dados/bd.gdb")},
-        {"client mode with an empty address",
-         "[DADOS]\nMODO=CLIENTE\nIP=:\nUNIDADE=C:\\\nSENHA=x\nTIPOSERVIDOR=W\nDIR=\\velmora\n",
-         QStringLiteral(":C:\\\\velmora\\Dados\\bd.gdb")},
-        {"linux with no host is a local file", "[Dados]\nTIPOSERVIDOR=L\nDIR=/srv/data\n",
-         QStringLiteral("/srv/data/velmora/dados/bd.gdb")},
-        {"no server type", "[DADOS]\nMODO=SERVIDOR\nIP=\nUNIDADE=C:\\\nDIR=\\velmora\n",
-         QStringLiteral("H:\\Velmora\\Dados\\BD.GDB")},
-        {"server type in lower case is not W", "[DADOS]\nTIPOSERVIDOR=w\nUNIDADE=C:\\\nDIR=\\velmora\n",
-         QStringLiteral("H:\\Velmora\\Dados\\BD.GDB")},
-        {"empty server type", "[DADOS]\nTIPOSERVIDOR=\n", QStringLiteral("H:\\Velmora\\Dados\\BD.GDB")},
-        {"no DADOS section at all", "[FOCO]\nFRelClientes=Tela\n", QStringLiteral("H:\\Velmora\\Dados\\BD.GDB")},
+            {"windows server on itself",
+             "[DADOS]\nMODO=SERVIDOR\nIP=\nUNIDADE=C:\\\nSENHA=x\nTIPOSERVIDOR=W\nDIR=\\velmora\n",
+             QStringLiteral("C:\\\\velmora\\Dados\\bd.gdb")},
+            {"windows server from a workstation",
+             "[DADOS]\nMODO=CLIENTE\nIP=10.0.0.5:\nUNIDADE=D:\\\nSENHA=x\nTIPOSERVIDOR=W\nDIR=\\velmora\n",
+             QStringLiteral("10.0.0.5:D:\\\\velmora\\Dados\\bd.gdb")},
+            {"linux server ignores the drive",
+             "[DADOS]\nMODO=CLIENTE\nIP=10.0.0.5:\nUNIDADE=C:\\\nSENHA=x\nTIPOSERVIDOR=L\nDIR=/\n",
+             QStringLiteral("10.0.0.5://velmora/dados/bd.gdb")},
+            {"client mode with an empty address",
+             "[DADOS]\nMODO=CLIENTE\nIP=:\nUNIDADE=C:\\\nSENHA=x\nTIPOSERVIDOR=W\nDIR=\\velmora\n",
+             QStringLiteral(":C:\\\\velmora\\Dados\\bd.gdb")},
+            {"linux with no host is a local file", "[Dados]\nTIPOSERVIDOR=L\nDIR=/srv/data\n",
+             QStringLiteral("/srv/data/velmora/dados/bd.gdb")},
+            {"no server type", "[DADOS]\nMODO=SERVIDOR\nIP=\nUNIDADE=C:\\\nDIR=\\velmora\n",
+             QStringLiteral("H:\\Velmora\\Dados\\BD.GDB")},
+            {"server type in lower case is not W", "[DADOS]\nTIPOSERVIDOR=w\nUNIDADE=C:\\\nDIR=\\velmora\n",
+             QStringLiteral("H:\\Velmora\\Dados\\BD.GDB")},
+            {"empty server type", "[DADOS]\nTIPOSERVIDOR=\n", QStringLiteral("H:\\Velmora\\Dados\\BD.GDB")},
+            {"no DADOS section at all", "[FOCO]\nFRelClientes=Tela\n", QStringLiteral("H:\\Velmora\\Dados\\BD.GDB")},
     };
     for (const NameCase &c : cases) {
         SCOPED_TRACE(c.what);
@@ -93,7 +93,7 @@ TEST_F(ConnectionSettingsTest, PasswordIsUnscrambledIntoTheTwoParameters)
         WriteIniString(kSettingsSectionWritten, QStringLiteral("SENHA"), ShiftText(password, kIniPasswordShift));
         const ConnectionSettings s = ReadConnectionSettings({});
         EXPECT_EQ(ConnectionParamsFor(s),
-                  (QStringList{QStringLiteral("user_name=SYSDBA"), QStringLiteral("password=") + password}));
+                  (QStringList {QStringLiteral("user_name=SYSDBA"), QStringLiteral("password=") + password}));
     }
 }
 

@@ -30,7 +30,8 @@ protected:
     {
         WriteIniString(QStringLiteral("DADOS"), QStringLiteral("MODO"), QStringLiteral("CLIENTE"));
         WriteIniString(QStringLiteral("DADOS"), QStringLiteral("IP"), QString());
-        WriteIniString(QStringLiteral("DADOS"), QStringLiteral("SENHA"), ShiftText(QStringLiteral("masterkey"), kIniPasswordShift));
+        WriteIniString(QStringLiteral("DADOS"), QStringLiteral("SENHA"),
+                       ShiftText(QStringLiteral("masterkey"), kIniPasswordShift));
         WriteIniString(QStringLiteral("DADOS"), QStringLiteral("TIPOSERVIDOR"), QStringLiteral("L"));
         WriteIniString(QStringLiteral("DADOS"), QStringLiteral("DIR"), folder);
     }
@@ -53,7 +54,7 @@ TEST_F(DmConnectTest, LocalNameOpensTheFileInTheEmbeddedEngine)
     });
     EXPECT_TRUE(dm.Db.isConnected());
     EXPECT_EQ(QFileInfo(dm.Db.databaseName()).canonicalFilePath(), QFileInfo(target).canonicalFilePath());
-    EXPECT_EQ(dm.Db.params(), (QStringList{QStringLiteral("user_name=SYSDBA"), QStringLiteral("password=masterkey")}));
+    EXPECT_EQ(dm.Db.params(), (QStringList {QStringLiteral("user_name=SYSDBA"), QStringLiteral("password=masterkey")}));
     EXPECT_TRUE(dm.QEmpresa.isActive());
     EXPECT_TRUE(dm.QConf.isActive());
 }
@@ -66,10 +67,15 @@ TEST_F(DmConnectTest, FailedConnectionThrowsTheClientText)
     ASSERT_TRUE(QDir().mkpath(QFileInfo(target).absolutePath()));
     ASSERT_TRUE(QFile::copy(fdb.path(), target));
 
-    struct Case { const char *what; QString ip; QString folder; };
+    struct Case
+    {
+        const char *what;
+        QString ip;
+        QString folder;
+    };
     const Case cases[] = {
-        {"no database in that folder", QString(), dir.filePath(QStringLiteral("nao-existe"))},
-        {"client mode without an address", QStringLiteral(":"), dir.filePath(QStringLiteral("srv"))},
+            {"no database in that folder", QString(), dir.filePath(QStringLiteral("nao-existe"))},
+            {"client mode without an address", QStringLiteral(":"), dir.filePath(QStringLiteral("srv"))},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);

@@ -39,12 +39,10 @@ protected:
     QStringList writtenLines() const
     {
         QFile f(Paths::settingsFile());
-        if (!f.open(QIODevice::ReadOnly))
-            return {};
+        if (!f.open(QIODevice::ReadOnly)) return {};
         QStringList lines;
         for (const QByteArray &line : f.readAll().split('\n'))
-            if (!line.isEmpty())
-                lines << Win1252::decode(line);
+            if (!line.isEmpty()) lines << Win1252::decode(line);
         return lines;
     }
 
@@ -73,13 +71,12 @@ TEST_F(TFRegistraTest, StartsWithTheDefaultsInTabOrder)
     EXPECT_EQ(f.BtnGravar->text(), QStringLiteral("Confirmar"));
     EXPECT_EQ(f.BtnCancelar->text(), QStringLiteral("Cancelar"));
 
-    const QList<QWidget *> expected = {f.EdModo, f.EdUnidade, f.EdIP, f.EdSenha, f.BtnGravar,
+    const QList<QWidget *> expected = {f.EdModo,      f.EdUnidade, f.EdIP,    f.EdSenha, f.BtnGravar,
                                        f.BtnCancelar, f.CbWindows, f.CbLinux, f.EdDir};
     QList<QWidget *> chain;
     QWidget *w = f.EdModo;
     do {
-        if (expected.contains(w) && !chain.contains(w))
-            chain << w;
+        if (expected.contains(w) && !chain.contains(w)) chain << w;
         w = w->nextInFocusChain();
     } while (w != f.EdModo);
     EXPECT_EQ(chain, expected);
@@ -88,47 +85,68 @@ TEST_F(TFRegistraTest, StartsWithTheDefaultsInTabOrder)
 struct WriteCase
 {
     const char *what;
-    QString modo;       // typed into EdModo (empty: keep)
+    QString modo; // typed into EdModo (empty: keep)
     QString ip;
-    QString unidade;    // empty: keep
+    QString unidade; // empty: keep
     bool linux;
-    QStringList lines;  // file content after Confirmar, SENHA left out
+    QStringList lines; // file content after Confirmar, SENHA left out
     QString databaseName;
 };
 
 TEST_F(TFRegistraTest, ConfirmarWritesTheKeysInOrder)
 {
     const WriteCase cases[] = {
-        {"windows server itself, defaults", {}, {}, {}, false,
-         {"[DADOS]", "MODO=SERVIDOR", "IP=", "UNIDADE=C:\\", "TIPOSERVIDOR=W", "DIR=\\velmora"},
-         QStringLiteral("C:\\\\velmora\\Dados\\bd.gdb")},
-        {"workstation of a windows server", QStringLiteral("CLIENTE"), QStringLiteral("10.0.0.5"), QStringLiteral("D"),
-         false, {"[DADOS]", "MODO=CLIENTE", "IP=10.0.0.5:", "UNIDADE=D:\\", "TIPOSERVIDOR=W", "DIR=\\velmora"},
-         QStringLiteral("10.0.0.5:D:\\\\velmora\\Dados\\bd.gdb")},
-        {"linux server", {}, QStringLiteral("10.0.0.5"), {}, true,
-         {"[DADOS]", "MODO=CLIENTE", "IP=10.0.0.5:", "UNIDADE=C:\\", "TIPOSERVIDOR=L", "DIR=/"},
-         QStringLiteral("10.0.0.5://velmora/dados/bd.gdb")},
-        {"client without address", QStringLiteral("CLIENTE"), {}, {}, false,
-         {"[DADOS]", "MODO=CLIENTE", "IP=:", "UNIDADE=C:\\", "TIPOSERVIDOR=W", "DIR=\\velmora"},
-         QStringLiteral(":C:\\\\velmora\\Dados\\bd.gdb")},
-        {"mode typed in lower case gets no address", QStringLiteral("cliente"), QStringLiteral("10.0.0.5"), {}, false,
-         {"[DADOS]", "MODO=cliente", "UNIDADE=C:\\", "TIPOSERVIDOR=W", "DIR=\\velmora"},
-         QStringLiteral("C:\\\\velmora\\Dados\\bd.gdb")},
-        {"server mode ignores a typed address", QStringLiteral("SERVIDOR"), QStringLiteral("10.0.0.5"), {}, false,
-         {"[DADOS]", "MODO=SERVIDOR", "UNIDADE=C:\\", "TIPOSERVIDOR=W", "DIR=\\velmora"},
-         QStringLiteral("C:\\\\velmora\\Dados\\bd.gdb")},
+            {"windows server itself, defaults",
+             {},
+             {},
+             {},
+             false,
+             {"[DADOS]", "MODO=SERVIDOR", "IP=", "UNIDADE=C:\\", "TIPOSERVIDOR=W", "DIR=\\velmora"},
+             QStringLiteral("C:\\\\velmora\\Dados\\bd.gdb")},
+            {"workstation of a windows server",
+             QStringLiteral("CLIENTE"),
+             QStringLiteral("10.0.0.5"),
+             QStringLiteral("D"),
+             false,
+             {"[DADOS]", "MODO=CLIENTE", "IP=10.0.0.5:", "UNIDADE=D:\\", "TIPOSERVIDOR=W", "DIR=\\velmora"},
+             QStringLiteral("10.0.0.5:D:\\\\velmora\\Dados\\bd.gdb")},
+            {"linux server",
+             {},
+             QStringLiteral("10.0.0.5"),
+             {},
+             true,
+             {"[DADOS]", "MODO=CLIENTE", "IP=10.0.0.5:", "UNIDADE=C:\\", "TIPOSERVIDOR=L", "DIR=/"},
+             QStringLiteral("10.0.0.5://velmora/dados/bd.gdb")},
+            {"client without address",
+             QStringLiteral("CLIENTE"),
+             {},
+             {},
+             false,
+             {"[DADOS]", "MODO=CLIENTE", "IP=:", "UNIDADE=C:\\", "TIPOSERVIDOR=W", "DIR=\\velmora"},
+             QStringLiteral(":C:\\\\velmora\\Dados\\bd.gdb")},
+            {"mode typed in lower case gets no address",
+             QStringLiteral("cliente"),
+             QStringLiteral("10.0.0.5"),
+             {},
+             false,
+             {"[DADOS]", "MODO=cliente", "UNIDADE=C:\\", "TIPOSERVIDOR=W", "DIR=\\velmora"},
+             QStringLiteral("C:\\\\velmora\\Dados\\bd.gdb")},
+            {"server mode ignores a typed address",
+             QStringLiteral("SERVIDOR"),
+             QStringLiteral("10.0.0.5"),
+             {},
+             false,
+             {"[DADOS]", "MODO=SERVIDOR", "UNIDADE=C:\\", "TIPOSERVIDOR=W", "DIR=\\velmora"},
+             QStringLiteral("C:\\\\velmora\\Dados\\bd.gdb")},
     };
     for (const WriteCase &c : cases) {
         SCOPED_TRACE(c.what);
         QFile::remove(Paths::settingsFile());
         TFRegistra f;
         f.show();
-        if (c.linux)
-            QTest::mouseClick(f.CbLinux, Qt::LeftButton);
-        if (!c.modo.isEmpty())
-            f.EdModo->setCurrentText(c.modo);
-        if (!c.unidade.isEmpty())
-            f.EdUnidade->setCurrentText(c.unidade);
+        if (c.linux) QTest::mouseClick(f.CbLinux, Qt::LeftButton);
+        if (!c.modo.isEmpty()) f.EdModo->setCurrentText(c.modo);
+        if (!c.unidade.isEmpty()) f.EdUnidade->setCurrentText(c.unidade);
         f.EdIP->setText(c.ip);
         QTest::mouseClick(f.BtnGravar, Qt::LeftButton);
 
@@ -180,7 +198,7 @@ TEST_F(TFRegistraTest, EmptyPasswordIsRefusedWithTheTimedMessage)
     // Enter in the folder box asks the same.
     QTest::keyClick(f.EdDir, Qt::Key_Return);
     EXPECT_EQ(dlg.texts(ScriptedDialogs::Kind::TimedMessage),
-              (QStringList{QStringLiteral("Senha Obrigatória"), QStringLiteral("Senha Obrigatória")}));
+              (QStringList {QStringLiteral("Senha Obrigatória"), QStringLiteral("Senha Obrigatória")}));
     EXPECT_FALSE(fileExists());
 
     // Enter in the password box confirms, as the button does.
@@ -196,7 +214,7 @@ TEST_F(TFRegistraTest, OnlyTheButtonsLeaveTheDialog)
 {
     TFRegistra f;
     f.show();
-    QTest::keyClick(f.EdIP, Qt::Key_Return);   // Enter outside the password and folder boxes
+    QTest::keyClick(f.EdIP, Qt::Key_Return); // Enter outside the password and folder boxes
     QTest::keyClick(f.EdModo, Qt::Key_Escape);
     f.close();
     EXPECT_TRUE(f.isVisible());
@@ -211,15 +229,19 @@ TEST_F(TFRegistraTest, OnlyTheButtonsLeaveTheDialog)
 
 TEST_F(TFRegistraTest, PasswordsThatWouldNotReadBackAreRefused)
 {
-    struct Case { QString password; bool fits; };
+    struct Case
+    {
+        QString password;
+        bool fits;
+    };
     const Case cases[] = {
-        {QStringLiteral("masterkey"), true},
-        {QStringLiteral("Ação €"), true},
-        // Shifted to a blank at the end of the line, which a reader trims away.
-        {QStringLiteral("masterkeyW"), false},
-        // Shifted to a line break.
-        {QStringLiteral("abÁcd"), false},
-        {QStringLiteral("senha\u4E2D"), false},
+            {QStringLiteral("masterkey"), true},
+            {QStringLiteral("Ação €"), true},
+            // Shifted to a blank at the end of the line, which a reader trims away.
+            {QStringLiteral("masterkeyW"), false},
+            // Shifted to a line break.
+            {QStringLiteral("abÁcd"), false},
+            {QStringLiteral("senha\u4E2D"), false},
     };
     QDir().mkpath(QFileInfo(Paths::settingsFile()).absolutePath());
     for (const Case &c : cases) {

@@ -45,8 +45,7 @@ protected:
     // A new client posted through QPessoas; its key.
     int newClient(const QString &name)
     {
-        if (!dm.QPessoas.isActive())
-            dm.QPessoas.open();
+        if (!dm.QPessoas.isActive()) dm.QPessoas.open();
         dm.QPessoas.append();
         dm.QPessoas.fieldByName(QStringLiteral("NOME")).setValue(name);
         dm.QPessoas.fieldByName(QStringLiteral("PESSOA")).setValue(QStringLiteral("F"));
@@ -121,10 +120,10 @@ TEST_F(DmTest, ContractNumberIsOneAboveTheHighest)
         int expected;
     };
     const Case cases[] = {
-        {"first contract", {}, 1},
-        {"one contract", {1}, 2},
-        {"free numbers below the highest are not reused", {3, 41, 7}, 42},
-        {"contracts without a number", {-1, -1}, 1},
+            {"first contract", {}, 1},
+            {"one contract", {1}, 2},
+            {"free numbers below the highest are not reused", {3, 41, 7}, 42},
+            {"contracts without a number", {-1, -1}, 1},
     };
     int key = 9000;
     for (const Case &c : cases) {
@@ -134,8 +133,8 @@ TEST_F(DmTest, ContractNumberIsOneAboveTheHighest)
             ++key;
             seed({QStringLiteral("INSERT INTO PESSOAS (CODPESSOA, NOME, PESSOA) VALUES (%1, 'C%1', 'F')").arg(key),
                   QStringLiteral("INSERT INTO CONTRATOS (CODCONTRATO, CODPESSOA, NRCONTRATO) VALUES (%1, %1, %2)")
-                      .arg(key)
-                      .arg(nr < 0 ? QStringLiteral("NULL") : QString::number(nr))});
+                          .arg(key)
+                          .arg(nr < 0 ? QStringLiteral("NULL") : QString::number(nr))});
         }
         const int client = newClient(QStringLiteral("Cliente"));
         dm.QContrato.append();
@@ -183,8 +182,13 @@ TEST_F(DmTest, InstalmentDefaultsAndMonthFollowsTheDueDate)
     EXPECT_EQ(dm.QParcelasContrato.fieldByName(QStringLiteral("CODCONTRATO")).asInteger(), contrato);
     EXPECT_EQ(text(dm.QParcelasContrato, "PAGO"), QStringLiteral("N"));
 
-    struct Case { QDate due; const char *month; };
-    const Case cases[] = {{QDate(2010, 3, 15), "Março"}, {QDate(2011, 1, 31), "Janeiro"}, {QDate(2009, 12, 1), "Dezembro"}};
+    struct Case
+    {
+        QDate due;
+        const char *month;
+    };
+    const Case cases[] = {
+            {QDate(2010, 3, 15), "Março"}, {QDate(2011, 1, 31), "Janeiro"}, {QDate(2009, 12, 1), "Dezembro"}};
     sql::Field &vencimento = dm.QParcelasContrato.fieldByName(QStringLiteral("VENCIMENTO"));
     for (const Case &c : cases) {
         vencimento.setValue(c.due);
@@ -199,7 +203,7 @@ TEST_F(DmTest, InstalmentDefaultsAndMonthFollowsTheDueDate)
 
     // The receivables generation edits the same rows without the month rule.
     dm.QAlteraParcela.paramByName(QStringLiteral("CODPARCELACONTRATO"))
-        .setValue(dm.QParcelasContrato.fieldByName(QStringLiteral("CODPARCELACONTRATO")).value());
+            .setValue(dm.QParcelasContrato.fieldByName(QStringLiteral("CODPARCELACONTRATO")).value());
     dm.QAlteraParcela.open();
     dm.QAlteraParcela.edit();
     dm.QAlteraParcela.fieldByName(QStringLiteral("VENCIMENTO")).setValue(QDate(2010, 7, 1));
@@ -213,13 +217,17 @@ TEST_F(DmTest, OpenLoggedUserFindsOnlyActiveUsers)
           "INSERT INTO USUARIOS (CODUSUARIO, LOGIN, ADM, STATUS) VALUES (9002, 'BETO', 'F', 'I')",
           "INSERT INTO USUARIOS (CODUSUARIO, LOGIN, ADM, STATUS) VALUES (9003, 'CARLA', 'F', 'A')",
           "INSERT INTO ACESSO (CODACESSO, CODUSUARIO, DESCRICAO, STATUS) VALUES (9101, 9003, 'USUARIOS', 'S')"});
-    struct Case { QString login; int rows; };
+    struct Case
+    {
+        QString login;
+        int rows;
+    };
     const Case cases[] = {
-        {QString(), 2},
-        {QStringLiteral("ANA"), 1},
-        {QStringLiteral("BETO"), 0},
-        {QStringLiteral("NINGUEM"), 0},
-        {QStringLiteral("X' OR '1'='1"), 0},
+            {QString(), 2},
+            {QStringLiteral("ANA"), 1},
+            {QStringLiteral("BETO"), 0},
+            {QStringLiteral("NINGUEM"), 0},
+            {QStringLiteral("X' OR '1'='1"), 0},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.login.toStdString());
@@ -250,8 +258,10 @@ TEST_F(DmTest, OpenReceivablesListsOpenRowsOfActiveClientsAndTheCashBook)
           " VALUES (9003, 9001, '2010-05-15', 10, 'S')",
           "INSERT INTO PARCELASCONTRATO (CODPARCELACONTRATO, CODCONTRATO, VENCIMENTO, VALOR, PAGO)"
           " VALUES (9004, 9002, '2010-03-15', 10, 'N')",
-          "INSERT INTO MOVCAIXADIA (CODMOVCX, DATA, VALOR, DESCRICAO, TIPO, PAGO) VALUES (9005, '2010-03-20', 5, 'A receber', '+', 'N')",
-          "INSERT INTO MOVCAIXADIA (CODMOVCX, DATA, VALOR, DESCRICAO, TIPO, PAGO) VALUES (9006, '2010-03-21', 5, 'Caixa', '+', 'S')"});
+          "INSERT INTO MOVCAIXADIA (CODMOVCX, DATA, VALOR, DESCRICAO, TIPO, PAGO) VALUES (9005, '2010-03-20', 5, 'A "
+          "receber', '+', 'N')",
+          "INSERT INTO MOVCAIXADIA (CODMOVCX, DATA, VALOR, DESCRICAO, TIPO, PAGO) VALUES (9006, '2010-03-21', 5, "
+          "'Caixa', '+', 'S')"});
 
     dm.PrepareOpenReceivables(QString(), QString());
     EXPECT_FALSE(dm.QContasReceber.isActive());
@@ -261,7 +271,7 @@ TEST_F(DmTest, OpenReceivablesListsOpenRowsOfActiveClientsAndTheCashBook)
     for (dm.QContasReceber.first(); !dm.QContasReceber.eof(); dm.QContasReceber.next())
         keys << dm.QContasReceber.fieldByName(QStringLiteral("CODPARCELACONTRATO")).asInteger();
     std::sort(keys.begin(), keys.end());
-    EXPECT_EQ(keys, (QList<int>{9001, 9002, 9005}));
+    EXPECT_EQ(keys, (QList<int> {9001, 9002, 9005}));
     EXPECT_EQ(dm.QContasReceber.fieldByName(QStringLiteral("CODPESSOA")).displayLabel(), QStringLiteral("Cód Cliente"));
 
     // A condition with a parameter, and an order.
@@ -298,13 +308,17 @@ TEST_F(DmTest, ListReportsMatchesTheFamilyTextExactly)
     seed({"INSERT INTO RELATORIOS (CODRELATORIO, NOME, TIPO) VALUES (9001, 'Clientes', 'FRelClientes')",
           "INSERT INTO RELATORIOS (CODRELATORIO, NOME, TIPO) VALUES (9002, 'Aniversario', 'FRelAniver')",
           "INSERT INTO RELATORIOS (CODRELATORIO, NOME, TIPO) VALUES (9003, 'Quote', 'D''Avila')"});
-    struct Case { QString family; QStringList names; };
+    struct Case
+    {
+        QString family;
+        QStringList names;
+    };
     const Case cases[] = {
-        {QStringLiteral("FRelClientes"), {"Clientes"}},
-        {QStringLiteral("D'Avila"), {"Quote"}},
-        {QStringLiteral("X' OR '1'='1"), {}},
-        {QStringLiteral("FRelClientes' OR TIPO = 'FRelAniver"), {}},
-        {QStringLiteral("FRel%"), {}},
+            {QStringLiteral("FRelClientes"), {"Clientes"}},
+            {QStringLiteral("D'Avila"), {"Quote"}},
+            {QStringLiteral("X' OR '1'='1"), {}},
+            {QStringLiteral("FRelClientes' OR TIPO = 'FRelAniver"), {}},
+            {QStringLiteral("FRel%"), {}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.family.toStdString());
@@ -358,7 +372,13 @@ TEST_F(DmTest, DetailsFollowTheCurrentClient)
     dm.QBeneficiarios.open();
     dm.QSpParcelas.open();
 
-    struct Expect { const char *nome; int nrContrato; int parcelas; int beneficiarios; };
+    struct Expect
+    {
+        const char *nome;
+        int nrContrato;
+        int parcelas;
+        int beneficiarios;
+    };
     const Expect rows[] = {{"ANA", 11, 0, 1}, {"BETO", 22, 1, 0}, {"CAIO", -1, 0, 0}};
     for (const Expect &e : rows) {
         ASSERT_TRUE(dm.QPessoas.locate(QStringLiteral("NOME"), QString::fromLatin1(e.nome)));
@@ -377,8 +397,9 @@ TEST_F(DmTest, AddAccessRightIsCommittedAtOnce)
 {
     seed({"INSERT INTO USUARIOS (CODUSUARIO, LOGIN, ADM, STATUS) VALUES (9001, 'ANA', 'F', 'A')"});
     dm.AddAccessRight(9001, QStringLiteral("RECEBER PARCELA"), QStringLiteral("N"));
-    EXPECT_EQ(scalar(QStringLiteral("SELECT STATUS FROM ACESSO WHERE CODUSUARIO = 9001 AND DESCRICAO = 'RECEBER PARCELA'"))
-                  .toString(),
+    EXPECT_EQ(scalar(QStringLiteral(
+                             "SELECT STATUS FROM ACESSO WHERE CODUSUARIO = 9001 AND DESCRICAO = 'RECEBER PARCELA'"))
+                      .toString(),
               QStringLiteral("N"));
 
     // The user form's list of rights follows the user and defaults new rows.

@@ -19,7 +19,7 @@ TEST(Opener, HandsTheFileToTheDesktopAndSaysWhereItIsWhenThatFails)
 
     for (const bool desktopAccepts : {true, false}) {
         std::vector<QUrl> calls;
-        const OpenResult r = openInWordProcessor(file, [&](const QUrl& url) {
+        const OpenResult r = openInWordProcessor(file, [&](const QUrl &url) {
             calls.push_back(url);
             return desktopAccepts;
         });
@@ -34,11 +34,12 @@ TEST(Opener, HandsTheFileToTheDesktopAndSaysWhereItIsWhenThatFails)
     }
 
     bool called = false;
-    const OpenResult missing = openInWordProcessor(dir.filePath("58.docx"), [&](const QUrl&) { return called = true; });
+    const OpenResult missing =
+            openInWordProcessor(dir.filePath("58.docx"), [&](const QUrl &) { return called = true; });
     EXPECT_FALSE(called);
     EXPECT_FALSE(missing.opened);
     EXPECT_TRUE(missing.message.contains(QDir::toNativeSeparators(dir.filePath("58.docx"))));
 }
 
-}  // namespace
-}  // namespace docfill::test
+} // namespace
+} // namespace docfill::test

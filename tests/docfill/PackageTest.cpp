@@ -11,7 +11,8 @@
 namespace docfill::test {
 namespace {
 
-class Package : public FillFixture, public ::testing::TestWithParam<Format> {};
+class Package : public FillFixture, public ::testing::TestWithParam<Format>
+{ };
 
 TEST_P(Package, EverythingButTheMainPartIsCopiedUnchanged)
 {
@@ -59,16 +60,16 @@ TEST_P(Package, OutputReplacesAnExistingFileAndAcceptsAccentedNames)
     doc.open(writeTemplate(f, para(f, "&lt;NOME&gt;"), "modelo de contrato ção"));
     doc.replaceFirst("<NOME>", "Ana");
     doc.saveAs(out);
-    EXPECT_EQ(paragraphTexts(f, entryData(out, mainPartName(f).toStdString())), QStringList{"Ana"});
-    EXPECT_EQ(QDir(path("Contratos São João")).entryList(QDir::Files | QDir::Hidden), QStringList{"57 ação"});
+    EXPECT_EQ(paragraphTexts(f, entryData(out, mainPartName(f).toStdString())), QStringList {"Ana"});
+    EXPECT_EQ(QDir(path("Contratos São João")).entryList(QDir::Files | QDir::Hidden), QStringList {"57 ação"});
 }
 
-INSTANTIATE_TEST_SUITE_P(Formats, Package, ::testing::Values(Format::Docx, Format::Odt),
-                         FormatParamName());
+INSTANTIATE_TEST_SUITE_P(Formats, Package, ::testing::Values(Format::Docx, Format::Odt), FormatParamName());
 
 // ------------------------------------------------ bad templates
 
-class BadTemplate : public FillFixture, public ::testing::Test {};
+class BadTemplate : public FillFixture, public ::testing::Test
+{ };
 
 TEST_F(BadTemplate, IsRefusedWithTheFileNamed)
 {
@@ -76,9 +77,9 @@ TEST_F(BadTemplate, IsRefusedWithTheFileNamed)
         writeZip(path("bom.docx"), docxEntries(para(Format::Docx, "&lt;NOME&gt;")));
         return readFile(path("bom.docx"));
     }();
-    auto withDocument = [](const QByteArray& xml, bool stored = false) {
+    auto withDocument = [](const QByteArray &xml, bool stored = false) {
         std::vector<Entry> entries = docxEntries({});
-        for (Entry& e : entries)
+        for (Entry &e : entries)
             if (e.name == "word/document.xml") {
                 e.data = xml;
                 e.stored = stored;
@@ -90,29 +91,36 @@ TEST_F(BadTemplate, IsRefusedWithTheFileNamed)
     QByteArray crc = readFile(path("crc.docx"));
     crc[crc.indexOf("NOME")] = 'X';
 
-    struct Case {
-        const char* name;
-        std::vector<Entry> zip;  // written as a zip when not empty
-        QByteArray raw;          // written as it is otherwise
+    struct Case
+    {
+        const char *name;
+        std::vector<Entry> zip; // written as a zip when not empty
+        QByteArray raw; // written as it is otherwise
     };
-    std::vector<Case> cases{
-        {"vazio.docx", {}, QByteArray("")},
-        {"texto.docx", {}, QByteArray("isto não é um documento")},
-        {"cortado.docx", {}, good.left(good.size() / 2)},
-        {"crc.docx", {}, crc},
-        {"sem-documento.docx", {{"leiame.txt", "nada"}}, {}},
-        {"xml-quebrado.docx", withDocument("<w:document><w:body><w:p>"), {}},
-        {"planilha.docx", withDocument(R"(<x:workbook xmlns:x="urn:x"/>)"), {}},
-        {"sem-body.docx",
-         withDocument(R"(<w:document xmlns:w="http://schemas.openxmlformats.org/wordprocessingml/2006/main"/>)"), {}},
-        {"planilha.ods", {{"mimetype", "application/vnd.oasis.opendocument.spreadsheet", true},
-                          {"content.xml", "<office:document-content/>"}}, {}},
-        {"sem-texto.odt", {{"mimetype", "application/vnd.oasis.opendocument.text", true},
-                           {"content.xml", R"(<office:document-content xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0" )"
-                                           R"(xmlns:text="urn:oasis:names:tc:opendocument:xmlns:text:1.0"><office:body>)"
-                                           R"(<office:spreadsheet/></office:body></office:document-content>)"}}, {}},
+    std::vector<Case> cases {
+            {"vazio.docx", {}, QByteArray("")},
+            {"texto.docx", {}, QByteArray("isto não é um documento")},
+            {"cortado.docx", {}, good.left(good.size() / 2)},
+            {"crc.docx", {}, crc},
+            {"sem-documento.docx", {{"leiame.txt", "nada"}}, {}},
+            {"xml-quebrado.docx", withDocument("<w:document><w:body><w:p>"), {}},
+            {"planilha.docx", withDocument(R"(<x:workbook xmlns:x="urn:x"/>)"), {}},
+            {"sem-body.docx",
+             withDocument(R"(<w:document xmlns:w="http://schemas.openxmlformats.org/wordprocessingml/2006/main"/>)"),
+             {}},
+            {"planilha.ods",
+             {{"mimetype", "application/vnd.oasis.opendocument.spreadsheet", true},
+              {"content.xml", "<office:document-content/>"}},
+             {}},
+            {"sem-texto.odt",
+             {{"mimetype", "application/vnd.oasis.opendocument.text", true},
+              {"content.xml",
+               R"(<office:document-content xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0" )"
+               R"(xmlns:text="urn:oasis:names:tc:opendocument:xmlns:text:1.0"><office:body>)"
+               R"(<office:spreadsheet/></office:body></office:document-content>)"}},
+             {}},
     };
-    for (const Case& c : cases) {
+    for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         const QString file = path(c.name);
         if (!c.zip.empty()) {
@@ -126,18 +134,18 @@ TEST_F(BadTemplate, IsRefusedWithTheFileNamed)
         try {
             doc.open(file);
             ADD_FAILURE() << "opened";
-        } catch (const Error& e) {
+        } catch (const Error &e) {
             EXPECT_TRUE(e.message().contains(QString::fromUtf8(c.name))) << e.what();
         }
         EXPECT_FALSE(doc.isOpen());
     }
 
-    for (const QString& missing : {path("nao-existe.docx"), dir.path()}) {
+    for (const QString &missing : {path("nao-existe.docx"), dir.path()}) {
         Document doc;
         try {
             doc.open(missing);
             ADD_FAILURE() << "opened " << missing.toStdString();
-        } catch (const Error& e) {
+        } catch (const Error &e) {
             EXPECT_TRUE(e.message().contains(QDir::toNativeSeparators(missing))) << e.what();
         }
     }
@@ -156,12 +164,12 @@ TEST_F(BadTemplate, UnwritableOutputLeavesNoFile)
     auto listing = [&] { return QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot); };
     const QStringList before = listing();
 
-    for (const QString& target : {path("nao-existe/57.docx"), path("arquivo/57.docx"), path("pasta")}) {
+    for (const QString &target : {path("nao-existe/57.docx"), path("arquivo/57.docx"), path("pasta")}) {
         SCOPED_TRACE(target.toStdString());
         try {
             doc.saveAs(target);
             ADD_FAILURE() << "saved";
-        } catch (const Error& e) {
+        } catch (const Error &e) {
             EXPECT_TRUE(e.message().contains(QDir::toNativeSeparators(target))) << e.what();
         }
         EXPECT_EQ(listing(), before);
@@ -169,8 +177,8 @@ TEST_F(BadTemplate, UnwritableOutputLeavesNoFile)
     }
     EXPECT_TRUE(doc.isOpen()) << "the filled document is still there to be saved elsewhere";
     doc.saveAs(path("pasta/57.docx"));
-    EXPECT_EQ(paragraphTexts(Format::Docx, entryData(path("pasta/57.docx"), "word/document.xml")), QStringList{"Ana"});
+    EXPECT_EQ(paragraphTexts(Format::Docx, entryData(path("pasta/57.docx"), "word/document.xml")), QStringList {"Ana"});
 }
 
-}  // namespace
-}  // namespace docfill::test
+} // namespace
+} // namespace docfill::test

@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
-int main(int argc, char** argv)
+int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);  // the program folder is the executable's folder
+    QCoreApplication app(argc, argv); // the program folder is the executable's folder
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

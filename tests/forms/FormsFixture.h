@@ -68,8 +68,7 @@ void onModal(std::function<void(T *)> step)
         // Wait until the window is also the active one, as for a user: its
         // focused control has received focus before anything is typed.
         auto *w = qobject_cast<T *>(QApplication::activeModalWidget());
-        if (w && !w->isActiveWindow())
-            w = nullptr;
+        if (w && !w->isActiveWindow()) w = nullptr;
         if (!w) {
             if (clock->elapsed() > 5000) {
                 ADD_FAILURE() << "the expected modal window never showed";

@@ -17,11 +17,11 @@
 #include <QTest>
 #include <QToolButton>
 
+using velmora::test::flushDeletes;
 using velmora::test::FormsFixture;
 using velmora::test::onModal;
-using velmora::test::typeText;
 using velmora::test::pressOn;
-using velmora::test::flushDeletes;
+using velmora::test::typeText;
 
 namespace {
 
@@ -42,15 +42,16 @@ protected:
 
 TEST_F(StateRecord, CloseQuestionFollowsTheAnswer)
 {
-    const struct {
+    const struct
+    {
         const char *what;
         void (ScriptedDialogs::*answer)();
         bool stored;
         bool stillOpen;
     } cases[] = {
-        {"yes saves", &ScriptedDialogs::answerSave, true, false},
-        {"no discards", &ScriptedDialogs::answerDiscard, false, false},
-        {"cancel stays", &ScriptedDialogs::answerCancel, false, true},
+            {"yes saves", &ScriptedDialogs::answerSave, true, false},
+            {"no discards", &ScriptedDialogs::answerDiscard, false, false},
+            {"cancel stays", &ScriptedDialogs::answerCancel, false, true},
     };
     int n = 0;
     for (const auto &c : cases) {
@@ -58,13 +59,13 @@ TEST_F(StateRecord, CloseQuestionFollowsTheAnswer)
         dlg.clear();
         TFCadUf *f = newStateTyped(name);
         (dlg.*c.answer)();
-        f->close();  // the system close command
+        f->close(); // the system close command
         EXPECT_EQ(dlg.texts(ScriptedDialogs::Kind::SaveChanges),
-                  QStringList{QStringLiteral("O Arquivo foi alterado! Deseja salvar as alterações?")})
-            << c.what;
+                  QStringList {QStringLiteral("O Arquivo foi alterado! Deseja salvar as alterações?")})
+                << c.what;
         EXPECT_EQ(f->isVisible(), c.stillOpen) << c.what;
         EXPECT_EQ(committedCount(QStringLiteral("UF"), QStringLiteral("DESCRICAO = '%1'").arg(name)), c.stored ? 1 : 0)
-            << c.what;
+                << c.what;
         if (c.stillOpen) {
             // The typed values are still there; Esc then leaves without asking.
             EXPECT_EQ(f->EdDescricao->text(), name);
@@ -113,8 +114,7 @@ TEST_F(StateRecord, SavingUnchangedRowStillClosesAndClosingUnchangedAsksNothing)
 }
 
 class CityRecord : public FormsFixture
-{
-};
+{ };
 
 TEST_F(CityRecord, RefusedSaveSaysWhyAndKeepsWhatWasTyped)
 {
@@ -124,7 +124,7 @@ TEST_F(CityRecord, RefusedSaveSaysWhyAndKeepsWhatWasTyped)
     auto *f = new TFCaDCid;
     f->show();
     typeText(f->EdDescricao, QStringLiteral("Cidade Perdida"));
-    dm.QCidade.fieldByName(QStringLiteral("CODUF")).setValue(987654);  // a state that does not exist
+    dm.QCidade.fieldByName(QStringLiteral("CODUF")).setValue(987654); // a state that does not exist
     EXPECT_FALSE(f->BtnGravarClick());
     const QStringList errors = dlg.texts(ScriptedDialogs::Kind::Error);
     ASSERT_EQ(errors.size(), 1);
@@ -165,7 +165,8 @@ TEST_F(CityRecord, EnterGoesFromTheNameToTheStateWhichSaves)
     ASSERT_TRUE(f->EdUf->selectKey(ac));
     QTest::keyClick(f->EdUf, Qt::Key_Return);
     EXPECT_FALSE(f->isVisible());
-    EXPECT_EQ(committedCount(QStringLiteral("CIDADES"), QStringLiteral("DESCRICAO = 'Xapuri Velho' AND CODUF = %1").arg(ac)),
+    EXPECT_EQ(committedCount(QStringLiteral("CIDADES"),
+                             QStringLiteral("DESCRICAO = 'Xapuri Velho' AND CODUF = %1").arg(ac)),
               1);
     delete f;
 }
@@ -195,9 +196,10 @@ TEST_F(CityRecord, ProviderValuesAcceptPointOrCommaAndListsAreFilled)
     seed({QStringLiteral("INSERT INTO CONVENIADOS (CODCONVENIADOS, NOME, ESPECIALIDADE) "
                          "VALUES (GEN_ID(GEN_CONVENIADOS, 1), 'Ana', 'Pediatria')")});
     sql::Query lista(dm.Db, dm.Ts);
-    lista.setSql(QStringList{QStringLiteral("SELECT DISTINCT(ESPECIALIDADE) AS ESPECIALIDADE"),
-                             QStringLiteral("FROM CONVENIADOS"), QStringLiteral("ORDER BY ESPECIALIDADE")});
-    const struct {
+    lista.setSql(QStringList {QStringLiteral("SELECT DISTINCT(ESPECIALIDADE) AS ESPECIALIDADE"),
+                              QStringLiteral("FROM CONVENIADOS"), QStringLiteral("ORDER BY ESPECIALIDADE")});
+    const struct
+    {
         const char *name;
         const char *typed;
     } cases[] = {{"Com Ponto", "12.5"}, {"Com Virgula", "12,5"}};
@@ -214,13 +216,13 @@ TEST_F(CityRecord, ProviderValuesAcceptPointOrCommaAndListsAreFilled)
                   true);
         f->EdValorConsulta->setFocus();
         typeText(f->EdValorConsulta, QString::fromLatin1(c.typed));
-        QTest::keyClick(f->EdValorConsulta, Qt::Key_F6);  // typed value still in the field: written on save
+        QTest::keyClick(f->EdValorConsulta, Qt::Key_F6); // typed value still in the field: written on save
         EXPECT_FALSE(f->isVisible()) << c.name;
         EXPECT_DOUBLE_EQ(committed(QStringLiteral("SELECT VALORCONSULTA FROM CONVENIADOS WHERE NOME = '%1'")
-                                       .arg(QString::fromLatin1(c.name)))
-                             .toDouble(),
+                                           .arg(QString::fromLatin1(c.name)))
+                                 .toDouble(),
                          12.5)
-            << c.name;
+                << c.name;
         delete f;
     }
 }
@@ -237,7 +239,7 @@ TEST_F(CityRecord, CompanyFormOnAnEmptyTableCreatesTheRow)
     EXPECT_FALSE(f->isVisible());
     EXPECT_EQ(committedCount(QStringLiteral("EMPRESA"), QStringLiteral("RAZASOCIAL = 'Velmora Benefícios Ltda'")), 1);
     flushDeletes();
-    EXPECT_FALSE(guard);  // frees itself
+    EXPECT_FALSE(guard); // frees itself
 
     // Opened again: edits that row, Esc discards the change.
     f = new TFEmpresa;
@@ -247,7 +249,8 @@ TEST_F(CityRecord, CompanyFormOnAnEmptyTableCreatesTheRow)
     typeText(f->EdRazaoSocial, QStringLiteral("Outra"));
     QTest::keyClick(f->EdRazaoSocial, Qt::Key_Escape);
     EXPECT_EQ(committedCount(QStringLiteral("EMPRESA"), QStringLiteral("1=1")), 1);
-    EXPECT_EQ(dm.QEmpresa.fieldByName(QStringLiteral("RAZASOCIAL")).asString(), QStringLiteral("Velmora Benefícios Ltda"));
+    EXPECT_EQ(dm.QEmpresa.fieldByName(QStringLiteral("RAZASOCIAL")).asString(),
+              QStringLiteral("Velmora Benefícios Ltda"));
 }
 
 TEST_F(CityRecord, ConfigurationStoresTheBaseSalary)

@@ -22,19 +22,18 @@
 #include <QLineEdit>
 #include <QTest>
 
+using velmora::test::flushDeletes;
 using velmora::test::FormsFixture;
 using velmora::test::onModal;
-using velmora::test::typeText;
 using velmora::test::pressOn;
-using velmora::test::flushDeletes;
+using velmora::test::typeText;
 
 namespace {
 
 QStringList column(sql::Query &q, const QString &field)
 {
     QStringList out;
-    if (!q.isActive())
-        return out;
+    if (!q.isActive()) return out;
     const int n = q.recordCount();
     const int idx = q.fieldByName(field).index();
     for (int row = 0; row < n; ++row)
@@ -45,12 +44,13 @@ QStringList column(sql::Query &q, const QString &field)
 TEST(SearchSql, BuildsTheThreeLinesAndALiteralPattern)
 {
     EXPECT_EQ(searchsql::lines(QStringLiteral("CIDADES"), QString(), QStringLiteral("DESCRICAO")),
-              (QStringList{QStringLiteral("SELECT * FROM CIDADES"), QString(), QStringLiteral("ORDER BY DESCRICAO")}));
-    const struct {
+              (QStringList {QStringLiteral("SELECT * FROM CIDADES"), QString(), QStringLiteral("ORDER BY DESCRICAO")}));
+    const struct
+    {
         const char *typed;
         const char *pattern;
     } cases[] = {
-        {"ab", "ab%"}, {"", "%"}, {"50%", "50\\%%"}, {"a_b", "a\\_b%"}, {"c:\\x", "c:\\\\x%"}, {"D'Á", "D'Á%"},
+            {"ab", "ab%"}, {"", "%"}, {"50%", "50\\%%"}, {"a_b", "a\\_b%"}, {"c:\\x", "c:\\\\x%"}, {"D'Á", "D'Á%"},
     };
     for (const auto &c : cases)
         EXPECT_EQ(searchsql::likePrefixPattern(QString::fromUtf8(c.typed)), QString::fromUtf8(c.pattern)) << c.typed;
@@ -65,9 +65,10 @@ protected:
     void SetUp() override
     {
         FormsFixture::SetUp();
-        seed({QStringLiteral("INSERT INTO CIDADES (CODCIDADE, CODUF, DESCRICAO) SELECT GEN_ID(GEN_CIDADES, 1), CODUF, '%1' "
-                             "FROM UF WHERE SIGLA = 'AC'")
-                  .arg(QStringLiteral("Barra do Rio")),
+        seed({QStringLiteral(
+                      "INSERT INTO CIDADES (CODCIDADE, CODUF, DESCRICAO) SELECT GEN_ID(GEN_CIDADES, 1), CODUF, '%1' "
+                      "FROM UF WHERE SIGLA = 'AC'")
+                      .arg(QStringLiteral("Barra do Rio")),
               QStringLiteral("INSERT INTO CIDADES (CODCIDADE, CODUF, DESCRICAO) SELECT GEN_ID(GEN_CIDADES, 1), CODUF, "
                              "'D''Ávila' FROM UF WHERE SIGLA = 'BA'"),
               QStringLiteral("INSERT INTO CIDADES (CODCIDADE, CODUF, DESCRICAO) SELECT GEN_ID(GEN_CIDADES, 1), CODUF, "
@@ -98,19 +99,20 @@ protected:
 
 TEST_F(CitySearch, PrefixSearchOnEnterMatchesTypedTextLiterally)
 {
-    const struct {
+    const struct
+    {
         const char *typed;
         QStringList mustHave;
         QStringList mustNotHave;
     } cases[] = {
-        {"rio", {QStringLiteral("Rio Branco")}, {QStringLiteral("Barra do Rio")}},
-        {"RIO b", {QStringLiteral("Rio Branco")}, {QStringLiteral("Barra do Rio")}},
-        {"d'", {QStringLiteral("D'Ávila")}, {}},
-        {"d'á", {QStringLiteral("D'Ávila")}, {}},
-        {"são p", {QStringLiteral("São Paulo")}, {}},
-        {"100%", {QStringLiteral("100% Verde")}, {}},
-        {"a_", {QStringLiteral("A_B")}, {QStringLiteral("AxB")}},
-        {"%", {}, {QStringLiteral("100% Verde"), QStringLiteral("Rio Branco")}},
+            {"rio", {QStringLiteral("Rio Branco")}, {QStringLiteral("Barra do Rio")}},
+            {"RIO b", {QStringLiteral("Rio Branco")}, {QStringLiteral("Barra do Rio")}},
+            {"d'", {QStringLiteral("D'Ávila")}, {}},
+            {"d'á", {QStringLiteral("D'Ávila")}, {}},
+            {"são p", {QStringLiteral("São Paulo")}, {}},
+            {"100%", {QStringLiteral("100% Verde")}, {}},
+            {"a_", {QStringLiteral("A_B")}, {QStringLiteral("AxB")}},
+            {"%", {}, {QStringLiteral("100% Verde"), QStringLiteral("Rio Branco")}},
     };
     for (const auto &c : cases) {
         const QString typed = QString::fromUtf8(c.typed);
@@ -123,9 +125,9 @@ TEST_F(CitySearch, PrefixSearchOnEnterMatchesTypedTextLiterally)
         for (const QString &name : c.mustNotHave)
             EXPECT_FALSE(rows.contains(name)) << c.typed << " lists " << name.toStdString();
         // Found rows move the focus to the grid; nothing found keeps it in the edit.
-        EXPECT_EQ(form->focusWidget(), rows.isEmpty() ? static_cast<QWidget *>(form->EdPesquisa)
-                                                      : static_cast<QWidget *>(form->Grid))
-            << c.typed;
+        EXPECT_EQ(form->focusWidget(),
+                  rows.isEmpty() ? static_cast<QWidget *>(form->EdPesquisa) : static_cast<QWidget *>(form->Grid))
+                << c.typed;
     }
     EXPECT_EQ(dlg.texts(ScriptedDialogs::Kind::Error), QStringList());
     EXPECT_EQ(dm.QCidade.sql().value(0), QStringLiteral("SELECT * FROM CIDADES"));
@@ -136,12 +138,13 @@ TEST_F(CitySearch, EmptyTextListsEveryNamedRowInOrderAndTypingAloneDoesNotSearch
 {
     search(QStringLiteral("rio"));
     const int afterRio = dm.QCidade.recordCount();
-    typeText(form->EdPesquisa, QStringLiteral("xyz"));  // no Enter: no search
+    typeText(form->EdPesquisa, QStringLiteral("xyz")); // no Enter: no search
     EXPECT_EQ(dm.QCidade.recordCount(), afterRio);
 
     search(QString());
     const QStringList rows = column(dm.QCidade, QStringLiteral("DESCRICAO"));
-    EXPECT_EQ(rows.size(), committed(QStringLiteral("SELECT COUNT(*) FROM CIDADES WHERE DESCRICAO IS NOT NULL")).toInt());
+    EXPECT_EQ(rows.size(),
+              committed(QStringLiteral("SELECT COUNT(*) FROM CIDADES WHERE DESCRICAO IS NOT NULL")).toInt());
     EXPECT_EQ(committed(QStringLiteral("SELECT COUNT(*) FROM CIDADES WHERE DESCRICAO IS NULL")).toInt(), 1);
     EXPECT_FALSE(rows.contains(QString()));
     // Ordered by DESCRICAO as the database orders it.
@@ -155,7 +158,7 @@ TEST_F(CitySearch, EmptyTextListsEveryNamedRowInOrderAndTypingAloneDoesNotSearch
 
 TEST_F(CitySearch, OpensOnEveryCityShownInTheGrid)
 {
-    QTest::qWait(50);  // the view fetches what it can show
+    QTest::qWait(50); // the view fetches what it can show
     EXPECT_TRUE(dm.QCidade.isActive());
     EXPECT_GT(form->Grid->model()->rowCount(), 10);
     EXPECT_EQ(form->focusWidget(), form->EdPesquisa);
@@ -167,11 +170,11 @@ TEST_F(CitySearch, ClosingLeavesTheDatasetClosedAndUnfilteredAndClosesStates)
     EXPECT_TRUE(dm.QUf.isActive());
     QTest::keyClick(form->Grid, Qt::Key_Escape);
     flushDeletes();
-    EXPECT_FALSE(form);  // frees itself
+    EXPECT_FALSE(form); // frees itself
     EXPECT_FALSE(dm.QCidade.isActive());
     EXPECT_FALSE(dm.QUf.isActive());
-    EXPECT_EQ(dm.QCidade.sql(), (QStringList{QStringLiteral("SELECT * FROM CIDADES"), QString(),
-                                             QStringLiteral("ORDER BY DESCRICAO")}));
+    EXPECT_EQ(dm.QCidade.sql(),
+              (QStringList {QStringLiteral("SELECT * FROM CIDADES"), QString(), QStringLiteral("ORDER BY DESCRICAO")}));
 }
 
 TEST_F(CitySearch, DeletingACityInUseSaysSoAndKeepsIt)
@@ -179,18 +182,18 @@ TEST_F(CitySearch, DeletingACityInUseSaysSoAndKeepsIt)
     const int cod = committed(QStringLiteral("SELECT CODCIDADE FROM CIDADES WHERE DESCRICAO = 'Rio Branco'")).toInt();
     seed({QStringLiteral("INSERT INTO PESSOAS (CODPESSOA, NOME, PESSOA, CODCIDADE) "
                          "VALUES (GEN_ID(GEN_PESSOAS, 1), 'Maria', 'F', %1)")
-              .arg(cod)});
+                  .arg(cod)});
     search(QStringLiteral("rio b"));
-    ASSERT_EQ(column(dm.QCidade, QStringLiteral("DESCRICAO")), QStringList{QStringLiteral("Rio Branco")});
+    ASSERT_EQ(column(dm.QCidade, QStringLiteral("DESCRICAO")), QStringList {QStringLiteral("Rio Branco")});
     dlg.answerYes();
     QTest::keyClick(form->Grid, Qt::Key_Delete, Qt::ControlModifier);
-    ASSERT_EQ(dlg.texts(ScriptedDialogs::Kind::YesNo), QStringList{QStringLiteral("Excluir Arquivo?")});
+    ASSERT_EQ(dlg.texts(ScriptedDialogs::Kind::YesNo), QStringList {QStringLiteral("Excluir Arquivo?")});
     const QStringList errors = dlg.texts(ScriptedDialogs::Kind::Error);
     ASSERT_EQ(errors.size(), 1);
     EXPECT_TRUE(errors[0].startsWith(QStringLiteral("Não foi possível excluir: este registro ainda está em uso")))
-        << errors[0].toStdString();
+            << errors[0].toStdString();
     EXPECT_EQ(committedCount(QStringLiteral("CIDADES"), QStringLiteral("CODCIDADE = %1").arg(cod)), 1);
-    EXPECT_EQ(column(dm.QCidade, QStringLiteral("DESCRICAO")), QStringList{QStringLiteral("Rio Branco")});
+    EXPECT_EQ(column(dm.QCidade, QStringLiteral("DESCRICAO")), QStringList {QStringLiteral("Rio Branco")});
 }
 
 class BranchRegister : public FormsFixture
@@ -222,7 +225,7 @@ TEST_F(BranchRegister, NewRowTypedAndSavedWithEnterIsCommitted)
     onModal<TFCaDRamo>([](TFCaDRamo *f) {
         EXPECT_EQ(f->focusWidget(), f->EdDescricao);
         typeText(f->EdDescricao, QStringLiteral("Zootecnia d'Oeste"));
-        pressOn(f, Qt::Key_Return);  // the only field: Enter saves
+        pressOn(f, Qt::Key_Return); // the only field: Enter saves
     });
     QTest::keyClick(form->EdPesquisa, Qt::Key_F2);
     EXPECT_EQ(committedCount(QStringLiteral("RAMOATIVIDADE"), QStringLiteral("DESCRICAO = 'Zootecnia d''Oeste'")), 1);
@@ -232,7 +235,8 @@ TEST_F(BranchRegister, NewRowTypedAndSavedWithEnterIsCommitted)
 
 TEST_F(BranchRegister, ChangeWithF4AndF6SavesTheCurrentRow)
 {
-    seed({QStringLiteral("INSERT INTO RAMOATIVIDADE (CODRAMO, DESCRICAO) VALUES (GEN_ID(GEN_RAMOATIVIDADE, 1), 'Zebu')")});
+    seed({QStringLiteral(
+            "INSERT INTO RAMOATIVIDADE (CODRAMO, DESCRICAO) VALUES (GEN_ID(GEN_RAMOATIVIDADE, 1), 'Zebu')")});
     select(QStringLiteral("Zebu"));
     onModal<TFCaDRamo>([](TFCaDRamo *f) {
         f->EdDescricao->selectAll();
@@ -260,7 +264,8 @@ TEST_F(BranchRegister, EscOnAPartlyFilledNewRowStoresNothingAndAsksNothing)
 
 TEST_F(BranchRegister, DeleteAsksAndOnlyYesDeletesAndCommits)
 {
-    seed({QStringLiteral("INSERT INTO RAMOATIVIDADE (CODRAMO, DESCRICAO) VALUES (GEN_ID(GEN_RAMOATIVIDADE, 1), 'Zebu')")});
+    seed({QStringLiteral(
+            "INSERT INTO RAMOATIVIDADE (CODRAMO, DESCRICAO) VALUES (GEN_ID(GEN_RAMOATIVIDADE, 1), 'Zebu')")});
     select(QStringLiteral("Zebu"));
     dlg.answerNo();
     form->ExcluirArquivo1->trigger();
@@ -268,7 +273,7 @@ TEST_F(BranchRegister, DeleteAsksAndOnlyYesDeletesAndCommits)
     dlg.answerYes();
     QTest::keyClick(form->Grid, Qt::Key_Delete, Qt::ControlModifier);
     EXPECT_EQ(dlg.texts(ScriptedDialogs::Kind::YesNo),
-              (QStringList{QStringLiteral("Excluir Arquivo?"), QStringLiteral("Excluir Arquivo?")}));
+              (QStringList {QStringLiteral("Excluir Arquivo?"), QStringLiteral("Excluir Arquivo?")}));
     EXPECT_EQ(committedCount(QStringLiteral("RAMOATIVIDADE"), QStringLiteral("DESCRICAO = 'Zebu'")), 0);
     EXPECT_TRUE(dm.QRamoAtiv.isEmpty());
 }
@@ -278,7 +283,7 @@ TEST_F(BranchRegister, EnterInAnEmptyGridDoesNothingButF4StartsANewRow)
     form->EdPesquisa->setText(QStringLiteral("nada com este nome"));
     QTest::keyClick(form->EdPesquisa, Qt::Key_Return);
     ASSERT_TRUE(dm.QRamoAtiv.isEmpty());
-    form->GridKeyPress();  // nothing to change: no window
+    form->GridKeyPress(); // nothing to change: no window
     EXPECT_EQ(dm.QRamoAtiv.state(), sql::DatasetState::Browse);
     sql::DatasetState seen = sql::DatasetState::Inactive;
     onModal<TFCaDRamo>([&](TFCaDRamo *f) {
@@ -308,13 +313,13 @@ protected:
     void SetUp() override
     {
         FormsFixture::SetUp();
-        const char *rows[][2] = {{"Ana", "Pediatria"}, {"Bruno", "Cardiologia"}, {"Carla", "Cardiologia"},
-                                 {"Abel", "Ortopedia"}};
+        const char *rows[][2] = {
+                {"Ana", "Pediatria"}, {"Bruno", "Cardiologia"}, {"Carla", "Cardiologia"}, {"Abel", "Ortopedia"}};
         QStringList st;
         for (const auto &r : rows)
             st << QStringLiteral("INSERT INTO CONVENIADOS (CODCONVENIADOS, NOME, ESPECIALIDADE) "
                                  "VALUES (GEN_ID(GEN_CONVENIADOS, 1), '%1', '%2')")
-                      .arg(QLatin1String(r[0]), QLatin1String(r[1]));
+                            .arg(QLatin1String(r[0]), QLatin1String(r[1]));
         seed(st);
     }
 };
@@ -326,27 +331,29 @@ TEST_F(ProviderSearch, SpecialitySearchFiltersAndItsOrderOutlivesTheForm)
     QStringList items;
     for (int i = 0; i < form->CBESPECIALIDADE->count(); ++i)
         items << form->CBESPECIALIDADE->itemText(i);
-    EXPECT_EQ(items, (QStringList{QStringLiteral("Cardiologia"), QStringLiteral("Ortopedia"),
-                                  QStringLiteral("Pediatria")}));
+    EXPECT_EQ(items,
+              (QStringList {QStringLiteral("Cardiologia"), QStringLiteral("Ortopedia"), QStringLiteral("Pediatria")}));
 
     form->CBESPECIALIDADE->setFocus();
     form->CBESPECIALIDADE->setEditText(QStringLiteral("card"));
     QTest::keyClick(form->CBESPECIALIDADE, Qt::Key_Return);
     EXPECT_EQ(form->SearchField, QStringLiteral("ESPECIALIDADE"));
-    EXPECT_EQ(column(dm.QConveniados, QStringLiteral("NOME")), (QStringList{QStringLiteral("Bruno"), QStringLiteral("Carla")}));
+    EXPECT_EQ(column(dm.QConveniados, QStringLiteral("NOME")),
+              (QStringList {QStringLiteral("Bruno"), QStringLiteral("Carla")}));
     QTest::keyClick(form->Grid, Qt::Key_Escape);
 
     // Reopened: every provider, still in speciality order.
     auto *again = new TFPesqConveniado;
     again->show();
     EXPECT_EQ(column(dm.QConveniados, QStringLiteral("ESPECIALIDADE")),
-              (QStringList{QStringLiteral("Cardiologia"), QStringLiteral("Cardiologia"), QStringLiteral("Ortopedia"),
-                           QStringLiteral("Pediatria")}));
+              (QStringList {QStringLiteral("Cardiologia"), QStringLiteral("Cardiologia"), QStringLiteral("Ortopedia"),
+                            QStringLiteral("Pediatria")}));
     // A search by name brings the order by name back.
     QTest::keyClick(again->EdPesquisa, Qt::Key_Return);
     EXPECT_EQ(again->SearchField, QStringLiteral("NOME"));
     EXPECT_EQ(column(dm.QConveniados, QStringLiteral("NOME")),
-              (QStringList{QStringLiteral("Abel"), QStringLiteral("Ana"), QStringLiteral("Bruno"), QStringLiteral("Carla")}));
+              (QStringList {QStringLiteral("Abel"), QStringLiteral("Ana"), QStringLiteral("Bruno"),
+                            QStringLiteral("Carla")}));
     delete again;
 }
 
@@ -361,7 +368,8 @@ TEST_F(ProviderSearch, ASpecialityTypedInTheRecordJoinsTheList)
         pressOn(f, Qt::Key_F6);
     });
     QTest::keyClick(form->EdPesquisa, Qt::Key_F2);
-    EXPECT_EQ(committedCount(QStringLiteral("CONVENIADOS"), QStringLiteral("NOME = 'Davi' AND ESPECIALIDADE = 'Neurologia'")),
+    EXPECT_EQ(committedCount(QStringLiteral("CONVENIADOS"),
+                             QStringLiteral("NOME = 'Davi' AND ESPECIALIDADE = 'Neurologia'")),
               1);
     EXPECT_NE(form->CBESPECIALIDADE->findText(QStringLiteral("Neurologia")), -1);
     delete form;
@@ -428,7 +436,7 @@ TEST_F(Chooser, EscCancelsAndEnterOnAnEmptyListDoesNothing)
     TFPesqSimples f;
     setUpChooser(f);
     onModal<TFPesqSimples>([](TFPesqSimples *w) {
-        w->GridKeyPress();  // empty list: stays open
+        w->GridKeyPress(); // empty list: stays open
         EXPECT_TRUE(w->isVisible());
         pressOn(w, Qt::Key_Escape);
     });

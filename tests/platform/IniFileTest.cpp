@@ -125,8 +125,7 @@ TEST(Paths, SettingsFileFollowsXdgConfigHomeUnlessOverridden)
     Paths::setSettingsFile(QStringLiteral("/x/y.ini"));
     EXPECT_EQ(Paths::settingsFile(), QStringLiteral("/x/y.ini"));
     Paths::setSettingsFile(QString());
-    if (!saved.isEmpty())
-        qputenv("XDG_CONFIG_HOME", saved);
+    if (!saved.isEmpty()) qputenv("XDG_CONFIG_HOME", saved);
     EXPECT_TRUE(Paths::reportsDir().endsWith(QStringLiteral("/Relatorios/")));
 }
 

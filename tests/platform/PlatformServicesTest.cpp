@@ -39,8 +39,7 @@ TEST(BusyCursor, RestoresThePreviousCursorAlsoOnThrow)
         }
         EXPECT_NE(QGuiApplication::overrideCursor(), nullptr); // nested guard keeps the outer one
         throw std::runtime_error("refused");
-    } catch (const std::runtime_error &) {
-    }
+    } catch (const std::runtime_error &) { }
     EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
 }
 
@@ -48,8 +47,8 @@ TEST(VersionInfo, ProgramFileCarriesTheBuildsVersion)
 {
     const VersionInfo linked = VersionInfo::current();
     EXPECT_EQ(linked.productVersion(), QStringLiteral(VELMORA_VERSION_STRING));
-    EXPECT_EQ(linked.fileVersion(), QStringLiteral(VELMORA_VERSION_STRING) + QStringLiteral(".")
-                                        + QString::number(VELMORA_VERSION_BUILD));
+    EXPECT_EQ(linked.fileVersion(),
+              QStringLiteral(VELMORA_VERSION_STRING) + QStringLiteral(".") + QString::number(VELMORA_VERSION_BUILD));
     EXPECT_EQ(linked.productName(), QStringLiteral("Velmora"));
 
     // read back from the executable on disk, as the about window does

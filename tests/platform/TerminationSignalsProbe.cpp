@@ -38,12 +38,10 @@ enum class Mode { Run, Nested, Stale };
 
 int run(const QString &path, const QString &value, Mode mode)
 {
-    if (!QFile::exists(path))
-        createWithTable(path);
+    if (!QFile::exists(path)) createWithTable(path);
     sql::Database db;
     db.setDatabaseName(path);
-    if (mode == Mode::Stale)
-        errno = EINTR;
+    if (mode == Mode::Stale) errno = EINTR;
     db.connect();
     sql::Transaction t(db);
     sql::Query q(db, t);
@@ -91,14 +89,10 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     const QStringList args = QCoreApplication::arguments();
     try {
-        if (args.size() == 4 && args[1] == u"run")
-            return run(args[2], args[3], Mode::Run);
-        if (args.size() == 4 && args[1] == u"nested")
-            return run(args[2], args[3], Mode::Nested);
-        if (args.size() == 4 && args[1] == u"stale")
-            return run(args[2], args[3], Mode::Stale);
-        if (args.size() == 3 && args[1] == u"read")
-            return read(args[2]);
+        if (args.size() == 4 && args[1] == u"run") return run(args[2], args[3], Mode::Run);
+        if (args.size() == 4 && args[1] == u"nested") return run(args[2], args[3], Mode::Nested);
+        if (args.size() == 4 && args[1] == u"stale") return run(args[2], args[3], Mode::Stale);
+        if (args.size() == 3 && args[1] == u"read") return read(args[2]);
         std::fprintf(stderr, "usage: probe run|nested|stale PATH VALUE | probe read PATH\n");
         return 2;
     } catch (const sql::Error &e) {

@@ -13,7 +13,7 @@
 namespace {
 
 constexpr int kStartMs = 30000; // the first attach of the engine in a run can be slow
-constexpr int kEndMs = 20000;   // an orderly end takes well under a second
+constexpr int kEndMs = 20000; // an orderly end takes well under a second
 
 struct Outcome
 {
@@ -33,8 +33,7 @@ Outcome runAndSignal(const QString &path, const QString &value, const std::vecto
     Outcome r;
     QProcess p;
     p.start(QStringLiteral(PROBE_PATH), {mode, path, value});
-    if (!p.waitForStarted(kStartMs))
-        return r;
+    if (!p.waitForStarted(kStartMs)) return r;
     r.ready = signos.empty(); // without signals there is nothing to wait for
     if (!r.ready) {
         QDeadlineTimer start(kStartMs);
@@ -44,13 +43,11 @@ Outcome runAndSignal(const QString &path, const QString &value, const std::vecto
             out += p.readAllStandardOutput();
         }
         r.ready = out.contains("READY\n");
-        if (r.ready)
-            p.waitForFinished(300); // let it settle in the event loop's wait
+        if (r.ready) p.waitForFinished(300); // let it settle in the event loop's wait
         for (int signo : signos) {
             // Never kill(0): that would signal this whole process group.
             const qint64 pid = p.processId();
-            if (!r.ready || p.state() != QProcess::Running || pid <= 0)
-                break;
+            if (!r.ready || p.state() != QProcess::Running || pid <= 0) break;
             ::kill(static_cast<pid_t>(pid), signo);
             p.waitForFinished(50);
         }
@@ -92,11 +89,8 @@ TEST(TerminationSignals, EndTheProgramInOrderAndKeepTheOpenTransactionsWork)
         std::vector<int> signos;
     };
     const Case cases[] = {
-        {"sigterm", "run", {SIGTERM}},
-        {"sigint", "run", {SIGINT}},
-        {"twice", "run", {SIGINT, SIGINT}},
-        {"both", "run", {SIGTERM, SIGINT}},
-        {"modal", "nested", {SIGTERM}},
+            {"sigterm", "run", {SIGTERM}},      {"sigint", "run", {SIGINT}},    {"twice", "run", {SIGINT, SIGINT}},
+            {"both", "run", {SIGTERM, SIGINT}}, {"modal", "nested", {SIGTERM}},
     };
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
@@ -127,5 +121,5 @@ TEST(TerminationSignals, AStaleInterruptedCallDoesNotHangAttachOrDetach)
     ASSERT_TRUE(r.ended) << "the probe did not end within " << kEndMs << " ms and was killed";
     EXPECT_EQ(r.status, QProcess::NormalExit);
     EXPECT_EQ(r.code, 0) << r.errors.toStdString();
-    EXPECT_EQ(storedValues(path), QStringList{QStringLiteral("stale errno")});
+    EXPECT_EQ(storedValues(path), QStringList {QStringLiteral("stale errno")});
 }

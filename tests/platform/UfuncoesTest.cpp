@@ -12,13 +12,15 @@ QByteArray bytes(std::initializer_list<int> codes)
     return out;
 }
 
-struct ShiftCase {
+struct ShiftCase
+{
     int in;
     int n;
     int out;
 };
 
-class ShiftTextTest : public ::testing::TestWithParam<ShiftCase> {};
+class ShiftTextTest : public ::testing::TestWithParam<ShiftCase>
+{ };
 
 TEST_P(ShiftTextTest, ShiftsWithinAByteAndUnshiftUndoesIt)
 {
@@ -28,13 +30,12 @@ TEST_P(ShiftTextTest, ShiftsWithinAByteAndUnshiftUndoesIt)
 }
 
 INSTANTIATE_TEST_SUITE_P(Wraps, ShiftTextTest,
-                         ::testing::Values(ShiftCase{250, 10, 4},    // wraps past 255
-                                           ShiftCase{65, 256, 65},   // full turn: unchanged
-                                           ShiftCase{65, 300, 109},  // 300 acts as 44
-                                           ShiftCase{0, 1, 1},
-                                           ShiftCase{255, 1, 0},
-                                           ShiftCase{5, -10, 251},   // negative n lowers
-                                           ShiftCase{0x81, kIniPasswordShift, (0x81 + kIniPasswordShift) % 256}));
+                         ::testing::Values(ShiftCase {250, 10, 4}, // wraps past 255
+                                           ShiftCase {65, 256, 65}, // full turn: unchanged
+                                           ShiftCase {65, 300, 109}, // 300 acts as 44
+                                           ShiftCase {0, 1, 1}, ShiftCase {255, 1, 0},
+                                           ShiftCase {5, -10, 251}, // negative n lowers
+                                           ShiftCase {0x81, kIniPasswordShift, (0x81 + kIniPasswordShift) % 256}));
 
 TEST(ShiftText, EveryByteSurvivesRoundTripThroughText)
 {
@@ -74,14 +75,15 @@ TEST(RepeatText, RepeatsOrGivesEmpty)
 
 TEST(LongDateText, WritesWeekdayDayMonthAndYearWithAccents)
 {
-    struct {
+    struct
+    {
         QDate date;
         const char16_t *text;
     } cases[] = {
-        {QDate(2009, 1, 5), u"Segunda-Feira, 5 de Janeiro de 2009"},
-        {QDate(2010, 3, 2), u"Terça-Feira, 2 de Março de 2010"},
-        {QDate(2024, 6, 1), u"Sábado, 1 de Junho de 2024"},
-        {QDate(2024, 12, 29), u"Domingo, 29 de Dezembro de 2024"},
+            {QDate(2009, 1, 5), u"Segunda-Feira, 5 de Janeiro de 2009"},
+            {QDate(2010, 3, 2), u"Terça-Feira, 2 de Março de 2010"},
+            {QDate(2024, 6, 1), u"Sábado, 1 de Junho de 2024"},
+            {QDate(2024, 12, 29), u"Domingo, 29 de Dezembro de 2024"},
     };
     for (const auto &c : cases)
         EXPECT_EQ(LongDateText(c.date), QString::fromUtf16(c.text));
@@ -91,8 +93,8 @@ TEST(LongDateText, WritesWeekdayDayMonthAndYearWithAccents)
 
 TEST(MonthName, NamesEveryMonthInPortuguese)
 {
-    const char16_t *expected[12] = {u"Janeiro", u"Fevereiro", u"Março", u"Abril", u"Maio", u"Junho",
-                                    u"Julho", u"Agosto", u"Setembro", u"Outubro", u"Novembro", u"Dezembro"};
+    const char16_t *expected[12] = {u"Janeiro", u"Fevereiro", u"Março",    u"Abril",   u"Maio",     u"Junho",
+                                    u"Julho",   u"Agosto",    u"Setembro", u"Outubro", u"Novembro", u"Dezembro"};
     for (int m = 1; m <= 12; ++m)
         EXPECT_EQ(MonthName(QDate(2011, m, 28)), QString::fromUtf16(expected[m - 1]));
     EXPECT_EQ(MonthName(QDate()), QString());

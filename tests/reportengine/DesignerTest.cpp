@@ -30,578 +30,623 @@ using namespace fixtures;
 
 namespace {
 
-class DesignerFixture : public ::testing::Test {
+class DesignerFixture : public ::testing::Test
+{
 protected:
-  void SetUp() override {
-    qputenv("XDG_CONFIG_HOME", config.path().toUtf8());   // preferences go to a private folder
-    ReportTemplate t = ReportTemplate::blank();
-    t.data.pipeline = QStringLiteral("CLIENTES");
-    model = std::make_unique<DesignerModel>();
-    model->preferences().gridSize = 2.5;
-    model->preferences().snapToGrid = true;
-    model->setTemplate(t, dir.filePath(QStringLiteral("Ficha.rtm")));
-    detail = model->reportTemplate().data.detail.name;
-    header = model->reportTemplate().pageHeader->name;
-  }
-  QTemporaryDir config, dir;
-  std::unique_ptr<DesignerModel> model;
-  QString detail, header;
+    void SetUp() override
+    {
+        qputenv("XDG_CONFIG_HOME", config.path().toUtf8()); // preferences go to a private folder
+        ReportTemplate t = ReportTemplate::blank();
+        t.data.pipeline = QStringLiteral("CLIENTES");
+        model = std::make_unique<DesignerModel>();
+        model->preferences().gridSize = 2.5;
+        model->preferences().snapToGrid = true;
+        model->setTemplate(t, dir.filePath(QStringLiteral("Ficha.rtm")));
+        detail = model->reportTemplate().data.detail.name;
+        header = model->reportTemplate().pageHeader->name;
+    }
+    QTemporaryDir config, dir;
+    std::unique_ptr<DesignerModel> model;
+    QString detail, header;
 };
 
 // Answers the next modal dialog titled `title` once it is up (it opens from a
 // queued call, so the check repeats until it is there).
-void answerDialog(const QString& title, std::function<void(QDialog&)> answer) {
-  auto* timer = new QTimer;
-  QObject::connect(timer, &QTimer::timeout, timer, [timer, title, answer] {
-    auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-    if (!d || d->windowTitle() != title) return;
-    timer->stop();
-    timer->deleteLater();
-    answer(*d);
-  });
-  timer->start(10);
+void answerDialog(const QString &title, std::function<void(QDialog &)> answer)
+{
+    auto *timer = new QTimer;
+    QObject::connect(timer, &QTimer::timeout, timer, [timer, title, answer] {
+        auto *d = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+        if (!d || d->windowTitle() != title) return;
+        timer->stop();
+        timer->deleteLater();
+        answer(*d);
+    });
+    timer->start(10);
 }
 
 // Types `text` into the multi-line editor and presses OK or Cancel.
-void typeInTextDialog(const QString& text, QDialogButtonBox::StandardButton button, bool& done) {
-  done = false;
-  answerDialog(QStringLiteral("Texto"), [text, button, &done](QDialog& d) {
-    done = true;
-    auto* edit = d.findChild<QPlainTextEdit*>();
-    ASSERT_NE(edit, nullptr);
-    edit->selectAll();
-    QTest::keyClick(edit, Qt::Key_Delete);
-    const QStringList parts = text.split(QLatin1Char('\n'));
-    for (int i = 0; i < parts.size(); ++i) {
-      if (i > 0) QTest::keyClick(edit, Qt::Key_Return);   // Enter breaks the line, it does not close the window
-      QTest::keyClicks(edit, parts[i]);
-    }
-    d.findChild<QDialogButtonBox*>()->button(button)->click();
-  });
-}
-
-}  // namespace
-
-TEST_F(DesignerFixture, InsertMoveAndResizeSnapToTheGridAndUndoStepByStep) {
-  const ReportTemplate start = model->reportTemplate();
-  QString a = model->insertElement(detail, ElementKind::Text, QRectF(3.1, 1.4, 31, 4.9));
-  ASSERT_FALSE(a.isEmpty());
-  EXPECT_EQ(model->element(a)->rect, QRectF(2.5, 2.5, 30, 5));
-  QString b = model->insertField(detail, QStringLiteral("CLIENTES"), QStringLiteral("NOME"), QPointF(40.2, 0.3));
-  EXPECT_EQ(model->element(b)->text, QStringLiteral("[CLIENTES.NOME]"));
-  EXPECT_EQ(model->element(b)->rect.topLeft(), QPointF(40, 0));
-  model->select({a, b});
-  model->moveSelection(1.3, 2.4);   // the first one lands on the grid, the other keeps its distance
-  EXPECT_EQ(model->element(a)->rect.topLeft(), QPointF(5, 5));
-  EXPECT_EQ(model->element(b)->rect.topLeft(), QPointF(42.5, 2.5));
-  model->resizeElement(b, QRectF(42.5, 2.5, 51.2, 7.4));
-  EXPECT_EQ(model->element(b)->rect.size(), QSizeF(50, 7.5));
-  EXPECT_EQ(model->undoStack().count(), 4);
-  model->undoStack().undo();
-  EXPECT_EQ(model->element(b)->rect.size(), QSizeF(40, 5));
-  model->undoStack().undo();
-  EXPECT_EQ(model->element(a)->rect.topLeft(), QPointF(2.5, 2.5));
-  model->undoStack().undo();
-  model->undoStack().undo();
-  EXPECT_TRUE(model->reportTemplate() == start);
-  model->undoStack().redo();
-  EXPECT_NE(model->element(a), nullptr);
-  model->preferences().snapToGrid = false;
-  model->select({a});
-  model->moveSelection(0.3, 0);
-  EXPECT_DOUBLE_EQ(model->element(a)->rect.x(), 2.8);
-}
-
-TEST_F(DesignerFixture, AlignSameSizePropertiesAndBandsAreOneUndoStepEach) {
-  QString a = model->insertElement(detail, ElementKind::Text, QRectF(10, 0, 30, 5));
-  QString b = model->insertElement(detail, ElementKind::Rect, QRectF(50, 5, 20, 10));
-  QString c = model->insertElement(detail, ElementKind::Line, QRectF(80, 2.5, 15, 0));
-  model->select({a, b, c});
-  const int before = model->undoStack().count();
-  model->alignSelection(DesignerModel::Align::Left);
-  for (const QString& n : {b, c}) EXPECT_EQ(model->element(n)->rect.x(), 10) << n.toStdString();
-  model->alignSelection(DesignerModel::Align::Bottom);
-  EXPECT_EQ(model->element(b)->rect.bottom(), 5);
-  model->sameSize(DesignerModel::SameSize::Width);
-  EXPECT_EQ(model->element(b)->rect.width(), 30);
-  EXPECT_EQ(model->element(b)->rect.height(), 10) << "height kept";
-  EXPECT_EQ(model->undoStack().count(), before + 3);
-  model->undoStack().undo();
-  model->undoStack().undo();
-  model->undoStack().undo();
-  EXPECT_EQ(model->element(b)->rect, QRectF(50, 5, 20, 10));
-
-  model->setElementProperty(a, QStringLiteral("text"), QStringLiteral("Total [Sum(CLIENTES.VALOR, Report)]"));
-  model->setElementProperty(a, QStringLiteral("format"), QStringLiteral("###,##0.00"));
-  model->setElementProperty(a, QStringLiteral("bold"), true);
-  model->setElementProperty(a, QStringLiteral("hAlign"), QStringLiteral("Right"));
-  model->setElementProperty(a, QStringLiteral("borders"), QStringLiteral("Top Bottom"));
-  const Element* e = model->element(a);
-  EXPECT_EQ(e->format, QStringLiteral("###,##0.00"));
-  EXPECT_TRUE(e->look.bold.value_or(false));
-  EXPECT_EQ(e->look.hAlign, HAlign::Right);
-  EXPECT_EQ(e->borders, TopSide | BottomSide);
-  model->setElementProperty(a, QStringLiteral("hAlign"), QStringLiteral("Sideways"));   // refused, nothing recorded
-  EXPECT_EQ(model->element(a)->look.hAlign, HAlign::Right);
-
-  // Dragging a band's edge sends many heights; they merge into one step.
-  const int steps = model->undoStack().count();
-  for (double h : {14.0, 16.0, 20.0}) model->setBandProperty(detail, QStringLiteral("height"), h);
-  EXPECT_EQ(model->band(detail)->height, 20);
-  EXPECT_EQ(model->undoStack().count(), steps + 1);
-  QString summary = model->addBand(BandKind::Summary);
-  ASSERT_FALSE(summary.isEmpty());
-  EXPECT_TRUE(model->bandNames().contains(summary));
-  QString gh = model->addGroup(QStringLiteral("[CLIENTES.CIDADE]"));
-  EXPECT_EQ(model->bandNames().indexOf(gh), model->bandNames().indexOf(detail) - 1) << "group header sits above the detail";
-  model->removeBand(summary);
-  EXPECT_FALSE(model->bandNames().contains(summary));
-  model->undoStack().undo();
-  EXPECT_TRUE(model->bandNames().contains(summary));
-}
-
-TEST_F(DesignerFixture, RubberBandSelectsWhatItTouchesAndTheToolsActOnIt) {
-  const QString a = model->insertElement(detail, ElementKind::Text, QRectF(10, 0, 30, 5));
-  const QString b = model->insertElement(detail, ElementKind::Rect, QRectF(50, 5, 20, 5));
-  const QString line = model->insertElement(detail, ElementKind::Line, QRectF(80, 2.5, 15, 0));
-  const QString far = model->insertElement(detail, ElementKind::Text, QRectF(150, 0, 20, 5));
-  const QString other = model->insertElement(header, ElementKind::Text, QRectF(10, 0, 30, 5));
-  struct Case { QRectF area; QStringList touched; };
-  const Case cases[] = {
-      {QRectF(0, 0, 200, 20), {a, b, line, far}},            // the whole band; the other band's element stays out
-      {QRectF(35, 1, 20, 1), {a}},                           // a's right part only: touching is enough
-      {QRectF(90, 6, -25, -4), {b, line}},                   // dragged up and to the left; the line has no height
-      {QRectF(40.5, 0, 9, 20), {}},                          // the gap between a and b
-      {QRectF(70, 0, 5, 20), {b}},                           // an edge counts as touching
-  };
-  for (const Case& c : cases) EXPECT_EQ(model->elementsTouching(detail, c.area), c.touched) << c.area.x();
-  EXPECT_TRUE(model->elementsTouching(QStringLiteral("NaoExiste"), QRectF(0, 0, 100, 100)).isEmpty());
-
-  model->select({other});
-  model->selectTouching(detail, QRectF(0, 0, 75, 20), false);
-  EXPECT_EQ(model->selection(), (QStringList{a, b}));
-  model->selectTouching(detail, QRectF(75, 0, 100, 20), true);   // Shift/Ctrl: added after what was there
-  EXPECT_EQ(model->selection(), (QStringList{a, b, line, far}));
-  model->selectTouching(detail, QRectF(0, 0, 200, 20), true);    // nothing twice
-  EXPECT_EQ(model->selection().size(), 4);
-
-  const int steps = model->undoStack().count();
-  model->alignSelection(DesignerModel::Align::Top);
-  for (const QString& n : {b, line, far}) EXPECT_EQ(model->element(n)->rect.top(), 0) << n.toStdString();
-  model->sameSize(DesignerModel::SameSize::Height);
-  for (const QString& n : {b, line, far}) EXPECT_EQ(model->element(n)->rect.height(), 5) << n.toStdString();
-  EXPECT_EQ(model->undoStack().count(), steps + 2);
-  EXPECT_EQ(model->element(other)->rect, QRectF(10, 0, 30, 5));
-  model->undoStack().undo();
-  model->undoStack().undo();
-  EXPECT_EQ(model->element(b)->rect, QRectF(50, 5, 20, 5));
-  EXPECT_EQ(model->element(line)->rect, QRectF(80, 2.5, 15, 0));
-}
-
-TEST_F(DesignerFixture, TextOnSeveralLinesIsOneUndoStepAndSurvivesSavingAndCopying) {
-  DesignerWindow w;
-  w.openTemplate(model->reportTemplate(), model->fileName());
-  const QString a = w.model().insertElement(detail, ElementKind::Text, QRectF(0, 0, 80, 20));
-  w.model().setElementProperty(a, QStringLiteral("canGrow"), true);
-  w.model().select({a});
-  w.show();
-  auto* props = w.findChild<QTableWidget*>();
-  ASSERT_NE(props, nullptr);
-  auto textCell = [props] {
-    for (int r = 0; r < props->rowCount(); ++r)
-      if (props->item(r, 0)->text() == QLatin1String("text")) return props->item(r, 1);
-    return static_cast<QTableWidgetItem*>(nullptr);
-  };
-  QTableWidgetItem* cell = textCell();
-  ASSERT_NE(cell, nullptr);
-  EXPECT_FALSE(cell->flags() & Qt::ItemIsEditable) << "a one-line cell editor would lose the line breaks";
-
-  const QString address = QStringLiteral("Rua das Flores, 120\nCentro\nCEP 01000-000");
-  const int steps = w.model().undoStack().count();
-  // Double-click on the content opens the editor; typing Enter there adds a line.
-  bool answered = false;
-  typeInTextDialog(address, QDialogButtonBox::Ok, answered);
-  const QPoint at = props->visualItemRect(cell).center();
-  QTest::mouseClick(props->viewport(), Qt::LeftButton, {}, at);
-  QTest::mouseDClick(props->viewport(), Qt::LeftButton, {}, at);
-  for (int i = 0; i < 300 && !answered; ++i) QTest::qWait(10);
-  ASSERT_TRUE(answered);
-  EXPECT_EQ(w.model().element(a)->text, address);
-  EXPECT_EQ(w.model().undoStack().count(), steps + 1);
-  // Enter on the row opens it too; Cancel changes nothing.
-  typeInTextDialog(QStringLiteral("descartado"), QDialogButtonBox::Cancel, answered);
-  ASSERT_NE(textCell(), nullptr);   // the table was filled again by the change
-  EXPECT_EQ(textCell()->toolTip(), address);
-  props->setCurrentItem(textCell());
-  props->setFocus();
-  QTest::keyClick(props, Qt::Key_Return);
-  for (int i = 0; i < 300 && !answered; ++i) QTest::qWait(10);
-  ASSERT_TRUE(answered);
-  EXPECT_EQ(w.model().element(a)->text, address);
-  EXPECT_EQ(w.model().undoStack().count(), steps + 1);
-  w.model().undoStack().undo();
-  EXPECT_EQ(w.model().element(a)->text, QStringLiteral("Text1"));
-  w.model().undoStack().redo();
-
-  // Line breaks pasted from elsewhere become plain ones, so the file gives back the same text.
-  const QString b = w.model().insertElement(detail, ElementKind::Text, QRectF(100, 0, 60, 15));
-  w.model().setElementProperty(b, QStringLiteral("text"), QStringLiteral("linha 1\r\nlinha 2\rlinha 3"));
-  EXPECT_EQ(w.model().element(b)->text, QStringLiteral("linha 1\nlinha 2\nlinha 3"));
-  w.model().save();
-  const ReportTemplate saved = loadTemplate(w.model().fileName());
-  EXPECT_TRUE(saved == w.model().reportTemplate());
-  w.model().select({a});
-  const QStringList pasted = w.model().paste(header, w.model().copySelection());
-  ASSERT_EQ(pasted.size(), 1);
-  EXPECT_EQ(w.model().element(pasted[0])->text, address);
-
-  MemoryPipeline clients(QStringLiteral("CLIENTES"), {{QStringLiteral("NOME"), FieldType::String, 40}}, {{QStringLiteral("Ana")}});
-  Engine e(saved, {&clients});
-  const QStringList printed = allLines(*e.run());
-  for (const QString& l : address.split(QLatin1Char('\n'))) EXPECT_TRUE(printed.contains(l)) << l.toStdString();
-  w.model().undoStack().setClean();
-}
-
-TEST_F(DesignerFixture, TheEmptyReportOptionIsSetInTheReportPropertiesAsOneUndoStep) {
-  DesignerWindow w;
-  w.openTemplate(model->reportTemplate(), model->fileName());
-  w.show();
-  ASSERT_TRUE(w.model().reportTemplate().printWhenEmpty);
-  const int steps = w.model().undoStack().count();
-  auto answer = [](bool check, QDialogButtonBox::StandardButton button, const QString& name, bool& seenEnabled) {
-    answerDialog(QStringLiteral("Propriedades do relatório"), [=, &seenEnabled](QDialog& d) {
-      auto* box = d.findChild<QCheckBox*>();
-      ASSERT_NE(box, nullptr);
-      seenEnabled = box->isEnabled();
-      box->setChecked(check);
-      d.findChild<QLineEdit*>()->setText(name);
-      d.findChild<QDialogButtonBox*>()->button(button)->click();
+void typeInTextDialog(const QString &text, QDialogButtonBox::StandardButton button, bool &done)
+{
+    done = false;
+    answerDialog(QStringLiteral("Texto"), [text, button, &done](QDialog &d) {
+        done = true;
+        auto *edit = d.findChild<QPlainTextEdit *>();
+        ASSERT_NE(edit, nullptr);
+        edit->selectAll();
+        QTest::keyClick(edit, Qt::Key_Delete);
+        const QStringList parts = text.split(QLatin1Char('\n'));
+        for (int i = 0; i < parts.size(); ++i) {
+            if (i > 0) QTest::keyClick(edit, Qt::Key_Return); // Enter breaks the line, it does not close the window
+            QTest::keyClicks(edit, parts[i]);
+        }
+        d.findChild<QDialogButtonBox *>()->button(button)->click();
     });
-  };
-  bool enabled = false;
-  answer(true, QDialogButtonBox::Cancel, QStringLiteral("Outro"), enabled);
-  w.editReport();
-  EXPECT_TRUE(enabled) << "the main detail has a pipeline";
-  EXPECT_TRUE(w.model().reportTemplate().printWhenEmpty);
-  EXPECT_EQ(w.model().undoStack().count(), steps);
-  answer(true, QDialogButtonBox::Ok, QStringLiteral("Ficha de clientes"), enabled);
-  w.editReport();
-  EXPECT_FALSE(w.model().reportTemplate().printWhenEmpty);
-  EXPECT_EQ(w.model().reportTemplate().name, QStringLiteral("Ficha de clientes"));
-  EXPECT_EQ(w.model().undoStack().count(), steps + 1) << "name and option together are one step";
-  answer(true, QDialogButtonBox::Ok, QStringLiteral("Ficha de clientes"), enabled);
-  w.editReport();   // nothing changed: nothing recorded
-  EXPECT_EQ(w.model().undoStack().count(), steps + 1);
-  w.model().save();
-  EXPECT_FALSE(loadTemplate(w.model().fileName()).printWhenEmpty);
-
-  // What the designer's preview and the program run now: an empty client list gives no pages.
-  MemoryPipeline clients(QStringLiteral("CLIENTES"), {{QStringLiteral("NOME"), FieldType::String, 40}});
-  Engine e(w.model().reportTemplate(), {&clients});
-  EXPECT_TRUE(e.run()->pages.empty());
-  w.model().undoStack().undo();
-  EXPECT_TRUE(w.model().reportTemplate().printWhenEmpty);
-  EXPECT_TRUE(w.model().reportTemplate().name.isEmpty());
-  w.model().setReportProperty(QStringLiteral("printWhenEmpty"), false);
-  EXPECT_EQ(w.model().undoStack().count(), steps + 1);
-  w.model().undoStack().setClean();
 }
 
-TEST_F(DesignerFixture, CopyPasteAndDeleteKeepNamesUnique) {
-  QString a = model->insertField(detail, QStringLiteral("CLIENTES"), QStringLiteral("NOME"), QPointF(0, 0));
-  model->setElementProperty(a, QStringLiteral("fontSize"), 14);
-  model->select({a});
-  QByteArray clip = model->copySelection();
-  QStringList pasted = model->paste(header, clip);
-  ASSERT_EQ(pasted.size(), 1);
-  EXPECT_NE(pasted[0], a);
-  EXPECT_EQ(model->bandOf(pasted[0]), header);
-  const Element* copy = model->element(pasted[0]);
-  EXPECT_EQ(copy->text, QStringLiteral("[CLIENTES.NOME]"));
-  EXPECT_EQ(copy->look.fontSize.value_or(0), 14);
-  EXPECT_EQ(model->selection(), pasted);
-  const ReportTemplate before = model->reportTemplate();
-  EXPECT_THROW(model->paste(header, QByteArray("texto qualquer")), TemplateError);
-  EXPECT_TRUE(model->reportTemplate() == before);
-  model->select({a, pasted[0]});
-  model->deleteSelection();
-  EXPECT_EQ(model->element(a), nullptr);
-  EXPECT_TRUE(model->selection().isEmpty());
-  model->undoStack().undo();
-  EXPECT_NE(model->element(pasted[0]), nullptr);
+} // namespace
+
+TEST_F(DesignerFixture, InsertMoveAndResizeSnapToTheGridAndUndoStepByStep)
+{
+    const ReportTemplate start = model->reportTemplate();
+    QString a = model->insertElement(detail, ElementKind::Text, QRectF(3.1, 1.4, 31, 4.9));
+    ASSERT_FALSE(a.isEmpty());
+    EXPECT_EQ(model->element(a)->rect, QRectF(2.5, 2.5, 30, 5));
+    QString b = model->insertField(detail, QStringLiteral("CLIENTES"), QStringLiteral("NOME"), QPointF(40.2, 0.3));
+    EXPECT_EQ(model->element(b)->text, QStringLiteral("[CLIENTES.NOME]"));
+    EXPECT_EQ(model->element(b)->rect.topLeft(), QPointF(40, 0));
+    model->select({a, b});
+    model->moveSelection(1.3, 2.4); // the first one lands on the grid, the other keeps its distance
+    EXPECT_EQ(model->element(a)->rect.topLeft(), QPointF(5, 5));
+    EXPECT_EQ(model->element(b)->rect.topLeft(), QPointF(42.5, 2.5));
+    model->resizeElement(b, QRectF(42.5, 2.5, 51.2, 7.4));
+    EXPECT_EQ(model->element(b)->rect.size(), QSizeF(50, 7.5));
+    EXPECT_EQ(model->undoStack().count(), 4);
+    model->undoStack().undo();
+    EXPECT_EQ(model->element(b)->rect.size(), QSizeF(40, 5));
+    model->undoStack().undo();
+    EXPECT_EQ(model->element(a)->rect.topLeft(), QPointF(2.5, 2.5));
+    model->undoStack().undo();
+    model->undoStack().undo();
+    EXPECT_TRUE(model->reportTemplate() == start);
+    model->undoStack().redo();
+    EXPECT_NE(model->element(a), nullptr);
+    model->preferences().snapToGrid = false;
+    model->select({a});
+    model->moveSelection(0.3, 0);
+    EXPECT_DOUBLE_EQ(model->element(a)->rect.x(), 2.8);
 }
 
-TEST_F(DesignerFixture, SavesToTheTemplateFileAndKeepsPreferencesInTheConfigFolder) {
-  QString a = model->insertField(detail, QStringLiteral("CLIENTES"), QStringLiteral("NOME"), QPointF(5, 0));
-  EXPECT_TRUE(model->isModified());
-  model->save();
-  EXPECT_FALSE(model->isModified());
-  ReportTemplate saved = loadTemplate(model->fileName());
-  EXPECT_TRUE(saved == model->reportTemplate());
-  model->undoStack().undo();
-  EXPECT_TRUE(model->isModified());
+TEST_F(DesignerFixture, AlignSameSizePropertiesAndBandsAreOneUndoStepEach)
+{
+    QString a = model->insertElement(detail, ElementKind::Text, QRectF(10, 0, 30, 5));
+    QString b = model->insertElement(detail, ElementKind::Rect, QRectF(50, 5, 20, 10));
+    QString c = model->insertElement(detail, ElementKind::Line, QRectF(80, 2.5, 15, 0));
+    model->select({a, b, c});
+    const int before = model->undoStack().count();
+    model->alignSelection(DesignerModel::Align::Left);
+    for (const QString &n : {b, c})
+        EXPECT_EQ(model->element(n)->rect.x(), 10) << n.toStdString();
+    model->alignSelection(DesignerModel::Align::Bottom);
+    EXPECT_EQ(model->element(b)->rect.bottom(), 5);
+    model->sameSize(DesignerModel::SameSize::Width);
+    EXPECT_EQ(model->element(b)->rect.width(), 30);
+    EXPECT_EQ(model->element(b)->rect.height(), 10) << "height kept";
+    EXPECT_EQ(model->undoStack().count(), before + 3);
+    model->undoStack().undo();
+    model->undoStack().undo();
+    model->undoStack().undo();
+    EXPECT_EQ(model->element(b)->rect, QRectF(50, 5, 20, 10));
 
-  model->preferences().gridSize = 5;
-  model->preferences().snapToGrid = false;
-  model->preferences().save();
-  EXPECT_TRUE(DesignerPreferences::fileName().startsWith(config.path()));
-  EXPECT_TRUE(QFile::exists(DesignerPreferences::fileName()));
-  DesignerPreferences back = DesignerPreferences::load();
-  EXPECT_EQ(back.gridSize, 5);
-  EXPECT_FALSE(back.snapToGrid);
-  (void)a;
+    model->setElementProperty(a, QStringLiteral("text"), QStringLiteral("Total [Sum(CLIENTES.VALOR, Report)]"));
+    model->setElementProperty(a, QStringLiteral("format"), QStringLiteral("###,##0.00"));
+    model->setElementProperty(a, QStringLiteral("bold"), true);
+    model->setElementProperty(a, QStringLiteral("hAlign"), QStringLiteral("Right"));
+    model->setElementProperty(a, QStringLiteral("borders"), QStringLiteral("Top Bottom"));
+    const Element *e = model->element(a);
+    EXPECT_EQ(e->format, QStringLiteral("###,##0.00"));
+    EXPECT_TRUE(e->look.bold.value_or(false));
+    EXPECT_EQ(e->look.hAlign, HAlign::Right);
+    EXPECT_EQ(e->borders, TopSide | BottomSide);
+    model->setElementProperty(a, QStringLiteral("hAlign"), QStringLiteral("Sideways")); // refused, nothing recorded
+    EXPECT_EQ(model->element(a)->look.hAlign, HAlign::Right);
+
+    // Dragging a band's edge sends many heights; they merge into one step.
+    const int steps = model->undoStack().count();
+    for (double h : {14.0, 16.0, 20.0})
+        model->setBandProperty(detail, QStringLiteral("height"), h);
+    EXPECT_EQ(model->band(detail)->height, 20);
+    EXPECT_EQ(model->undoStack().count(), steps + 1);
+    QString summary = model->addBand(BandKind::Summary);
+    ASSERT_FALSE(summary.isEmpty());
+    EXPECT_TRUE(model->bandNames().contains(summary));
+    QString gh = model->addGroup(QStringLiteral("[CLIENTES.CIDADE]"));
+    EXPECT_EQ(model->bandNames().indexOf(gh), model->bandNames().indexOf(detail) - 1)
+            << "group header sits above the detail";
+    model->removeBand(summary);
+    EXPECT_FALSE(model->bandNames().contains(summary));
+    model->undoStack().undo();
+    EXPECT_TRUE(model->bandNames().contains(summary));
 }
 
-TEST_F(DesignerFixture, NestedDetailAndPageSetupMadeInTheDesignerRun) {
-  model->insertField(detail, QStringLiteral("CLIENTES"), QStringLiteral("NOME"), QPointF(0, 0));
-  QString sub = model->addSubDetail(detail, QStringLiteral("Parcelas"), QStringLiteral("COD"), QStringLiteral("COD"));
-  ASSERT_FALSE(sub.isEmpty());
-  EXPECT_EQ(model->bandNames().indexOf(sub), model->bandNames().indexOf(detail) + 1);
-  model->setBandProperty(sub, QStringLiteral("height"), 5.0);
-  model->insertField(sub, QStringLiteral("Parcelas"), QStringLiteral("NR"), QPointF(10, 0));
-  model->setSectionProperty(sub, QStringLiteral("pipeline"), QStringLiteral("PARCELAS"));
-  EXPECT_EQ(model->sectionOf(sub)->pipeline, QStringLiteral("PARCELAS"));
-  PageSetup page = model->reportTemplate().page;
-  page.paper = Paper::A4;
-  page.orientation = Orientation::Portrait;
-  model->setPage(page);
-  EXPECT_EQ(model->reportTemplate().page.pageSize(), QSizeF(210, 297));
-  model->undoStack().undo();
-  EXPECT_EQ(model->reportTemplate().page.pageSize(), QSizeF(280, 240));
-  model->undoStack().redo();
+TEST_F(DesignerFixture, RubberBandSelectsWhatItTouchesAndTheToolsActOnIt)
+{
+    const QString a = model->insertElement(detail, ElementKind::Text, QRectF(10, 0, 30, 5));
+    const QString b = model->insertElement(detail, ElementKind::Rect, QRectF(50, 5, 20, 5));
+    const QString line = model->insertElement(detail, ElementKind::Line, QRectF(80, 2.5, 15, 0));
+    const QString far = model->insertElement(detail, ElementKind::Text, QRectF(150, 0, 20, 5));
+    const QString other = model->insertElement(header, ElementKind::Text, QRectF(10, 0, 30, 5));
+    struct Case
+    {
+        QRectF area;
+        QStringList touched;
+    };
+    const Case cases[] = {
+            {QRectF(0, 0, 200, 20), {a, b, line, far}}, // the whole band; the other band's element stays out
+            {QRectF(35, 1, 20, 1), {a}}, // a's right part only: touching is enough
+            {QRectF(90, 6, -25, -4), {b, line}}, // dragged up and to the left; the line has no height
+            {QRectF(40.5, 0, 9, 20), {}}, // the gap between a and b
+            {QRectF(70, 0, 5, 20), {b}}, // an edge counts as touching
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(model->elementsTouching(detail, c.area), c.touched) << c.area.x();
+    EXPECT_TRUE(model->elementsTouching(QStringLiteral("NaoExiste"), QRectF(0, 0, 100, 100)).isEmpty());
 
-  MemoryPipeline clients(QStringLiteral("CLIENTES"), {{QStringLiteral("COD"), FieldType::Integer, 0}, {QStringLiteral("NOME"), FieldType::String, 0}},
-                         {{1, QStringLiteral("Ana")}, {2, QStringLiteral("Bia")}});
-  MemoryPipeline parcels(QStringLiteral("PARCELAS"), {{QStringLiteral("COD"), FieldType::Integer, 0}, {QStringLiteral("NR"), FieldType::Integer, 0}},
-                         {{2, 7}, {1, 5}, {2, 8}});
-  Engine e(model->reportTemplate(), {&clients, &parcels});
-  QStringList got = allLines(*e.run());
-  got.removeAll(QString());
-  EXPECT_EQ(got, (QStringList{QStringLiteral("Ana"), QStringLiteral("5"), QStringLiteral("Bia"), QStringLiteral("7"), QStringLiteral("8")}));
+    model->select({other});
+    model->selectTouching(detail, QRectF(0, 0, 75, 20), false);
+    EXPECT_EQ(model->selection(), (QStringList {a, b}));
+    model->selectTouching(detail, QRectF(75, 0, 100, 20), true); // Shift/Ctrl: added after what was there
+    EXPECT_EQ(model->selection(), (QStringList {a, b, line, far}));
+    model->selectTouching(detail, QRectF(0, 0, 200, 20), true); // nothing twice
+    EXPECT_EQ(model->selection().size(), 4);
+
+    const int steps = model->undoStack().count();
+    model->alignSelection(DesignerModel::Align::Top);
+    for (const QString &n : {b, line, far})
+        EXPECT_EQ(model->element(n)->rect.top(), 0) << n.toStdString();
+    model->sameSize(DesignerModel::SameSize::Height);
+    for (const QString &n : {b, line, far})
+        EXPECT_EQ(model->element(n)->rect.height(), 5) << n.toStdString();
+    EXPECT_EQ(model->undoStack().count(), steps + 2);
+    EXPECT_EQ(model->element(other)->rect, QRectF(10, 0, 30, 5));
+    model->undoStack().undo();
+    model->undoStack().undo();
+    EXPECT_EQ(model->element(b)->rect, QRectF(50, 5, 20, 5));
+    EXPECT_EQ(model->element(line)->rect, QRectF(80, 2.5, 15, 0));
 }
 
-TEST_F(DesignerFixture, TheWindowTurnsMouseAndDropsIntoModelCalls) {
-  DesignerWindow w;
-  MemoryPipeline clients(QStringLiteral("CLIENTES"), {{QStringLiteral("NOME"), FieldType::String, 40}});
-  w.setPipelines({&clients});
-  w.openTemplate(model->reportTemplate(), model->fileName());
-  w.model().preferences().zoom = 1.0;
-  w.model().preferences().snapToGrid = true;
-  w.show();
-  QWidget* canvas = w.canvas();
-  // Insert a rectangle by clicking with the rectangle tool.
-  w.setInsertKind(ElementKind::Rect);
-  QTest::mouseClick(canvas, Qt::LeftButton, {}, w.canvasPoint(detail, QPointF(10, 2.5)));
-  ASSERT_EQ(w.model().reportTemplate().data.detail.elements.size(), 1u);
-  const QString rect = w.model().reportTemplate().data.detail.elements[0].name;
-  EXPECT_EQ(w.model().element(rect)->rect.topLeft(), QPointF(10, 2.5));
-  // Drag it 20 mm to the right: one undo step.
-  const int steps = w.model().undoStack().count();
-  QPoint from = w.canvasPoint(detail, QPointF(15, 5));
-  QPoint to = w.canvasPoint(detail, QPointF(35, 5));
-  QTest::mousePress(canvas, Qt::LeftButton, {}, from);
-  QMouseEvent move(QEvent::MouseMove, QPointF(to), canvas->mapToGlobal(QPointF(to)), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
-  QApplication::sendEvent(canvas, &move);
-  QTest::mouseRelease(canvas, Qt::LeftButton, {}, to);
-  EXPECT_EQ(w.model().element(rect)->rect.topLeft(), QPointF(30, 2.5));
-  EXPECT_EQ(w.model().undoStack().count(), steps + 1);
-  // Dragging on an empty area selects what the rectangle touches; Shift adds to it.
-  const QString second = w.model().insertElement(detail, ElementKind::Text, QRectF(60, 2.5, 20, 5));
-  const QString third = w.model().insertElement(detail, ElementKind::Text, QRectF(100, 2.5, 20, 5));
-  auto drag = [&](QPointF fromMm, QPointF toMm, Qt::KeyboardModifiers mods) {
-    QPoint p0 = w.canvasPoint(detail, fromMm), p1 = w.canvasPoint(detail, toMm);
-    QTest::mousePress(canvas, Qt::LeftButton, mods, p0);
-    QMouseEvent m(QEvent::MouseMove, QPointF(p1), canvas->mapToGlobal(QPointF(p1)), Qt::NoButton, Qt::LeftButton, mods);
-    QApplication::sendEvent(canvas, &m);
-    QTest::mouseRelease(canvas, Qt::LeftButton, mods, p1);
-  };
-  const int beforeBand = w.model().undoStack().count();
-  drag(QPointF(25, 1), QPointF(70, 4), {});
-  EXPECT_EQ(w.model().selection(), (QStringList{rect, second}));
-  drag(QPointF(130, 1), QPointF(110, 4), Qt::ShiftModifier);
-  EXPECT_EQ(w.model().selection(), (QStringList{rect, second, third}));
-  drag(QPointF(130, 1), QPointF(125, 4), {});   // touching nothing: nothing selected
-  EXPECT_TRUE(w.model().selection().isEmpty());
-  EXPECT_EQ(w.model().undoStack().count(), beforeBand) << "selecting is not an edit";
-  // A field dropped from the pipeline tree becomes a text bound to it.
-  QMimeData mime;
-  mime.setData(QStringLiteral("application/x-velmora-field"), "CLIENTES.NOME");
-  QPoint at = w.canvasPoint(header, QPointF(50, 2.5));
-  QDragEnterEvent enter(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
-  QApplication::sendEvent(canvas, &enter);
-  EXPECT_TRUE(enter.isAccepted());
-  QDropEvent drop(QPointF(at), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
-  QApplication::sendEvent(canvas, &drop);
-  ASSERT_EQ(w.model().reportTemplate().pageHeader->elements.size(), 1u);
-  EXPECT_EQ(w.model().reportTemplate().pageHeader->elements[0].text, QStringLiteral("[CLIENTES.NOME]"));
-  // Delete and undo from the keyboard.
-  w.model().select({rect});
-  QTest::keyClick(canvas, Qt::Key_Delete);
-  EXPECT_EQ(w.model().element(rect), nullptr);
-  QTest::keyClick(canvas, Qt::Key_Z, Qt::ControlModifier);
-  EXPECT_NE(w.model().element(rect), nullptr);
-  // Every kind of band and element is drawn.
-  w.model().addGroup(QStringLiteral("[CLIENTES.NOME]"));
-  QString sub = w.model().addSubDetail(detail, QStringLiteral("CLIENTES"), QStringLiteral("NOME"), QStringLiteral("NOME"));
-  for (ElementKind k : {ElementKind::Text, ElementKind::Line, ElementKind::Rect, ElementKind::Image})
-    w.model().insertElement(sub, k, QRectF(5, 2.5, 20, 5));
-  w.model().addBand(BandKind::Summary);
-  QImage shot = w.canvas()->grab().toImage();
-  EXPECT_GT(shot.height(), 200);
-  w.model().undoStack().setClean();   // nothing to ask when the window goes
-}
-
-TEST_F(DesignerFixture, ClosingWithChangesAsksAndDoesWhatWasAnswered) {
-  saveTemplate(model->reportTemplate(), model->fileName());
-  const ReportTemplate onDisk = loadTemplate(model->fileName());
-  using A = DesignerWindow::SaveAnswer;
-  for (A answer : {A::Cancel, A::Discard, A::Save}) {
+TEST_F(DesignerFixture, TextOnSeveralLinesIsOneUndoStepAndSurvivesSavingAndCopying)
+{
     DesignerWindow w;
-    w.openTemplate(onDisk, model->fileName());
-    QStringList asked;
-    w.askSave = [&](const QString& q) { asked << q; return answer; };
+    w.openTemplate(model->reportTemplate(), model->fileName());
+    const QString a = w.model().insertElement(detail, ElementKind::Text, QRectF(0, 0, 80, 20));
+    w.model().setElementProperty(a, QStringLiteral("canGrow"), true);
+    w.model().select({a});
     w.show();
-    w.reject();   // unchanged: closes without a question
-    EXPECT_TRUE(asked.isEmpty());
-    EXPECT_FALSE(w.isVisible());
+    auto *props = w.findChild<QTableWidget *>();
+    ASSERT_NE(props, nullptr);
+    auto textCell = [props] {
+        for (int r = 0; r < props->rowCount(); ++r)
+            if (props->item(r, 0)->text() == QLatin1String("text")) return props->item(r, 1);
+        return static_cast<QTableWidgetItem *>(nullptr);
+    };
+    QTableWidgetItem *cell = textCell();
+    ASSERT_NE(cell, nullptr);
+    EXPECT_FALSE(cell->flags() & Qt::ItemIsEditable) << "a one-line cell editor would lose the line breaks";
+
+    const QString address = QStringLiteral("Rua das Flores, 120\nCentro\nCEP 01000-000");
+    const int steps = w.model().undoStack().count();
+    // Double-click on the content opens the editor; typing Enter there adds a line.
+    bool answered = false;
+    typeInTextDialog(address, QDialogButtonBox::Ok, answered);
+    const QPoint at = props->visualItemRect(cell).center();
+    QTest::mouseClick(props->viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseDClick(props->viewport(), Qt::LeftButton, {}, at);
+    for (int i = 0; i < 300 && !answered; ++i)
+        QTest::qWait(10);
+    ASSERT_TRUE(answered);
+    EXPECT_EQ(w.model().element(a)->text, address);
+    EXPECT_EQ(w.model().undoStack().count(), steps + 1);
+    // Enter on the row opens it too; Cancel changes nothing.
+    typeInTextDialog(QStringLiteral("descartado"), QDialogButtonBox::Cancel, answered);
+    ASSERT_NE(textCell(), nullptr); // the table was filled again by the change
+    EXPECT_EQ(textCell()->toolTip(), address);
+    props->setCurrentItem(textCell());
+    props->setFocus();
+    QTest::keyClick(props, Qt::Key_Return);
+    for (int i = 0; i < 300 && !answered; ++i)
+        QTest::qWait(10);
+    ASSERT_TRUE(answered);
+    EXPECT_EQ(w.model().element(a)->text, address);
+    EXPECT_EQ(w.model().undoStack().count(), steps + 1);
+    w.model().undoStack().undo();
+    EXPECT_EQ(w.model().element(a)->text, QStringLiteral("Text1"));
+    w.model().undoStack().redo();
+
+    // Line breaks pasted from elsewhere become plain ones, so the file gives back the same text.
+    const QString b = w.model().insertElement(detail, ElementKind::Text, QRectF(100, 0, 60, 15));
+    w.model().setElementProperty(b, QStringLiteral("text"), QStringLiteral("linha 1\r\nlinha 2\rlinha 3"));
+    EXPECT_EQ(w.model().element(b)->text, QStringLiteral("linha 1\nlinha 2\nlinha 3"));
+    w.model().save();
+    const ReportTemplate saved = loadTemplate(w.model().fileName());
+    EXPECT_TRUE(saved == w.model().reportTemplate());
+    w.model().select({a});
+    const QStringList pasted = w.model().paste(header, w.model().copySelection());
+    ASSERT_EQ(pasted.size(), 1);
+    EXPECT_EQ(w.model().element(pasted[0])->text, address);
+
+    MemoryPipeline clients(QStringLiteral("CLIENTES"), {{QStringLiteral("NOME"), FieldType::String, 40}},
+                           {{QStringLiteral("Ana")}});
+    Engine e(saved, {&clients});
+    const QStringList printed = allLines(*e.run());
+    for (const QString &l : address.split(QLatin1Char('\n')))
+        EXPECT_TRUE(printed.contains(l)) << l.toStdString();
+    w.model().undoStack().setClean();
+}
+
+TEST_F(DesignerFixture, TheEmptyReportOptionIsSetInTheReportPropertiesAsOneUndoStep)
+{
+    DesignerWindow w;
+    w.openTemplate(model->reportTemplate(), model->fileName());
+    w.show();
+    ASSERT_TRUE(w.model().reportTemplate().printWhenEmpty);
+    const int steps = w.model().undoStack().count();
+    auto answer = [](bool check, QDialogButtonBox::StandardButton button, const QString &name, bool &seenEnabled) {
+        answerDialog(QStringLiteral("Propriedades do relatório"), [=, &seenEnabled](QDialog &d) {
+            auto *box = d.findChild<QCheckBox *>();
+            ASSERT_NE(box, nullptr);
+            seenEnabled = box->isEnabled();
+            box->setChecked(check);
+            d.findChild<QLineEdit *>()->setText(name);
+            d.findChild<QDialogButtonBox *>()->button(button)->click();
+        });
+    };
+    bool enabled = false;
+    answer(true, QDialogButtonBox::Cancel, QStringLiteral("Outro"), enabled);
+    w.editReport();
+    EXPECT_TRUE(enabled) << "the main detail has a pipeline";
+    EXPECT_TRUE(w.model().reportTemplate().printWhenEmpty);
+    EXPECT_EQ(w.model().undoStack().count(), steps);
+    answer(true, QDialogButtonBox::Ok, QStringLiteral("Ficha de clientes"), enabled);
+    w.editReport();
+    EXPECT_FALSE(w.model().reportTemplate().printWhenEmpty);
+    EXPECT_EQ(w.model().reportTemplate().name, QStringLiteral("Ficha de clientes"));
+    EXPECT_EQ(w.model().undoStack().count(), steps + 1) << "name and option together are one step";
+    answer(true, QDialogButtonBox::Ok, QStringLiteral("Ficha de clientes"), enabled);
+    w.editReport(); // nothing changed: nothing recorded
+    EXPECT_EQ(w.model().undoStack().count(), steps + 1);
+    w.model().save();
+    EXPECT_FALSE(loadTemplate(w.model().fileName()).printWhenEmpty);
+
+    // What the designer's preview and the program run now: an empty client list gives no pages.
+    MemoryPipeline clients(QStringLiteral("CLIENTES"), {{QStringLiteral("NOME"), FieldType::String, 40}});
+    Engine e(w.model().reportTemplate(), {&clients});
+    EXPECT_TRUE(e.run()->pages.empty());
+    w.model().undoStack().undo();
+    EXPECT_TRUE(w.model().reportTemplate().printWhenEmpty);
+    EXPECT_TRUE(w.model().reportTemplate().name.isEmpty());
+    w.model().setReportProperty(QStringLiteral("printWhenEmpty"), false);
+    EXPECT_EQ(w.model().undoStack().count(), steps + 1);
+    w.model().undoStack().setClean();
+}
+
+TEST_F(DesignerFixture, CopyPasteAndDeleteKeepNamesUnique)
+{
+    QString a = model->insertField(detail, QStringLiteral("CLIENTES"), QStringLiteral("NOME"), QPointF(0, 0));
+    model->setElementProperty(a, QStringLiteral("fontSize"), 14);
+    model->select({a});
+    QByteArray clip = model->copySelection();
+    QStringList pasted = model->paste(header, clip);
+    ASSERT_EQ(pasted.size(), 1);
+    EXPECT_NE(pasted[0], a);
+    EXPECT_EQ(model->bandOf(pasted[0]), header);
+    const Element *copy = model->element(pasted[0]);
+    EXPECT_EQ(copy->text, QStringLiteral("[CLIENTES.NOME]"));
+    EXPECT_EQ(copy->look.fontSize.value_or(0), 14);
+    EXPECT_EQ(model->selection(), pasted);
+    const ReportTemplate before = model->reportTemplate();
+    EXPECT_THROW(model->paste(header, QByteArray("texto qualquer")), TemplateError);
+    EXPECT_TRUE(model->reportTemplate() == before);
+    model->select({a, pasted[0]});
+    model->deleteSelection();
+    EXPECT_EQ(model->element(a), nullptr);
+    EXPECT_TRUE(model->selection().isEmpty());
+    model->undoStack().undo();
+    EXPECT_NE(model->element(pasted[0]), nullptr);
+}
+
+TEST_F(DesignerFixture, SavesToTheTemplateFileAndKeepsPreferencesInTheConfigFolder)
+{
+    QString a = model->insertField(detail, QStringLiteral("CLIENTES"), QStringLiteral("NOME"), QPointF(5, 0));
+    EXPECT_TRUE(model->isModified());
+    model->save();
+    EXPECT_FALSE(model->isModified());
+    ReportTemplate saved = loadTemplate(model->fileName());
+    EXPECT_TRUE(saved == model->reportTemplate());
+    model->undoStack().undo();
+    EXPECT_TRUE(model->isModified());
+
+    model->preferences().gridSize = 5;
+    model->preferences().snapToGrid = false;
+    model->preferences().save();
+    EXPECT_TRUE(DesignerPreferences::fileName().startsWith(config.path()));
+    EXPECT_TRUE(QFile::exists(DesignerPreferences::fileName()));
+    DesignerPreferences back = DesignerPreferences::load();
+    EXPECT_EQ(back.gridSize, 5);
+    EXPECT_FALSE(back.snapToGrid);
+    (void)a;
+}
+
+TEST_F(DesignerFixture, NestedDetailAndPageSetupMadeInTheDesignerRun)
+{
+    model->insertField(detail, QStringLiteral("CLIENTES"), QStringLiteral("NOME"), QPointF(0, 0));
+    QString sub = model->addSubDetail(detail, QStringLiteral("Parcelas"), QStringLiteral("COD"), QStringLiteral("COD"));
+    ASSERT_FALSE(sub.isEmpty());
+    EXPECT_EQ(model->bandNames().indexOf(sub), model->bandNames().indexOf(detail) + 1);
+    model->setBandProperty(sub, QStringLiteral("height"), 5.0);
+    model->insertField(sub, QStringLiteral("Parcelas"), QStringLiteral("NR"), QPointF(10, 0));
+    model->setSectionProperty(sub, QStringLiteral("pipeline"), QStringLiteral("PARCELAS"));
+    EXPECT_EQ(model->sectionOf(sub)->pipeline, QStringLiteral("PARCELAS"));
+    PageSetup page = model->reportTemplate().page;
+    page.paper = Paper::A4;
+    page.orientation = Orientation::Portrait;
+    model->setPage(page);
+    EXPECT_EQ(model->reportTemplate().page.pageSize(), QSizeF(210, 297));
+    model->undoStack().undo();
+    EXPECT_EQ(model->reportTemplate().page.pageSize(), QSizeF(280, 240));
+    model->undoStack().redo();
+
+    MemoryPipeline clients(
+            QStringLiteral("CLIENTES"),
+            {{QStringLiteral("COD"), FieldType::Integer, 0}, {QStringLiteral("NOME"), FieldType::String, 0}},
+            {{1, QStringLiteral("Ana")}, {2, QStringLiteral("Bia")}});
+    MemoryPipeline parcels(
+            QStringLiteral("PARCELAS"),
+            {{QStringLiteral("COD"), FieldType::Integer, 0}, {QStringLiteral("NR"), FieldType::Integer, 0}},
+            {{2, 7}, {1, 5}, {2, 8}});
+    Engine e(model->reportTemplate(), {&clients, &parcels});
+    QStringList got = allLines(*e.run());
+    got.removeAll(QString());
+    EXPECT_EQ(got, (QStringList {QStringLiteral("Ana"), QStringLiteral("5"), QStringLiteral("Bia"), QStringLiteral("7"),
+                                 QStringLiteral("8")}));
+}
+
+TEST_F(DesignerFixture, TheWindowTurnsMouseAndDropsIntoModelCalls)
+{
+    DesignerWindow w;
+    MemoryPipeline clients(QStringLiteral("CLIENTES"), {{QStringLiteral("NOME"), FieldType::String, 40}});
+    w.setPipelines({&clients});
+    w.openTemplate(model->reportTemplate(), model->fileName());
+    w.model().preferences().zoom = 1.0;
+    w.model().preferences().snapToGrid = true;
+    w.show();
+    QWidget *canvas = w.canvas();
+    // Insert a rectangle by clicking with the rectangle tool.
+    w.setInsertKind(ElementKind::Rect);
+    QTest::mouseClick(canvas, Qt::LeftButton, {}, w.canvasPoint(detail, QPointF(10, 2.5)));
+    ASSERT_EQ(w.model().reportTemplate().data.detail.elements.size(), 1u);
+    const QString rect = w.model().reportTemplate().data.detail.elements[0].name;
+    EXPECT_EQ(w.model().element(rect)->rect.topLeft(), QPointF(10, 2.5));
+    // Drag it 20 mm to the right: one undo step.
+    const int steps = w.model().undoStack().count();
+    QPoint from = w.canvasPoint(detail, QPointF(15, 5));
+    QPoint to = w.canvasPoint(detail, QPointF(35, 5));
+    QTest::mousePress(canvas, Qt::LeftButton, {}, from);
+    QMouseEvent move(QEvent::MouseMove, QPointF(to), canvas->mapToGlobal(QPointF(to)), Qt::NoButton, Qt::LeftButton,
+                     Qt::NoModifier);
+    QApplication::sendEvent(canvas, &move);
+    QTest::mouseRelease(canvas, Qt::LeftButton, {}, to);
+    EXPECT_EQ(w.model().element(rect)->rect.topLeft(), QPointF(30, 2.5));
+    EXPECT_EQ(w.model().undoStack().count(), steps + 1);
+    // Dragging on an empty area selects what the rectangle touches; Shift adds to it.
+    const QString second = w.model().insertElement(detail, ElementKind::Text, QRectF(60, 2.5, 20, 5));
+    const QString third = w.model().insertElement(detail, ElementKind::Text, QRectF(100, 2.5, 20, 5));
+    auto drag = [&](QPointF fromMm, QPointF toMm, Qt::KeyboardModifiers mods) {
+        QPoint p0 = w.canvasPoint(detail, fromMm), p1 = w.canvasPoint(detail, toMm);
+        QTest::mousePress(canvas, Qt::LeftButton, mods, p0);
+        QMouseEvent m(QEvent::MouseMove, QPointF(p1), canvas->mapToGlobal(QPointF(p1)), Qt::NoButton, Qt::LeftButton,
+                      mods);
+        QApplication::sendEvent(canvas, &m);
+        QTest::mouseRelease(canvas, Qt::LeftButton, mods, p1);
+    };
+    const int beforeBand = w.model().undoStack().count();
+    drag(QPointF(25, 1), QPointF(70, 4), {});
+    EXPECT_EQ(w.model().selection(), (QStringList {rect, second}));
+    drag(QPointF(130, 1), QPointF(110, 4), Qt::ShiftModifier);
+    EXPECT_EQ(w.model().selection(), (QStringList {rect, second, third}));
+    drag(QPointF(130, 1), QPointF(125, 4), {}); // touching nothing: nothing selected
+    EXPECT_TRUE(w.model().selection().isEmpty());
+    EXPECT_EQ(w.model().undoStack().count(), beforeBand) << "selecting is not an edit";
+    // A field dropped from the pipeline tree becomes a text bound to it.
+    QMimeData mime;
+    mime.setData(QStringLiteral("application/x-velmora-field"), "CLIENTES.NOME");
+    QPoint at = w.canvasPoint(header, QPointF(50, 2.5));
+    QDragEnterEvent enter(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(canvas, &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    QDropEvent drop(QPointF(at), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(canvas, &drop);
+    ASSERT_EQ(w.model().reportTemplate().pageHeader->elements.size(), 1u);
+    EXPECT_EQ(w.model().reportTemplate().pageHeader->elements[0].text, QStringLiteral("[CLIENTES.NOME]"));
+    // Delete and undo from the keyboard.
+    w.model().select({rect});
+    QTest::keyClick(canvas, Qt::Key_Delete);
+    EXPECT_EQ(w.model().element(rect), nullptr);
+    QTest::keyClick(canvas, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_NE(w.model().element(rect), nullptr);
+    // Every kind of band and element is drawn.
+    w.model().addGroup(QStringLiteral("[CLIENTES.NOME]"));
+    QString sub =
+            w.model().addSubDetail(detail, QStringLiteral("CLIENTES"), QStringLiteral("NOME"), QStringLiteral("NOME"));
+    for (ElementKind k : {ElementKind::Text, ElementKind::Line, ElementKind::Rect, ElementKind::Image})
+        w.model().insertElement(sub, k, QRectF(5, 2.5, 20, 5));
+    w.model().addBand(BandKind::Summary);
+    QImage shot = w.canvas()->grab().toImage();
+    EXPECT_GT(shot.height(), 200);
+    w.model().undoStack().setClean(); // nothing to ask when the window goes
+}
+
+TEST_F(DesignerFixture, ClosingWithChangesAsksAndDoesWhatWasAnswered)
+{
+    saveTemplate(model->reportTemplate(), model->fileName());
+    const ReportTemplate onDisk = loadTemplate(model->fileName());
+    using A = DesignerWindow::SaveAnswer;
+    for (A answer : {A::Cancel, A::Discard, A::Save}) {
+        DesignerWindow w;
+        w.openTemplate(onDisk, model->fileName());
+        QStringList asked;
+        w.askSave = [&](const QString &q) {
+            asked << q;
+            return answer;
+        };
+        w.show();
+        w.reject(); // unchanged: closes without a question
+        EXPECT_TRUE(asked.isEmpty());
+        EXPECT_FALSE(w.isVisible());
+        w.show();
+        w.model().insertElement(detail, ElementKind::Rect, QRectF(0, 0, 10, 5));
+        w.reject();
+        EXPECT_EQ(asked, QStringList {QStringLiteral("Salvar as alterações do relatório?")});
+        EXPECT_EQ(w.isVisible(), answer == A::Cancel);
+        const bool saved = !loadTemplate(model->fileName()).data.detail.elements.empty();
+        EXPECT_EQ(saved, answer == A::Save);
+        w.model().undoStack().setClean();
+    }
+    // A save that fails is a warning and the window stays.
+    DesignerWindow w;
+    w.openTemplate(onDisk, QStringLiteral("/nao/existe/pasta/Ficha.rtm"));
+    QStringList warned;
+    w.warn = [&](const QString &t) { warned << t; };
+    w.askSave = [](const QString &) { return A::Save; };
     w.show();
     w.model().insertElement(detail, ElementKind::Rect, QRectF(0, 0, 10, 5));
     w.reject();
-    EXPECT_EQ(asked, QStringList{QStringLiteral("Salvar as alterações do relatório?")});
-    EXPECT_EQ(w.isVisible(), answer == A::Cancel);
-    const bool saved = !loadTemplate(model->fileName()).data.detail.elements.empty();
-    EXPECT_EQ(saved, answer == A::Save);
+    ASSERT_EQ(warned.size(), 1);
+    EXPECT_TRUE(warned[0].contains(QStringLiteral("Ficha.rtm")));
+    EXPECT_TRUE(w.isVisible());
     w.model().undoStack().setClean();
-  }
-  // A save that fails is a warning and the window stays.
-  DesignerWindow w;
-  w.openTemplate(onDisk, QStringLiteral("/nao/existe/pasta/Ficha.rtm"));
-  QStringList warned;
-  w.warn = [&](const QString& t) { warned << t; };
-  w.askSave = [](const QString&) { return A::Save; };
-  w.show();
-  w.model().insertElement(detail, ElementKind::Rect, QRectF(0, 0, 10, 5));
-  w.reject();
-  ASSERT_EQ(warned.size(), 1);
-  EXPECT_TRUE(warned[0].contains(QStringLiteral("Ficha.rtm")));
-  EXPECT_TRUE(w.isVisible());
-  w.model().undoStack().setClean();
 }
 
-TEST(Host, LoadsByFileNamePreviewsPrintsAndDesignsTheSameFile) {
-  QTemporaryDir dir;
-  const QString file = dir.filePath(QStringLiteral("Clientes.rtm"));
-  ReportTemplate t;
-  t.data.pipeline = QStringLiteral("CLIENTES");
-  t.data.detail = band(BandKind::Detail, 6, {text(QStringLiteral("[CLIENTES.NOME]"), 0, 0, 80, 5)});
-  t.pageFooter = band(BandKind::PageFooter, 6, {text(QStringLiteral("Página [Page] de [Pages]"), 0, 0, 80, 5)});
-  saveTemplate(t, file);
-  MemoryPipeline clients(QStringLiteral("Vazio"), {{QStringLiteral("NOME"), FieldType::String, 40}});
-  for (int i = 0; i < 120; ++i) clients.addRow({QStringLiteral("Cliente %1").arg(i)});
+TEST(Host, LoadsByFileNamePreviewsPrintsAndDesignsTheSameFile)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("Clientes.rtm"));
+    ReportTemplate t;
+    t.data.pipeline = QStringLiteral("CLIENTES");
+    t.data.detail = band(BandKind::Detail, 6, {text(QStringLiteral("[CLIENTES.NOME]"), 0, 0, 80, 5)});
+    t.pageFooter = band(BandKind::PageFooter, 6, {text(QStringLiteral("Página [Page] de [Pages]"), 0, 0, 80, 5)});
+    saveTemplate(t, file);
+    MemoryPipeline clients(QStringLiteral("Vazio"), {{QStringLiteral("NOME"), FieldType::String, 40}});
+    for (int i = 0; i < 120; ++i)
+        clients.addRow({QStringLiteral("Cliente %1").arg(i)});
 
-  Reporter host;
-  host.setTemplateFileName(dir.filePath(QStringLiteral("NaoExiste.rtm")));
-  EXPECT_THROW(host.loadTemplate(), TemplateError);
-  host.setTemplateFileName(file);
-  host.loadTemplate();
-  host.addPipeline(&clients);
-  clients.setName(QStringLiteral("CLIENTES"));   // renamed after being handed over: the name at run time counts
-  host.setDocumentName(QStringLiteral("Velmora - Imprimir"));
-  EXPECT_EQ(host.deviceType(), QStringLiteral("Screen"));
-  EXPECT_THROW(host.setDeviceType(QStringLiteral("Fax")), std::invalid_argument);
+    Reporter host;
+    host.setTemplateFileName(dir.filePath(QStringLiteral("NaoExiste.rtm")));
+    EXPECT_THROW(host.loadTemplate(), TemplateError);
+    host.setTemplateFileName(file);
+    host.loadTemplate();
+    host.addPipeline(&clients);
+    clients.setName(QStringLiteral("CLIENTES")); // renamed after being handed over: the name at run time counts
+    host.setDocumentName(QStringLiteral("Velmora - Imprimir"));
+    EXPECT_EQ(host.deviceType(), QStringLiteral("Screen"));
+    EXPECT_THROW(host.setDeviceType(QStringLiteral("Fax")), std::invalid_argument);
 
-  int shownPages = 0;
-  QString shownTitle;
-  host.showPreview = [&](PreviewWindow& w) {
-    shownPages = w.pageCount();
-    shownTitle = w.report()->documentName;
-    EXPECT_TRUE(w.report()->complete);
-  };
-  host.print();
-  EXPECT_GT(shownPages, 1);
-  EXPECT_EQ(shownTitle, QStringLiteral("Velmora - Imprimir"));
+    int shownPages = 0;
+    QString shownTitle;
+    host.showPreview = [&](PreviewWindow &w) {
+        shownPages = w.pageCount();
+        shownTitle = w.report()->documentName;
+        EXPECT_TRUE(w.report()->complete);
+    };
+    host.print();
+    EXPECT_GT(shownPages, 1);
+    EXPECT_EQ(shownTitle, QStringLiteral("Velmora - Imprimir"));
 
-  host.setDeviceType(QStringLiteral("Printer"));
-  const QString printed = dir.filePath(QStringLiteral("impresso.pdf"));
-  QString jobName;
-  host.printDialog = [&](QPrinter& p) {
-    jobName = p.docName();
-    p.setOutputFormat(QPrinter::PdfFormat);
-    p.setOutputFileName(printed);
-    return true;
-  };
-  host.print();
-  EXPECT_EQ(jobName, QStringLiteral("Velmora - Imprimir"));
-  ASSERT_TRUE(QFile::exists(printed));
-  if (!QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty()) {
-    EXPECT_TRUE(run(QStringLiteral("pdftotext"), {printed, QStringLiteral("-")}).contains(QStringLiteral("Cliente 119")));
-  }
+    host.setDeviceType(QStringLiteral("Printer"));
+    const QString printed = dir.filePath(QStringLiteral("impresso.pdf"));
+    QString jobName;
+    host.printDialog = [&](QPrinter &p) {
+        jobName = p.docName();
+        p.setOutputFormat(QPrinter::PdfFormat);
+        p.setOutputFileName(printed);
+        return true;
+    };
+    host.print();
+    EXPECT_EQ(jobName, QStringLiteral("Velmora - Imprimir"));
+    ASSERT_TRUE(QFile::exists(printed));
+    if (!QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty()) {
+        EXPECT_TRUE(run(QStringLiteral("pdftotext"), {printed, QStringLiteral("-")})
+                            .contains(QStringLiteral("Cliente 119")));
+    }
 
-  // The designer edits the loaded template and saves it back to the same file.
-  QTimer::singleShot(0, [&] {
-    auto* d = qobject_cast<DesignerWindow*>(QApplication::activeModalWidget());
-    ASSERT_NE(d, nullptr);
-    EXPECT_EQ(d->windowTitle(), QStringLiteral("Editor de Relatórios"));
-    DesignerModel& m = d->model();
-    m.insertField(m.reportTemplate().data.detail.name, QStringLiteral("CLIENTES"), QStringLiteral("NOME"), QPointF(90, 0));
-    EXPECT_TRUE(d->saveTemplate());
-    d->accept();
-  });
-  host.design();
-  EXPECT_EQ(loadTemplate(file).data.detail.elements.size(), 2u);
-  EXPECT_EQ(host.reportTemplate().data.detail.elements.size(), 2u);
+    // The designer edits the loaded template and saves it back to the same file.
+    QTimer::singleShot(0, [&] {
+        auto *d = qobject_cast<DesignerWindow *>(QApplication::activeModalWidget());
+        ASSERT_NE(d, nullptr);
+        EXPECT_EQ(d->windowTitle(), QStringLiteral("Editor de Relatórios"));
+        DesignerModel &m = d->model();
+        m.insertField(m.reportTemplate().data.detail.name, QStringLiteral("CLIENTES"), QStringLiteral("NOME"),
+                      QPointF(90, 0));
+        EXPECT_TRUE(d->saveTemplate());
+        d->accept();
+    });
+    host.design();
+    EXPECT_EQ(loadTemplate(file).data.detail.elements.size(), 2u);
+    EXPECT_EQ(host.reportTemplate().data.detail.elements.size(), 2u);
 }
 
-TEST(Preview, ShowsPagesAsTheyComeAndALongRunCanBeCancelled) {
-  MemoryPipeline rows(QStringLiteral("L"), {{QStringLiteral("N"), FieldType::Integer, 0}});
-  for (int i = 0; i < 3000; ++i) rows.addRow({i});
-  ReportTemplate t;
-  t.data.pipeline = QStringLiteral("L");
-  t.data.detail = band(BandKind::Detail, 5, {text(QStringLiteral("Linha [L.N]"), 0, 0, 50, 5)});
-  t.pageFooter = band(BandKind::PageFooter, 6, {text(QStringLiteral("Página [Page] de [Pages]"), 0, 0, 80, 5)});
+TEST(Preview, ShowsPagesAsTheyComeAndALongRunCanBeCancelled)
+{
+    MemoryPipeline rows(QStringLiteral("L"), {{QStringLiteral("N"), FieldType::Integer, 0}});
+    for (int i = 0; i < 3000; ++i)
+        rows.addRow({i});
+    ReportTemplate t;
+    t.data.pipeline = QStringLiteral("L");
+    t.data.detail = band(BandKind::Detail, 5, {text(QStringLiteral("Linha [L.N]"), 0, 0, 50, 5)});
+    t.pageFooter = band(BandKind::PageFooter, 6, {text(QStringLiteral("Página [Page] de [Pages]"), 0, 0, 80, 5)});
 
-  PreviewWindow w;
-  w.show();
-  Engine whole(t, {&rows});
-  auto full = w.runEngine(whole);
-  ASSERT_TRUE(full->complete);
-  const int total = int(full->pages.size());
-  EXPECT_EQ(w.pageCount(), total);
-  w.goToPage(total + 10);
-  EXPECT_EQ(w.currentPage(), total - 1);
-  w.goToPage(-3);
-  EXPECT_EQ(w.currentPage(), 0);
-  QTest::keyClick(&w, Qt::Key_PageDown);
-  QTest::keyClick(&w, Qt::Key_PageDown);
-  EXPECT_EQ(w.currentPage(), 2);
-  QTest::keyClick(&w, Qt::Key_End, Qt::ControlModifier);
-  EXPECT_EQ(w.currentPage(), total - 1);
-  w.setZoom(PreviewWindow::ZoomMode::Percent, 50);
-  EXPECT_DOUBLE_EQ(w.zoom(), 0.5);
-  QTest::keyClick(&w, Qt::Key_Plus);
-  EXPECT_DOUBLE_EQ(w.zoom(), 0.625);
-  w.setZoom(PreviewWindow::ZoomMode::FitPage);
-  EXPECT_GT(w.zoom(), 0.05);
-  QTemporaryDir dir;
-  w.askPdfName = [&] { return dir.filePath(QStringLiteral("x.pdf")); };
-  w.exportPdfInteractive();
-  EXPECT_GT(QFile(dir.filePath(QStringLiteral("x.pdf"))).size(), 0);
-  QStringList warned;
-  w.warn = [&](const QString& text) { warned << text; };
-  w.askPdfName = [] { return QStringLiteral("/nao/existe/x.pdf"); };
-  w.exportPdfInteractive();
-  ASSERT_EQ(warned.size(), 1);
-  EXPECT_TRUE(warned[0].contains(QStringLiteral("/nao/existe/x.pdf")));
+    PreviewWindow w;
+    w.show();
+    Engine whole(t, {&rows});
+    auto full = w.runEngine(whole);
+    ASSERT_TRUE(full->complete);
+    const int total = int(full->pages.size());
+    EXPECT_EQ(w.pageCount(), total);
+    w.goToPage(total + 10);
+    EXPECT_EQ(w.currentPage(), total - 1);
+    w.goToPage(-3);
+    EXPECT_EQ(w.currentPage(), 0);
+    QTest::keyClick(&w, Qt::Key_PageDown);
+    QTest::keyClick(&w, Qt::Key_PageDown);
+    EXPECT_EQ(w.currentPage(), 2);
+    QTest::keyClick(&w, Qt::Key_End, Qt::ControlModifier);
+    EXPECT_EQ(w.currentPage(), total - 1);
+    w.setZoom(PreviewWindow::ZoomMode::Percent, 50);
+    EXPECT_DOUBLE_EQ(w.zoom(), 0.5);
+    QTest::keyClick(&w, Qt::Key_Plus);
+    EXPECT_DOUBLE_EQ(w.zoom(), 0.625);
+    w.setZoom(PreviewWindow::ZoomMode::FitPage);
+    EXPECT_GT(w.zoom(), 0.05);
+    QTemporaryDir dir;
+    w.askPdfName = [&] { return dir.filePath(QStringLiteral("x.pdf")); };
+    w.exportPdfInteractive();
+    EXPECT_GT(QFile(dir.filePath(QStringLiteral("x.pdf"))).size(), 0);
+    QStringList warned;
+    w.warn = [&](const QString &text) { warned << text; };
+    w.askPdfName = [] { return QStringLiteral("/nao/existe/x.pdf"); };
+    w.exportPdfInteractive();
+    ASSERT_EQ(warned.size(), 1);
+    EXPECT_TRUE(warned[0].contains(QStringLiteral("/nao/existe/x.pdf")));
 
-  Engine again(t, {&rows});
-  int seenWhileRunning = 0;
-  QTimer::singleShot(0, &w, [&] {
-    seenWhileRunning = w.pageCount();   // the first page is on screen before the run ends
-    w.cancelRun();
-  });
-  auto part = w.runEngine(again);
-  EXPECT_FALSE(part->complete);
-  EXPECT_GE(seenWhileRunning, 1);
-  EXPECT_LT(int(part->pages.size()), total);
-  EXPECT_EQ(w.pageCount(), int(part->pages.size()));
+    Engine again(t, {&rows});
+    int seenWhileRunning = 0;
+    QTimer::singleShot(0, &w, [&] {
+        seenWhileRunning = w.pageCount(); // the first page is on screen before the run ends
+        w.cancelRun();
+    });
+    auto part = w.runEngine(again);
+    EXPECT_FALSE(part->complete);
+    EXPECT_GE(seenWhileRunning, 1);
+    EXPECT_LT(int(part->pages.size()), total);
+    EXPECT_EQ(w.pageCount(), int(part->pages.size()));
 }

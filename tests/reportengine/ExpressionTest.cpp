@@ -9,160 +9,200 @@ using namespace report;
 
 namespace {
 
-class MapContext : public EvalContext {
+class MapContext : public EvalContext
+{
 public:
-  QHash<QString, QVariant> fields;
-  QVariant field(const QString& pipeline, const QString& name) override {
-    QString key = pipeline + QLatin1Char('.') + name;
-    if (!fields.contains(key)) throw ExpressionError(QStringLiteral("Campo \"%1\" não existe").arg(key));
-    return fields.value(key);
-  }
-  QVariant variable(const QString& name) override {
-    if (name == QLatin1String("Page")) return 3;
-    throw ExpressionError(name);
-  }
-  QVariant aggregate(const Node&) override { return 0; }
+    QHash<QString, QVariant> fields;
+    QVariant field(const QString &pipeline, const QString &name) override
+    {
+        QString key = pipeline + QLatin1Char('.') + name;
+        if (!fields.contains(key)) throw ExpressionError(QStringLiteral("Campo \"%1\" não existe").arg(key));
+        return fields.value(key);
+    }
+    QVariant variable(const QString &name) override
+    {
+        if (name == QLatin1String("Page")) return 3;
+        throw ExpressionError(name);
+    }
+    QVariant aggregate(const Node &) override { return 0; }
 };
 
-QString eval(MapContext& ctx, const QString& text) { return TextTemplate::parse(text).evaluate(ctx, {}); }
-
-}  // namespace
-
-TEST(Format, NumbersUseBrazilianSeparators) {
-  struct Case { const char* format; double value; const char* expected; };
-  const Case cases[] = {
-      {"###,##0.00", 1234.56, "1.234,56"},
-      {"###,##0.00", 0, "0,00"},
-      {"###,##0.00", -1234.5, "-1.234,50"},
-      {"###,##0.00", 1234567.891, "1.234.567,89"},
-      {"#,##0", 1234567, "1.234.567"},
-      {"0.00", 0.5, "0,50"},
-      {"000", 7, "007"},
-      {"R$ ###,##0.00", 5, "R$ 5,00"},
-      {"0.00;(0.00)", -3, "(3,00)"},
-      {"0.00;(0.00);'zero'", 0, "zero"},
-      {"0.##", 2.5, "2,5"},
-      {"0%", 0.25, "25%"},
-      {"###,##0.00", -0.001, "0,00"},
-  };
-  for (const Case& c : cases)
-    EXPECT_EQ(formatNumber(QString::fromLatin1(c.format), c.value), QString::fromUtf8(c.expected)) << c.format << " " << c.value;
+QString eval(MapContext &ctx, const QString &text)
+{
+    return TextTemplate::parse(text).evaluate(ctx, {});
 }
 
-TEST(Format, DatesAndDefaults) {
-  QDateTime dt(QDate(2026, 12, 9), QTime(14, 5, 7));
-  EXPECT_EQ(formatDateTime(QStringLiteral("dd/mm/yyyy"), dt), QStringLiteral("09/12/2026"));
-  EXPECT_EQ(formatDateTime(QStringLiteral("d/m/yy hh:mm:ss"), dt), QStringLiteral("9/12/26 14:05:07"));
-  EXPECT_EQ(formatDateTime(QStringLiteral("dddd, d 'de' mmmm 'de' yyyy"), dt), QStringLiteral("Quarta-Feira, 9 de Dezembro de 2026"));
-  EXPECT_EQ(displayText(QDate(2026, 1, 5)), QStringLiteral("05/01/2026"));
-  EXPECT_EQ(displayText(1234.5), QStringLiteral("1234,5"));
-  EXPECT_EQ(displayText(QVariant()), QString());
-  EXPECT_EQ(displayText(QStringLiteral("1234.5"), QStringLiteral("###,##0.00")), QStringLiteral("1.234,50"));
-  EXPECT_EQ(roundHalfEven(2.665, 2), 2.66);
-  EXPECT_EQ(roundHalfEven(2.675, 2), 2.68);
-  EXPECT_EQ(roundHalfEven(0.00005, 4), 0.0);
+} // namespace
+
+TEST(Format, NumbersUseBrazilianSeparators)
+{
+    struct Case
+    {
+        const char *format;
+        double value;
+        const char *expected;
+    };
+    const Case cases[] = {
+            {"###,##0.00", 1234.56, "1.234,56"},
+            {"###,##0.00", 0, "0,00"},
+            {"###,##0.00", -1234.5, "-1.234,50"},
+            {"###,##0.00", 1234567.891, "1.234.567,89"},
+            {"#,##0", 1234567, "1.234.567"},
+            {"0.00", 0.5, "0,50"},
+            {"000", 7, "007"},
+            {"R$ ###,##0.00", 5, "R$ 5,00"},
+            {"0.00;(0.00)", -3, "(3,00)"},
+            {"0.00;(0.00);'zero'", 0, "zero"},
+            {"0.##", 2.5, "2,5"},
+            {"0%", 0.25, "25%"},
+            {"###,##0.00", -0.001, "0,00"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(formatNumber(QString::fromLatin1(c.format), c.value), QString::fromUtf8(c.expected))
+                << c.format << " " << c.value;
 }
 
-TEST(Expression, FieldsFunctionsAndOperators) {
-  MapContext ctx;
-  ctx.fields = {{QStringLiteral("CLIENTES.NOME"), QStringLiteral("Maria da Silva")},
-                {QStringLiteral("CLIENTES.VALOR"), 1234.56},
-                {QStringLiteral("CLIENTES.QTD"), 3},
-                {QStringLiteral("CLIENTES.NASC"), QDate(1980, 2, 29)},
-                {QStringLiteral("CLIENTES.PAGO"), QStringLiteral("N")},
-                {QStringLiteral("CLIENTES.VAZIO"), QVariant()}};
-  struct Case { const char* text; const char* expected; };
-  const Case cases[] = {
-      {"Cliente: [CLIENTES.NOME]", "Cliente: Maria da Silva"},
-      {"[Upper(CLIENTES.NOME)]", "MARIA DA SILVA"},
-      {"[Lower([CLIENTES.NOME])]", "maria da silva"},
-      {"[Copy(CLIENTES.NOME, 1, 5)]|[Length(CLIENTES.NOME)]", "Maria|14"},
-      {"[Left(CLIENTES.NOME, 3)][Right(CLIENTES.NOME, 3)]", "Marlva"},
-      {"[Trim('  x  ')]-[Replace(CLIENTES.NOME, ' ', '_')]", "x-Maria_da_Silva"},
-      {"[Format('###,##0.00', CLIENTES.VALOR)]", "1.234,56"},
-      {"[Format('###,##0.00', CLIENTES.VALOR * CLIENTES.QTD)]", "3.703,68"},
-      {"[IIF(CLIENTES.PAGO = 'S', 'Pago', 'Em aberto')]", "Em aberto"},
-      {"[IIF(CLIENTES.QTD >= 3 and not (CLIENTES.QTD > 5), 'ok', 'não')]", "ok"},
-      {"[IIF(IsNull(CLIENTES.VAZIO), '-', 'x')]", "-"},
-      {"[Coalesce(CLIENTES.VAZIO, 'nada')]", "nada"},
-      {"[Day(CLIENTES.NASC)]/[Month(CLIENTES.NASC)]/[Year(CLIENTES.NASC)]", "29/2/1980"},
-      {"[MonthName(CLIENTES.NASC)] [DayName(CLIENTES.NASC)]", "Fevereiro Sexta-Feira"},
-      {"[IncMonth(CLIENTES.NASC, 12)]", "28/02/1981"},
-      {"[LongDate(ToDate('09/12/2026'))]", "Quarta-Feira, 9 de Dezembro de 2026"},
-      {"[Format('dd/mm/yyyy', IncDay(CLIENTES.NASC, 1))]", "01/03/1980"},
-      {"[DaysBetween(ToDate('01/01/2026'), ToDate('01/03/2026'))]", "59"},
-      {"[1 + 2 * 3] [(1 + 2) * 3] [-CLIENTES.QTD] [10 / 4]", "7 9 -3 2,5"},
-      {"[CLIENTES.QTD / 0]|", "|"},
-      {"['a' + 'b' + CLIENTES.QTD]", "ab3"},
-      {"[Round(2.5)] [Round(3.5)] [Int(7.9)] [Abs(-2)]", "2 4 7 2"},
-      {"Página [Page]", "Página 3"},
-      {"[Day(CLIENTES.VAZIO)]|", "|"},
-      {"['it''s']", "it's"},
-  };
-  for (const Case& c : cases)
-    EXPECT_EQ(eval(ctx, QString::fromUtf8(c.text)), QString::fromUtf8(c.expected)) << c.text;
+TEST(Format, DatesAndDefaults)
+{
+    QDateTime dt(QDate(2026, 12, 9), QTime(14, 5, 7));
+    EXPECT_EQ(formatDateTime(QStringLiteral("dd/mm/yyyy"), dt), QStringLiteral("09/12/2026"));
+    EXPECT_EQ(formatDateTime(QStringLiteral("d/m/yy hh:mm:ss"), dt), QStringLiteral("9/12/26 14:05:07"));
+    EXPECT_EQ(formatDateTime(QStringLiteral("dddd, d 'de' mmmm 'de' yyyy"), dt),
+              QStringLiteral("Quarta-Feira, 9 de Dezembro de 2026"));
+    EXPECT_EQ(displayText(QDate(2026, 1, 5)), QStringLiteral("05/01/2026"));
+    EXPECT_EQ(displayText(1234.5), QStringLiteral("1234,5"));
+    EXPECT_EQ(displayText(QVariant()), QString());
+    EXPECT_EQ(displayText(QStringLiteral("1234.5"), QStringLiteral("###,##0.00")), QStringLiteral("1.234,50"));
+    EXPECT_EQ(roundHalfEven(2.665, 2), 2.66);
+    EXPECT_EQ(roundHalfEven(2.675, 2), 2.68);
+    EXPECT_EQ(roundHalfEven(0.00005, 4), 0.0);
 }
 
-TEST(Expression, MistakesAreReportedNotCrashed) {
-  MapContext ctx;
-  const char* bad[] = {"[Foo(1)]", "[1 +]", "[(1]", "[Sum(CLIENTES.VALOR)]", "[Sum(CLIENTES.VALOR, Semana)]",
-                       "[CLIENTES.NOME", "['sem fim]", "[IIF(1, 2)]", "[Day('abc')]", "[CLIENTES.NAOEXISTE]",
-                       "[]", "[1 # 2]"};
-  for (const char* b : bad) {
-    EXPECT_THROW(
-        {
-          TextTemplate t = TextTemplate::parse(QString::fromUtf8(b));
-          t.evaluate(ctx, {});
-        },
-        ExpressionError)
-        << b;
-  }
+TEST(Expression, FieldsFunctionsAndOperators)
+{
+    MapContext ctx;
+    ctx.fields = {{QStringLiteral("CLIENTES.NOME"), QStringLiteral("Maria da Silva")},
+                  {QStringLiteral("CLIENTES.VALOR"), 1234.56},
+                  {QStringLiteral("CLIENTES.QTD"), 3},
+                  {QStringLiteral("CLIENTES.NASC"), QDate(1980, 2, 29)},
+                  {QStringLiteral("CLIENTES.PAGO"), QStringLiteral("N")},
+                  {QStringLiteral("CLIENTES.VAZIO"), QVariant()}};
+    struct Case
+    {
+        const char *text;
+        const char *expected;
+    };
+    const Case cases[] = {
+            {"Cliente: [CLIENTES.NOME]", "Cliente: Maria da Silva"},
+            {"[Upper(CLIENTES.NOME)]", "MARIA DA SILVA"},
+            {"[Lower([CLIENTES.NOME])]", "maria da silva"},
+            {"[Copy(CLIENTES.NOME, 1, 5)]|[Length(CLIENTES.NOME)]", "Maria|14"},
+            {"[Left(CLIENTES.NOME, 3)][Right(CLIENTES.NOME, 3)]", "Marlva"},
+            {"[Trim('  x  ')]-[Replace(CLIENTES.NOME, ' ', '_')]", "x-Maria_da_Silva"},
+            {"[Format('###,##0.00', CLIENTES.VALOR)]", "1.234,56"},
+            {"[Format('###,##0.00', CLIENTES.VALOR * CLIENTES.QTD)]", "3.703,68"},
+            {"[IIF(CLIENTES.PAGO = 'S', 'Pago', 'Em aberto')]", "Em aberto"},
+            {"[IIF(CLIENTES.QTD >= 3 and not (CLIENTES.QTD > 5), 'ok', 'não')]", "ok"},
+            {"[IIF(IsNull(CLIENTES.VAZIO), '-', 'x')]", "-"},
+            {"[Coalesce(CLIENTES.VAZIO, 'nada')]", "nada"},
+            {"[Day(CLIENTES.NASC)]/[Month(CLIENTES.NASC)]/[Year(CLIENTES.NASC)]", "29/2/1980"},
+            {"[MonthName(CLIENTES.NASC)] [DayName(CLIENTES.NASC)]", "Fevereiro Sexta-Feira"},
+            {"[IncMonth(CLIENTES.NASC, 12)]", "28/02/1981"},
+            {"[LongDate(ToDate('09/12/2026'))]", "Quarta-Feira, 9 de Dezembro de 2026"},
+            {"[Format('dd/mm/yyyy', IncDay(CLIENTES.NASC, 1))]", "01/03/1980"},
+            {"[DaysBetween(ToDate('01/01/2026'), ToDate('01/03/2026'))]", "59"},
+            {"[1 + 2 * 3] [(1 + 2) * 3] [-CLIENTES.QTD] [10 / 4]", "7 9 -3 2,5"},
+            {"[CLIENTES.QTD / 0]|", "|"},
+            {"['a' + 'b' + CLIENTES.QTD]", "ab3"},
+            {"[Round(2.5)] [Round(3.5)] [Int(7.9)] [Abs(-2)]", "2 4 7 2"},
+            {"Página [Page]", "Página 3"},
+            {"[Day(CLIENTES.VAZIO)]|", "|"},
+            {"['it''s']", "it's"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(eval(ctx, QString::fromUtf8(c.text)), QString::fromUtf8(c.expected)) << c.text;
 }
 
-TEST(Expression, AggregateScopesAreParsed) {
-  struct Case { const char* text; AggregateFunction f; AggregateScope scope; const char* group; };
-  const Case cases[] = {
-      {"Sum(X.V, Report)", AggregateFunction::Sum, AggregateScope::Report, ""},
-      {"Count(Page)", AggregateFunction::Count, AggregateScope::Page, ""},
-      {"Avg([X.V], Group)", AggregateFunction::Avg, AggregateScope::Group, ""},
-      {"Max(X.V, Group.PorCidade)", AggregateFunction::Max, AggregateScope::Group, "PorCidade"},
-      {"min(X.V, 'page')", AggregateFunction::Min, AggregateScope::Page, ""},
-  };
-  for (const Case& c : cases) {
-    Expression e = Expression::parse(QString::fromLatin1(c.text));
-    ASSERT_EQ(e.root()->kind, Node::Kind::Aggregate) << c.text;
-    EXPECT_EQ(e.root()->function, c.f) << c.text;
-    EXPECT_EQ(e.root()->scope, c.scope) << c.text;
-    EXPECT_EQ(e.root()->groupName, QString::fromLatin1(c.group)) << c.text;
-  }
+TEST(Expression, MistakesAreReportedNotCrashed)
+{
+    MapContext ctx;
+    const char *bad[] = {"[Foo(1)]",
+                         "[1 +]",
+                         "[(1]",
+                         "[Sum(CLIENTES.VALOR)]",
+                         "[Sum(CLIENTES.VALOR, Semana)]",
+                         "[CLIENTES.NOME",
+                         "['sem fim]",
+                         "[IIF(1, 2)]",
+                         "[Day('abc')]",
+                         "[CLIENTES.NAOEXISTE]",
+                         "[]",
+                         "[1 # 2]"};
+    for (const char *b : bad) {
+        EXPECT_THROW(
+                {
+                    TextTemplate t = TextTemplate::parse(QString::fromUtf8(b));
+                    t.evaluate(ctx, {});
+                },
+                ExpressionError)
+                << b;
+    }
+}
+
+TEST(Expression, AggregateScopesAreParsed)
+{
+    struct Case
+    {
+        const char *text;
+        AggregateFunction f;
+        AggregateScope scope;
+        const char *group;
+    };
+    const Case cases[] = {
+            {"Sum(X.V, Report)", AggregateFunction::Sum, AggregateScope::Report, ""},
+            {"Count(Page)", AggregateFunction::Count, AggregateScope::Page, ""},
+            {"Avg([X.V], Group)", AggregateFunction::Avg, AggregateScope::Group, ""},
+            {"Max(X.V, Group.PorCidade)", AggregateFunction::Max, AggregateScope::Group, "PorCidade"},
+            {"min(X.V, 'page')", AggregateFunction::Min, AggregateScope::Page, ""},
+    };
+    for (const Case &c : cases) {
+        Expression e = Expression::parse(QString::fromLatin1(c.text));
+        ASSERT_EQ(e.root()->kind, Node::Kind::Aggregate) << c.text;
+        EXPECT_EQ(e.root()->function, c.f) << c.text;
+        EXPECT_EQ(e.root()->scope, c.scope) << c.text;
+        EXPECT_EQ(e.root()->groupName, QString::fromLatin1(c.group)) << c.text;
+    }
 }
 
 // Any typed text is either a template or an ExpressionError; evaluating one
 // that parses gives a value or an ExpressionError. Never a crash.
-TEST(Expression, RandomTextNeverCrashesTheParserOrTheEvaluator) {
-  MapContext ctx;
-  ctx.fields = {{QStringLiteral("A.B"), 3}, {QStringLiteral("A.S"), QStringLiteral("x")}};
-  const QString pieces[] = {QStringLiteral("["), QStringLiteral("]"), QStringLiteral("("), QStringLiteral(")"), QStringLiteral("'"),
-                            QStringLiteral("\""), QStringLiteral(","), QStringLiteral("A.B"), QStringLiteral("A.S"), QStringLiteral("+"),
-                            QStringLiteral("-"), QStringLiteral("*"), QStringLiteral("/"), QStringLiteral("<>"), QStringLiteral("IIF"),
-                            QStringLiteral("Copy"), QStringLiteral("Format"), QStringLiteral("Sum"), QStringLiteral("Report"),
-                            QStringLiteral("1"), QStringLiteral("2.5"), QStringLiteral(" "), QStringLiteral("and"), QStringLiteral("not"),
-                            QStringLiteral("Day"), QStringLiteral("Página"), QStringLiteral("."), QStringLiteral("Page")};
-  quint32 seed = 777;
-  auto rnd = [&seed](quint32 n) {
-    seed = seed * 1664525u + 1013904223u;
-    return (seed >> 8) % n;
-  };
-  int parsed = 0;
-  for (int i = 0; i < 3000; ++i) {
-    QString text;
-    for (quint32 k = 0, n = 1 + rnd(12); k < n; ++k) text += pieces[rnd(std::size(pieces))];
-    try {
-      TextTemplate t = TextTemplate::parse(text);
-      ++parsed;
-      t.evaluate(ctx, rnd(2) ? QStringLiteral("###,##0.00") : QString());
-    } catch (const ExpressionError&) {
+TEST(Expression, RandomTextNeverCrashesTheParserOrTheEvaluator)
+{
+    MapContext ctx;
+    ctx.fields = {{QStringLiteral("A.B"), 3}, {QStringLiteral("A.S"), QStringLiteral("x")}};
+    const QString pieces[] = {
+            QStringLiteral("["),      QStringLiteral("]"),      QStringLiteral("("),      QStringLiteral(")"),
+            QStringLiteral("'"),      QStringLiteral("\""),     QStringLiteral(","),      QStringLiteral("A.B"),
+            QStringLiteral("A.S"),    QStringLiteral("+"),      QStringLiteral("-"),      QStringLiteral("*"),
+            QStringLiteral("/"),      QStringLiteral("<>"),     QStringLiteral("IIF"),    QStringLiteral("Copy"),
+            QStringLiteral("Format"), QStringLiteral("Sum"),    QStringLiteral("Report"), QStringLiteral("1"),
+            QStringLiteral("2.5"),    QStringLiteral(" "),      QStringLiteral("and"),    QStringLiteral("not"),
+            QStringLiteral("Day"),    QStringLiteral("Página"), QStringLiteral("."),      QStringLiteral("Page")};
+    quint32 seed = 777;
+    auto rnd = [&seed](quint32 n) {
+        seed = seed * 1664525u + 1013904223u;
+        return (seed >> 8) % n;
+    };
+    int parsed = 0;
+    for (int i = 0; i < 3000; ++i) {
+        QString text;
+        for (quint32 k = 0, n = 1 + rnd(12); k < n; ++k)
+            text += pieces[rnd(std::size(pieces))];
+        try {
+            TextTemplate t = TextTemplate::parse(text);
+            ++parsed;
+            t.evaluate(ctx, rnd(2) ? QStringLiteral("###,##0.00") : QString());
+        } catch (const ExpressionError &) { }
     }
-  }
-  EXPECT_GT(parsed, 100);
+    EXPECT_GT(parsed, 100);
 }

@@ -5,160 +5,171 @@
 
 using namespace sql;
 
-class Types : public TempDb {
+class Types : public TempDb
+{
 protected:
-  void SetUp() override {
-    TempDb::SetUp();
-    ddl({"CREATE TABLE TIPOS (ID INTEGER NOT NULL PRIMARY KEY, GRANDE BIGINT, NOME VARCHAR(30), SIGLA CHAR(5), "
-         "FLAG CHAR(1), NASC DATE, TAXA DOUBLE PRECISION, VALOR NUMERIC(18,2), OBS BLOB SUB_TYPE 0, "
-         "SENHA VARCHAR(20) CHARACTER SET OCTETS)"});
-    cols = {"ID", "GRANDE", "NOME", "SIGLA", "FLAG", "NASC", "TAXA", "VALOR", "OBS", "SENHA"};
-    up = UpdateSql::forTable("TIPOS", cols, "ID");
-  }
+    void SetUp() override
+    {
+        TempDb::SetUp();
+        ddl({"CREATE TABLE TIPOS (ID INTEGER NOT NULL PRIMARY KEY, GRANDE BIGINT, NOME VARCHAR(30), SIGLA CHAR(5), "
+             "FLAG CHAR(1), NASC DATE, TAXA DOUBLE PRECISION, VALOR NUMERIC(18,2), OBS BLOB SUB_TYPE 0, "
+             "SENHA VARCHAR(20) CHARACTER SET OCTETS)"});
+        cols = {"ID", "GRANDE", "NOME", "SIGLA", "FLAG", "NASC", "TAXA", "VALOR", "OBS", "SENHA"};
+        up = UpdateSql::forTable("TIPOS", cols, "ID");
+    }
 
-  std::unique_ptr<Query> open(Transaction& t, const QString& where = {}) {
-    auto q = std::make_unique<Query>(*db, t);
-    q->setSql(QStringList{"select * from TIPOS", where, "order by ID"});
-    q->setUpdateObject(&up);
-    q->open();
-    return q;
-  }
+    std::unique_ptr<Query> open(Transaction &t, const QString &where = {})
+    {
+        auto q = std::make_unique<Query>(*db, t);
+        q->setSql(QStringList {"select * from TIPOS", where, "order by ID"});
+        q->setUpdateObject(&up);
+        q->open();
+        return q;
+    }
 
-  // What the server itself holds, read as raw bytes.
-  QByteArray serverBytes(const QString& expr, int id) {
-    Transaction t(*db);
-    Query q(*db, t);
-    q.setSql(QStringLiteral("select CAST(%1 AS VARCHAR(200) CHARACTER SET OCTETS) from TIPOS where ID = :ID").arg(expr));
-    q.paramByName("ID").setValue(id);
-    q.open();
-    return q.field(0).asBytes();
-  }
+    // What the server itself holds, read as raw bytes.
+    QByteArray serverBytes(const QString &expr, int id)
+    {
+        Transaction t(*db);
+        Query q(*db, t);
+        q.setSql(QStringLiteral("select CAST(%1 AS VARCHAR(200) CHARACTER SET OCTETS) from TIPOS where ID = :ID")
+                         .arg(expr));
+        q.paramByName("ID").setValue(id);
+        q.open();
+        return q.field(0).asBytes();
+    }
 
-  QStringList cols;
-  UpdateSql up;
+    QStringList cols;
+    UpdateSql up;
 };
 
-TEST_F(Types, EveryColumnTypeRoundTrips) {
-  const QString nome = QString::fromUtf8("Conceição Ñandú Ação");
-  const QString obs = QString::fromUtf8("Observação longa: preço 10€ – «ok»\nsegunda linha");
-  const QByteArray senha("\x00\x81\xff" "A\x8d", 5);
-  {
+TEST_F(Types, EveryColumnTypeRoundTrips)
+{
+    const QString nome = QString::fromUtf8("Conceição Ñandú Ação");
+    const QString obs = QString::fromUtf8("Observação longa: preço 10€ – «ok»\nsegunda linha");
+    const QByteArray senha("\x00\x81\xff"
+                           "A\x8d",
+                           5);
+    {
+        Transaction t(*db);
+        auto q = open(t);
+        q->append();
+        q->fieldByName("ID").setValue(1);
+        q->fieldByName("GRANDE").setValue(Q_INT64_C(9000000000));
+        q->fieldByName("NOME").setValue(nome);
+        q->fieldByName("SIGLA").setValue(QString("AB"));
+        q->fieldByName("FLAG").setValue(QString("S"));
+        q->fieldByName("NASC").setAsString("15/03/2010");
+        q->fieldByName("TAXA").setValue(2.5);
+        q->fieldByName("VALOR").setAsString("70.07");
+        q->fieldByName("OBS").setValue(obs);
+        q->fieldByName("SENHA").setValue(senha);
+        q->post();
+        q->append();
+        q->fieldByName("ID").setValue(2);
+        q->fieldByName("VALOR").setAsString("1.234,56");
+        q->post();
+        t.commit();
+    }
+    Transaction t(*db);
+    auto q = open(t);
+    EXPECT_EQ(q->fieldByName("ID").type(), FieldType::Integer);
+    EXPECT_EQ(q->fieldByName("GRANDE").type(), FieldType::BigInt);
+    EXPECT_EQ(q->fieldByName("NOME").type(), FieldType::String);
+    EXPECT_EQ(q->fieldByName("NOME").size(), 30);
+    EXPECT_EQ(q->fieldByName("SIGLA").type(), FieldType::FixedChar);
+    EXPECT_EQ(q->fieldByName("NASC").type(), FieldType::Date);
+    EXPECT_EQ(q->fieldByName("TAXA").type(), FieldType::Double);
+    EXPECT_EQ(q->fieldByName("VALOR").type(), FieldType::Numeric);
+    EXPECT_EQ(q->fieldByName("VALOR").scale(), 2);
+    EXPECT_EQ(q->fieldByName("OBS").type(), FieldType::Text);
+    EXPECT_EQ(q->fieldByName("SENHA").type(), FieldType::Bytes);
+
+    EXPECT_EQ(q->fieldByName("GRANDE").asLargeInt(), Q_INT64_C(9000000000));
+    EXPECT_EQ(q->fieldByName("NOME").asString(), nome);
+    EXPECT_EQ(q->fieldByName("SIGLA").asString(), "AB   "); // blank-padded as the server keeps CHAR(5)
+    EXPECT_EQ(q->fieldByName("FLAG").asString(), "S");
+    EXPECT_EQ(q->fieldByName("NASC").asDate(), QDate(2010, 3, 15));
+    EXPECT_EQ(q->fieldByName("NASC").displayText(), "15/03/2010");
+    EXPECT_DOUBLE_EQ(q->fieldByName("TAXA").asDouble(), 2.5);
+    EXPECT_EQ(q->fieldByName("VALOR").asString(), "70.07");
+    EXPECT_EQ(q->fieldByName("VALOR").asLargeInt(), 7007);
+    EXPECT_DOUBLE_EQ(q->fieldByName("VALOR").value().toDouble(), 70.07);
+    EXPECT_EQ(q->fieldByName("OBS").asString(), obs);
+    EXPECT_EQ(q->fieldByName("SENHA").asBytes(), senha);
+    EXPECT_EQ(q->fieldByName("SENHA").asBytes().size(), 5);
+
+    // The server holds WIN1252 bytes, the scaled integer and the exact octets.
+    EXPECT_EQ(serverBytes("NOME", 1), QByteArray("Concei\xe7\xe3o \xd1\x61nd\xfa A\xe7\xe3o"));
+    EXPECT_EQ(serverBytes("SENHA", 1), senha);
+    EXPECT_EQ(serverBytes("CAST(VALOR * 100 AS BIGINT)", 1), QByteArray("7007"));
+
+    q->next();
+    Field &valor = q->fieldByName("VALOR");
+    EXPECT_EQ(valor.asString(), "1234.56");
+    valor.setDisplayFormat("###,##0.00");
+    EXPECT_EQ(valor.displayText(), "1.234,56");
+    EXPECT_EQ(q->displayTextAt(0, valor.index()), "70,07");
+    EXPECT_TRUE(q->fieldByName("NOME").isNull());
+    EXPECT_TRUE(q->fieldByName("SENHA").isNull());
+}
+
+TEST_F(Types, NumericParametersAndArithmeticStayExact)
+{
+    Transaction t(*db);
+    auto q = open(t);
+    const char *values[] = {"0.01", "0.1", "0.2", "99999999.99", "-12.34"};
+    int id = 0;
+    for (const char *v : values) {
+        q->append();
+        q->fieldByName("ID").setValue(++id);
+        q->fieldByName("VALOR").setAsString(QString::fromLatin1(v));
+        q->post();
+    }
+    Query sum(*db, t);
+    sum.setSql("select SUM(VALOR) from TIPOS where VALOR > :MIN");
+    sum.paramByName("MIN").setValue(QString("0.05"));
+    sum.open();
+    EXPECT_EQ(sum.field(0).asString(), "100000000.29");
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(q->valueAt(i, q->fieldByName("VALOR").index()).toDouble(), QString::fromLatin1(values[i]).toDouble());
+}
+
+TEST_F(Types, TextTheDatabaseCannotHoldIsRefusedBeforeTheServer)
+{
     Transaction t(*db);
     auto q = open(t);
     q->append();
-    q->fieldByName("ID").setValue(1);
-    q->fieldByName("GRANDE").setValue(Q_INT64_C(9000000000));
-    q->fieldByName("NOME").setValue(nome);
-    q->fieldByName("SIGLA").setValue(QString("AB"));
-    q->fieldByName("FLAG").setValue(QString("S"));
-    q->fieldByName("NASC").setAsString("15/03/2010");
-    q->fieldByName("TAXA").setValue(2.5);
-    q->fieldByName("VALOR").setAsString("70.07");
-    q->fieldByName("OBS").setValue(obs);
-    q->fieldByName("SENHA").setValue(senha);
+    q->fieldByName("ID").setValue(5);
+    const QString bad = QString::fromUtf8("Łukasz 日本");
+    q->fieldByName("NOME").setValue(bad);
+    try {
+        q->post();
+        FAIL() << "text outside WIN1252 must be refused";
+    } catch (const Error &e) {
+        EXPECT_TRUE(e.message().contains(QString::fromUtf8("Ł"))) << e.message().toStdString();
+        EXPECT_TRUE(e.codes().isEmpty()); // our own message, not a server transliteration error
+    }
+    EXPECT_EQ(q->state(), DatasetState::Insert);
+    EXPECT_EQ(q->fieldByName("NOME").asString(), bad);
+    q->fieldByName("NOME").setValue(QString::fromUtf8("Lukasz"));
+    EXPECT_THROW(q->fieldByName("NASC").setAsString("31/02/2010"), Error);
+    EXPECT_THROW(q->fieldByName("VALOR").setAsString("12,3,4"), Error);
+    q->fieldByName("NASC").setAsString("__/__/____"); // an empty masked date clears the field
+    EXPECT_TRUE(q->fieldByName("NASC").isNull());
+    q->fieldByName("NASC").setAsString("01/02/2003");
     q->post();
-    q->append();
-    q->fieldByName("ID").setValue(2);
-    q->fieldByName("VALOR").setAsString("1.234,56");
-    q->post();
-    t.commit();
-  }
-  Transaction t(*db);
-  auto q = open(t);
-  EXPECT_EQ(q->fieldByName("ID").type(), FieldType::Integer);
-  EXPECT_EQ(q->fieldByName("GRANDE").type(), FieldType::BigInt);
-  EXPECT_EQ(q->fieldByName("NOME").type(), FieldType::String);
-  EXPECT_EQ(q->fieldByName("NOME").size(), 30);
-  EXPECT_EQ(q->fieldByName("SIGLA").type(), FieldType::FixedChar);
-  EXPECT_EQ(q->fieldByName("NASC").type(), FieldType::Date);
-  EXPECT_EQ(q->fieldByName("TAXA").type(), FieldType::Double);
-  EXPECT_EQ(q->fieldByName("VALOR").type(), FieldType::Numeric);
-  EXPECT_EQ(q->fieldByName("VALOR").scale(), 2);
-  EXPECT_EQ(q->fieldByName("OBS").type(), FieldType::Text);
-  EXPECT_EQ(q->fieldByName("SENHA").type(), FieldType::Bytes);
+    EXPECT_EQ(q->fieldByName("NASC").asDate(), QDate(2003, 2, 1));
 
-  EXPECT_EQ(q->fieldByName("GRANDE").asLargeInt(), Q_INT64_C(9000000000));
-  EXPECT_EQ(q->fieldByName("NOME").asString(), nome);
-  EXPECT_EQ(q->fieldByName("SIGLA").asString(), "AB   ");  // blank-padded as the server keeps CHAR(5)
-  EXPECT_EQ(q->fieldByName("FLAG").asString(), "S");
-  EXPECT_EQ(q->fieldByName("NASC").asDate(), QDate(2010, 3, 15));
-  EXPECT_EQ(q->fieldByName("NASC").displayText(), "15/03/2010");
-  EXPECT_DOUBLE_EQ(q->fieldByName("TAXA").asDouble(), 2.5);
-  EXPECT_EQ(q->fieldByName("VALOR").asString(), "70.07");
-  EXPECT_EQ(q->fieldByName("VALOR").asLargeInt(), 7007);
-  EXPECT_DOUBLE_EQ(q->fieldByName("VALOR").value().toDouble(), 70.07);
-  EXPECT_EQ(q->fieldByName("OBS").asString(), obs);
-  EXPECT_EQ(q->fieldByName("SENHA").asBytes(), senha);
-  EXPECT_EQ(q->fieldByName("SENHA").asBytes().size(), 5);
-
-  // The server holds WIN1252 bytes, the scaled integer and the exact octets.
-  EXPECT_EQ(serverBytes("NOME", 1), QByteArray("Concei\xe7\xe3o \xd1\x61nd\xfa A\xe7\xe3o"));
-  EXPECT_EQ(serverBytes("SENHA", 1), senha);
-  EXPECT_EQ(serverBytes("CAST(VALOR * 100 AS BIGINT)", 1), QByteArray("7007"));
-
-  q->next();
-  Field& valor = q->fieldByName("VALOR");
-  EXPECT_EQ(valor.asString(), "1234.56");
-  valor.setDisplayFormat("###,##0.00");
-  EXPECT_EQ(valor.displayText(), "1.234,56");
-  EXPECT_EQ(q->displayTextAt(0, valor.index()), "70,07");
-  EXPECT_TRUE(q->fieldByName("NOME").isNull());
-  EXPECT_TRUE(q->fieldByName("SENHA").isNull());
-}
-
-TEST_F(Types, NumericParametersAndArithmeticStayExact) {
-  Transaction t(*db);
-  auto q = open(t);
-  const char* values[] = {"0.01", "0.1", "0.2", "99999999.99", "-12.34"};
-  int id = 0;
-  for (const char* v : values) {
-    q->append();
-    q->fieldByName("ID").setValue(++id);
-    q->fieldByName("VALOR").setAsString(QString::fromLatin1(v));
-    q->post();
-  }
-  Query sum(*db, t);
-  sum.setSql("select SUM(VALOR) from TIPOS where VALOR > :MIN");
-  sum.paramByName("MIN").setValue(QString("0.05"));
-  sum.open();
-  EXPECT_EQ(sum.field(0).asString(), "100000000.29");
-  for (int i = 0; i < 5; ++i) EXPECT_EQ(q->valueAt(i, q->fieldByName("VALOR").index()).toDouble(), QString::fromLatin1(values[i]).toDouble());
-}
-
-TEST_F(Types, TextTheDatabaseCannotHoldIsRefusedBeforeTheServer) {
-  Transaction t(*db);
-  auto q = open(t);
-  q->append();
-  q->fieldByName("ID").setValue(5);
-  const QString bad = QString::fromUtf8("Łukasz 日本");
-  q->fieldByName("NOME").setValue(bad);
-  try {
-    q->post();
-    FAIL() << "text outside WIN1252 must be refused";
-  } catch (const Error& e) {
-    EXPECT_TRUE(e.message().contains(QString::fromUtf8("Ł"))) << e.message().toStdString();
-    EXPECT_TRUE(e.codes().isEmpty());  // our own message, not a server transliteration error
-  }
-  EXPECT_EQ(q->state(), DatasetState::Insert);
-  EXPECT_EQ(q->fieldByName("NOME").asString(), bad);
-  q->fieldByName("NOME").setValue(QString::fromUtf8("Lukasz"));
-  EXPECT_THROW(q->fieldByName("NASC").setAsString("31/02/2010"), Error);
-  EXPECT_THROW(q->fieldByName("VALOR").setAsString("12,3,4"), Error);
-  q->fieldByName("NASC").setAsString("__/__/____");  // an empty masked date clears the field
-  EXPECT_TRUE(q->fieldByName("NASC").isNull());
-  q->fieldByName("NASC").setAsString("01/02/2003");
-  q->post();
-  EXPECT_EQ(q->fieldByName("NASC").asDate(), QDate(2003, 2, 1));
-
-  // Text longer than the column: the server's own truncation error, values kept.
-  q->edit();
-  q->fieldByName("NOME").setValue(QString(31, u'x'));
-  try {
-    q->post();
-    FAIL() << "too long";
-  } catch (const Error& e) {
-    EXPECT_FALSE(e.codes().isEmpty());
-    EXPECT_TRUE(e.message().contains("truncation")) << e.message().toStdString();
-  }
-  EXPECT_EQ(q->state(), DatasetState::Edit);
+    // Text longer than the column: the server's own truncation error, values kept.
+    q->edit();
+    q->fieldByName("NOME").setValue(QString(31, u'x'));
+    try {
+        q->post();
+        FAIL() << "too long";
+    } catch (const Error &e) {
+        EXPECT_FALSE(e.codes().isEmpty());
+        EXPECT_TRUE(e.message().contains("truncation")) << e.message().toStdString();
+    }
+    EXPECT_EQ(q->state(), DatasetState::Edit);
 }

@@ -16,47 +16,51 @@
 #include <QVariant>
 #include <memory>
 
-namespace sql { class Database; class Transaction; }
+namespace sql {
+class Database;
+class Transaction;
+} // namespace sql
 
 namespace velmora::test {
 
-class FreshDatabase {
+class FreshDatabase
+{
 public:
-  FreshDatabase();
-  explicit FreshDatabase(int sampleClients);
-  ~FreshDatabase();
-  FreshDatabase(const FreshDatabase&) = delete;
-  FreshDatabase& operator=(const FreshDatabase&) = delete;
+    FreshDatabase();
+    explicit FreshDatabase(int sampleClients);
+    ~FreshDatabase();
+    FreshDatabase(const FreshDatabase &) = delete;
+    FreshDatabase &operator=(const FreshDatabase &) = delete;
 
-  // Absolute path of this test's database file.
-  const QString& path() const { return m_path; }
+    // Absolute path of this test's database file.
+    const QString &path() const { return m_path; }
 
-  // A new connected embedded attachment to this database, owned by the caller.
-  std::unique_ptr<sql::Database> connect() const;
+    // A new connected embedded attachment to this database, owned by the caller.
+    std::unique_ptr<sql::Database> connect() const;
 
-  // The fixture's own attachment (connected on first use) and a transaction on it.
-  sql::Database& db();
-  sql::Transaction& tr();
+    // The fixture's own attachment (connected on first use) and a transaction on it.
+    sql::Database &db();
+    sql::Transaction &tr();
 
-  // Statement without parameters or result in tr(); commit() commits tr().
-  void exec(const QString& sql);
-  void commit();
-  // First column of the first row of a SELECT in tr() (null QVariant when no row).
-  QVariant scalar(const QString& sql);
+    // Statement without parameters or result in tr(); commit() commits tr().
+    void exec(const QString &sql);
+    void commit();
+    // First column of the first row of a SELECT in tr() (null QVariant when no row).
+    QVariant scalar(const QString &sql);
 
-  // Disconnects the fixture's own attachment (e.g. before copying the file).
-  void disconnect();
+    // Disconnects the fixture's own attachment (e.g. before copying the file).
+    void disconnect();
 
 private:
-  QString m_path;
-  std::unique_ptr<sql::Database> m_db;
-  std::unique_ptr<sql::Transaction> m_tr;
+    QString m_path;
+    std::unique_ptr<sql::Database> m_db;
+    std::unique_ptr<sql::Transaction> m_tr;
 };
 
 // Path of the template built once per process (and per sample size).
 QString templateDatabase(int sampleClients = 0);
 
 // A new unique path inside the process's scratch folder (file not created).
-QString scratchPath(const QString& suffix = QStringLiteral(".fdb"));
+QString scratchPath(const QString &suffix = QStringLiteral(".fdb"));
 
-}  // namespace velmora::test
+} // namespace velmora::test

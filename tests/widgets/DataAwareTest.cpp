@@ -75,8 +75,7 @@ protected:
     // A second edit to move the focus to, as the user's Tab would.
     QLineEdit *elsewhere()
     {
-        if (!m_other)
-            m_other = add(new QLineEdit);
+        if (!m_other) m_other = add(new QLineEdit);
         return m_other;
     }
 
@@ -93,7 +92,8 @@ TEST_F(DataAwareTest, GridFollowsTheDatasetsRowAndBack)
 {
     uf->fieldByName(QStringLiteral("DESCRICAO")).setDisplayLabel(QStringLiteral("Descrição"));
     auto *grid = add(new DbGrid);
-    grid->setColumns({{QStringLiteral("DESCRICAO"), {}, 200, {}}, {QStringLiteral("SIGLA"), QStringLiteral("UF"), 40, {}}});
+    grid->setColumns(
+            {{QStringLiteral("DESCRICAO"), {}, 200, {}}, {QStringLiteral("SIGLA"), QStringLiteral("UF"), 40, {}}});
     grid->setDataSource(&dsUf);
     QApplication::processEvents();
 
@@ -127,7 +127,8 @@ TEST_F(DataAwareTest, GridFollowsTheDatasetsRowAndBack)
 TEST_F(DataAwareTest, GridShowsDisplayFormatsAndCellColours)
 {
     auto *grid = add(new DbGrid);
-    grid->setColumns({{QStringLiteral("NOME"), {}, -1, {}}, {QStringLiteral("VALORPLANO"), {}, -1, QStringLiteral("###,##0.00")}});
+    grid->setColumns({{QStringLiteral("NOME"), {}, -1, {}},
+                      {QStringLiteral("VALORPLANO"), {}, -1, QStringLiteral("###,##0.00")}});
     grid->setDataSource(&dsConv);
     grid->setAlternateRowTint(true);
     const QModelIndex value = grid->model()->index(0, 1);
@@ -136,7 +137,8 @@ TEST_F(DataAwareTest, GridShowsDisplayFormatsAndCellColours)
     EXPECT_TRUE(value.data(Qt::TextAlignmentRole).value<Qt::Alignment>() & Qt::AlignRight);
 
     grid->setCellStyleHook([](sql::Query &q, int row, const QString &field, CellStyle &s) {
-        if (field == QStringLiteral("NOME") && q.valueAt(row, q.fieldByName(QStringLiteral("VALORPLANO")).index()).toDouble() > 1000)
+        if (field == QStringLiteral("NOME") &&
+            q.valueAt(row, q.fieldByName(QStringLiteral("VALORPLANO")).index()).toDouble() > 1000)
             s.text = Qt::red;
     });
     EXPECT_EQ(grid->model()->index(0, 0).data(Qt::ForegroundRole).value<QBrush>().color(), QColor(Qt::red));
@@ -168,14 +170,16 @@ TEST_F(DataAwareTest, EditableGridEditsAppendsAndPostsWhenLeavingARow)
     EXPECT_EQ(m->rowCount(), 2);
     ASSERT_TRUE(m->setData(m->index(1, 0), QStringLiteral("LAB CENTRAL")));
     ASSERT_TRUE(m->setData(m->index(1, 1), QStringLiteral("12,5")));
-    EXPECT_EQ(m->index(1, 1).data().toString(), conv->displayTextAt(1, conv->fieldByName(QStringLiteral("VALORPLANO")).index()));
+    EXPECT_EQ(m->index(1, 1).data().toString(),
+              conv->displayTextAt(1, conv->fieldByName(QStringLiteral("VALORPLANO")).index()));
 
     // going back up posts the new row
     QTest::keyClick(grid, Qt::Key_Up);
     EXPECT_EQ(conv->state(), sql::DatasetState::Browse);
     EXPECT_EQ(conv->recNo(), 0);
     fdb.tr().commitRetaining();
-    EXPECT_EQ(fdb.scalar(QStringLiteral("SELECT VALORPLANO FROM CONVENIADOS WHERE NOME = 'LAB CENTRAL'")).toDouble(), 12.5);
+    EXPECT_EQ(fdb.scalar(QStringLiteral("SELECT VALORPLANO FROM CONVENIADOS WHERE NOME = 'LAB CENTRAL'")).toDouble(),
+              12.5);
 
     // a new row left untouched is dropped, not stored empty, when the user moves away
     QTest::keyClick(grid, Qt::Key_Down);
@@ -202,7 +206,9 @@ TEST_F(DataAwareTest, EditableGridEditsAppendsAndPostsWhenLeavingARow)
 TEST_F(DataAwareTest, GridFetchesMoreRowsAsTheUserScrolls)
 {
     for (int i = 2; i <= 1500; ++i)
-        fdb.exec(QStringLiteral("INSERT INTO CONVENIADOS (CODCONVENIADOS, NOME) VALUES (%1, 'P%2')").arg(i).arg(i, 5, 10, QLatin1Char('0')));
+        fdb.exec(QStringLiteral("INSERT INTO CONVENIADOS (CODCONVENIADOS, NOME) VALUES (%1, 'P%2')")
+                         .arg(i)
+                         .arg(i, 5, 10, QLatin1Char('0')));
     fdb.commit();
     conv->close();
     conv->setSql(QStringLiteral("SELECT * FROM CONVENIADOS ORDER BY NOME"));
@@ -211,8 +217,7 @@ TEST_F(DataAwareTest, GridFetchesMoreRowsAsTheUserScrolls)
     grid->setDataSource(&dsConv);
     QApplication::processEvents();
     const int first = grid->model()->rowCount();
-    if (!conv->canFetchMore())
-        GTEST_SKIP() << "the dataset fetched all rows at open";
+    if (!conv->canFetchMore()) GTEST_SKIP() << "the dataset fetched all rows at open";
     EXPECT_LT(first, 1500);
     grid->scrollToBottom();
     QApplication::processEvents();
@@ -280,7 +285,8 @@ TEST_F(DataAwareTest, MoneyEditTurnsPointAndCommaIntoTheDecimalComma)
 {
     auto *money = add(new DbMoneyEdit(&dsConv, QStringLiteral("VALORCONSULTA")));
     EXPECT_EQ(money->text(), QStringLiteral("80,00")); // display format when not focused
-    struct {
+    struct
+    {
         const char *typed;
         const char *shown;
         double value;
@@ -310,9 +316,9 @@ TEST_F(DataAwareTest, MaskedDateEditRefusesAnImpossibleDate)
     ASSERT_EQ(dialogs.texts(ScriptedDialogs::Kind::Error).size(), 1);
     EXPECT_EQ(dialogs.texts(ScriptedDialogs::Kind::Error)[0], QStringLiteral("'31/02/2010' não é uma data válida"));
     EXPECT_EQ(pessoas->fieldByName(QStringLiteral("DATACAD")).asDate(), QDate(2009, 1, 5)); // field untouched
-    EXPECT_EQ(pessoas->state(), sql::DatasetState::Edit);                                  // row stays in edit
-    EXPECT_EQ(date->displayText(), QStringLiteral("31/02/2010"));                          // typed text kept
-    EXPECT_FALSE(UpdateRecord(pessoas.get()));                                             // a save is refused too
+    EXPECT_EQ(pessoas->state(), sql::DatasetState::Edit); // row stays in edit
+    EXPECT_EQ(date->displayText(), QStringLiteral("31/02/2010")); // typed text kept
+    EXPECT_FALSE(UpdateRecord(pessoas.get())); // a save is refused too
 
     date->setFocus();
     date->selectAll();
@@ -403,7 +409,8 @@ TEST_F(DataAwareTest, ComboBoxKeepsTheRowsTextWhenItsListIsFilledAndStoresAChoic
 TEST_F(DataAwareTest, RadioGroupAndCheckBoxStoreTheirValues)
 {
     auto *tipo = add(new DbRadioGroup(QStringLiteral("Tipo"), &dsPessoas, QStringLiteral("PESSOA")));
-    tipo->setItems({QStringLiteral("Físico"), QStringLiteral("Jurídico")}, {QStringLiteral("F"), QStringLiteral("J")}, 2);
+    tipo->setItems({QStringLiteral("Físico"), QStringLiteral("Jurídico")}, {QStringLiteral("F"), QStringLiteral("J")},
+                   2);
     auto *ativo = add(new DbCheckBox(QStringLiteral("Ativo"), &dsPessoas, QStringLiteral("STATUS"), QStringLiteral("A"),
                                      QStringLiteral("I")));
     EXPECT_EQ(tipo->itemIndex(), 0);

@@ -44,7 +44,7 @@ TEST(ScriptedDialogs, AnswersFromTheQueueAndRecordsEveryText)
     dialogs().timedMessage(QStringLiteral("Senha Obrigatória"));
 
     ASSERT_EQ(dlg.shown().size(), 8);
-    EXPECT_EQ(dlg.texts(Kind::YesNo), QStringList{QStringLiteral("Excluir Arquivo?")});
+    EXPECT_EQ(dlg.texts(Kind::YesNo), QStringList {QStringLiteral("Excluir Arquivo?")});
     EXPECT_EQ(dlg.texts(Kind::Input).size(), 2);
     EXPECT_EQ(dlg.shown()[3].caption, QStringLiteral("Pesquisa por Nome"));
     // every box is captioned "Atenção" but the information message
@@ -88,7 +88,8 @@ TEST(ErrorDisplay, ShowsTheServersOwnTextForDatabaseErrors)
 }
 
 // Answers the platform box that is about to open and reports what it showed.
-struct BoxSeen {
+struct BoxSeen
+{
     QString caption, text;
     QMessageBox::Icon icon = QMessageBox::NoIcon;
     QList<QMessageBox::StandardButton> buttons;
@@ -172,8 +173,7 @@ class TimedMessageTest : public ::testing::Test
 protected:
     void TearDown() override
     {
-        if (FMensagem && FMensagem->isVisible())
-            FMensagem->reject();
+        if (FMensagem && FMensagem->isVisible()) FMensagem->reject();
     }
 };
 

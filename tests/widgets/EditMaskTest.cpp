@@ -9,16 +9,17 @@ namespace {
 
 TEST(EditMask, MapsDelphiMasksOntoQtInputMasks)
 {
-    struct {
+    struct
+    {
         const char *delphi;
         const char *qt;
         bool saveLiterals;
     } cases[] = {
-        {"!99/99/9999;1;_", "00/00/0000;_", true},
-        {"!99/99/00;1;_", "00/00/99;_", true},
-        {"99999-999;0;_", "00000-000;_", false},
-        {"(99)9999-9999;1; ", "(00)0000-0000; ", true},
-        {">LL;1;_", ">LL;_", true},
+            {"!99/99/9999;1;_", "00/00/0000;_", true},
+            {"!99/99/00;1;_", "00/00/99;_", true},
+            {"99999-999;0;_", "00000-000;_", false},
+            {"(99)9999-9999;1; ", "(00)0000-0000; ", true},
+            {">LL;1;_", ">LL;_", true},
     };
     for (const auto &c : cases) {
         const EditMask m = EditMask::fromDelphi(QString::fromLatin1(c.delphi));
@@ -51,24 +52,25 @@ TEST(EditMask, ValueKeepsOrDropsLiteralsAndBlankIsEmpty)
 TEST(MaskedDate, ParsesTypedDatesAndRefusesImpossibleOnes)
 {
     const QDate today(2026, 6, 15);
-    struct {
+    struct
+    {
         const char *text;
         MaskedDate::State state;
         QDate date;
     } cases[] = {
-        {"05/01/2009", MaskedDate::State::Valid, QDate(2009, 1, 5)},
-        {"29/02/2024", MaskedDate::State::Valid, QDate(2024, 2, 29)},
-        {"31/02/2010", MaskedDate::State::Invalid, QDate()},
-        {"29/02/2023", MaskedDate::State::Invalid, QDate()},
-        {"00/01/2010", MaskedDate::State::Invalid, QDate()},
-        {"12/13/2010", MaskedDate::State::Invalid, QDate()},
-        {"1_/01/2010", MaskedDate::State::Valid, QDate(2010, 1, 1)},
-        {"__/__/____", MaskedDate::State::Empty, QDate()},
-        {"  /  /    ", MaskedDate::State::Empty, QDate()},
-        {"05/01/__", MaskedDate::State::Invalid, QDate()},
-        {"05/01/09", MaskedDate::State::Valid, QDate(2009, 1, 5)},   // two-digit years: 1976..2075
-        {"05/01/75", MaskedDate::State::Valid, QDate(2075, 1, 5)},
-        {"05/01/76", MaskedDate::State::Valid, QDate(1976, 1, 5)},
+            {"05/01/2009", MaskedDate::State::Valid, QDate(2009, 1, 5)},
+            {"29/02/2024", MaskedDate::State::Valid, QDate(2024, 2, 29)},
+            {"31/02/2010", MaskedDate::State::Invalid, QDate()},
+            {"29/02/2023", MaskedDate::State::Invalid, QDate()},
+            {"00/01/2010", MaskedDate::State::Invalid, QDate()},
+            {"12/13/2010", MaskedDate::State::Invalid, QDate()},
+            {"1_/01/2010", MaskedDate::State::Valid, QDate(2010, 1, 1)},
+            {"__/__/____", MaskedDate::State::Empty, QDate()},
+            {"  /  /    ", MaskedDate::State::Empty, QDate()},
+            {"05/01/__", MaskedDate::State::Invalid, QDate()},
+            {"05/01/09", MaskedDate::State::Valid, QDate(2009, 1, 5)}, // two-digit years: 1976..2075
+            {"05/01/75", MaskedDate::State::Valid, QDate(2075, 1, 5)},
+            {"05/01/76", MaskedDate::State::Valid, QDate(1976, 1, 5)},
     };
     for (const auto &c : cases) {
         const MaskedDate d = ParseMaskedDate(QString::fromLatin1(c.text), today);

@@ -46,23 +46,25 @@ QHBoxLayout *toolbar(std::initializer_list<std::tuple<const char *, const char *
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     ApplyLook(app);
     const QString out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QDir::currentPath();
     QDir().mkpath(out);
 
     velmora::test::FreshDatabase fdb;
-    fdb.exec(QStringLiteral("INSERT INTO CONVENIADOS (CODCONVENIADOS, NOME, ESPECIALIDADE, VALORCONSULTA, VALORPLANO, FONE)"
-                            " VALUES (1, 'CLINICA SAO JOSE', 'CLINICO GERAL', 80, 1234.5, '(68) 3223-1000')"));
-    fdb.exec(QStringLiteral("INSERT INTO CONVENIADOS (CODCONVENIADOS, NOME, ESPECIALIDADE, VALORCONSULTA, VALORPLANO, FONE)"
-                            " VALUES (2, 'LABORATORIO VIDA', 'ANALISES', 45.9, 30, '(68) 3224-2000')"));
+    fdb.exec(QStringLiteral(
+            "INSERT INTO CONVENIADOS (CODCONVENIADOS, NOME, ESPECIALIDADE, VALORCONSULTA, VALORPLANO, FONE)"
+            " VALUES (1, 'CLINICA SAO JOSE', 'CLINICO GERAL', 80, 1234.5, '(68) 3223-1000')"));
+    fdb.exec(QStringLiteral(
+            "INSERT INTO CONVENIADOS (CODCONVENIADOS, NOME, ESPECIALIDADE, VALORCONSULTA, VALORPLANO, FONE)"
+            " VALUES (2, 'LABORATORIO VIDA', 'ANALISES', 45.9, 30, '(68) 3224-2000')"));
     fdb.commit();
 
     // a search window: title strip, search edit, tinted grid, toolbar
     sql::Query cid(fdb.db(), fdb.tr());
-    cid.setSql(QStringLiteral("SELECT C.CODCIDADE, C.DESCRICAO, U.SIGLA FROM CIDADES C JOIN UF U ON U.CODUF = C.CODUF ORDER BY C.DESCRICAO"));
+    cid.setSql(QStringLiteral("SELECT C.CODCIDADE, C.DESCRICAO, U.SIGLA FROM CIDADES C JOIN UF U ON U.CODUF = C.CODUF "
+                              "ORDER BY C.DESCRICAO"));
     cid.open();
     cid.fieldByName(QStringLiteral("CODCIDADE")).setDisplayLabel(QStringLiteral("Código"));
     cid.fieldByName(QStringLiteral("DESCRICAO")).setDisplayLabel(QStringLiteral("Descrição"));
@@ -75,13 +77,17 @@ int main(int argc, char **argv)
         lay->addWidget(boldLabel(QStringLiteral("Digite a Pesquisa")));
         lay->addWidget(new QLineEdit);
         auto *grid = new DbGrid;
-        grid->setColumns({{QStringLiteral("CODCIDADE"), {}, 70, {}}, {QStringLiteral("DESCRICAO"), {}, 300, {}},
+        grid->setColumns({{QStringLiteral("CODCIDADE"), {}, 70, {}},
+                          {QStringLiteral("DESCRICAO"), {}, 300, {}},
                           {QStringLiteral("SIGLA"), {}, 50, {}}});
         grid->setDataSource(&dsCid);
         grid->setAlternateRowTint(true);
         lay->addWidget(grid, 1);
-        lay->addLayout(toolbar({{"Pesquisar", "pesquisar", "F3"}, {"Novo", "novo", "F2"}, {"Alterar", "alterar", "F4"},
-                                {"Ativar\\Inativar", "ativar", "F5"}, {"Sair", "sair", "Esc"}}));
+        lay->addLayout(toolbar({{"Pesquisar", "pesquisar", "F3"},
+                                {"Novo", "novo", "F2"},
+                                {"Alterar", "alterar", "F4"},
+                                {"Ativar\\Inativar", "ativar", "F5"},
+                                {"Sair", "sair", "Esc"}}));
     }
     search.resize(520, 520);
     search.show();
@@ -127,7 +133,8 @@ int main(int argc, char **argv)
         city->setDataField(QStringLiteral("CODCIDADE"));
         g->addWidget(city, 9, 0, 1, 2);
         auto *tipo = new DbRadioGroup(QStringLiteral("Tipo"));
-        tipo->setItems({QStringLiteral("Físico"), QStringLiteral("Jurídico")}, {QStringLiteral("F"), QStringLiteral("J")}, 2);
+        tipo->setItems({QStringLiteral("Físico"), QStringLiteral("Jurídico")},
+                       {QStringLiteral("F"), QStringLiteral("J")}, 2);
         g->addWidget(tipo, 10, 0, 1, 2);
         g->addWidget(boldLabel(QStringLiteral("Observações")), 11, 0, 1, 2);
         g->addWidget(new DbMemo(&dsConv, QStringLiteral("OBS")), 12, 0, 1, 2);
@@ -140,10 +147,10 @@ int main(int argc, char **argv)
 
     // every picture on one sheet
     {
-        const QStringList names = {"pesquisar", "novo", "alterar", "ativar", "sair", "excluir", "gravar", "cancelar",
-                                    "imprimir", "clientes", "conveniados", "caixa", "contasreceber", "calendario",
-                                    "backup", "minimizar", "fechar", "relatorio", "usuario", "atencao", "confirmar",
-                                    "lupa_lista"};
+        const QStringList names = {"pesquisar",     "novo",       "alterar",   "ativar",    "sair",        "excluir",
+                                   "gravar",        "cancelar",   "imprimir",  "clientes",  "conveniados", "caixa",
+                                   "contasreceber", "calendario", "backup",    "minimizar", "fechar",      "relatorio",
+                                   "usuario",       "atencao",    "confirmar", "lupa_lista"};
         QImage sheet(8 * 80, 3 * 96 + 120, QImage::Format_RGB32);
         sheet.fill(Qt::white);
         QPainter p(&sheet);

@@ -74,8 +74,7 @@ TEST_F(BorderlessWindowTest, EscAndEnterDoNothingUnlessTheWindowSaysSo)
     EXPECT_EQ(pressed.count(), 0);
 
     window.keyPreview = [&](QKeyEvent *e) {
-        if (e->key() != Qt::Key_Escape)
-            return false;
+        if (e->key() != Qt::Key_Escape) return false;
         window.reject();
         return true;
     };
@@ -138,10 +137,11 @@ TEST(PictureButton, CaptionAbovePictureHintBelowAndClickOnRelease)
 
 TEST(Pictures, EveryNamedPictureIsCompiledIn)
 {
-    for (const char *name : {"strip", "bottomstrip", "background", "pesquisar", "novo", "alterar", "ativar", "sair",
-                             "excluir", "gravar", "cancelar", "imprimir", "clientes", "conveniados", "caixa",
-                             "contasreceber", "calendario", "backup", "minimizar", "fechar", "relatorio", "usuario",
-                             "atencao", "confirmar", "lupa_lista"})
+    for (const char *name :
+         {"strip",   "bottomstrip",   "background", "pesquisar", "novo",      "alterar",  "ativar",
+          "sair",    "excluir",       "gravar",     "cancelar",  "imprimir",  "clientes", "conveniados",
+          "caixa",   "contasreceber", "calendario", "backup",    "minimizar", "fechar",   "relatorio",
+          "usuario", "atencao",       "confirmar",  "lupa_lista"})
         EXPECT_FALSE(Pictures::get(QString::fromLatin1(name)).isNull()) << name;
     EXPECT_TRUE(Pictures::get(QStringLiteral("no-such-picture")).isNull());
 }

@@ -8,18 +8,22 @@
 #include <QStringList>
 #include <stdexcept>
 
-namespace sql { class Database; class Transaction; }
+namespace sql {
+class Database;
+class Transaction;
+} // namespace sql
 
 namespace dbadmin {
 
 // A refusal or failure, with a message fit for the user (Portuguese).
-class AdminError : public std::runtime_error {
+class AdminError : public std::runtime_error
+{
 public:
-  explicit AdminError(const QString& message);
-  QString message() const { return m_message; }
+    explicit AdminError(const QString &message);
+    QString message() const { return m_message; }
 
 private:
-  QString m_message;
+    QString m_message;
 };
 
 // Folder holding schema.sql and reference.sql: $VELMORA_DB_DIR when set, else
@@ -30,37 +34,39 @@ QStringList creationScripts();
 
 // Runs an isql-style script (SET TERM, COMMIT) statement by statement in tr.
 // `name` only labels the error message.
-void runScript(sql::Database& db, sql::Transaction& tr, const QString& script, const QString& name);
+void runScript(sql::Database &db, sql::Transaction &tr, const QString &script, const QString &name);
 
-struct CreateOptions {
-  int sampleClients = 0;     // 0: schema and reference data only
-  bool forcedWrites = true;  // synchronous writes once built (the engine's default);
-                             // scratch databases of tests do without them
+struct CreateOptions
+{
+    int sampleClients = 0; // 0: schema and reference data only
+    bool forcedWrites = true; // synchronous writes once built (the engine's default);
+            // scratch databases of tests do without them
 };
 
 // Makes a new database at `path` through the embedded engine. Refuses an
 // existing file or a folder that is missing or not writable; a failure half
 // way removes the half-built file.
-void createDatabase(const QString& path, const CreateOptions& options = {});
+void createDatabase(const QString &path, const CreateOptions &options = {});
 
 // Switches the database file's synchronous writes on or off (no other
 // attachment may be open). Building runs with them off: every DDL commit
 // would otherwise wait for the disk.
-void setForcedWrites(const QString& path, bool on);
+void setForcedWrites(const QString &path, bool on);
 
 // Opens an embedded attachment on an existing file (clear message when missing).
-void connectEmbedded(sql::Database& db, const QString& path);
+void connectEmbedded(sql::Database &db, const QString &path);
 
-struct DatabaseInfo {
-  QString path;   // absolute
-  int clients = 0;
-  int activeClients = 0;
-  int contracts = 0;
-  int instalments = 0;
-  int openInstalments = 0;
-  int users = 0;
+struct DatabaseInfo
+{
+    QString path; // absolute
+    int clients = 0;
+    int activeClients = 0;
+    int contracts = 0;
+    int instalments = 0;
+    int openInstalments = 0;
+    int users = 0;
 };
-DatabaseInfo databaseInfo(const QString& path);
+DatabaseInfo databaseInfo(const QString &path);
 
 constexpr int kMaxLoginLength = 15;
 constexpr int kMaxPasswordLength = 15;
@@ -69,18 +75,18 @@ constexpr int kMaxPasswordLength = 15;
 // CODUSUARIO modulo 256, as raw bytes. Returns the CODUSUARIO. Refuses an empty or too long login, a
 // password longer than 15 characters or outside Windows-1252, and a login
 // already held by an active user.
-int addUser(const QString& path, const QString& login, const QString& password, bool admin);
+int addUser(const QString &path, const QString &login, const QString &password, bool admin);
 
 // The database password written into the settings file (the embedded engine
 // does not check it; a server would).
-inline constexpr const char* kDefaultDbPassword = "masterkey";
+inline constexpr const char *kDefaultDbPassword = "masterkey";
 // Tail every database file must have for the settings file to reach it on
 // this system: DIR + "/velmora/dados/bd.gdb".
-inline constexpr const char* kLinuxDatabaseTail = "/velmora/dados/bd.gdb";
+inline constexpr const char *kLinuxDatabaseTail = "/velmora/dados/bd.gdb";
 
 // Writes section DADOS of the settings file at iniPath so that the program
 // opens the embedded file dbPath, which must end in kLinuxDatabaseTail.
 // Other sections and keys of the file are kept.
-void writeSettings(const QString& iniPath, const QString& dbPath);
+void writeSettings(const QString &iniPath, const QString &dbPath);
 
-}  // namespace dbadmin
+} // namespace dbadmin

@@ -5,24 +5,28 @@
 
 #include <QDate>
 
-namespace sql { class Database; class Transaction; }
+namespace sql {
+class Database;
+class Transaction;
+} // namespace sql
 
 namespace dbadmin {
 
 // Dates of the sample are laid out around this day, not today, so the same N
 // always gives the same database.
-inline const QDate kSampleAnchor{2026, 12, 1};
+inline const QDate kSampleAnchor {2026, 12, 1};
 
-struct SampleCounts {
-  int clients = 0;
-  int individuals = 0;
-  int beneficiaries = 0;
-  int addresses = 0;
-  int contracts = 0;
-  int instalments = 0;
-  int receipts = 0;
-  int providers = 0;
-  int cashEntries = 0;
+struct SampleCounts
+{
+    int clients = 0;
+    int individuals = 0;
+    int beneficiaries = 0;
+    int addresses = 0;
+    int contracts = 0;
+    int instalments = 0;
+    int receipts = 0;
+    int providers = 0;
+    int cashEntries = 0;
 };
 
 // Adds `clients` clients with individual data, beneficiaries, extra addresses,
@@ -30,6 +34,6 @@ struct SampleCounts {
 // some reversed, future ones partly without value), providers, cash entries,
 // the company row and the configuration row. Expects a database fresh from
 // createDatabase (reference data present, no rows of its own). Commits.
-SampleCounts addSampleData(sql::Database& db, sql::Transaction& tr, int clients);
+SampleCounts addSampleData(sql::Database &db, sql::Transaction &tr, int clients);
 
-}  // namespace dbadmin
+} // namespace dbadmin

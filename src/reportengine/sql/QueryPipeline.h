@@ -5,36 +5,40 @@
 // caller had it, so the caller's grid does not move.
 #include "Pipeline.h"
 
-namespace sql { class Query; class DataSource; }
+namespace sql {
+class Query;
+class DataSource;
+} // namespace sql
 
 namespace report {
 
-class QueryPipeline : public Pipeline {
+class QueryPipeline : public Pipeline
+{
 public:
-  explicit QueryPipeline(const QString& name = {}, sql::Query* query = nullptr);
-  void setQuery(sql::Query* q) { query_ = q; }
-  sql::Query* query() const { return query_; }
-  void setDataSource(sql::DataSource* ds);   // the dataset behind a grid's data source
-  // true: close the dataset when a report ends even if it was open before.
-  void setCloseAtEnd(bool on) { closeAtEnd_ = on; }
-  bool closeAtEnd() const { return closeAtEnd_; }
+    explicit QueryPipeline(const QString &name = {}, sql::Query *query = nullptr);
+    void setQuery(sql::Query *q) { query_ = q; }
+    sql::Query *query() const { return query_; }
+    void setDataSource(sql::DataSource *ds); // the dataset behind a grid's data source
+    // true: close the dataset when a report ends even if it was open before.
+    void setCloseAtEnd(bool on) { closeAtEnd_ = on; }
+    bool closeAtEnd() const { return closeAtEnd_; }
 
-  QList<FieldDef> fields() const override;
-  void open() override;
-  void close() override;
-  void first() override;
-  void next() override;
-  bool eof() const override;
-  QVariant value(const QString& field) const override;
-  qint64 position() const override;
-  void setPosition(qint64 p) override;
+    QList<FieldDef> fields() const override;
+    void open() override;
+    void close() override;
+    void first() override;
+    void next() override;
+    bool eof() const override;
+    QVariant value(const QString &field) const override;
+    qint64 position() const override;
+    void setPosition(qint64 p) override;
 
 private:
-  sql::Query* query_ = nullptr;
-  bool closeAtEnd_ = false;
-  bool openedHere_ = false;
-  bool atEnd_ = true;   // kept here: the dataset's own eof does not come back after a move
-  int callerRow_ = -1;
+    sql::Query *query_ = nullptr;
+    bool closeAtEnd_ = false;
+    bool openedHere_ = false;
+    bool atEnd_ = true; // kept here: the dataset's own eof does not come back after a move
+    int callerRow_ = -1;
 };
 
-}  // namespace report
+} // namespace report
