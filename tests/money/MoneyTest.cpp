@@ -1,0 +1,100 @@
+#include "money/Money.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct PercentCase
+{
+    const char *percentage; // as the NUMERIC(18,2) column holds it, scaled by 100
+    double base; // as the DOUBLE PRECISION column holds it
+    money::Held expected;
+};
+
+class PercentOf : public ::testing::TestWithParam<PercentCase>
+{ };
+
+TEST_P(PercentOf, HoldsFourDecimalsHalfToEven)
+{
+    const auto &c = GetParam();
+    const auto pct = money::decimalOfText(QString::fromLatin1(c.percentage));
+    const auto base = money::decimalOf(c.base);
+    ASSERT_TRUE(pct && base);
+    const auto v = money::percentOf(*pct, *base);
+    ASSERT_TRUE(v);
+    EXPECT_EQ(*v, c.expected) << c.percentage << " % of " << c.base;
+}
+
+INSTANTIATE_TEST_SUITE_P(ValueRule, PercentOf,
+                         ::testing::Values(PercentCase {"7.77", 466.67, 362603}, PercentCase {"33.33", 415.00, 1383195},
+                                           PercentCase {"14.77", 6770.63, 10000221},
+                                           PercentCase {"1.13", 96992.27, 10960127},
+                                           // exact ties at the fifth decimal: to the even neighbour
+                                           PercentCase {"0.50", 0.01, 0}, // 0,00005 -> 0,0000
+                                           PercentCase {"1.50", 0.01, 2}, // 0,00015 -> 0,0002
+                                           PercentCase {"2.50", 0.01, 2}, // 0,00025 -> 0,0002
+                                           PercentCase {"-7.77", 466.67, -362603}, PercentCase {"100.00", 0.1, 1000}));
+
+TEST(MoneyHeld, DoubleIsTakenAtItsShortestDecimalForm)
+{
+    // 0.1 + 0.2 is 0.30000000000000004 in binary; 2.675 is 2.67499999... in binary.
+    EXPECT_EQ(money::held(466.67), 4666700);
+    EXPECT_EQ(money::held(2.675), 26750);
+    EXPECT_EQ(money::held(0.1 + 0.2), 3000);
+    EXPECT_EQ(money::held(1.00005), 10000); // tie: even
+    EXPECT_EQ(money::held(1.00015), 10002);
+    EXPECT_FALSE(money::held(std::numeric_limits<double>::infinity()));
+    EXPECT_FALSE(money::held(1e300)); // does not fit
+    EXPECT_DOUBLE_EQ(money::toDouble(362603), 36.2603);
+    EXPECT_DOUBLE_EQ(money::toDouble(-5), -0.0005);
+}
+
+TEST(MoneyDisplay, TwoDecimalsHalfAwayFromZeroGrouped)
+{
+    const struct
+    {
+        double value;
+        const char *shown;
+    } cases[] = {
+            {34.875, "34,88"},     {2.675, "2,68"},  {10.045, "10,05"}, {1000.005, "1.000,01"},
+            {-2.675, "-2,68"},     {-0.004, "0,00"}, {0.0, "0,00"},     {1234567.891, "1.234.567,89"},
+            {999.995, "1.000,00"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(money::display(c.value), QString::fromUtf8(c.shown)) << c.value;
+    EXPECT_EQ(money::display(money::Held(348750)), QStringLiteral("34,88"));
+    EXPECT_EQ(money::display(money::Held(-348750)), QStringLiteral("-34,88"));
+    EXPECT_EQ(money::displayWithPattern(*money::decimalOf(1500.5), QStringLiteral("R$ ###,##0.00")),
+              QStringLiteral("R$ 1.500,50"));
+}
+
+TEST(MoneyText, TypedAmounts)
+{
+    const struct
+    {
+        const char *typed;
+        std::optional<money::Held> held;
+    } cases[] = {
+            {"1.234,56", 12345600}, {"1234.56", 12345600},      {"1234,56", 12345600},
+            {"-0,5", -5000},        {"1.234.567", 12345670000}, {"1,234,567.5", 12345675000},
+            {"  12 ", 120000},      {"1.2.3", std::nullopt},    {"abc", std::nullopt},
+            {"", std::nullopt},     {"12,3x", std::nullopt},    {"1.23.456,00", std::nullopt},
+    };
+    for (const auto &c : cases) {
+        const auto d = money::decimalOfText(QString::fromLatin1(c.typed));
+        const auto h = d ? money::toScaled(*d, money::kHeldScale, money::Rounding::HalfEven) : std::nullopt;
+        EXPECT_EQ(h, c.held) << c.typed;
+    }
+}
+
+TEST(MoneyHeld, SumsOfHeldValuesAreExact)
+{
+    // Ten times 0,1 is 1 exactly; in doubles it is 0.9999999999999999.
+    money::Held total = 0;
+    for (int i = 0; i < 10; ++i)
+        total = money::add(total, *money::held(0.1));
+    EXPECT_EQ(total, 10000);
+    EXPECT_EQ(money::display(total), QStringLiteral("1,00"));
+}
+
+} // namespace
