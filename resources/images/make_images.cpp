@@ -31,8 +31,7 @@ QString g_out;
 void save(const QImage &img, const char *name)
 {
     const QString path = g_out + QLatin1Char('/') + QLatin1String(name) + QStringLiteral(".png");
-    if (!img.save(path))
-        std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+    if (!img.save(path)) std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
 }
 
 void icon(const char *name, const std::function<void(QPainter &)> &draw)

@@ -4,7 +4,7 @@ BUILD_DIR=${VELMORA_BUILD_DIR:-$ROOT/build}
 
 # Debian packages the build, the program and the tests need.
 VELMORA_PACKAGES=(
-  cmake g++ ninja-build pkg-config
+  cmake g++ ninja-build pkg-config clang-format ccache
   qt6-base-dev libqt6sql6-ibase libgl-dev
   libfbclient2 firebird-dev firebird3.0-server-core firebird3.0-server firebird3.0-utils
   libzip-dev libpugixml-dev zip unzip
@@ -31,6 +31,8 @@ install_missing_packages() {
 }
 
 build_all() {
-  cmake -S "$ROOT" -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+  local launcher=()
+  command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+  cmake -S "$ROOT" -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${launcher[@]}" "$@" >/dev/null
   cmake --build "$BUILD_DIR" -j "$(nproc)"
 }
