@@ -1,15 +1,15 @@
 // The program: fills the table of windows other subsystems provide and runs
 // the entry routine.
-#include <ErrorDisplay.h>
-#include <Openers.h>
-#include <UPesqCli.h>
-#include <UImprimeContrato.h>
-#include <Startup.h>
-#include <UAccess.h>
-#include <UDm.h>
-#include <ULogin.h>
-#include <UPesqUsuario.h>
-#include <URegistra.h>
+#include "widgets/ErrorDisplay.h"
+#include "app/Openers.h"
+#include "clients/UPesqCli.h"
+#include "clients/UImprimeContrato.h"
+#include "app/Startup.h"
+#include "admin/UAccess.h"
+#include "data/UDm.h"
+#include "admin/ULogin.h"
+#include "admin/UPesqUsuario.h"
+#include "data/URegistra.h"
 
 #include <QApplication>
 

@@ -3,9 +3,9 @@
 // onto a QPdfWriter (the limit); time to the first preview page; peak memory
 // at 2,000 pages; PDF bytes per page.
 //   reportengine_bench [rows=10000] [pages for the memory run=2000]
-#include "Engine.h"
-#include "Expression.h"
-#include "Render.h"
+#include "reportengine/Engine.h"
+#include "reportengine/Expression.h"
+#include "reportengine/Render.h"
 
 #include <QApplication>
 #include <QBuffer>

@@ -1,6 +1,6 @@
-#include "AdminPictures.h"
+#include "admin/AdminPictures.h"
 
-#include <DbGrid.h>
+#include "widgets/DbGrid.h"
 
 #include <QPainter>
 #include <QPainterPath>

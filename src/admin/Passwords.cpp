@@ -1,7 +1,7 @@
-#include "Passwords.h"
+#include "admin/Passwords.h"
 
-#include <Ufuncoes.h>
-#include <Win1252.h>
+#include "platform/Ufuncoes.h"
+#include "platform/Win1252.h"
 
 namespace admin {
 

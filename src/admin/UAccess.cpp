@@ -1,6 +1,6 @@
-#include "UAccess.h"
+#include "admin/UAccess.h"
 
-#include <UDm.h>
+#include "data/UDm.h"
 
 namespace admin {
 

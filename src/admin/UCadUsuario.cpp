@@ -1,14 +1,14 @@
-#include "UCadUsuario.h"
+#include "admin/UCadUsuario.h"
 
-#include "AdminPictures.h"
-#include "Passwords.h"
+#include "admin/AdminPictures.h"
+#include "admin/Passwords.h"
 
-#include <DbEditors.h>
-#include <DbGrid.h>
-#include <Dialogs.h>
-#include <ErrorDisplay.h>
-#include <PictureButton.h>
-#include <UDm.h>
+#include "widgets/DbEditors.h"
+#include "widgets/DbGrid.h"
+#include "widgets/Dialogs.h"
+#include "widgets/ErrorDisplay.h"
+#include "widgets/PictureButton.h"
+#include "data/UDm.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>

@@ -2,7 +2,7 @@
 
 // The user record: login, password, administrator mark and the user's rights.
 
-#include <BorderlessWindow.h>
+#include "widgets/BorderlessWindow.h"
 
 class DbCheckBox;
 class DbEdit;

@@ -1,13 +1,13 @@
-#include "ULogin.h"
+#include "admin/ULogin.h"
 
-#include "Passwords.h"
+#include "admin/Passwords.h"
 
-#include <BusyCursor.h>
-#include <Dialogs.h>
-#include <ErrorDisplay.h>
-#include <Pictures.h>
-#include <TitleStrip.h>
-#include <UDm.h>
+#include "platform/BusyCursor.h"
+#include "widgets/Dialogs.h"
+#include "widgets/ErrorDisplay.h"
+#include "widgets/Pictures.h"
+#include "widgets/TitleStrip.h"
+#include "data/UDm.h"
 
 #include <QEvent>
 #include <QHBoxLayout>

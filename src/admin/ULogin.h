@@ -2,7 +2,7 @@
 
 // The login: the gate run before the main window and the window TFLogin.
 
-#include <BorderlessWindow.h>
+#include "widgets/BorderlessWindow.h"
 
 class QLabel;
 class QLineEdit;

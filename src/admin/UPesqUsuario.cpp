@@ -1,13 +1,13 @@
-#include "UPesqUsuario.h"
+#include "admin/UPesqUsuario.h"
 
-#include "AdminPictures.h"
-#include "UCadUsuario.h"
+#include "admin/AdminPictures.h"
+#include "admin/UCadUsuario.h"
 
-#include <DbGrid.h>
-#include <Dialogs.h>
-#include <ErrorDisplay.h>
-#include <Pictures.h>
-#include <UDm.h>
+#include "widgets/DbGrid.h"
+#include "widgets/Dialogs.h"
+#include "widgets/ErrorDisplay.h"
+#include "widgets/Pictures.h"
+#include "data/UDm.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>

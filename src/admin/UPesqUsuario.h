@@ -2,7 +2,7 @@
 
 // The user list: new, change and deactivate users.
 
-#include <BorderlessWindow.h>
+#include "widgets/BorderlessWindow.h"
 
 #include <functional>
 

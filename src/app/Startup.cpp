@@ -1,10 +1,10 @@
-#include "Startup.h"
+#include "app/Startup.h"
 
-#include "UPRincipal.h"
+#include "app/UPRincipal.h"
 
-#include <ErrorDisplay.h>
-#include <TerminationSignals.h>
-#include <UDm.h>
+#include "widgets/ErrorDisplay.h"
+#include "platform/TerminationSignals.h"
+#include "data/UDm.h"
 
 #include <QApplication>
 

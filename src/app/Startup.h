@@ -1,8 +1,8 @@
 #pragma once
 
-#include "Openers.h"
+#include "app/Openers.h"
 
-#include <ConnectionSettings.h>
+#include "data/ConnectionSettings.h"
 
 #include <functional>
 

@@ -1,17 +1,17 @@
-#include "UPRincipal.h"
+#include "app/UPRincipal.h"
 
-#include <Dialogs.h>
-#include <ErrorDisplay.h>
-#include <IniFile.h>
-#include <Pictures.h>
-#include <UConf.h>
-#include <UDm.h>
-#include <UEmpresa.h>
-#include <UPesqCid.h>
-#include <UPesqConveniado.h>
-#include <UPesqRamo.h>
-#include <UPesqUF.h>
-#include <FormsContext.h>
+#include "widgets/Dialogs.h"
+#include "widgets/ErrorDisplay.h"
+#include "platform/IniFile.h"
+#include "widgets/Pictures.h"
+#include "forms/UConf.h"
+#include "data/UDm.h"
+#include "forms/UEmpresa.h"
+#include "forms/UPesqCid.h"
+#include "forms/UPesqConveniado.h"
+#include "forms/UPesqRamo.h"
+#include "forms/UPesqUF.h"
+#include "forms/FormsContext.h"
 
 #include <QAction>
 #include <QApplication>

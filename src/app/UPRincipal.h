@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Openers.h"
+#include "app/Openers.h"
 
 #include <QWidget>
 

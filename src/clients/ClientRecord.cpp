@@ -1,7 +1,7 @@
-#include "ClientRecord.h"
+#include "clients/ClientRecord.h"
 
-#include "ClientRules.h"
-#include "UDm.h"
+#include "clients/ClientRules.h"
+#include "data/UDm.h"
 
 namespace clients {
 

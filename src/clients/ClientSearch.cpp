@@ -1,8 +1,8 @@
-#include "ClientSearch.h"
+#include "clients/ClientSearch.h"
 
-#include "ClientRules.h"
-#include "SearchSql.h"
-#include "UDm.h"
+#include "clients/ClientRules.h"
+#include "forms/SearchSql.h"
+#include "data/UDm.h"
 
 namespace clients {
 

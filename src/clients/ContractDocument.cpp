@@ -1,10 +1,10 @@
-#include "ContractDocument.h"
+#include "clients/ContractDocument.h"
 
 #include "docfill/Document.h"
 #include "docfill/Error.h"
 #include "sql/Query.h"
-#include "Ufuncoes.h"
-#include "Win1252.h"
+#include "platform/Ufuncoes.h"
+#include "platform/Win1252.h"
 
 #include <QDir>
 #include <QFileInfo>

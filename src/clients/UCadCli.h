@@ -4,8 +4,8 @@
 // adds further addresses; everything goes through the data module's datasets
 // in TsCadastros, committed by "Gravar" and rolled back by "Cancelar".
 
-#include "BorderlessWindow.h"
-#include "ClientRecord.h"
+#include "widgets/BorderlessWindow.h"
+#include "clients/ClientRecord.h"
 
 #include <QColor>
 #include <QDate>

@@ -1,7 +1,7 @@
-#include "UData.h"
+#include "clients/UData.h"
 
-#include "DbEditors.h"
-#include "PictureButton.h"
+#include "widgets/DbEditors.h"
+#include "widgets/PictureButton.h"
 
 #include <QGridLayout>
 #include <QKeyEvent>

@@ -3,7 +3,7 @@
 // the whole run; Enter or the confirm picture answer OK, Esc or the cancel
 // picture answer Cancel.
 
-#include "BorderlessWindow.h"
+#include "widgets/BorderlessWindow.h"
 
 class DbDateEdit;
 class PictureButton;

@@ -1,12 +1,12 @@
-#include "UEndCli.h"
+#include "clients/UEndCli.h"
 
-#include "ClientRecord.h"
-#include "DbEditors.h"
-#include "DbLookupCombo.h"
-#include "Dialogs.h"
-#include "FormsContext.h"
-#include "UCaDPadrao.h"
-#include "UDm.h"
+#include "clients/ClientRecord.h"
+#include "widgets/DbEditors.h"
+#include "widgets/DbLookupCombo.h"
+#include "widgets/Dialogs.h"
+#include "forms/FormsContext.h"
+#include "forms/UCaDPadrao.h"
+#include "data/UDm.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>

@@ -2,7 +2,7 @@
 // TFEndCli: one additional address of the client ("Endereço"), over the row the
 // client record appended to QEnderecos. Created on first use and reused.
 
-#include "BorderlessWindow.h"
+#include "widgets/BorderlessWindow.h"
 
 class DbComboBox;
 class DbEdit;

@@ -1,9 +1,9 @@
-#include "UGeraParcela.h"
+#include "clients/UGeraParcela.h"
 
-#include "DbEditors.h"
-#include "ErrorDisplay.h"
-#include "FieldLink.h"
-#include "UDm.h"
+#include "widgets/DbEditors.h"
+#include "widgets/ErrorDisplay.h"
+#include "widgets/FieldLink.h"
+#include "data/UDm.h"
 
 #include <QFormLayout>
 #include <QHBoxLayout>

@@ -1,9 +1,9 @@
-#include "UImprimeContrato.h"
+#include "clients/UImprimeContrato.h"
 
-#include "Dialogs.h"
+#include "widgets/Dialogs.h"
 #include "docfill/Error.h"
-#include "Paths.h"
-#include "UDm.h"
+#include "platform/Paths.h"
+#include "data/UDm.h"
 
 #include <QHBoxLayout>
 #include <QPushButton>

@@ -3,7 +3,7 @@
 // holds. Never shown: the client search creates it, runs BtnGeraContratoClick
 // and frees it. The filling itself is in ContractDocument.
 
-#include "ContractDocument.h"
+#include "clients/ContractDocument.h"
 #include "sql/Query.h"
 
 #include <QWidget>

@@ -1,10 +1,10 @@
-#include "ULocPorBenefeciarios.h"
+#include "clients/ULocPorBenefeciarios.h"
 
-#include "BusyCursor.h"
-#include "DbGrid.h"
-#include "FormsContext.h"
-#include "SearchSql.h"
-#include "UDm.h"
+#include "platform/BusyCursor.h"
+#include "widgets/DbGrid.h"
+#include "forms/FormsContext.h"
+#include "forms/SearchSql.h"
+#include "data/UDm.h"
 
 #include <QGridLayout>
 #include <QKeyEvent>

@@ -1,14 +1,14 @@
-#include "UPesqCli.h"
+#include "clients/UPesqCli.h"
 
-#include "BusyCursor.h"
-#include "DbGrid.h"
-#include "Dialogs.h"
-#include "FormsContext.h"
-#include "PictureButton.h"
-#include "UCadCli.h"
-#include "UDm.h"
-#include "ULocPorBenefeciarios.h"
-#include "UPesqPadrao.h"
+#include "platform/BusyCursor.h"
+#include "widgets/DbGrid.h"
+#include "widgets/Dialogs.h"
+#include "forms/FormsContext.h"
+#include "widgets/PictureButton.h"
+#include "clients/UCadCli.h"
+#include "data/UDm.h"
+#include "clients/ULocPorBenefeciarios.h"
+#include "forms/UPesqPadrao.h"
 
 #include <QAction>
 #include <QContextMenuEvent>

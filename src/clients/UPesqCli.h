@@ -3,8 +3,8 @@
 // are found by name, contract number or beneficiary; New and Change open the
 // client record; the status toggle, the delete rule, print and contract.
 
-#include "BorderlessWindow.h"
-#include "ClientSearch.h"
+#include "widgets/BorderlessWindow.h"
+#include "clients/ClientSearch.h"
 
 #include <functional>
 

@@ -1,6 +1,6 @@
-#include "ConnectionSettings.h"
+#include "data/ConnectionSettings.h"
 
-#include "Ufuncoes.h"
+#include "platform/Ufuncoes.h"
 
 #include <QFileInfo>
 

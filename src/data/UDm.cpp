@@ -1,6 +1,6 @@
-#include "UDm.h"
+#include "data/UDm.h"
 
-#include "Ufuncoes.h"
+#include "platform/Ufuncoes.h"
 
 #include <QDate>
 

@@ -4,7 +4,7 @@
 // datasets every window binds to (Dm->DsPessoas ...), with the rules that put
 // defaults and derived values into their rows.
 
-#include "ConnectionSettings.h"
+#include "data/ConnectionSettings.h"
 
 #include "sql/DataSource.h"
 #include "sql/Database.h"

@@ -1,9 +1,9 @@
-#include "URegistra.h"
+#include "data/URegistra.h"
 
-#include "ConnectionSettings.h"
-#include "Dialogs.h"
-#include "TitleStrip.h"
-#include "Ufuncoes.h"
+#include "data/ConnectionSettings.h"
+#include "widgets/Dialogs.h"
+#include "widgets/TitleStrip.h"
+#include "platform/Ufuncoes.h"
 
 #include <QCloseEvent>
 #include <QComboBox>

@@ -1,4 +1,4 @@
-#include "Dialect.h"
+#include "docfill/Dialect.h"
 
 #include <QStringList>
 

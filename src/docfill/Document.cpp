@@ -1,8 +1,8 @@
-#include "Document.h"
+#include "docfill/Document.h"
 
-#include "Dialect.h"
-#include "Error.h"
-#include "ZipPackage.h"
+#include "docfill/Dialect.h"
+#include "docfill/Error.h"
+#include "docfill/ZipPackage.h"
 
 #include <QDir>
 #include <QFile>

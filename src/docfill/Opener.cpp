@@ -1,4 +1,4 @@
-#include "Opener.h"
+#include "docfill/Opener.h"
 
 #include <QDesktopServices>
 #include <QDir>

@@ -1,6 +1,6 @@
-#include "ZipPackage.h"
+#include "docfill/ZipPackage.h"
 
-#include "Error.h"
+#include "docfill/Error.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,8 +1,8 @@
-#include "FormsContext.h"
+#include "forms/FormsContext.h"
 
-#include <Dialogs.h>
-#include <ErrorDisplay.h>
-#include <sql/Error.h>
+#include "widgets/Dialogs.h"
+#include "widgets/ErrorDisplay.h"
+#include "sql/Error.h"
 
 namespace {
 // Firebird status codes of the refusals a user meets every day.

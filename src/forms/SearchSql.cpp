@@ -1,7 +1,7 @@
-#include "SearchSql.h"
+#include "forms/SearchSql.h"
 
-#include <sql/Param.h>
-#include <sql/Query.h>
+#include "sql/Param.h"
+#include "sql/Query.h"
 
 namespace searchsql {
 

@@ -1,12 +1,12 @@
-#include "UCaDCid.h"
+#include "forms/UCaDCid.h"
 
-#include "FormsContext.h"
-#include "UPesqUF.h"
+#include "forms/FormsContext.h"
+#include "forms/UPesqUF.h"
 
-#include <DbEditors.h>
-#include <DbLookupCombo.h>
-#include <Pictures.h>
-#include <UDm.h>
+#include "widgets/DbEditors.h"
+#include "widgets/DbLookupCombo.h"
+#include "widgets/Pictures.h"
+#include "data/UDm.h"
 
 #include <QGridLayout>
 #include <QToolButton>

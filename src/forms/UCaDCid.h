@@ -1,6 +1,6 @@
 #pragma once
 
-#include "UCaDPadrao.h"
+#include "forms/UCaDPadrao.h"
 
 class DbEdit;
 class DbLookupCombo;

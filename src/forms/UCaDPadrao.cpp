@@ -1,13 +1,13 @@
-#include "UCaDPadrao.h"
+#include "forms/UCaDPadrao.h"
 
-#include "FormsContext.h"
+#include "forms/FormsContext.h"
 
-#include <DbLookupCombo.h>
-#include <Dialogs.h>
-#include <FieldLink.h>
-#include <sql/Error.h>
-#include <sql/Query.h>
-#include <sql/Transaction.h>
+#include "widgets/DbLookupCombo.h"
+#include "widgets/Dialogs.h"
+#include "widgets/FieldLink.h"
+#include "sql/Error.h"
+#include "sql/Query.h"
+#include "sql/Transaction.h"
 
 #include <QCloseEvent>
 #include <QGridLayout>

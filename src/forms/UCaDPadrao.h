@@ -1,6 +1,6 @@
 #pragma once
 
-#include <BorderlessWindow.h>
+#include "widgets/BorderlessWindow.h"
 
 #include <QHash>
 

@@ -1,7 +1,7 @@
-#include "UCaDRamo.h"
+#include "forms/UCaDRamo.h"
 
-#include <DbEditors.h>
-#include <UDm.h>
+#include "widgets/DbEditors.h"
+#include "data/UDm.h"
 
 TFCaDRamo::TFCaDRamo(QWidget *parent)
     : TFCaDPadrao(QStringLiteral("Ramo de Atividade"), Dm->QRamoAtiv, Dm->TsCadastros, {}, parent)

@@ -1,10 +1,10 @@
-#include "UCadConveniado.h"
+#include "forms/UCadConveniado.h"
 
-#include "FormsContext.h"
+#include "forms/FormsContext.h"
 
-#include <DbEditors.h>
-#include <DbLookupCombo.h>
-#include <UDm.h>
+#include "widgets/DbEditors.h"
+#include "widgets/DbLookupCombo.h"
+#include "data/UDm.h"
 
 #include <QGridLayout>
 

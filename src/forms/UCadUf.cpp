@@ -1,7 +1,7 @@
-#include "UCadUf.h"
+#include "forms/UCadUf.h"
 
-#include <DbEditors.h>
-#include <UDm.h>
+#include "widgets/DbEditors.h"
+#include "data/UDm.h"
 
 TFCadUf::TFCadUf(QWidget *parent) : TFCaDPadrao(QStringLiteral("Estado"), Dm->QUf, Dm->TsCadSimples, {}, parent)
 {

@@ -1,7 +1,7 @@
-#include "UConf.h"
+#include "forms/UConf.h"
 
-#include <DbEditors.h>
-#include <UDm.h>
+#include "widgets/DbEditors.h"
+#include "data/UDm.h"
 
 namespace {
 RecordProtocol confProtocol()

@@ -1,11 +1,11 @@
-#include "UEmpresa.h"
+#include "forms/UEmpresa.h"
 
-#include "FormsContext.h"
+#include "forms/FormsContext.h"
 
-#include <DbEditors.h>
-#include <DbLookupCombo.h>
-#include <TitleStrip.h>
-#include <UDm.h>
+#include "widgets/DbEditors.h"
+#include "widgets/DbLookupCombo.h"
+#include "widgets/TitleStrip.h"
+#include "data/UDm.h"
 
 namespace {
 RecordProtocol companyProtocol()

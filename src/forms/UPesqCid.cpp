@@ -1,8 +1,8 @@
-#include "UPesqCid.h"
+#include "forms/UPesqCid.h"
 
-#include "UCaDCid.h"
+#include "forms/UCaDCid.h"
 
-#include <UDm.h>
+#include "data/UDm.h"
 
 TFPesqCid::TFPesqCid(QWidget *parent)
     : TFPesqPadrao({QStringLiteral("Pesquisa"),

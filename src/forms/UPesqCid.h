@@ -1,6 +1,6 @@
 #pragma once
 
-#include "UPesqPadrao.h"
+#include "forms/UPesqPadrao.h"
 
 // Cities: CIDADES by DESCRICAO, with the state's abbreviation from QUf.
 class TFPesqCid : public TFPesqPadrao

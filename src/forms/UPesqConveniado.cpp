@@ -1,11 +1,11 @@
-#include "UPesqConveniado.h"
+#include "forms/UPesqConveniado.h"
 
-#include "FormsContext.h"
-#include "UCadConveniado.h"
+#include "forms/FormsContext.h"
+#include "forms/UCadConveniado.h"
 
-#include <DbGrid.h>
-#include <Dialogs.h>
-#include <UDm.h>
+#include "widgets/DbGrid.h"
+#include "widgets/Dialogs.h"
+#include "data/UDm.h"
 
 #include <QAction>
 #include <QComboBox>

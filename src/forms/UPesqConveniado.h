@@ -1,6 +1,6 @@
 #pragma once
 
-#include "UPesqPadrao.h"
+#include "forms/UPesqPadrao.h"
 
 #include <functional>
 #include <memory>

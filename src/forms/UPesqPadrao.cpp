@@ -1,16 +1,16 @@
-#include "UPesqPadrao.h"
+#include "forms/UPesqPadrao.h"
 
-#include "FormsContext.h"
+#include "forms/FormsContext.h"
 
-#include <DbGrid.h>
-#include <Dialogs.h>
-#include <PictureButton.h>
-#include <Pictures.h>
-#include <TitleStrip.h>
-#include <sql/DataSource.h>
-#include <sql/Error.h>
-#include <sql/Query.h>
-#include <sql/Transaction.h>
+#include "widgets/DbGrid.h"
+#include "widgets/Dialogs.h"
+#include "widgets/PictureButton.h"
+#include "widgets/Pictures.h"
+#include "widgets/TitleStrip.h"
+#include "sql/DataSource.h"
+#include "sql/Error.h"
+#include "sql/Query.h"
+#include "sql/Transaction.h"
 
 #include <QAbstractItemView>
 #include <QAction>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "SearchSql.h"
+#include "forms/SearchSql.h"
 
-#include <BorderlessWindow.h>
+#include "widgets/BorderlessWindow.h"
 
 class QAction;
 class QHBoxLayout;

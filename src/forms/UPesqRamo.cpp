@@ -1,8 +1,8 @@
-#include "UPesqRamo.h"
+#include "forms/UPesqRamo.h"
 
-#include "UCaDRamo.h"
+#include "forms/UCaDRamo.h"
 
-#include <UDm.h>
+#include "data/UDm.h"
 
 TFPesqRamo::TFPesqRamo(QWidget *parent)
     : TFPesqPadrao({QStringLiteral("Ramos de Atividades"),

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "UPesqPadrao.h"
+#include "forms/UPesqPadrao.h"
 
 // Branches of activity and professions: RAMOATIVIDADE by DESCRICAO.
 class TFPesqRamo : public TFPesqPadrao

@@ -1,10 +1,10 @@
-#include "UPesqSimples.h"
+#include "forms/UPesqSimples.h"
 
-#include "FormsContext.h"
-#include "UPesqPadrao.h"
+#include "forms/FormsContext.h"
+#include "forms/UPesqPadrao.h"
 
-#include <DbGrid.h>
-#include <UDm.h>
+#include "widgets/DbGrid.h"
+#include "data/UDm.h"
 
 #include <QAbstractItemView>
 #include <QHeaderView>

@@ -1,8 +1,8 @@
-#include "UPesqUF.h"
+#include "forms/UPesqUF.h"
 
-#include "UCadUf.h"
+#include "forms/UCadUf.h"
 
-#include <UDm.h>
+#include "data/UDm.h"
 
 TFPesqUF::TFPesqUF(QWidget *parent)
     : TFPesqPadrao({QStringLiteral("Estados"),

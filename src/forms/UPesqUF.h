@@ -1,6 +1,6 @@
 #pragma once
 
-#include "UPesqPadrao.h"
+#include "forms/UPesqPadrao.h"
 
 // States: UF by DESCRICAO. No "Pesquisar" and no "Ativar\Inativar" picture;
 // F3 still goes to the search field.

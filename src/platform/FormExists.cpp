@@ -1,4 +1,4 @@
-#include "FormExists.h"
+#include "platform/FormExists.h"
 
 #include <QApplication>
 

@@ -1,7 +1,7 @@
-#include "IniFile.h"
+#include "platform/IniFile.h"
 
-#include "Paths.h"
-#include "Win1252.h"
+#include "platform/Paths.h"
+#include "platform/Win1252.h"
 
 #include <QFile>
 #include <QSaveFile>

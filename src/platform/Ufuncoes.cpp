@@ -1,4 +1,4 @@
-#include "Ufuncoes.h"
+#include "platform/Ufuncoes.h"
 
 namespace {
 

@@ -3,9 +3,9 @@
 // Common routines shared by every window: password scrambling, Portuguese
 // date texts, small text helpers and the settings file.
 
-#include "IniFile.h"
-#include "Paths.h"
-#include "Win1252.h"
+#include "platform/IniFile.h"
+#include "platform/Paths.h"
+#include "platform/Win1252.h"
 
 #include <QByteArray>
 #include <QDate>

@@ -1,8 +1,8 @@
-#include "Designer.h"
+#include "reportengine/Designer.h"
 
-#include "Engine.h"
-#include "Preview.h"
-#include "TemplateFile.h"
+#include "reportengine/Engine.h"
+#include "reportengine/Preview.h"
+#include "reportengine/TemplateFile.h"
 
 #include <QApplication>
 #include <QCheckBox>

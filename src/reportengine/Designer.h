@@ -3,8 +3,8 @@
 // millimetre rulers and a snapping grid, the tree of pipelines to drag fields
 // from, a property editor, align and same-size tools, undo/redo, copy/paste,
 // preview with the program's pipelines, save back to the template's file.
-#include "DesignerModel.h"
-#include "Pipeline.h"
+#include "reportengine/DesignerModel.h"
+#include "reportengine/Pipeline.h"
 
 #include <QDialog>
 #include <functional>

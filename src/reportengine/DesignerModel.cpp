@@ -1,6 +1,6 @@
-#include "DesignerModel.h"
+#include "reportengine/DesignerModel.h"
 
-#include "TemplateFile.h"
+#include "reportengine/TemplateFile.h"
 
 #include <QDir>
 #include <QRegularExpression>

@@ -2,7 +2,7 @@
 // Everything the designer does to a template, as undoable commands on a
 // QUndoStack. The window only translates mouse and keys into these calls, so
 // the designer's behaviour is testable without clicking.
-#include "Model.h"
+#include "reportengine/Model.h"
 
 #include <QObject>
 #include <QStringList>

@@ -1,6 +1,6 @@
-#include "Engine.h"
+#include "reportengine/Engine.h"
 
-#include "Expression.h"
+#include "reportengine/Expression.h"
 
 #include <QCryptographicHash>
 #include <QDir>

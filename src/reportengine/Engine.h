@@ -2,9 +2,9 @@
 // A run: template + pipelines -> prepared pages. One pass over the data; values
 // that are only known later (page count, a total shown in its group header)
 // are left as slots and filled when their scope closes.
-#include "Model.h"
-#include "Pipeline.h"
-#include "Prepared.h"
+#include "reportengine/Model.h"
+#include "reportengine/Pipeline.h"
+#include "reportengine/Prepared.h"
 
 #include <QDateTime>
 #include <functional>

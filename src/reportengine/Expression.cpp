@@ -1,4 +1,4 @@
-#include "Expression.h"
+#include "reportengine/Expression.h"
 
 #include <QDateTime>
 #include <QLocale>

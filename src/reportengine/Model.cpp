@@ -1,4 +1,4 @@
-#include "Model.h"
+#include "reportengine/Model.h"
 
 #include <QSet>
 #include <QStringList>

@@ -1,6 +1,6 @@
-#include "Pipeline.h"
+#include "reportengine/Pipeline.h"
 
-#include "Expression.h"
+#include "reportengine/Expression.h"
 
 #include <QFile>
 #include <QSaveFile>

@@ -1,7 +1,7 @@
 #pragma once
 // The result of a run: pages of positioned primitives in millimetres. Preview,
 // printer and PDF all paint these same pages; nothing is measured again there.
-#include "Model.h"
+#include "reportengine/Model.h"
 
 #include <QFont>
 #include <QImage>

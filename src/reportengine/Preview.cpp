@@ -1,7 +1,7 @@
-#include "Preview.h"
+#include "reportengine/Preview.h"
 
-#include "Engine.h"
-#include "Render.h"
+#include "reportengine/Engine.h"
+#include "reportengine/Render.h"
 
 #include <QApplication>
 #include <QComboBox>

@@ -1,7 +1,7 @@
 #pragma once
 // The preview window: pages appear as the run produces them; zoom, page
 // navigation, thumbnails, print (platform dialog) and PDF export.
-#include "Prepared.h"
+#include "reportengine/Prepared.h"
 
 #include <QDialog>
 #include <functional>

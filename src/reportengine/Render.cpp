@@ -1,4 +1,4 @@
-#include "Render.h"
+#include "reportengine/Render.h"
 
 #include <QFile>
 #include <QFontMetricsF>

@@ -1,5 +1,5 @@
 #pragma once
-#include "Prepared.h"
+#include "reportengine/Prepared.h"
 
 #include <QPageLayout>
 

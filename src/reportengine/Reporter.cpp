@@ -1,10 +1,10 @@
-#include "Reporter.h"
+#include "reportengine/Reporter.h"
 
-#include "Designer.h"
-#include "Engine.h"
-#include "Preview.h"
-#include "Render.h"
-#include "TemplateFile.h"
+#include "reportengine/Designer.h"
+#include "reportengine/Engine.h"
+#include "reportengine/Preview.h"
+#include "reportengine/Render.h"
+#include "reportengine/TemplateFile.h"
 
 #include <QFileInfo>
 #include <QPrintDialog>

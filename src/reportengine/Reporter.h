@@ -2,9 +2,9 @@
 // What the program asks of the engine: a template loaded by file name, the
 // print job's name, output to "Screen" (preview) or "Printer", the designer on
 // the loaded template saved back to its file, and named pipelines.
-#include "Model.h"
-#include "Pipeline.h"
-#include "Prepared.h"
+#include "reportengine/Model.h"
+#include "reportengine/Pipeline.h"
+#include "reportengine/Prepared.h"
 
 #include <QObject>
 #include <functional>

@@ -1,4 +1,4 @@
-#include "TemplateFile.h"
+#include "reportengine/TemplateFile.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -2,7 +2,7 @@
 // Reading and writing .rtm files: the engine's own XML, root <report formatVersion="N">.
 // Older versions are brought up to the current one by a chain of upgraders that
 // work on the XML tree, so that every file ever written stays readable.
-#include "Model.h"
+#include "reportengine/Model.h"
 
 #include <QString>
 #include <stdexcept>

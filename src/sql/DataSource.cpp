@@ -1,6 +1,6 @@
-#include "DataSource.h"
+#include "sql/DataSource.h"
 
-#include "Query.h"
+#include "sql/Query.h"
 
 namespace sql {
 

@@ -1,8 +1,8 @@
-#include "Database.h"
+#include "sql/Database.h"
 
-#include "Private.h"
-#include "Query.h"
-#include "Transaction.h"
+#include "sql/Private.h"
+#include "sql/Query.h"
+#include "sql/Transaction.h"
 
 #include <ibase.h>
 

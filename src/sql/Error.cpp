@@ -1,6 +1,6 @@
-#include "Error.h"
+#include "sql/Error.h"
 
-#include "Private.h"
+#include "sql/Private.h"
 
 #include <ibase.h>
 #include <iberror.h>

@@ -1,8 +1,8 @@
-#include "Field.h"
+#include "sql/Field.h"
 
-#include "Query.h"
-#include "QueryPrivate.h"
-#include "SqlCharset.h"
+#include "sql/Query.h"
+#include "sql/QueryPrivate.h"
+#include "sql/SqlCharset.h"
 
 #include <QLocale>
 

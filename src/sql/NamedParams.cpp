@@ -1,4 +1,4 @@
-#include "NamedParams.h"
+#include "sql/NamedParams.h"
 
 #include <QRegularExpression>
 

@@ -1,6 +1,6 @@
-#include "Private.h"
+#include "sql/Private.h"
 
-#include "SqlCharset.h"
+#include "sql/SqlCharset.h"
 
 #include <ibase.h>
 

@@ -1,11 +1,11 @@
 #pragma once
 // Internals shared by the classes of the layer; not part of its interface.
 
-#include "Database.h"
-#include "Error.h"
-#include "Transaction.h"
-#include "Field.h"
-#include "NamedParams.h"
+#include "sql/Database.h"
+#include "sql/Error.h"
+#include "sql/Transaction.h"
+#include "sql/Field.h"
+#include "sql/NamedParams.h"
 
 #include <firebird/Interface.h>
 

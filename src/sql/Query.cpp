@@ -1,10 +1,10 @@
-#include "Query.h"
+#include "sql/Query.h"
 
-#include "Database.h"
-#include "QueryPrivate.h"
-#include "Transaction.h"
-#include "UpdateSql.h"
-#include "SqlCharset.h"
+#include "sql/Database.h"
+#include "sql/QueryPrivate.h"
+#include "sql/Transaction.h"
+#include "sql/UpdateSql.h"
+#include "sql/SqlCharset.h"
 
 #include <ibase.h>
 

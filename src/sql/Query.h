@@ -1,8 +1,8 @@
 #pragma once
 
-#include "DataSource.h"
-#include "Field.h"
-#include "Param.h"
+#include "sql/DataSource.h"
+#include "sql/Field.h"
+#include "sql/Param.h"
 
 #include <QObject>
 #include <QStringList>

@@ -1,8 +1,8 @@
 #pragma once
 // Internal state of a Query; not part of the layer's interface.
 
-#include "Private.h"
-#include "Query.h"
+#include "sql/Private.h"
+#include "sql/Query.h"
 
 #include <QPointer>
 #include <cstdlib>

@@ -1,4 +1,4 @@
-#include "SqlCharset.h"
+#include "sql/SqlCharset.h"
 
 namespace sql::win1252 {
 namespace {

@@ -1,8 +1,8 @@
-#include "Transaction.h"
+#include "sql/Transaction.h"
 
-#include "Database.h"
-#include "QueryPrivate.h"
-#include "Query.h"
+#include "sql/Database.h"
+#include "sql/QueryPrivate.h"
+#include "sql/Query.h"
 
 #include <ibase.h>
 

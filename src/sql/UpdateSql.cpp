@@ -1,4 +1,4 @@
-#include "UpdateSql.h"
+#include "sql/UpdateSql.h"
 
 namespace sql {
 

@@ -1,6 +1,6 @@
-#include "BorderlessWindow.h"
+#include "widgets/BorderlessWindow.h"
 
-#include "TitleStrip.h"
+#include "widgets/TitleStrip.h"
 
 #include <QApplication>
 #include <QKeyEvent>

@@ -1,6 +1,6 @@
-#include "DataSetModel.h"
+#include "widgets/DataSetModel.h"
 
-#include "ErrorDisplay.h"
+#include "widgets/ErrorDisplay.h"
 
 #include "sql/DataSource.h"
 #include "sql/Field.h"

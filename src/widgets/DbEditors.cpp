@@ -1,6 +1,6 @@
-#include "DbEditors.h"
+#include "widgets/DbEditors.h"
 
-#include "ErrorDisplay.h"
+#include "widgets/ErrorDisplay.h"
 
 #include "sql/DataSource.h"
 #include "sql/Field.h"

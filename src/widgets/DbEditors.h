@@ -1,7 +1,7 @@
 #pragma once
 
-#include "EditMask.h"
-#include "FieldLink.h"
+#include "widgets/EditMask.h"
+#include "widgets/FieldLink.h"
 
 #include <QCheckBox>
 #include <QComboBox>

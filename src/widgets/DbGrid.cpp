@@ -1,8 +1,8 @@
-#include "DbGrid.h"
+#include "widgets/DbGrid.h"
 
-#include "ErrorDisplay.h"
-#include "FieldLink.h"
-#include "Pictures.h"
+#include "widgets/ErrorDisplay.h"
+#include "widgets/FieldLink.h"
+#include "widgets/Pictures.h"
 
 #include "sql/Field.h"
 #include "sql/Query.h"

@@ -1,6 +1,6 @@
-#include "DbLookupCombo.h"
+#include "widgets/DbLookupCombo.h"
 
-#include "ErrorDisplay.h"
+#include "widgets/ErrorDisplay.h"
 
 #include "sql/DataSource.h"
 #include "sql/Field.h"

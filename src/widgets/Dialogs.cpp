@@ -1,6 +1,6 @@
-#include "Dialogs.h"
+#include "widgets/Dialogs.h"
 
-#include "UMensagem.h"
+#include "widgets/UMensagem.h"
 
 #include <QAbstractButton>
 #include <QApplication>

@@ -1,6 +1,6 @@
-#include "ErrorDisplay.h"
+#include "widgets/ErrorDisplay.h"
 
-#include "Dialogs.h"
+#include "widgets/Dialogs.h"
 
 #include "sql/Error.h"
 

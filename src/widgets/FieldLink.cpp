@@ -1,6 +1,6 @@
-#include "FieldLink.h"
+#include "widgets/FieldLink.h"
 
-#include "ErrorDisplay.h"
+#include "widgets/ErrorDisplay.h"
 
 #include "sql/DataSource.h"
 #include "sql/Error.h"

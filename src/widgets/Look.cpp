@@ -1,6 +1,6 @@
-#include "Look.h"
+#include "widgets/Look.h"
 
-#include "Pictures.h"
+#include "widgets/Pictures.h"
 
 #include <QApplication>
 #include <QFont>

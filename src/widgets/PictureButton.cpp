@@ -1,6 +1,6 @@
-#include "PictureButton.h"
+#include "widgets/PictureButton.h"
 
-#include "Pictures.h"
+#include "widgets/Pictures.h"
 
 #include <QEvent>
 #include <QLabel>

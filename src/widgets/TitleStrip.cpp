@@ -1,6 +1,6 @@
-#include "TitleStrip.h"
+#include "widgets/TitleStrip.h"
 
-#include "Pictures.h"
+#include "widgets/Pictures.h"
 
 #include <QPainter>
 

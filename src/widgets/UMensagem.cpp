@@ -1,8 +1,8 @@
-#include "UMensagem.h"
+#include "widgets/UMensagem.h"
 
-#include "BorderlessWindow.h"
-#include "Pictures.h"
-#include "TitleStrip.h"
+#include "widgets/BorderlessWindow.h"
+#include "widgets/Pictures.h"
+#include "widgets/TitleStrip.h"
 
 #include <QApplication>
 #include <QHBoxLayout>

@@ -1,7 +1,7 @@
 // Rights of the logged user to the guarded functions.
 #include "AdminFixture.h"
 
-#include <UAccess.h>
+#include "admin/UAccess.h"
 
 namespace admin::test {
 namespace {

@@ -6,9 +6,9 @@
 
 #include "FreshDatabase.h"
 
-#include <Passwords.h>
-#include <ScriptedDialogs.h>
-#include <UDm.h>
+#include "admin/Passwords.h"
+#include "widgets/ScriptedDialogs.h"
+#include "data/UDm.h"
 
 #include "sql/Database.h"
 #include "sql/Query.h"

@@ -2,8 +2,8 @@
 #include "AdminFixture.h"
 
 #include <DbAdmin.h>
-#include <UAccess.h>
-#include <ULogin.h>
+#include "admin/UAccess.h"
+#include "admin/ULogin.h"
 
 #include <QLabel>
 #include <QPushButton>

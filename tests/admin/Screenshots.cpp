@@ -2,12 +2,12 @@
 // as a user would:   admin_screenshots <output folder>
 #include "FreshDatabase.h"
 
-#include <Passwords.h>
-#include <ScriptedDialogs.h>
-#include <UCadUsuario.h>
-#include <UDm.h>
-#include <ULogin.h>
-#include <UPesqUsuario.h>
+#include "admin/Passwords.h"
+#include "widgets/ScriptedDialogs.h"
+#include "admin/UCadUsuario.h"
+#include "data/UDm.h"
+#include "admin/ULogin.h"
+#include "admin/UPesqUsuario.h"
 
 #include "sql/Query.h"
 

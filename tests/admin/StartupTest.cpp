@@ -4,12 +4,12 @@
 #include "AdminFixture.h"
 
 #include <DbAdmin.h>
-#include <Openers.h>
-#include <Paths.h>
-#include <Startup.h>
-#include <UAccess.h>
-#include <ULogin.h>
-#include <UPRincipal.h>
+#include "app/Openers.h"
+#include "platform/Paths.h"
+#include "app/Startup.h"
+#include "admin/UAccess.h"
+#include "admin/ULogin.h"
+#include "app/UPRincipal.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,12 +1,12 @@
 // The user list and the user record.
 #include "AdminFixture.h"
 
-#include <AdminPictures.h>
-#include <DbEditors.h>
-#include <DbGrid.h>
-#include <PictureButton.h>
-#include <UCadUsuario.h>
-#include <UPesqUsuario.h>
+#include "admin/AdminPictures.h"
+#include "widgets/DbEditors.h"
+#include "widgets/DbGrid.h"
+#include "widgets/PictureButton.h"
+#include "admin/UCadUsuario.h"
+#include "admin/UPesqUsuario.h"
 
 #include <QPushButton>
 

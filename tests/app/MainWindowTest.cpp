@@ -4,19 +4,19 @@
 
 #include "FreshDatabase.h"
 
-#include <Dialogs.h>
-#include <IniFile.h>
-#include <Paths.h>
-#include <ScriptedDialogs.h>
-#include <Startup.h>
-#include <UConf.h>
-#include <UDm.h>
-#include <UEmpresa.h>
-#include <UPRincipal.h>
-#include <UPesqCid.h>
-#include <UPesqConveniado.h>
-#include <UPesqRamo.h>
-#include <UPesqUF.h>
+#include "widgets/Dialogs.h"
+#include "platform/IniFile.h"
+#include "platform/Paths.h"
+#include "widgets/ScriptedDialogs.h"
+#include "app/Startup.h"
+#include "forms/UConf.h"
+#include "data/UDm.h"
+#include "forms/UEmpresa.h"
+#include "app/UPRincipal.h"
+#include "forms/UPesqCid.h"
+#include "forms/UPesqConveniado.h"
+#include "forms/UPesqRamo.h"
+#include "forms/UPesqUF.h"
 
 #include <QAction>
 #include <QApplication>

@@ -4,14 +4,14 @@
 
 #include "FreshDatabase.h"
 
-#include <DbEditors.h>
-#include <DbGrid.h>
-#include <ScriptedDialogs.h>
-#include <UCadConveniado.h>
-#include <UDm.h>
-#include <UPRincipal.h>
-#include <UPesqCid.h>
-#include <UPesqConveniado.h>
+#include "widgets/DbEditors.h"
+#include "widgets/DbGrid.h"
+#include "widgets/ScriptedDialogs.h"
+#include "forms/UCadConveniado.h"
+#include "data/UDm.h"
+#include "app/UPRincipal.h"
+#include "forms/UPesqCid.h"
+#include "forms/UPesqConveniado.h"
 
 #include <QApplication>
 #include <QComboBox>

@@ -2,16 +2,16 @@
 // instalments (generation, one instalment, change, delete all), save, cancel
 // and the shared transaction with the cities register.
 
-#include "ClientSearch.h"
+#include "clients/ClientSearch.h"
 #include "ClientsFixture.h"
-#include "DbEditors.h"
-#include "DbGrid.h"
-#include "DbLookupCombo.h"
-#include "UCaDCid.h"
-#include "UCadCli.h"
-#include "UData.h"
-#include "UEndCli.h"
-#include "UGeraParcela.h"
+#include "widgets/DbEditors.h"
+#include "widgets/DbGrid.h"
+#include "widgets/DbLookupCombo.h"
+#include "forms/UCaDCid.h"
+#include "clients/UCadCli.h"
+#include "clients/UData.h"
+#include "clients/UEndCli.h"
+#include "clients/UGeraParcela.h"
 
 #include <QApplication>
 #include <QTest>

@@ -1,4 +1,4 @@
-#include "ClientRules.h"
+#include "clients/ClientRules.h"
 
 #include <gtest/gtest.h>
 #include <QLocale>

@@ -3,11 +3,11 @@
 // record, and the commands whose windows come later.
 
 #include "ClientsFixture.h"
-#include "DbEditors.h"
-#include "DbGrid.h"
-#include "ULocPorBenefeciarios.h"
-#include "UCadCli.h"
-#include "UPesqCli.h"
+#include "widgets/DbEditors.h"
+#include "widgets/DbGrid.h"
+#include "clients/ULocPorBenefeciarios.h"
+#include "clients/UCadCli.h"
+#include "clients/UPesqCli.h"
 
 #include <QLineEdit>
 #include <QPointer>

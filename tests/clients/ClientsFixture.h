@@ -4,9 +4,9 @@
 // instalments as another workstation would (committed).
 
 #include "FreshDatabase.h"
-#include "ScriptedDialogs.h"
-#include "UDm.h"
-#include "Ufuncoes.h"
+#include "widgets/ScriptedDialogs.h"
+#include "data/UDm.h"
+#include "platform/Ufuncoes.h"
 
 #include <QDate>
 #include <QStringList>

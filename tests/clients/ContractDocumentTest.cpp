@@ -3,9 +3,9 @@
 // an existing document reopened untouched, and every refusal.
 
 #include "ClientsFixture.h"
-#include "ContractDocument.h"
-#include "UImprimeContrato.h"
-#include "UPesqCli.h"
+#include "clients/ContractDocument.h"
+#include "clients/UImprimeContrato.h"
+#include "clients/UPesqCli.h"
 #include "docfill/Document.h"
 #include "docfill/Error.h"
 

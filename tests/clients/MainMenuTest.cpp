@@ -3,11 +3,11 @@
 // Esc, with the modal windows driven from the event loop.
 
 #include "ClientsFixture.h"
-#include "DbEditors.h"
-#include "DbGrid.h"
-#include "UCadCli.h"
-#include "UPRincipal.h"
-#include "UPesqCli.h"
+#include "widgets/DbEditors.h"
+#include "widgets/DbGrid.h"
+#include "clients/UCadCli.h"
+#include "app/UPRincipal.h"
+#include "clients/UPesqCli.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -2,12 +2,12 @@
 // VELMORA_SCREENSHOTS_DIR set the pictures are written there (the project
 // keeps them in docs/screenshots); otherwise to a temporary folder.
 
-#include "ClientSearch.h"
+#include "clients/ClientSearch.h"
 #include "ClientsFixture.h"
-#include "DbGrid.h"
-#include "DbEditors.h"
-#include "UCadCli.h"
-#include "UPesqCli.h"
+#include "widgets/DbGrid.h"
+#include "widgets/DbEditors.h"
+#include "clients/UCadCli.h"
+#include "clients/UPesqCli.h"
 
 #include <QApplication>
 #include <QDir>

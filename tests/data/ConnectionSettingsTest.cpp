@@ -1,8 +1,8 @@
 // Reading the DADOS section, composing the database name and the connection
 // parameters, and the installation callback when the settings file is missing.
 
-#include "ConnectionSettings.h"
-#include "Ufuncoes.h"
+#include "data/ConnectionSettings.h"
+#include "platform/Ufuncoes.h"
 
 #include <QFile>
 #include <QFileInfo>

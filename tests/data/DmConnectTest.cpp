@@ -3,8 +3,8 @@
 // client's own text; a cancelled installation connects to nothing.
 
 #include "FreshDatabase.h"
-#include "UDm.h"
-#include "Ufuncoes.h"
+#include "data/UDm.h"
+#include "platform/Ufuncoes.h"
 
 #include <QDir>
 #include <QFile>

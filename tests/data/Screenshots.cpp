@@ -1,6 +1,6 @@
 // Grabs the installation dialog to PNG files, to look at it as a user would:
 //   data_screenshots <output folder>
-#include "URegistra.h"
+#include "data/URegistra.h"
 
 #include <QApplication>
 #include <QDir>

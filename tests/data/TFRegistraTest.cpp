@@ -2,10 +2,10 @@
 // Windows/Linux switch, the exact keys it writes and in which order, the
 // required password and Cancelar writing nothing.
 
-#include "ConnectionSettings.h"
-#include "ScriptedDialogs.h"
-#include "URegistra.h"
-#include "Ufuncoes.h"
+#include "data/ConnectionSettings.h"
+#include "widgets/ScriptedDialogs.h"
+#include "data/URegistra.h"
+#include "platform/Ufuncoes.h"
 
 #include <QApplication>
 #include <QDir>

@@ -3,7 +3,7 @@
 // master-detail and applying a post at once.
 
 #include "FreshDatabase.h"
-#include "UDm.h"
+#include "data/UDm.h"
 
 #include <QDate>
 

@@ -6,7 +6,7 @@
 #include <DbAdmin.h>
 #include <SampleData.h>
 #include <SqlScript.h>
-#include <Ufuncoes.h>
+#include "platform/Ufuncoes.h"
 
 #include <QCryptographicHash>
 #include <QDir>

@@ -5,10 +5,10 @@
 
 #include <FreshDatabase.h>
 
-#include <Database.h>
-#include <Error.h>
-#include <Query.h>
-#include <Transaction.h>
+#include "sql/Database.h"
+#include "sql/Error.h"
+#include "sql/Query.h"
+#include "sql/Transaction.h"
 
 #include <QDate>
 #include <QVariant>

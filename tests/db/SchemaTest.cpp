@@ -2,7 +2,7 @@
 
 #include "DbTestHelpers.h"
 
-#include <Ufuncoes.h>
+#include "platform/Ufuncoes.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Document.h"
+#include "docfill/Document.h"
 #include "Packages.h"
 
 #include <QTemporaryDir>

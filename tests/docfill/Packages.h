@@ -3,7 +3,7 @@
 // Small DOCX and ODT packages built in the tests, and readers that look at
 // the result independently of the filler's own code.
 
-#include "Document.h"
+#include "docfill/Document.h"
 
 #include <QByteArray>
 #include <QString>

@@ -2,7 +2,7 @@
 
 #include "Fixture.h"
 
-#include "Error.h"
+#include "docfill/Error.h"
 
 #include <QRegularExpression>
 

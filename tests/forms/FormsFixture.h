@@ -6,8 +6,8 @@
 
 #include "FreshDatabase.h"
 
-#include <ScriptedDialogs.h>
-#include <UDm.h>
+#include "widgets/ScriptedDialogs.h"
+#include "data/UDm.h"
 
 #include <QApplication>
 #include <QDialog>

@@ -4,14 +4,14 @@
 
 #include "FormsFixture.h"
 
-#include <DbEditors.h>
-#include <DbLookupCombo.h>
-#include <UCaDCid.h>
-#include <UCadConveniado.h>
-#include <UCadUf.h>
-#include <UConf.h>
-#include <UEmpresa.h>
-#include <UPesqUF.h>
+#include "widgets/DbEditors.h"
+#include "widgets/DbLookupCombo.h"
+#include "forms/UCaDCid.h"
+#include "forms/UCadConveniado.h"
+#include "forms/UCadUf.h"
+#include "forms/UConf.h"
+#include "forms/UEmpresa.h"
+#include "forms/UPesqUF.h"
 
 #include <QPushButton>
 #include <QTest>

@@ -4,19 +4,19 @@
 
 #include "FormsFixture.h"
 
-#include <DbGrid.h>
-#include <PictureButton.h>
-#include <SearchSql.h>
-#include <UCaDCid.h>
-#include <UCaDRamo.h>
-#include <UCadConveniado.h>
-#include <UPesqCid.h>
-#include <UPesqConveniado.h>
-#include <UPesqRamo.h>
-#include <UPesqSimples.h>
-#include <UPesqUF.h>
+#include "widgets/DbGrid.h"
+#include "widgets/PictureButton.h"
+#include "forms/SearchSql.h"
+#include "forms/UCaDCid.h"
+#include "forms/UCaDRamo.h"
+#include "forms/UCadConveniado.h"
+#include "forms/UPesqCid.h"
+#include "forms/UPesqConveniado.h"
+#include "forms/UPesqRamo.h"
+#include "forms/UPesqSimples.h"
+#include "forms/UPesqUF.h"
 
-#include <DbEditors.h>
+#include "widgets/DbEditors.h"
 
 #include <QComboBox>
 #include <QLineEdit>

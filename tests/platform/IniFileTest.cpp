@@ -1,6 +1,6 @@
-#include "IniFile.h"
-#include "Paths.h"
-#include "Win1252.h"
+#include "platform/IniFile.h"
+#include "platform/Paths.h"
+#include "platform/Win1252.h"
 
 #include <QFile>
 #include <QTemporaryDir>

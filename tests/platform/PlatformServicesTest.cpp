@@ -1,6 +1,6 @@
-#include "BusyCursor.h"
-#include "FormExists.h"
-#include "VersionInfo.h"
+#include "platform/BusyCursor.h"
+#include "platform/FormExists.h"
+#include "platform/VersionInfo.h"
 #include "velmora_version.h"
 
 #include <QApplication>

@@ -7,7 +7,7 @@
 //   probe stale PATH VALUE as run, but without the event loop: attaches and
 //                          detaches with the EINTR an interrupted call leaves
 //   probe read PATH        print the values stored, one a line
-#include <TerminationSignals.h>
+#include "platform/TerminationSignals.h"
 
 #include "sql/Database.h"
 #include "sql/Error.h"

@@ -1,11 +1,11 @@
 // The six blank templates: page setups that fit their names, placed beside the
 // executables, and each one filled in (as a user would in the designer) and
 // rendered to PDF. This doubles as the example of the engine's whole road.
-#include "DesignerModel.h"
-#include "Engine.h"
+#include "reportengine/DesignerModel.h"
+#include "reportengine/Engine.h"
 #include "Fixtures.h"
-#include "Render.h"
-#include "TemplateFile.h"
+#include "reportengine/Render.h"
+#include "reportengine/TemplateFile.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,12 +1,12 @@
 // The designer's actions through its model and undo stack, the host
 // operations of the program, and the preview window driven without clicks.
-#include "Designer.h"
-#include "DesignerModel.h"
-#include "Engine.h"
+#include "reportengine/Designer.h"
+#include "reportengine/DesignerModel.h"
+#include "reportengine/Engine.h"
 #include "Fixtures.h"
-#include "Preview.h"
-#include "Reporter.h"
-#include "TemplateFile.h"
+#include "reportengine/Preview.h"
+#include "reportengine/Reporter.h"
+#include "reportengine/TemplateFile.h"
 
 #include <QApplication>
 #include <QCheckBox>

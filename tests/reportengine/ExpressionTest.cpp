@@ -1,5 +1,5 @@
 // Expressions and display formats, evaluated against a small table of values.
-#include "Expression.h"
+#include "reportengine/Expression.h"
 
 #include <QDateTime>
 #include <QHash>

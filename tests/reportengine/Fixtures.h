@@ -1,7 +1,7 @@
 #pragma once
 // Small builders for templates and a reader of the prepared pages.
-#include "Engine.h"
-#include "Model.h"
+#include "reportengine/Engine.h"
+#include "reportengine/Model.h"
 
 #include <QProcess>
 #include <QStringList>

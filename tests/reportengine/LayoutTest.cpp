@@ -1,9 +1,9 @@
 // Runs of the engine: totals and their scopes, late-bound values, pagination,
 // master-detail, columns, text pipelines, and PDF/printer output of the same pages.
-#include "Expression.h"
+#include "reportengine/Expression.h"
 #include "Fixtures.h"
-#include "Render.h"
-#include "Reporter.h"
+#include "reportengine/Render.h"
+#include "reportengine/Reporter.h"
 
 #include <QBuffer>
 #include <QDir>

@@ -1,12 +1,12 @@
 // The pipeline over the data layer's datasets: the caller's dataset stays open
 // and on its row after a report; what the run opened it closes; master-detail
 // by field values over real queries.
-#include "Engine.h"
+#include "reportengine/Engine.h"
 #include "FreshDatabase.h"
 #include "Fixtures.h"
-#include "QueryPipeline.h"
+#include "reportengine/sql/QueryPipeline.h"
 
-#include <Query.h>
+#include "sql/Query.h"
 #include <gtest/gtest.h>
 
 using namespace report;

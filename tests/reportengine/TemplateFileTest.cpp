@@ -1,7 +1,7 @@
 // .rtm files: every element and option survives a write and a read, older
 // versions are upgraded, and damaged files give a message with file and line.
-#include "Engine.h"
-#include "TemplateFile.h"
+#include "reportengine/Engine.h"
+#include "reportengine/TemplateFile.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -2,9 +2,9 @@
 
 #include <DbAdmin.h>
 
-#include <Database.h>
-#include <Query.h>
-#include <Transaction.h>
+#include "sql/Database.h"
+#include "sql/Query.h"
+#include "sql/Transaction.h"
 
 #include <QAtomicInt>
 #include <QDir>

@@ -1,7 +1,7 @@
-#include "DbEditors.h"
-#include "DbGrid.h"
-#include "DbLookupCombo.h"
-#include "ScriptedDialogs.h"
+#include "widgets/DbEditors.h"
+#include "widgets/DbGrid.h"
+#include "widgets/DbLookupCombo.h"
+#include "widgets/ScriptedDialogs.h"
 
 #include "FreshDatabase.h"
 #include "sql/DataSource.h"

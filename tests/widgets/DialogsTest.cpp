@@ -1,7 +1,7 @@
-#include "Dialogs.h"
-#include "ErrorDisplay.h"
-#include "ScriptedDialogs.h"
-#include "UMensagem.h"
+#include "widgets/Dialogs.h"
+#include "widgets/ErrorDisplay.h"
+#include "widgets/ScriptedDialogs.h"
+#include "widgets/UMensagem.h"
 
 #include "sql/Error.h"
 

@@ -1,13 +1,13 @@
 // Grabs the shared window pieces to PNG files, to look at them as a user would:
 //   widgets_screenshots <output folder>
-#include "BorderlessWindow.h"
-#include "DbEditors.h"
-#include "DbGrid.h"
-#include "DbLookupCombo.h"
-#include "Look.h"
-#include "PictureButton.h"
-#include "Pictures.h"
-#include "UMensagem.h"
+#include "widgets/BorderlessWindow.h"
+#include "widgets/DbEditors.h"
+#include "widgets/DbGrid.h"
+#include "widgets/DbLookupCombo.h"
+#include "widgets/Look.h"
+#include "widgets/PictureButton.h"
+#include "widgets/Pictures.h"
+#include "widgets/UMensagem.h"
 
 #include "FreshDatabase.h"
 #include "sql/DataSource.h"

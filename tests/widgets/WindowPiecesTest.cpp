@@ -1,7 +1,7 @@
-#include "BorderlessWindow.h"
-#include "Pictures.h"
-#include "PictureButton.h"
-#include "TitleStrip.h"
+#include "widgets/BorderlessWindow.h"
+#include "widgets/Pictures.h"
+#include "widgets/PictureButton.h"
+#include "widgets/TitleStrip.h"
 
 #include <QApplication>
 #include <QFrame>

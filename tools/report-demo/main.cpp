@@ -1,9 +1,9 @@
 // Example of the engine's whole road: blank template -> designer model edits ->
 // saved template -> run with a pipeline -> PDF. One PDF per blank template.
-#include "DesignerModel.h"
-#include "Engine.h"
-#include "Render.h"
-#include "TemplateFile.h"
+#include "reportengine/DesignerModel.h"
+#include "reportengine/Engine.h"
+#include "reportengine/Render.h"
+#include "reportengine/TemplateFile.h"
 
 #include <QApplication>
 #include <QDir>

@@ -3,12 +3,12 @@
 #include "SampleData.h"
 #include "SqlScript.h"
 
-#include <Database.h>
-#include <Error.h>
-#include <Query.h>
-#include <Transaction.h>
+#include "sql/Database.h"
+#include "sql/Error.h"
+#include "sql/Query.h"
+#include "sql/Transaction.h"
 
-#include <Ufuncoes.h>
+#include "platform/Ufuncoes.h"
 
 #include <firebird/Interface.h>
 

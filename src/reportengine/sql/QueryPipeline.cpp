@@ -1,9 +1,9 @@
-#include "QueryPipeline.h"
+#include "reportengine/sql/QueryPipeline.h"
 
-#include "Expression.h"
+#include "reportengine/Expression.h"
 
-#include <DataSource.h>
-#include <Query.h>
+#include "sql/DataSource.h"
+#include "sql/Query.h"
 
 namespace report {
 

@@ -3,7 +3,7 @@
 // caller's: a run opens it only when it is closed, closes only what it opened
 // itself (or everything, when asked), and puts the current row back where the
 // caller had it, so the caller's grid does not move.
-#include "Pipeline.h"
+#include "reportengine/Pipeline.h"
 
 namespace sql {
 class Query;
