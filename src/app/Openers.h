@@ -42,6 +42,11 @@ struct Openers
     std::function<void(QWidget *parent)> about; // TFSobre
 
     // The search-print form (TFRelPesquisa with SetReportSource) over a grid's
-    // data source and a report type such as "CONVENIADOS".
-    std::function<void(QWidget *parent, sql::DataSource *source, const QString &reportType)> searchPrint;
+    // data source and a report type such as "CONVENIADOS". A non-empty
+    // `personPipeline` (the receivables pass "DADOS_PESSOA") also gives the
+    // templates, under that name, the PESSOAS row of the grid's current
+    // CODPESSOA; empty leaves the form's second pipeline as it starts.
+    std::function<void(QWidget *parent, sql::DataSource *source, const QString &reportType,
+                       const QString &personPipeline)>
+            searchPrint;
 };

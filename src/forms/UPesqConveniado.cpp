@@ -118,7 +118,7 @@ void TFPesqConveniado::Imprimir1Click()
         dialogs().timedMessage(QStringLiteral("A impressão da pesquisa ainda não está disponível."));
         return;
     }
-    guarded(this, [&] { m_print(this, &Dm->DsConveniados, QStringLiteral("CONVENIADOS")); });
+    guarded(this, [&] { m_print(this, &Dm->DsConveniados, QStringLiteral("CONVENIADOS"), QString()); });
 }
 
 QDialog *TFPesqConveniado::createRecordForm()

@@ -16,7 +16,8 @@ class TFPesqConveniado : public TFPesqPadrao
 public:
     // Prints the providers as listed (the search-print form with the report
     // type "CONVENIADOS"); empty while that form is not available.
-    using PrintHandler = std::function<void(QWidget *parent, sql::DataSource *source, const QString &reportType)>;
+    using PrintHandler = std::function<void(QWidget *parent, sql::DataSource *source, const QString &reportType,
+                                            const QString &personPipeline)>;
 
     explicit TFPesqConveniado(PrintHandler print = {}, QWidget *parent = nullptr);
     ~TFPesqConveniado() override;

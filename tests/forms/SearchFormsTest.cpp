@@ -385,14 +385,17 @@ TEST_F(ProviderSearch, PrintGoesToTheSearchPrintFormOrSaysItIsNotThere)
 
     sql::DataSource *source = nullptr;
     QString type;
-    auto *form = new TFPesqConveniado([&](QWidget *, sql::DataSource *s, const QString &t) {
+    QString person = QStringLiteral("unset");
+    auto *form = new TFPesqConveniado([&](QWidget *, sql::DataSource *s, const QString &t, const QString &p) {
         source = s;
         type = t;
+        person = p;
     });
     form->show();
     QTest::keyClick(form->EdPesquisa, Qt::Key_P, Qt::ControlModifier);
     EXPECT_EQ(source, &dm.DsConveniados);
     EXPECT_EQ(type, QStringLiteral("CONVENIADOS"));
+    EXPECT_TRUE(person.isEmpty()); // the providers keep the company pipeline "Empresa1"
     delete form;
 }
 
