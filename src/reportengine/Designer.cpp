@@ -596,6 +596,7 @@ void DesignerWindow::refreshProperties()
         add(QStringLiteral("fill"), e->look.fill ? e->look.fill->name() : QString());
         add(QStringLiteral("borderWidth"), num(e->borderWidth));
         add(QStringLiteral("borderColor"), e->borderColor.name());
+        add(QStringLiteral("visibleWhen"), e->visibleWhen);
     } else if (const Band *b = model_.band(currentBand_)) {
         add(QStringLiteral("band"), b->name);
         props_->item(0, 1)->setFlags(Qt::ItemIsEnabled);
@@ -608,6 +609,7 @@ void DesignerWindow::refreshProperties()
         add(QStringLiteral("printOnLastPage"), flag(b->printOnLastPage));
         add(QStringLiteral("columns"), QString::number(b->columns));
         add(QStringLiteral("columnSpacing"), num(b->columnSpacing));
+        add(QStringLiteral("visibleWhen"), b->visibleWhen);
         if (const DataSection *sec = b->kind == BandKind::Detail ? model_.sectionOf(b->name) : nullptr) {
             add(QStringLiteral("pipeline"), sec->pipeline);
             if (sec != &model_.reportTemplate().data) {
@@ -764,6 +766,7 @@ bool DesignerWindow::saveTemplate()
 {
     try {
         model_.save();
+        saved_ = model_.reportTemplate();
         status_->setText(QStringLiteral("Gravado em %1").arg(model_.fileName()));
         return true;
     } catch (const std::exception &e) {
@@ -780,7 +783,7 @@ void DesignerWindow::preview()
         Engine engine(t, pipes_);
         w.show();
         w.runEngine(engine);
-        w.exec();
+        if (!w.closeRequested()) w.exec();
     } catch (const std::exception &e) {
         showWarning(QString::fromStdString(e.what()));
     }

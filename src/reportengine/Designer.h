@@ -26,6 +26,8 @@ public:
     void openTemplate(const ReportTemplate &t, const QString &fileName);
     void setPipelines(const std::vector<Pipeline *> &pipes);
     DesignerModel &model() { return model_; }
+    // The template as last saved in this session; empty when nothing was saved.
+    const std::optional<ReportTemplate> &savedTemplate() const { return saved_; }
 
     // Insert mode of the next click on a band; Text when none was chosen.
     void setInsertKind(std::optional<ElementKind> kind) { insertKind_ = kind; }
@@ -77,6 +79,7 @@ private:
     std::optional<ElementKind> insertKind_;
     QString currentBand_;
     bool filling_ = false;
+    std::optional<ReportTemplate> saved_;
 };
 
 } // namespace report

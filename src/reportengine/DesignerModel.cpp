@@ -253,14 +253,15 @@ void DesignerModel::setElementProperty(const QString &name, const QString &key, 
         auto optBool = [&](std::optional<bool> &o) {
             o = v.isNull() ? std::optional<bool>() : std::optional<bool>(v.toBool());
         };
+        // Kept within what a template file may hold, so that what is saved loads again.
         if (key == QLatin1String("x"))
-            e->rect.moveLeft(v.toDouble());
+            e->rect.moveLeft(qBound(-kMaxSizeMm, v.toDouble(), kMaxSizeMm));
         else if (key == QLatin1String("y"))
-            e->rect.moveTop(v.toDouble());
+            e->rect.moveTop(qBound(-kMaxSizeMm, v.toDouble(), kMaxSizeMm));
         else if (key == QLatin1String("width"))
-            e->rect.setWidth(qMax(0.0, v.toDouble()));
+            e->rect.setWidth(qBound(0.0, v.toDouble(), kMaxSizeMm));
         else if (key == QLatin1String("height"))
-            e->rect.setHeight(qMax(0.0, v.toDouble()));
+            e->rect.setHeight(qBound(0.0, v.toDouble(), kMaxSizeMm));
         else if (key == QLatin1String("name")) {
             if (!v.toString().isEmpty() && !find(t, v.toString())) e->name = v.toString();
         } else if (key == QLatin1String("text")) {
@@ -274,7 +275,7 @@ void DesignerModel::setElementProperty(const QString &name, const QString &key, 
         else if (key == QLatin1String("fontFamily"))
             e->look.fontFamily = v.toString().isEmpty() ? std::optional<QString>() : v.toString();
         else if (key == QLatin1String("fontSize"))
-            e->look.fontSize = v.toDouble() > 0 ? std::optional<double>(v.toDouble()) : std::nullopt;
+            e->look.fontSize = v.toDouble() > 0 ? std::optional<double>(qMin(v.toDouble(), 500.0)) : std::nullopt;
         else if (key == QLatin1String("bold"))
             optBool(e->look.bold);
         else if (key == QLatin1String("italic"))
@@ -303,7 +304,7 @@ void DesignerModel::setElementProperty(const QString &name, const QString &key, 
             int b = 0;
             if (bordersFromString(v.toString(), b)) e->borders = b;
         } else if (key == QLatin1String("borderWidth"))
-            e->borderWidth = qMax(0.0, v.toDouble());
+            e->borderWidth = qBound(0.0, v.toDouble(), 100.0);
         else if (key == QLatin1String("borderColor")) {
             QColor c = QColor::fromString(v.toString());
             if (c.isValid()) e->borderColor = c;
@@ -317,6 +318,8 @@ void DesignerModel::setElementProperty(const QString &name, const QString &key, 
             e->imageFile = v.toString();
         else if (key == QLatin1String("imageData"))
             e->imageData = v.toByteArray();
+        else if (key == QLatin1String("visibleWhen"))
+            e->visibleWhen = v.toString().trimmed();
     });
     if (key == QLatin1String("name") && element(v.toString())) {
         selection_.replaceInStrings(QRegularExpression(QStringLiteral("^%1$").arg(QRegularExpression::escape(name))),
@@ -333,7 +336,7 @@ void DesignerModel::setBandProperty(const QString &bandName, const QString &key,
                 Band *b = t.findBand(bandName);
                 if (!b) return;
                 if (key == QLatin1String("height"))
-                    b->height = qMax(0.0, v.toDouble());
+                    b->height = qBound(0.0, v.toDouble(), kMaxSizeMm);
                 else if (key == QLatin1String("canGrow"))
                     b->canGrow = v.toBool();
                 else if (key == QLatin1String("keepTogether"))
@@ -349,7 +352,9 @@ void DesignerModel::setBandProperty(const QString &bandName, const QString &key,
                 else if (key == QLatin1String("columns"))
                     b->columns = qBound(1, v.toInt(), 50);
                 else if (key == QLatin1String("columnSpacing"))
-                    b->columnSpacing = qMax(0.0, v.toDouble());
+                    b->columnSpacing = qBound(0.0, v.toDouble(), kMaxSizeMm);
+                else if (key == QLatin1String("visibleWhen"))
+                    b->visibleWhen = v.toString().trimmed();
             },
             key == QLatin1String("height") ? 2 : -1);
 }

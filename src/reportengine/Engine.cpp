@@ -32,6 +32,7 @@ struct CElement
     std::vector<NodePtr> fieldNodes; // captured for late evaluation
     std::vector<int> aggIds;
     int image = -1;
+    Expression visible; // empty: always
 };
 
 struct CBand
@@ -40,6 +41,7 @@ struct CBand
     CSection *section = nullptr;
     int groupLevel = -1;
     std::vector<CElement> els;
+    Expression visible;
     bool headerLike() const
     {
         switch (band->kind) {
@@ -152,10 +154,15 @@ struct Engine::Impl : EvalContext
     std::vector<std::pair<size_t, size_t>> headerRanges; // per page: the page header's items
     QSet<QString> used; // pipelines the template refers to, lower case: only these are opened
     QHash<QByteArray, int> imageIndex; // pictures from the data, by their bytes' digest
+    QHash<QString, Pipeline *> pipeCache; // by the name as a template writes it
+    QSet<Pipeline *> sectionPipes; // pipelines that a data section walks
+    QHash<Pipeline *, qint64> synced; // field-only pipelines: the move they were brought back at
+    qint64 moves = 0; // moves of the sections' pipelines so far
 
     QRectF area;
     double y = 0, bottom = 0, contentTop = 0, rowTop = 0, rowHeight = 0;
     int colIndex = 0;
+    const CBand *colBand = nullptr; // the band whose cards fill the current row
     int pageNo = 0;
     bool dry = false;
     double dryHeight = 0;
@@ -176,10 +183,31 @@ struct Engine::Impl : EvalContext
         return nullptr;
     }
 
+    // A pipeline read only through fields ("Docs", "DADOS_PESSOA") is usually a
+    // query that its master's data source re-runs when the master moves: it is
+    // taken back to its first row after every move of a section's pipeline.
+    void follow(Pipeline *p)
+    {
+        if (sectionPipes.contains(p)) return;
+        auto it = synced.find(p);
+        if (it != synced.end() && *it == moves) return;
+        p->first();
+        synced.insert(p, moves);
+    }
+    void moved() { ++moves; }
+
     QVariant field(const QString &pipeline, const QString &name) override
     {
         if (resolving) return resolving->fields.value(pipeline + QLatin1Char('.') + name);
-        Pipeline *p = pipeline.isEmpty() ? (curSection ? curSection->pipe : nullptr) : findPipe(pipeline);
+        Pipeline *p = nullptr;
+        if (pipeline.isEmpty()) {
+            p = curSection ? curSection->pipe : nullptr;
+        } else {
+            auto it = pipeCache.constFind(pipeline);
+            if (it == pipeCache.constEnd()) it = pipeCache.insert(pipeline, findPipe(pipeline));
+            p = *it;
+        }
+        if (p) follow(p);
         if (!p) {
             if (pipeline.isEmpty())
                 throw ExpressionError(QStringLiteral("Campo \"%1\" sem pipeline; escreva PIPELINE.%1").arg(name));
@@ -238,13 +266,74 @@ struct Engine::Impl : EvalContext
     }
 
     // ---------- compiling ---------------------------------------------------------
+    // Names the template's file and the line of the band or element, as the reader does.
+    QString located(int line, const QString &msg) const
+    {
+        if (t.source.name.isEmpty()) return msg;
+        return line > 0 ? QStringLiteral("Modelo de relatório \"%1\", linha %2: %3")
+                                  .arg(t.source.name)
+                                  .arg(line)
+                                  .arg(msg)
+                        : QStringLiteral("Modelo de relatório \"%1\": %2").arg(t.source.name, msg);
+    }
+
     [[noreturn]] void fail(const CBand *b, const Element *e, const QString &msg) const
     {
         QString where = b ? QStringLiteral("faixa \"%1\"")
                                         .arg(b->band->name.isEmpty() ? toString(b->band->kind) : b->band->name)
                           : QString();
         if (e) where += QStringLiteral(", elemento \"%1\"").arg(e->name);
-        throw RunError(where.isEmpty() ? msg : QStringLiteral("%1 (%2)").arg(msg, where));
+        const int line = e ? e->source.line : (b ? b->band->source.line : 0);
+        throw RunError(located(line, where.isEmpty() ? msg : QStringLiteral("%1 (%2)").arg(msg, where)));
+    }
+
+    // "visible when": parsed once; the pipelines it reads are opened like the others.
+    Expression compileVisible(const QString &text, const CBand *b, const Element *e)
+    {
+        if (text.trimmed().isEmpty()) return {};
+        QString ex = text.trimmed();
+        if (ex.startsWith(QLatin1Char('[')) && ex.endsWith(QLatin1Char(']')) && ex.count(QLatin1Char('[')) == 1)
+            ex = ex.mid(1, ex.size() - 2);
+        Expression parsed;
+        try {
+            parsed = Expression::parse(ex);
+        } catch (const ExpressionError &err) {
+            fail(b, e, QStringLiteral("%1 (visível quando)").arg(err.message()));
+        }
+        Expression::visit(parsed.root(), [&](Node &n) {
+            if (n.kind == Node::Kind::Field && !n.pipeline.isEmpty()) used.insert(n.pipeline.toLower());
+            if (n.kind == Node::Kind::Aggregate)
+                fail(b, e, QStringLiteral("Totais não podem decidir se algo é impresso (visível quando)"));
+        });
+        return parsed;
+    }
+
+    // Values known only later ([Pages]) read as empty here.
+    bool isVisible(const Expression &ex, const CBand &b, const Element *e)
+    {
+        if (ex.isEmpty()) return true;
+        CBand *savedBand = curBand;
+        CSection *savedSection = curSection;
+        curBand = const_cast<CBand *>(&b);
+        curSection = b.section;
+        bool on = true;
+        try {
+            on = isTrue(ex.evaluate(*this));
+        } catch (const ExpressionError &err) {
+            curBand = savedBand;
+            curSection = savedSection;
+            fail(&b, e, QStringLiteral("%1 (visível quando)").arg(err.message()));
+        }
+        lateHit = false;
+        curBand = savedBand;
+        curSection = savedSection;
+        return on;
+    }
+    // A band that prints nothing leaves the page and its columns as they are.
+    bool skipBand(CBand &b)
+    {
+        if (!isVisible(b.visible, b, nullptr)) return true;
+        return b.band->height <= kEps && b.els.empty() && !b.band->startNewPage;
     }
 
     CSection *findFeed(CSection *s, const QString &pipe)
@@ -302,9 +391,11 @@ struct Engine::Impl : EvalContext
         cb->section = section;
         cb->groupLevel = level;
         cb->els.reserve(b.elements.size());
+        cb->visible = compileVisible(b.visibleWhen, cb.get(), nullptr);
         for (const Element &e : b.elements) {
             CElement ce;
             ce.el = &e;
+            ce.visible = compileVisible(e.visibleWhen, cb.get(), &e);
             TextStyle look = e.look;
             if (!e.style.isEmpty()) {
                 const Style *st = t.findStyle(e.style);
@@ -378,7 +469,9 @@ struct Engine::Impl : EvalContext
         if (!ds.pipeline.isEmpty()) {
             used.insert(ds.pipeline.toLower());
             s->pipe = findPipe(ds.pipeline);
-            if (!s->pipe) throw RunError(QStringLiteral("Pipeline \"%1\" não existe").arg(ds.pipeline));
+            if (s->pipe) sectionPipes.insert(s->pipe);
+            if (!s->pipe)
+                throw RunError(located(ds.source.line, QStringLiteral("Pipeline \"%1\" não existe").arg(ds.pipeline)));
         }
         s->masterFields = ds.masterFields.split(QLatin1Char(';'), Qt::SkipEmptyParts);
         s->detailFields = ds.detailFields.split(QLatin1Char(';'), Qt::SkipEmptyParts);
@@ -403,7 +496,8 @@ struct Engine::Impl : EvalContext
                     if (n.kind == Node::Kind::Field && !n.pipeline.isEmpty()) used.insert(n.pipeline.toLower());
                 });
             } catch (const ExpressionError &e) {
-                throw RunError(QStringLiteral("%1 (grupo \"%2\")").arg(e.message(), g.g->name));
+                throw RunError(
+                        located(g.g->source.line, QStringLiteral("%1 (grupo \"%2\")").arg(e.message(), g.g->name)));
             }
         }
         for (size_t i = 0; i < ds.groups.size(); ++i) {
@@ -503,11 +597,20 @@ struct Engine::Impl : EvalContext
         const size_t n = b.els.size();
         std::vector<double> newH(n), delta(n, 0);
         std::vector<QString> texts(n);
-        std::vector<char> late(n, 0);
+        std::vector<char> late(n, 0), hidden(n, 0);
         for (size_t i = 0; i < n; ++i) {
             const CElement &ce = b.els[i];
             const Element &e = *ce.el;
             newH[i] = e.rect.height();
+            if (!isVisible(ce.visible, b, &e)) {
+                // Not printed; a shrinking element also gives its room to the ones below.
+                hidden[i] = 1;
+                if (e.canShrink) {
+                    newH[i] = 0;
+                    delta[i] = -e.rect.height();
+                }
+                continue;
+            }
             if (e.kind != ElementKind::Text) continue;
             bool isLate = false;
             texts[i] = ce.constant ? ce.constText : evalText(ce, b, isLate);
@@ -524,6 +627,7 @@ struct Engine::Impl : EvalContext
         double maxBottom = 0;
         L.items.reserve(n);
         for (size_t i = 0; i < n; ++i) {
+            if (hidden[i]) continue;
             const CElement &ce = b.els[i];
             const Element &e = *ce.el;
             double shift = 0, stretch = 0;
@@ -760,7 +864,7 @@ struct Engine::Impl : EvalContext
     void endPage(bool last)
     {
         colIndex = 0;
-        if (bandOnPage(pageFooter.get(), pageNo, last)) {
+        if (bandOnPage(pageFooter.get(), pageNo, last) && !skipBand(*pageFooter)) {
             BandLayout L = layoutBand(*pageFooter);
             put(L, area.left(), area.bottom() - pageFooter->band->height);
         }
@@ -777,6 +881,7 @@ struct Engine::Impl : EvalContext
 
     void placeFixed(CBand &b)
     {
+        if (skipBand(b)) return;
         BandLayout L = layoutBand(b);
         put(L, area.left(), y);
         y += L.height;
@@ -784,6 +889,7 @@ struct Engine::Impl : EvalContext
 
     void placeBand(CBand &b)
     {
+        if (skipBand(b)) return;
         if (dry) {
             dryHeight += layoutBand(b).height;
             return;
@@ -833,6 +939,14 @@ struct Engine::Impl : EvalContext
             placeBand(b);
             return;
         }
+        if (skipBand(b)) return;
+        // Cards go on filling the row they started, also across rows of a master
+        // whose own band prints nothing; another band closes the row.
+        if (colIndex != 0 && colBand != &b) {
+            colIndex = 0;
+            y = rowTop + rowHeight;
+        }
+        colBand = &b;
         BandLayout L = layoutBand(b);
         if (dry) {
             if (colIndex == 0) dryHeight += L.height;
@@ -866,9 +980,12 @@ struct Engine::Impl : EvalContext
     }
     void skipToMatch(CSection &s, const Filter &f)
     {
+        moved();
         try {
-            while (!s.pipe->eof() && !f.empty() && !matches(s.pipe, f))
+            while (!s.pipe->eof() && !f.empty() && !matches(s.pipe, f)) {
                 s.pipe->next();
+                moved();
+            }
         } catch (const ExpressionError &e) {
             throw RunError(
                     QStringLiteral("%1 (ligação mestre/detalhe do pipeline \"%2\")").arg(e.message(), s.pipe->name()));
@@ -891,7 +1008,8 @@ struct Engine::Impl : EvalContext
         try {
             v = s.groups[level].expr.evaluate(*this);
         } catch (const ExpressionError &e) {
-            throw RunError(QStringLiteral("%1 (grupo \"%2\")").arg(e.message(), s.groups[level].g->name));
+            throw RunError(located(s.groups[level].g->source.line,
+                                   QStringLiteral("%1 (grupo \"%2\")").arg(e.message(), s.groups[level].g->name)));
         }
         curSection = saved;
         curBand = savedBand;
@@ -913,8 +1031,10 @@ struct Engine::Impl : EvalContext
         qint64 cur = p ? p->position() : -1;
         if (cur >= 0 && s.lastPos >= 0 && s.lastPos != cur) {
             p->setPosition(s.lastPos);
+            moved();
             fn();
             p->setPosition(cur);
+            moved();
         } else {
             fn();
         }
@@ -1017,6 +1137,7 @@ struct Engine::Impl : EvalContext
         dry = false;
         colIndex = col;
         p->setPosition(pos);
+        moved();
         s.row = row;
         s.lastPos = lastPos;
         s.keys = keys;

@@ -1,8 +1,10 @@
 #include "reportengine/Expression.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QLocale>
 #include <QStringList>
+#include <algorithm>
 #include <cmath>
 
 namespace report {
@@ -27,6 +29,11 @@ const QStringList &dayNames()
 }
 
 // ---------- lexer/parser --------------------------------------------------------
+// Parsing and evaluation recurse; a typed or damaged expression must not take
+// the stack with it. No real report comes near these.
+constexpr int kMaxNesting = 200; // parentheses, calls, signs and "not" inside each other
+constexpr int kMaxDepth = 400; // operators chained: a + b + c ... is that deep
+
 struct Token
 {
     enum Type { End, Number, String, Ident, Bracket, Op, LParen, RParen, Comma, Dot } type = End;
@@ -153,13 +160,39 @@ private:
     }
     bool isOp(const char *o) const { return tok_.type == Token::Op && tok_.text == QLatin1String(o); }
 
-    static NodePtr binary(const QString &op, NodePtr a, NodePtr b)
+    // Depth of the tree built so far, kept per node while parsing.
+    int depthOf(const NodePtr &n) const { return depths_.value(n.get(), 1); }
+    NodePtr withDepth(NodePtr n)
+    {
+        int d = 0;
+        for (const NodePtr &a : n->args)
+            d = std::max(d, depthOf(a));
+        if (d + 1 > kMaxDepth)
+            error(QStringLiteral("expressão longa demais (mais de %1 operações encadeadas)").arg(kMaxDepth));
+        depths_.insert(n.get(), d + 1);
+        return n;
+    }
+    // Counts one level of nesting for the lifetime of the guard.
+    struct Nest
+    {
+        Parser &p;
+        explicit Nest(Parser &parser) : p(parser)
+        {
+            if (++p.nesting_ > kMaxNesting)
+                p.error(QStringLiteral("expressão aninhada demais (mais de %1 níveis)").arg(kMaxNesting));
+        }
+        ~Nest() { --p.nesting_; }
+        Nest(const Nest &) = delete;
+        Nest &operator=(const Nest &) = delete;
+    };
+
+    NodePtr binary(const QString &op, NodePtr a, NodePtr b)
     {
         auto n = std::make_shared<Node>();
         n->kind = Node::Kind::Binary;
         n->name = op;
         n->args = {std::move(a), std::move(b)};
-        return n;
+        return withDepth(n);
     }
 
     NodePtr parseOr()
@@ -183,12 +216,13 @@ private:
     NodePtr parseNot()
     {
         if (isWord("not")) {
+            Nest nest(*this);
             advance();
             auto n = std::make_shared<Node>();
             n->kind = Node::Kind::Unary;
             n->name = QStringLiteral("not");
             n->args = {parseNot()};
-            return n;
+            return withDepth(n);
         }
         return parseCompare();
     }
@@ -226,12 +260,13 @@ private:
     NodePtr parseUnary()
     {
         if (isOp("-")) {
+            Nest nest(*this);
             advance();
             auto n = std::make_shared<Node>();
             n->kind = Node::Kind::Unary;
             n->name = QStringLiteral("-");
             n->args = {parseUnary()};
-            return n;
+            return withDepth(n);
         }
         return parsePrimary();
     }
@@ -278,6 +313,7 @@ private:
             return fieldNode(ref);
         }
         case Token::LParen: {
+            Nest nest(*this);
             advance();
             NodePtr inner = parseOr();
             if (tok_.type != Token::RParen) error(QStringLiteral("falta \")\""));
@@ -313,6 +349,7 @@ private:
 
     NodePtr parseCall(const QString &id)
     {
+        Nest nest(*this);
         advance(); // (
         std::vector<NodePtr> args;
         if (tok_.type != Token::RParen) {
@@ -363,7 +400,7 @@ private:
                 error(QStringLiteral("escopo \"%1\" desconhecido; use Report, Page, Group ou Group.NOME").arg(scope));
             }
             if (scopeIndex == 1) n->args = {args[0]};
-            return n;
+            return withDepth(n);
         }
         n->kind = Node::Kind::Call;
         n->name = id.toLower();
@@ -380,12 +417,14 @@ private:
                 QStringLiteral("int"),       QStringLiteral("isnull"),    QStringLiteral("coalesce"),
                 QStringLiteral("todate"),    QStringLiteral("today"),     QStringLiteral("now")};
         if (!known.contains(n->name)) error(QStringLiteral("função desconhecida %1").arg(id));
-        return n;
+        return withDepth(n);
     }
 
     const QString &s_;
     qsizetype pos_ = 0;
     Token tok_;
+    int nesting_ = 0;
+    QHash<const Node *, int> depths_;
 };
 
 // ---------- evaluation ----------------------------------------------------------
@@ -432,6 +471,24 @@ QString str(const QVariant &v)
     return displayText(v);
 }
 
+// A count or a shift typed as any number: huge ones are cut to a size that
+// converts to an integer without overflow.
+constexpr qint64 kMaxShift = 1000000000;
+qint64 clampedInt(const QVariant &v)
+{
+    double d = toNumber(v);
+    if (std::isnan(d)) return 0;
+    return qint64(std::clamp(d, double(-kMaxShift) * 1000, double(kMaxShift) * 1000));
+}
+
+// Dates out of the calendar's range come back invalid from Qt.
+QDate checkedDate(const QDate &d, const QString &function)
+{
+    if (!d.isValid() || d.year() > 9999 || d.year() < -9999)
+        throw ExpressionError(QStringLiteral("%1: data fora do intervalo de datas").arg(function));
+    return d;
+}
+
 QVariant call(const Node &n, EvalContext &ctx)
 {
     auto arg = [&](size_t i) { return i < n.args.size() ? Expression::evaluateNode(*n.args[i], ctx) : QVariant(); };
@@ -462,17 +519,17 @@ QVariant call(const Node &n, EvalContext &ctx)
     }
     if (f == QLatin1String("copy")) {
         need(2, 3);
-        qsizetype start = qMax<qsizetype>(1, qsizetype(toNumber(arg(1))));
-        qsizetype len = n.args.size() > 2 ? qMax<qsizetype>(0, qsizetype(toNumber(arg(2)))) : -1;
+        qsizetype start = qMax<qsizetype>(1, clampedInt(arg(1)));
+        qsizetype len = n.args.size() > 2 ? qMax<qsizetype>(0, clampedInt(arg(2))) : -1;
         return str(arg(0)).mid(start - 1, len);
     }
     if (f == QLatin1String("left")) {
         need(2, 2);
-        return str(arg(0)).left(qMax<qsizetype>(0, qsizetype(toNumber(arg(1)))));
+        return str(arg(0)).left(qMax<qsizetype>(0, clampedInt(arg(1))));
     }
     if (f == QLatin1String("right")) {
         need(2, 2);
-        return str(arg(0)).right(qMax<qsizetype>(0, qsizetype(toNumber(arg(1)))));
+        return str(arg(0)).right(qMax<qsizetype>(0, clampedInt(arg(1))));
     }
     if (f == QLatin1String("pos")) {
         need(2, 2);
@@ -505,7 +562,8 @@ QVariant call(const Node &n, EvalContext &ctx)
     }
     if (f == QLatin1String("round")) {
         need(1, 2);
-        return numberResult(roundHalfEven(toNumber(arg(0)), n.args.size() > 1 ? int(toNumber(arg(1))) : 0));
+        return numberResult(roundHalfEven(
+                toNumber(arg(0)), n.args.size() > 1 ? int(std::clamp<qint64>(clampedInt(arg(1)), -20, 20)) : 0));
     }
     if (f == QLatin1String("abs")) {
         need(1, 1);
@@ -548,11 +606,11 @@ QVariant call(const Node &n, EvalContext &ctx)
                 .arg(d.year());
     if (f == QLatin1String("incday")) {
         need(2, 2);
-        return d.addDays(qint64(toNumber(arg(1))));
+        return checkedDate(d.addDays(clampedInt(arg(1))), f);
     }
     if (f == QLatin1String("incmonth")) {
         need(2, 2);
-        return d.addMonths(int(toNumber(arg(1))));
+        return checkedDate(d.addMonths(int(std::clamp<qint64>(clampedInt(arg(1)), -kMaxShift, kMaxShift))), f);
     }
     if (f == QLatin1String("daysbetween")) {
         need(2, 2);
@@ -583,6 +641,11 @@ int compareValues(const QVariant &a, const QVariant &b)
         return x < y ? -1 : (x > y ? 1 : 0);
     }
     return QString::compare(a.toString(), b.toString());
+}
+
+bool isTrue(const QVariant &v)
+{
+    return truthy(v);
 }
 
 bool isNumber(const QVariant &v)
@@ -689,13 +752,13 @@ QVariant Expression::evaluateNode(const Node &n, EvalContext &ctx)
         if (op == QLatin1String(">=")) return compareValues(a, b) >= 0;
         if (op == QLatin1String("+")) {
             if (a.typeId() == QMetaType::QString || b.typeId() == QMetaType::QString) return str(a) + str(b);
-            if (isTemporal(a) && isNumber(b)) return toDateTime(a).date().addDays(qint64(toNumber(b)));
+            if (isTemporal(a) && isNumber(b)) return checkedDate(toDateTime(a).date().addDays(clampedInt(b)), op);
             if ((a.isNull() || !a.isValid()) && (b.isNull() || !b.isValid())) return {};
             return numberResult(toNumber(a) + toNumber(b));
         }
         if (op == QLatin1String("-")) {
             if (isTemporal(a) && isTemporal(b)) return qlonglong(toDateTime(b).date().daysTo(toDateTime(a).date()));
-            if (isTemporal(a) && isNumber(b)) return toDateTime(a).date().addDays(-qint64(toNumber(b)));
+            if (isTemporal(a) && isNumber(b)) return checkedDate(toDateTime(a).date().addDays(-clampedInt(b)), op);
             return numberResult(toNumber(a) - toNumber(b));
         }
         if (op == QLatin1String("*")) return numberResult(toNumber(a) * toNumber(b));
@@ -885,6 +948,7 @@ QString formatDateTime(const QString &format, const QDateTime &dt)
     QString out;
     QDate d = dt.date();
     QTime t = dt.time();
+    if (!d.isValid()) return out; // names of days and months exist only for real dates
     bool afterHour = false;
     qsizetype i = 0;
     auto two = [](int v) { return QStringLiteral("%1").arg(v, 2, 10, QLatin1Char('0')); };
@@ -952,20 +1016,53 @@ QString formatDateTime(const QString &format, const QDateTime &dt)
     return out;
 }
 
+FormatKind formatKind(const QString &format)
+{
+    bool date = false;
+    QChar quote;
+    for (QChar c : format) {
+        if (!quote.isNull()) {
+            if (c == quote) quote = QChar();
+            continue;
+        }
+        if (c == QLatin1Char('"') || c == QLatin1Char('\'')) {
+            quote = c;
+            continue;
+        }
+        if (c == QLatin1Char('0') || c == QLatin1Char('#')) return FormatKind::Number;
+        switch (c.toLower().unicode()) {
+        case 'd':
+        case 'm':
+        case 'y':
+        case 'h':
+        case 'n':
+        case 's':
+            date = true;
+            break;
+        default:
+            break;
+        }
+    }
+    return date ? FormatKind::Date : FormatKind::Other;
+}
+
 QString displayText(const QVariant &v, const QString &format)
 {
     if (!v.isValid() || v.isNull()) return {};
     int t = v.typeId();
+    // One format per element: a number format leaves dates alone and a date format numbers.
+    const FormatKind kind = format.isEmpty() ? FormatKind::Other : formatKind(format);
     if (t == QMetaType::QDate || t == QMetaType::QDateTime || t == QMetaType::QTime) {
         QDateTime dt = t == QMetaType::QTime ? QDateTime(QDate(1899, 12, 30), v.toTime()) : toDateTime(v);
-        if (!format.isEmpty()) return formatDateTime(format, dt);
+        if (!dt.isValid()) return {};
+        if (!format.isEmpty() && kind != FormatKind::Number) return formatDateTime(format, dt);
         if (t == QMetaType::QDate) return dt.toString(QStringLiteral("dd/MM/yyyy"));
         if (t == QMetaType::QTime) return v.toTime().toString(QStringLiteral("hh:mm:ss"));
         return dt.time() == QTime(0, 0) ? dt.toString(QStringLiteral("dd/MM/yyyy"))
                                         : dt.toString(QStringLiteral("dd/MM/yyyy hh:mm:ss"));
     }
     if (isNumber(v)) {
-        if (!format.isEmpty()) return formatNumber(format, v.toDouble());
+        if (!format.isEmpty() && kind != FormatKind::Date) return formatNumber(format, v.toDouble());
         if (t == QMetaType::Double || t == QMetaType::Float) {
             QString s = QString::number(v.toDouble(), 'g', 15);
             if (s.contains(QLatin1Char('e'))) s = QString::number(v.toDouble(), 'f', 4);
@@ -978,8 +1075,7 @@ QString displayText(const QVariant &v, const QString &format)
         // A number kept as text still takes a number format.
         bool ok = false;
         double d = v.toString().trimmed().toDouble(&ok);
-        if (ok && (format.contains(QLatin1Char('0')) || format.contains(QLatin1Char('#'))))
-            return formatNumber(format, d);
+        if (ok && kind == FormatKind::Number) return formatNumber(format, d);
     }
     return v.toString();
 }

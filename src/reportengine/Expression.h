@@ -87,14 +87,21 @@ private:
     std::vector<Segment> segments_;
 };
 
+// What a display format is for: "###,##0.00" numbers, "dd/mm/yyyy" dates.
+enum class FormatKind { Number, Date, Other };
+FormatKind formatKind(const QString &format);
 // Display of a value: with a format ("###,##0.00", "dd/mm/yyyy") or the default
-// (dates dd/MM/yyyy, numbers with the pt-BR decimal comma).
+// (dates dd/MM/yyyy, numbers with the pt-BR decimal comma). A number format
+// applies to numbers only and a date format to dates only; the other kind
+// keeps its default display.
 QString displayText(const QVariant &v, const QString &format = {});
 // Number format with pt-BR separators: formatNumber("###,##0.00", 1234.56) == "1.234,56".
 QString formatNumber(const QString &format, double v);
 QString formatDateTime(const QString &format, const QDateTime &dt);
 double roundHalfEven(double v, int decimals);
 bool isNumber(const QVariant &v);
+// The truth of a condition: false for null, 0, "", "N", "F", "0".
+bool isTrue(const QVariant &v);
 double toNumber(const QVariant &v);
 int compareValues(const QVariant &a, const QVariant &b);
 

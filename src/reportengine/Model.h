@@ -51,6 +51,23 @@ QString bordersToString(int sides);
 bool bordersFromString(const QString &, int &sides);
 QString elementKindTag(ElementKind);
 
+// Where a band or element stood in the file it was read from, for the engine's
+// messages. Not part of the template's value: two templates that differ only
+// in it are equal.
+struct SourceLine
+{
+    int line = 0;
+    bool operator==(const SourceLine &) const { return true; }
+};
+struct SourceFile
+{
+    QString name;
+    bool operator==(const SourceFile &) const { return true; }
+};
+
+// Sizes a template may hold, in millimetres: anything larger is a damaged file.
+constexpr double kMaxSizeMm = 5000;
+
 struct PageSetup
 {
     Paper paper = Paper::A4;
@@ -104,6 +121,10 @@ struct Element
     QByteArray imageData; // PNG/JPEG bytes, stored base64
     QString imageFile; // or a file name relative to the template
     ImageScale scale = ImageScale::KeepAspect;
+    // Printed only when this expression is true for the row ("[X.VALOR] > 0");
+    // empty: always.
+    QString visibleWhen;
+    SourceLine source;
     bool operator==(const Element &) const = default;
 };
 
@@ -119,7 +140,9 @@ struct Band
     bool printOnFirstPage = true, printOnLastPage = true; // page header and footer
     int columns = 1; // detail: cards and labels across the page
     double columnSpacing = 0;
+    QString visibleWhen; // as for elements: a band not visible takes no room
     std::vector<Element> elements;
+    SourceLine source;
     bool operator==(const Band &) const = default;
 };
 
@@ -129,6 +152,7 @@ struct Group
     QString expression; // e.g. [CLIENTES.CIDADE]
     bool keepTogether = false, startNewPage = false, repeatHeader = false;
     std::optional<Band> header, footer;
+    SourceLine source;
     bool operator==(const Group &) const = default;
 };
 
@@ -143,6 +167,7 @@ struct DataSection
     Band detail;
     std::optional<Band> footer; // ColumnFooter
     std::vector<DataSection> subDetails;
+    SourceLine source;
     bool operator==(const DataSection &) const = default;
 };
 
@@ -156,6 +181,7 @@ struct ReportTemplate
     // false: a run whose main detail pipeline has no rows makes no pages at all,
     // instead of one page with only its headers and footers.
     bool printWhenEmpty = true;
+    SourceFile source; // the file it was read from
 
     const Style *findStyle(const QString &name) const;
     // Every band in print order, for the designer's band stack.

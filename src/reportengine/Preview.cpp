@@ -271,10 +271,11 @@ void PreviewWindow::cancelRun()
 
 void PreviewWindow::reject()
 {
-    if (running_) {
+    if (running_) { // stop first; the window closes when the run has ended
         cancel_ = true;
+        closeRequested_ = true;
         return;
-    } // stop first; the run ends and the window closes then
+    }
     QDialog::reject();
 }
 
@@ -282,6 +283,7 @@ std::shared_ptr<PreparedReport> PreviewWindow::runEngine(Engine &engine)
 {
     running_ = true;
     cancel_ = false;
+    closeRequested_ = false;
     report_.reset();
     thumbs_->clear();
     thumbsDone_ = 0;
@@ -312,6 +314,10 @@ std::shared_ptr<PreparedReport> PreviewWindow::runEngine(Engine &engine)
     engine.setPageCallback({});
     running_ = false;
     report_ = result;
+    if (closeRequested_) {
+        QDialog::reject();
+        return result;
+    }
     ++generation_; // late values are in now: draw the thumbnails again
     pagesArrived();
     view_->update();

@@ -40,6 +40,8 @@ public:
     ZoomMode zoomMode() const { return mode_; }
     double zoom() const { return zoom_; } // 1.0 = real size
     bool cancelRequested() const { return cancel_; }
+    // The window was closed while a run was going: the run stopped and the window stays closed.
+    bool closeRequested() const { return closeRequested_; }
     void exportPdf(const QString &fileName); // throws std::runtime_error
     void printTo(QPrinter &printer);
     // Replaced by tests: answers the print dialog; the default shows QPrintDialog.
@@ -80,7 +82,7 @@ private:
     ZoomMode mode_ = ZoomMode::Percent;
     double percent_ = 94;
     double zoom_ = 0.94;
-    bool running_ = false, cancel_ = false;
+    bool running_ = false, cancel_ = false, closeRequested_ = false;
     int thumbsDone_ = 0;
     int generation_ = 1;
 };

@@ -80,6 +80,7 @@ void Reporter::print(QWidget *parent)
     engine.setBaseDir(QFileInfo(fileName_).absolutePath());
     preview.show();
     preview.runEngine(engine);
+    if (preview.closeRequested()) return; // closed while the pages were being made
     if (showPreview)
         showPreview(preview);
     else
@@ -92,7 +93,8 @@ void Reporter::design(QWidget *parent)
     designer.setPipelines(pipes_);
     designer.openTemplate(tpl_, fileName_);
     designer.exec();
-    tpl_ = designer.model().reportTemplate();
+    // Only what was saved counts: a session whose changes were discarded leaves the template as it was.
+    if (designer.savedTemplate()) tpl_ = *designer.savedTemplate();
 }
 
 } // namespace report

@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QSaveFile>
 #include <QStringList>
 #include <pugixml.hpp>
@@ -95,11 +96,14 @@ void upgrade1to2(pugi::xml_node root)
     if (footer) root.append_move(footer);
 }
 
+// Version 3 added visibleWhen on bands and elements; a version 2 file reads as it is.
+void upgrade2to3(pugi::xml_node) { }
+
 using Upgrader = std::function<void(pugi::xml_node)>;
 // upgraders[i] takes version i+1 to version i+2.
 const std::vector<Upgrader> &upgraders()
 {
-    static const std::vector<Upgrader> chain {upgrade1to2};
+    static const std::vector<Upgrader> chain {upgrade1to2, upgrade2to3};
     return chain;
 }
 
@@ -133,6 +137,17 @@ public:
         if (!ok || !std::isfinite(v))
             fail(n, QStringLiteral("número inválido \"%1\" no atributo %2 de <%3>")
                             .arg(qs(at.value()), qs(a), qs(n.name())));
+        return v;
+    }
+    double bounded(pugi::xml_node n, const char *a, double def, double lo, double hi) const
+    {
+        double v = num(n, a, def);
+        if (v < lo || v > hi)
+            fail(n, QStringLiteral("valor %1 fora do intervalo (%2 a %3) no atributo %4 de <%5>")
+                            .arg(qs(n.attribute(a).value()))
+                            .arg(lo)
+                            .arg(hi)
+                            .arg(qs(a), qs(n.name())));
         return v;
     }
     bool flag(pugi::xml_node n, const char *a, bool def) const
@@ -214,14 +229,18 @@ public:
             e.kind = ElementKind::Image;
         else
             fail(n, QStringLiteral("elemento desconhecido <%1>").arg(qs(n.name())));
-        checkAttributes(n, {"name",        "x",         "y",       "width",     "height",    "format",    "style",
-                            "fontFamily",  "fontSize",  "bold",    "italic",    "underline", "textColor", "fill",
-                            "hAlign",      "vAlign",    "canGrow", "canShrink", "wordWrap",  "borders",   "borderWidth",
-                            "borderColor", "direction", "scale",   "file",      "data",      "source"});
+        checkAttributes(n,
+                        {"name",        "x",         "y",       "width",     "height",    "format",    "style",
+                         "fontFamily",  "fontSize",  "bold",    "italic",    "underline", "textColor", "fill",
+                         "hAlign",      "vAlign",    "canGrow", "canShrink", "wordWrap",  "borders",   "borderWidth",
+                         "borderColor", "direction", "scale",   "file",      "data",      "source",    "visibleWhen"});
+        e.source.line = lineOf(n.offset_debug());
         e.name = str(n, "name");
-        e.rect = QRectF(num(n, "x", 0), num(n, "y", 0), num(n, "width", 0), num(n, "height", 0));
-        if (e.rect.width() < 0 || e.rect.height() < 0)
+        if (num(n, "width", 0) < 0 || num(n, "height", 0) < 0)
             fail(n, QStringLiteral("tamanho negativo em <%1>").arg(qs(n.name())));
+        e.rect = QRectF(bounded(n, "x", 0, -kMaxSizeMm, kMaxSizeMm), bounded(n, "y", 0, -kMaxSizeMm, kMaxSizeMm),
+                        bounded(n, "width", 0, 0, kMaxSizeMm), bounded(n, "height", 0, 0, kMaxSizeMm));
+        e.visibleWhen = str(n, "visibleWhen");
         if (e.kind == ElementKind::Text) e.text = qs(n.child_value());
         if (e.kind == ElementKind::Image) e.text = str(n, "source");
         e.format = str(n, "format");
@@ -232,7 +251,7 @@ public:
         e.wordWrap = flag(n, "wordWrap", true);
         if (n.attribute("borders") && !bordersFromString(str(n, "borders"), e.borders))
             fail(n, QStringLiteral("bordas inválidas \"%1\"").arg(str(n, "borders")));
-        e.borderWidth = num(n, "borderWidth", 0.2);
+        e.borderWidth = bounded(n, "borderWidth", 0.2, 0, 100);
         if (auto c = color(n, "borderColor")) e.borderColor = *c;
         e.direction = enumAttr(n, "direction", LineDirection::Horizontal);
         e.scale = enumAttr(n, "scale", ImageScale::KeepAspect);
@@ -249,12 +268,21 @@ public:
     Band band(pugi::xml_node n, BandKind kind) const
     {
         checkAttributes(n, {"name", "height", "canGrow", "keepTogether", "startNewPage", "repeatHeader",
-                            "printOnFirstPage", "printOnLastPage", "columns", "columnSpacing"});
+                            "printOnFirstPage", "printOnLastPage", "columns", "columnSpacing", "visibleWhen"});
         Band b;
         b.kind = kind;
+        b.source.line = lineOf(n.offset_debug());
         b.name = str(n, "name");
+        if (!b.name.isEmpty()) {
+            if (bandNames_.contains(b.name))
+                fail(n, QStringLiteral("o nome de faixa \"%1\" já foi usado na linha %2")
+                                .arg(b.name)
+                                .arg(bandNames_.value(b.name)));
+            bandNames_.insert(b.name, b.source.line);
+        }
+        b.visibleWhen = str(n, "visibleWhen");
         b.height = num(n, "height", 13.229);
-        if (b.height < 0 || b.height > 5000)
+        if (b.height < 0 || b.height > kMaxSizeMm)
             fail(n, QStringLiteral("altura impossível na faixa <%1>").arg(qs(n.name())));
         b.canGrow = flag(n, "canGrow", true);
         b.keepTogether = flag(n, "keepTogether", false);
@@ -265,7 +293,7 @@ public:
         double cols = num(n, "columns", 1);
         if (cols < 1 || cols > 50 || cols != std::floor(cols)) fail(n, QStringLiteral("número de colunas inválido"));
         b.columns = int(cols);
-        b.columnSpacing = num(n, "columnSpacing", 0);
+        b.columnSpacing = bounded(n, "columnSpacing", 0, 0, kMaxSizeMm);
         for (pugi::xml_node c : n.children())
             if (c.type() == pugi::node_element) b.elements.push_back(element(c));
         return b;
@@ -283,6 +311,7 @@ public:
         if (depth > 20) fail(n, QStringLiteral("detalhes aninhados demais"));
         checkAttributes(n, {"pipeline", "masterFields", "detailFields"});
         DataSection s;
+        s.source.line = lineOf(n.offset_debug());
         s.pipeline = str(n, "pipeline");
         s.masterFields = str(n, "masterFields");
         s.detailFields = str(n, "detailFields");
@@ -295,6 +324,7 @@ public:
             if (tag == "group") {
                 checkAttributes(c, {"name", "expression", "keepTogether", "startNewPage", "repeatHeader"});
                 Group g;
+                g.source.line = lineOf(c.offset_debug());
                 g.name = str(c, "name");
                 g.expression = str(c, "expression");
                 g.keepTogether = flag(c, "keepTogether", false);
@@ -347,13 +377,13 @@ public:
                 QSizeF std = PageSetup::paperSize(p.paper);
                 p.width = num(c, "width", p.paper == Paper::Custom ? 210 : std.width());
                 p.height = num(c, "height", p.paper == Paper::Custom ? 297 : std.height());
-                p.marginLeft = num(c, "marginLeft", 10);
-                p.marginTop = num(c, "marginTop", 10);
-                p.marginRight = num(c, "marginRight", 10);
-                p.marginBottom = num(c, "marginBottom", 10);
+                p.marginLeft = bounded(c, "marginLeft", 10, 0, kMaxSizeMm);
+                p.marginTop = bounded(c, "marginTop", 10, 0, kMaxSizeMm);
+                p.marginRight = bounded(c, "marginRight", 10, 0, kMaxSizeMm);
+                p.marginBottom = bounded(c, "marginBottom", 10, 0, kMaxSizeMm);
                 QRectF pr = p.printableRect();
-                if (p.width <= 0 || p.height <= 0 || pr.width() <= 0 || pr.height() <= 0 || p.width > 5000 ||
-                    p.height > 5000)
+                if (p.width <= 0 || p.height <= 0 || pr.width() <= 0 || pr.height() <= 0 || p.width > kMaxSizeMm ||
+                    p.height > kMaxSizeMm)
                     fail(c, QStringLiteral("tamanho de página ou margens impossíveis"));
             } else if (tag == "styles") {
                 for (pugi::xml_node s : c.children("style")) {
@@ -391,6 +421,7 @@ public:
 private:
     const QByteArray &buf_;
     QString file_;
+    mutable QHash<QString, int> bandNames_; // name -> line of its first use
 };
 
 // ---------- writer ------------------------------------------------------------
@@ -457,6 +488,7 @@ public:
             n.append_attribute("borderColor").set_value(colorText(e.borderColor).constData());
         if (e.direction != d.direction) set(n, "direction", toString(e.direction));
         if (e.scale != d.scale) set(n, "scale", toString(e.scale));
+        set(n, "visibleWhen", e.visibleWhen);
         set(n, "file", e.imageFile);
         if (e.kind == ElementKind::Image) set(n, "source", e.text);
         if (!e.imageData.isEmpty()) n.append_attribute("data").set_value(e.imageData.toBase64().constData());
@@ -478,6 +510,7 @@ public:
         setFlag(n, "printOnLastPage", b.printOnLastPage, d.printOnLastPage);
         setNum(n, "columns", b.columns, 1);
         setNum(n, "columnSpacing", b.columnSpacing, 0);
+        set(n, "visibleWhen", b.visibleWhen);
         for (const Element &e : b.elements)
             element(n, e);
     }
@@ -539,9 +572,25 @@ ReportTemplate parseTemplate(const QByteArray &xml, const QString &fileName)
                         .arg(version)
                         .arg(kCurrentFormatVersion),
                 fileName, reader.lineOf(root.offset_debug()));
+    // Upgraders and reader walk the tree recursively; no template is nested this deep.
+    constexpr int kMaxXmlDepth = 64;
+    {
+        std::vector<std::pair<pugi::xml_node, int>> stack {{root, 1}};
+        while (!stack.empty()) {
+            auto [n, depth] = stack.back();
+            stack.pop_back();
+            if (depth > kMaxXmlDepth)
+                throw TemplateError(QStringLiteral("elementos aninhados demais (mais de %1 níveis)").arg(kMaxXmlDepth),
+                                    fileName, reader.lineOf(n.offset_debug()));
+            for (pugi::xml_node c = n.first_child(); c; c = c.next_sibling())
+                if (c.type() == pugi::node_element) stack.emplace_back(c, depth + 1);
+        }
+    }
     for (int v = version; v < kCurrentFormatVersion; ++v)
         upgraders()[size_t(v - 1)](root);
-    return reader.read(root);
+    ReportTemplate t = reader.read(root);
+    t.source.name = fileName;
+    return t;
 }
 
 ReportTemplate loadTemplate(const QString &fileName)

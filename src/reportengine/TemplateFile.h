@@ -24,7 +24,7 @@ private:
     int line_;
 };
 
-constexpr int kCurrentFormatVersion = 2;
+constexpr int kCurrentFormatVersion = 3;
 
 // Throws TemplateError. `fileName` only names the source in messages.
 ReportTemplate parseTemplate(const QByteArray &xml, const QString &fileName = QStringLiteral("(memória)"));

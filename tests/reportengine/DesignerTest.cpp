@@ -650,3 +650,69 @@ TEST(Preview, ShowsPagesAsTheyComeAndALongRunCanBeCancelled)
     EXPECT_LT(int(part->pages.size()), total);
     EXPECT_EQ(w.pageCount(), int(part->pages.size()));
 }
+
+// Closing the preview while a long report is still being laid out stops the
+// run and closes the window for good; it does not come back with the pages made so far.
+TEST(Host, ClosingThePreviewDuringALongRunClosesIt)
+{
+    MemoryPipeline rows(QStringLiteral("L"), {{QStringLiteral("N"), FieldType::Integer, 0}});
+    const int total = 40000;
+    for (int i = 0; i < total; ++i)
+        rows.addRow({i});
+    ReportTemplate t;
+    t.data.pipeline = QStringLiteral("L");
+    t.data.detail = band(BandKind::Detail, 5, {text(QStringLiteral("Linha [L.N]"), 0, 0, 50, 5)});
+    Reporter host;
+    host.setReportTemplate(t);
+    host.addPipeline(&rows);
+    bool shownAfterRun = false;
+    host.showPreview = [&](PreviewWindow &) { shownAfterRun = true; };
+    int pagesWhenClosed = -1;
+    QTimer::singleShot(0, [&] {
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto *p = qobject_cast<PreviewWindow *>(w); p && p->isVisible()) {
+                pagesWhenClosed = p->pageCount();
+                p->close(); // the window's own close button
+            }
+    });
+    host.print();
+    EXPECT_GE(pagesWhenClosed, 1) << "the first page was on screen";
+    EXPECT_FALSE(shownAfterRun) << "the window stays closed";
+    EXPECT_LT(rows.position(), total) << "the run stopped";
+}
+
+// Only what the designer saved reaches the loaded template: changes discarded
+// on closing leave it as it was, also after an earlier save in the same session.
+TEST(Host, ADiscardedDesignerSessionLeavesTheLoadedTemplateAsItWas)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("Ficha.rtm"));
+    ReportTemplate t;
+    t.data.detail = band(BandKind::Detail, 6, {text(QStringLiteral("um"), 0, 0, 80, 5)});
+    saveTemplate(t, file);
+    Reporter host;
+    host.setTemplateFileName(file);
+    host.loadTemplate();
+    const ReportTemplate loaded = host.reportTemplate();
+    auto session = [&](bool saveFirst) {
+        QTimer::singleShot(0, [&, saveFirst] {
+            auto *d = qobject_cast<DesignerWindow *>(QApplication::activeModalWidget());
+            ASSERT_NE(d, nullptr);
+            d->askSave = [](const QString &) { return DesignerWindow::SaveAnswer::Discard; };
+            const QString detail = d->model().reportTemplate().data.detail.name;
+            if (saveFirst) {
+                d->model().insertElement(detail, ElementKind::Rect, QRectF(0, 0, 10, 5));
+                EXPECT_TRUE(d->saveTemplate());
+            }
+            d->model().insertElement(detail, ElementKind::Rect, QRectF(20, 0, 10, 5));
+            d->reject();
+        });
+        host.design();
+    };
+    session(false);
+    EXPECT_TRUE(host.reportTemplate() == loaded);
+    EXPECT_TRUE(loadTemplate(file) == loaded);
+    session(true);
+    EXPECT_EQ(host.reportTemplate().data.detail.elements.size(), 2u) << "the saved rectangle, not the discarded one";
+    EXPECT_TRUE(loadTemplate(file) == host.reportTemplate());
+}

@@ -22,6 +22,7 @@ public:
     QVariant variable(const QString &name) override
     {
         if (name == QLatin1String("Page")) return 3;
+        if (name == QLatin1String("Date")) return QDate(2026, 12, 9);
         throw ExpressionError(name);
     }
     QVariant aggregate(const Node &) override { return 0; }
@@ -205,4 +206,115 @@ TEST(Expression, RandomTextNeverCrashesTheParserOrTheEvaluator)
         } catch (const ExpressionError &) { }
     }
     EXPECT_GT(parsed, 100);
+}
+
+// Depth and size limits stop hostile expressions with a message; expressions
+// of real reports, even long ones, stay well inside them.
+TEST(Expression, LimitsRefuseHostileExpressionsAndKeepRealOnes)
+{
+    MapContext ctx;
+    struct Refused
+    {
+        const char *what;
+        QString text;
+        QString expected;
+    };
+    const std::vector<Refused> refused {
+            {"5,000 nested parentheses",
+             QString(5000, QLatin1Char('(')) + QStringLiteral("1") + QString(5000, QLatin1Char(')')),
+             QStringLiteral("aninhada demais")},
+            {"300,000 minus signs", QString(300000, QLatin1Char('-')) + QStringLiteral("1"),
+             QStringLiteral("aninhada demais")},
+            {"300,000 nots", QStringLiteral("not ").repeated(300000) + QStringLiteral("1"),
+             QStringLiteral("aninhada demais")},
+            {"5,000 nested calls",
+             QStringLiteral("Abs(").repeated(5000) + QStringLiteral("1") + QString(5000, QLatin1Char(')')),
+             QStringLiteral("aninhada demais")},
+            {"a sum of 50,000 terms", QStringLiteral("1") + QStringLiteral("+1").repeated(49999),
+             QStringLiteral("longa demais")},
+            {"a product of 50,000 factors", QStringLiteral("2") + QStringLiteral("*1").repeated(49999),
+             QStringLiteral("longa demais")},
+    };
+    for (const Refused &c : refused) {
+        try {
+            Expression::parse(c.text);
+            ADD_FAILURE() << c.what << ": parsed";
+        } catch (const ExpressionError &e) {
+            EXPECT_TRUE(e.message().contains(c.expected)) << c.what << ": " << e.what();
+        }
+    }
+    EXPECT_EQ(Expression::parse(QString(150, QLatin1Char('(')) + QStringLiteral("7") + QString(150, QLatin1Char(')')))
+                      .evaluate(ctx)
+                      .toLongLong(),
+              7);
+    EXPECT_EQ(Expression::parse(QStringLiteral("1") + QStringLiteral("+1").repeated(299)).evaluate(ctx).toLongLong(),
+              300);
+    EXPECT_EQ(Expression::parse(QString(150, QLatin1Char('-')) + QStringLiteral("4")).evaluate(ctx).toLongLong(), 4);
+}
+
+// Dates pushed out of the calendar give an error, not a name looked up at
+// month 0; counts typed as huge numbers do not overflow.
+TEST(Expression, DatesOutOfRangeAndHugeCountsGiveErrorsOrSaneValues)
+{
+    MapContext ctx;
+    for (const char *text :
+         {"[Format('mmmm', IncDay(Date, 1000000000000))]", "[Format('dddd', IncDay(Date, 1000000000000))]",
+          "[MonthName(IncDay(Date, -9999999999999999999999999999999999999999))]",
+          "[IncMonth(Date, 9999999999999999999999999999999999999999)]",
+          "[Date + 9999999999999999999999999999999999999999]", "[Date - 9999999999999999999999999999999999999999]",
+          "[IncDay(Date, 3000000)]"}) {
+        try {
+            QString out = eval(ctx, QString::fromLatin1(text));
+            ADD_FAILURE() << text << " gave " << out.toStdString();
+        } catch (const ExpressionError &e) {
+            EXPECT_TRUE(e.message().contains(QStringLiteral("fora do intervalo"))) << text << ": " << e.what();
+        }
+    }
+    EXPECT_EQ(eval(ctx, QStringLiteral("[Format('dddd, d \"de\" mmmm', IncDay(Date, 100))]")),
+              QStringLiteral("Sexta-Feira, 19 de Março"));
+    EXPECT_EQ(eval(ctx, QStringLiteral("[Copy('abcdef', 2, 9999999999999999999999999999999999999999)]")),
+              QStringLiteral("bcdef"));
+    EXPECT_EQ(eval(ctx, QStringLiteral("[Left('abc', 9999999999999999999999999999999999999999)][Right('abc', "
+                                       "-9999999999999999999999999999999999999999)]")),
+              QStringLiteral("abc"));
+    EXPECT_EQ(eval(ctx, QStringLiteral("[Round(2.5, 9999999999999999999999999999999999999999)]")),
+              QStringLiteral("2,5"));
+    EXPECT_EQ(displayText(QDate()), QString());
+    EXPECT_EQ(formatDateTime(QStringLiteral("dddd mmmm"), QDateTime()), QString());
+}
+
+// One display format per element: a number format leaves dates alone and a
+// date format leaves numbers alone, so "Dia [DATA] total [VALOR]" reads right.
+TEST(Format, NumberFormatsForNumbersAndDateFormatsForDates)
+{
+    struct Case
+    {
+        QVariant value;
+        const char *format;
+        const char *expected;
+    };
+    const Case cases[] = {
+            {QDate(2026, 3, 5), "###,##0.00", "05/03/2026"},
+            {1234.5, "###,##0.00", "1.234,50"},
+            {QStringLiteral("1234.5"), "###,##0.00", "1.234,50"}, // a number kept as text
+            {QDate(2026, 3, 5), "dd/mm/yyyy", "05/03/2026"},
+            {QDate(2026, 3, 5), "d 'de' mmmm", "5 de Março"},
+            {1234.5, "dd/mm/yyyy", "1234,5"},
+            {qlonglong(7), "dd/mm/yyyy", "7"},
+            {QStringLiteral("1234.5"), "dd/mm/yyyy", "1234.5"},
+            {QDateTime(QDate(2026, 3, 5), QTime(8, 30)), "R$ ###,##0.00", "05/03/2026 08:30:00"},
+            {99.9, "R$ ###,##0.00", "R$ 99,90"},
+            {99.9, "0 'dias'", "100 dias"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(displayText(c.value, QString::fromUtf8(c.format)), QString::fromUtf8(c.expected))
+                << c.format << " " << c.value.toString().toStdString();
+    MapContext ctx;
+    ctx.fields = {{QStringLiteral("C.DATA"), QDate(2026, 3, 5)}, {QStringLiteral("C.VALOR"), 1234.5}};
+    EXPECT_EQ(TextTemplate::parse(QStringLiteral("Dia [C.DATA] total [C.VALOR]"))
+                      .evaluate(ctx, QStringLiteral("###,##0.00")),
+              QStringLiteral("Dia 05/03/2026 total 1.234,50"));
+    EXPECT_EQ(TextTemplate::parse(QStringLiteral("Dia [C.DATA] total [C.VALOR]"))
+                      .evaluate(ctx, QStringLiteral("dd/mm/yy")),
+              QStringLiteral("Dia 05/03/26 total 1234,5"));
 }

@@ -644,3 +644,95 @@ TEST(Output, PdfAndPrinterCarryTheSameSelectableTextAsThePreview)
     QImage shown = renderPage(*r, 0, 96);
     EXPECT_EQ(shown.size(), QSize(qRound(280 / 25.4 * 96), qRound(240 / 25.4 * 96)));
 }
+
+// Membership cards: the clients' own band prints nothing, and the cards of
+// different clients share a row; a band that prints closes the row.
+TEST(Layout, CardsOfDifferentMastersShareARowOfColumns)
+{
+    MemoryPipeline clients(QStringLiteral("CLIENTES"), {{QStringLiteral("CODPESSOA"), FieldType::Integer, 0}},
+                           {{1}, {2}, {3}});
+    MemoryPipeline cards(
+            QStringLiteral("Carteirinha"),
+            {{QStringLiteral("CODPESSOA"), FieldType::Integer, 0}, {QStringLiteral("NOME"), FieldType::String, 40}},
+            {{1, QStringLiteral("A1")},
+             {2, QStringLiteral("B1")},
+             {2, QStringLiteral("B2")},
+             {3, QStringLiteral("C1")},
+             {3, QStringLiteral("C2")}});
+    ReportTemplate t;
+    t.data.pipeline = QStringLiteral("CLIENTES");
+    t.data.detail = band(BandKind::Detail, 0);
+    DataSection sub;
+    sub.pipeline = QStringLiteral("Carteirinha");
+    sub.masterFields = sub.detailFields = QStringLiteral("CODPESSOA");
+    sub.detail = band(BandKind::Detail, 40, {text(QStringLiteral("Cartão [Carteirinha.NOME]"), 0, 0, 50, 5)});
+    sub.detail.columns = 2;
+    t.data.subDetails.push_back(sub);
+    t.summary = band(BandKind::Summary, 6, {text(QStringLiteral("fim"), 0, 0, 50, 5)});
+    for (bool invisibleMaster : {false, true}) {
+        if (invisibleMaster) { // the same with a band that has a height but is not to be printed
+            t.data.detail = band(BandKind::Detail, 8, {text(QStringLiteral("[CLIENTES.CODPESSOA]"), 0, 0, 50, 5)});
+            t.data.detail.visibleWhen = QStringLiteral("false");
+        }
+        auto r = runReport(t, {&clients, &cards});
+        std::map<QString, QPointF> at;
+        for (const Primitive &item : r->pages[0].items)
+            if (!item.lines.empty()) at[item.lines[0].text] = item.rect.topLeft();
+        const double top = t.page.marginTop, left = t.page.marginLeft;
+        const double colW = t.page.printableRect().width() / 2;
+        const std::vector<std::tuple<QString, double, double>> expected {
+                {QStringLiteral("Cartão A1"), left, top},      {QStringLiteral("Cartão B1"), left + colW, top},
+                {QStringLiteral("Cartão B2"), left, top + 40}, {QStringLiteral("Cartão C1"), left + colW, top + 40},
+                {QStringLiteral("Cartão C2"), left, top + 80}, {QStringLiteral("fim"), left, top + 120}};
+        ASSERT_EQ(at.size(), expected.size()) << invisibleMaster;
+        for (const auto &[name, x, y] : expected) {
+            EXPECT_NEAR(at[name].x(), x, 1e-6) << name.toStdString() << invisibleMaster;
+            EXPECT_NEAR(at[name].y(), y, 1e-6) << name.toStdString() << invisibleMaster;
+        }
+    }
+}
+
+// "Visible when" on elements and bands: decided row by row; a hidden band
+// takes no room, a hidden element that may shrink gives its room to the ones below.
+TEST(Layout, VisibleWhenHidesElementsAndBandsRowByRow)
+{
+    MemoryPipeline rows(QStringLiteral("P"),
+                        {{QStringLiteral("NOME"), FieldType::String, 0},
+                         {QStringLiteral("PAGO"), FieldType::String, 1},
+                         {QStringLiteral("VALOR"), FieldType::Float, 0}},
+                        {{QStringLiteral("Ana"), QStringLiteral("S"), 10.0},
+                         {QStringLiteral("Bia"), QStringLiteral("N"), 0.0},
+                         {QStringLiteral("Caio"), QStringLiteral("S"), 5.0}});
+    ReportTemplate t;
+    t.data.pipeline = QStringLiteral("P");
+    Element paid = text(QStringLiteral("pago"), 0, 0, 30, 5);
+    paid.visibleWhen = QStringLiteral("[P.PAGO] = 'S'");
+    paid.canShrink = true;
+    Element name = text(QStringLiteral("[P.NOME]"), 0, 5, 30, 5);
+    Element value = text(QStringLiteral("[P.VALOR]"), 40, 0, 30, 5);
+    value.visibleWhen = QStringLiteral("P.VALOR > 0");
+    t.data.detail = band(BandKind::Detail, 10, {paid, name, value});
+    t.data.detail.canGrow = true;
+    t.summary = band(BandKind::Summary, 5, {text(QStringLiteral("fim"), 0, 0, 30, 5)});
+    t.summary->visibleWhen = QStringLiteral("[Row] > 5");
+    auto r = runReport(t, {&rows});
+    EXPECT_EQ(allLines(*r).join(QLatin1Char('|')), QStringLiteral("pago|Ana|10|Bia|pago|Caio|5"));
+    // Bia's name moved up into the room of the hidden "pago".
+    for (const Primitive &item : r->pages[0].items) {
+        if (!item.lines.empty() && item.lines[0].text == QLatin1String("Bia")) {
+            EXPECT_NEAR(item.rect.top(), t.page.marginTop + 10, 1e-6);
+        }
+    }
+
+    // A broken condition names its element; a total cannot decide.
+    ReportTemplate bad = t;
+    bad.data.detail.elements[2].visibleWhen = QStringLiteral("P.VALOR >");
+    EXPECT_THROW(runReport(bad, {&rows}), RunError);
+    bad.data.detail.elements[2].visibleWhen = QStringLiteral("Sum(P.VALOR, Report) > 0");
+    try {
+        runReport(bad, {&rows});
+        ADD_FAILURE() << "a total decided";
+    } catch (const RunError &e) {
+        EXPECT_TRUE(e.message().contains(QStringLiteral("visível quando"))) << e.what();
+    }
+}

@@ -6,6 +6,7 @@
 #include "Fixtures.h"
 #include "reportengine/sql/QueryPipeline.h"
 
+#include "sql/DataSource.h"
 #include "sql/Query.h"
 #include <gtest/gtest.h>
 
@@ -87,7 +88,7 @@ TEST(QueryPipeline, FootersAndSummarySeeTheRowsTheyClose)
             expected << QStringLiteral("fim %1 %2").arg(all[i]).arg(count);
     }
     expected << QStringLiteral("último %1").arg(all.last());
-    EXPECT_EQ(got, expected);
+    EXPECT_EQ(got.join(QLatin1Char('|')).toStdString(), expected.join(QLatin1Char('|')).toStdString());
 }
 
 TEST(QueryPipeline, MasterAndDetailLinkedByFieldValues)
@@ -124,4 +125,44 @@ TEST(QueryPipeline, MasterAndDetailLinkedByFieldValues)
         EXPECT_EQ(uf.toString().trimmed(), state.trimmed()) << l.toStdString();
     }
     EXPECT_EQ(listed, fdb.scalar(QStringLiteral("SELECT COUNT(*) FROM CIDADES WHERE CODUF IS NOT NULL")).toInt());
+}
+
+// A query re-run by its master's data source and read only through fields
+// ("DADOS_PESSOA", "Docs") follows the master row by row, also when the first
+// master row has no detail row.
+TEST(QueryPipeline, AQueryReadOnlyThroughFieldsFollowsItsMasterRowByRow)
+{
+    velmora::test::FreshDatabase fdb;
+    fdb.exec(QStringLiteral("INSERT INTO UF (CODUF, DESCRICAO, SIGLA) VALUES (9001, 'Sem cidades 1', 'X1')"));
+    fdb.exec(QStringLiteral("INSERT INTO UF (CODUF, DESCRICAO, SIGLA) VALUES (9002, 'Sem cidades 2', 'X2')"));
+    sql::Query states(fdb.db(), fdb.tr());
+    // States without cities first, so the detail is empty on the first master row.
+    states.setSql(QStringLiteral("SELECT U.CODUF, U.SIGLA FROM UF U ORDER BY "
+                                 "(SELECT COUNT(*) FROM CIDADES C WHERE C.CODUF = U.CODUF), U.SIGLA"));
+    sql::DataSource dsStates(&states);
+    sql::Query firstCity(fdb.db(), fdb.tr());
+    firstCity.setSql(
+            QStringLiteral("SELECT MIN(DESCRICAO) AS CIDADE FROM CIDADES WHERE CODUF = :CODUF HAVING COUNT(*) > 0"));
+    firstCity.setMasterSource(&dsStates);
+    QueryPipeline master(QStringLiteral("UF"), &states), detail(QStringLiteral("PRIMEIRA"), &firstCity);
+    ReportTemplate t;
+    t.data.pipeline = QStringLiteral("UF");
+    t.data.detail = band(BandKind::Detail, 5, {text(QStringLiteral("[UF.SIGLA]: [PRIMEIRA.CIDADE]"), 0, 0, 120, 5)});
+    Engine e(t, {&master, &detail});
+    const QStringList got = allLines(*e.run());
+
+    states.open();
+    QStringList expected;
+    int withCity = 0;
+    for (states.first(); !states.eof(); states.next()) {
+        const QString sigla = states.fieldByName(QStringLiteral("SIGLA")).value().toString();
+        const QString city = fdb.scalar(QStringLiteral("SELECT MIN(DESCRICAO) FROM CIDADES WHERE CODUF = %1")
+                                                .arg(states.fieldByName(QStringLiteral("CODUF")).value().toInt()))
+                                     .toString();
+        withCity += city.isEmpty() ? 0 : 1;
+        expected << sigla + QStringLiteral(": ") + city;
+    }
+    ASSERT_GT(withCity, 0);
+    ASSERT_LT(withCity, expected.size()) << "the sample must start with a state without cities";
+    EXPECT_EQ(got.join(QLatin1Char('|')).toStdString(), expected.join(QLatin1Char('|')).toStdString());
 }

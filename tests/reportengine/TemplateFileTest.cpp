@@ -34,6 +34,7 @@ Element textElement()
     e.borders = LeftSide | BottomSide;
     e.borderWidth = 0.5;
     e.borderColor = QColor(Qt::red);
+    e.visibleWhen = QStringLiteral("[CLIENTES.VALOR] > 0");
     return e;
 }
 
@@ -111,6 +112,7 @@ ReportTemplate everything()
     g.header = gh;
     Band gf;
     gf.kind = BandKind::GroupFooter;
+    gf.visibleWhen = QStringLiteral("CLIENTES.ATIVO = 'S'");
     g.footer = gf;
     t.data.groups.push_back(g);
     Band ch;
@@ -265,7 +267,7 @@ TEST(TemplateFile, ReadsFormatVersionOne)
     ASSERT_TRUE(t.pageFooter);
     // Saved again, it is a current-version file with the same content.
     QByteArray again = serializeTemplate(t);
-    EXPECT_TRUE(again.contains("formatVersion=\"2\""));
+    EXPECT_TRUE(again.contains(QByteArray("formatVersion=\"") + QByteArray::number(kCurrentFormatVersion) + '"'));
     EXPECT_TRUE(parseTemplate(again) == t);
 }
 
@@ -383,4 +385,102 @@ TEST(TemplateFile, RandomlyDamagedFilesNeverCrashTheReaderOrTheEngine)
     EXPECT_GT(refused, 0);
     EXPECT_GT(loaded, 0);
     EXPECT_GT(ran, 0);
+}
+
+// What a damaged or hostile file holds must end in a TemplateError naming the
+// file and the line, not in a crash, a hang or a page the size of a planet.
+TEST(TemplateFile, HostileSizesNamesAndNestingAreRefusedWithFileAndLine)
+{
+    struct Case
+    {
+        const char *what;
+        QByteArray xml;
+        QString expected;
+    };
+    QByteArray deep = "<report formatVersion=\"1\">\n<band type=\"detail\">";
+    for (int i = 0; i < 60000; ++i)
+        deep += "<text>";
+    for (int i = 0; i < 60000; ++i)
+        deep += "</text>";
+    deep += "</band></report>";
+    const std::vector<Case> cases {
+            {"huge rectangle",
+             "<report formatVersion=\"3\">\n<data><detail>\n<rect height=\"1e300\"/></detail></data></report>",
+             QStringLiteral("linha 3: valor 1e300 fora do intervalo")},
+            {"huge width",
+             "<report formatVersion=\"3\">\n<data><detail><text width=\"99999\"/></detail></data></report>",
+             QStringLiteral("linha 2: valor 99999 fora do intervalo")},
+            {"negative margin",
+             "<report formatVersion=\"3\">\n<page marginLeft=\"-50\"/><data><detail/></data></report>",
+             QStringLiteral("linha 2: valor -50 fora do intervalo")},
+            {"thick border",
+             "<report formatVersion=\"3\"><data><detail><rect borderWidth=\"1e9\"/></detail></data></report>",
+             QStringLiteral("fora do intervalo")},
+            {"band name twice",
+             "<report formatVersion=\"3\">\n<pageHeader name=\"A\"/>\n<data>\n<detail name=\"A\"/></data></report>",
+             QStringLiteral("linha 4: o nome de faixa \"A\" já foi usado na linha 2")},
+            {"60,000 nested elements (version 1)", deep, QStringLiteral("linha 2: elementos aninhados demais")},
+    };
+    for (const Case &c : cases) {
+        try {
+            parseTemplate(c.xml, QStringLiteral("Hostil.rtm"));
+            ADD_FAILURE() << c.what << ": no error";
+        } catch (const TemplateError &e) {
+            EXPECT_TRUE(e.message().contains(QStringLiteral("\"Hostil.rtm\""))) << c.what << ": " << e.what();
+            EXPECT_TRUE(e.message().contains(c.expected)) << c.what << ": " << e.what();
+        }
+    }
+    // The largest sizes allowed still load.
+    ReportTemplate t = parseTemplate("<report formatVersion=\"3\"><data><detail><rect width=\"5000\" height=\"5000\" "
+                                     "x=\"-5000\"/></detail></data></report>");
+    EXPECT_EQ(t.data.detail.elements.at(0).rect, QRectF(-5000, 0, 5000, 5000));
+}
+
+// A bad expression in a loaded template stops the run with the file and the
+// line of its element, as a damaged file does.
+TEST(TemplateFile, BadExpressionsNameTheFileAndTheLineOfTheirElement)
+{
+    struct Case
+    {
+        const char *what;
+        QString text;
+        QString expected;
+    };
+    const std::vector<Case> cases {
+            {"month of a date out of range", QStringLiteral("[Format('mmmm', IncDay(Date, 1000000000000))]"),
+             QStringLiteral("fora do intervalo")},
+            {"weekday of a date out of range", QStringLiteral("[Format('dddd', IncDay(Date, 1000000000000))]"),
+             QStringLiteral("fora do intervalo")},
+            {"5,000 nested parentheses",
+             QStringLiteral("[%1 1 %2]").arg(QString(5000, QLatin1Char('(')), QString(5000, QLatin1Char(')'))),
+             QStringLiteral("aninhada demais")},
+            {"300,000 minus signs", QStringLiteral("[%1 1]").arg(QString(300000, QLatin1Char('-'))),
+             QStringLiteral("aninhada demais")},
+            {"a sum of 50,000 terms", QStringLiteral("[1%1]").arg(QStringLiteral("+1").repeated(49999)),
+             QStringLiteral("longa demais")},
+            {"unknown function", QStringLiteral("[Sqrt(4)]"), QStringLiteral("função desconhecida")},
+    };
+    for (const Case &c : cases) {
+        ReportTemplate t;
+        t.data.detail.name = QStringLiteral("Detalhe");
+        Element e;
+        e.name = QStringLiteral("Valor");
+        e.rect = QRectF(0, 0, 50, 5);
+        e.text = c.text;
+        t.data.detail.elements.push_back(e);
+        QByteArray xml = serializeTemplate(t);
+        const int line = int(xml.left(xml.indexOf("<text")).count('\n')) + 1;
+        ReportTemplate loaded = parseTemplate(xml, QStringLiteral("Conta.rtm"));
+        try {
+            Engine engine(loaded, {});
+            engine.run();
+            ADD_FAILURE() << c.what << ": no error";
+        } catch (const RunError &err) {
+            EXPECT_TRUE(
+                    err.message().startsWith(QStringLiteral("Modelo de relatório \"Conta.rtm\", linha %1: ").arg(line)))
+                    << c.what << ": " << err.what();
+            EXPECT_TRUE(err.message().contains(c.expected)) << c.what << ": " << err.what();
+            EXPECT_TRUE(err.message().contains(QStringLiteral("elemento \"Valor\""))) << c.what;
+        }
+    }
 }
