@@ -2,6 +2,7 @@
 // the entry routine.
 #include "widgets/ErrorDisplay.h"
 #include "app/Openers.h"
+#include "app/UPRincipal.h"
 #include "clients/UPesqCli.h"
 #include "clients/UImprimeContrato.h"
 #include "app/Startup.h"
@@ -10,6 +11,7 @@
 #include "admin/ULogin.h"
 #include "admin/UPesqUsuario.h"
 #include "data/URegistra.h"
+#include "reports/ReportOpeners.h"
 
 #include <QApplication>
 
@@ -37,5 +39,12 @@ int main(int argc, char **argv)
         }
     };
     openers.users = [](QWidget *parent) { OpenUserList(*Dm, parent); };
+    // The report windows; the new-template dialog lives for the run, owned by the main window.
+    openers.createLateDialogs = [] { CreateReportDialogs(FPRincipal); };
+    clients::clientOpeners().clientReport = OpenClientReport;
+    openers.receivedReport = OpenReceivedReport;
+    openers.birthdayReport = OpenBirthdayReport;
+    openers.cashReport = OpenCashReport;
+    openers.searchPrint = OpenSearchPrint;
     return RunVelmora(openers, RunInstallationDialog);
 }

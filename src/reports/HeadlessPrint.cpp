@@ -1,0 +1,141 @@
+#include "reports/HeadlessPrint.h"
+
+#include "reports/ReportData.h"
+#include "reports/SearchPrint.h"
+#include "reports/UBuilder.h"
+
+#include "data/UDm.h"
+#include "platform/Paths.h"
+#include "reportengine/Render.h"
+
+#include <stdexcept>
+
+namespace reports {
+
+namespace {
+[[noreturn]] void refuse(const QString &text)
+{
+    throw std::invalid_argument(text.toStdString());
+}
+
+// The catalogued names of a type, and whether `name` is one of them.
+void requireCatalogued(TDm &dm, const QString &type, const QString &name)
+{
+    dm.ListReports(type);
+    QStringList names;
+    for (dm.QRelatorios.first(); !dm.QRelatorios.eof(); dm.QRelatorios.next())
+        names << dm.QRelatorios.fieldByName(QStringLiteral("NOME")).asString();
+    dm.QRelatorios.close();
+    if (names.contains(name)) return;
+    refuse(names.isEmpty() ? QStringLiteral("O relatório \"%1\" não está cadastrado para %2, que não tem relatórios "
+                                            "cadastrados.")
+                                     .arg(name, type)
+                           : QStringLiteral("O relatório \"%1\" não está cadastrado para %2. Cadastrados: %3.")
+                                     .arg(name, type, names.join(QStringLiteral(", "))));
+}
+
+void requirePeriod(const PrintRequest &r)
+{
+    if (!r.from || !r.to) refuse(QStringLiteral("Informe o período: --from DD/MM/AAAA --to DD/MM/AAAA."));
+}
+
+void refuseUnless(bool allowed, const QString &option, const QString &type)
+{
+    if (!allowed) refuse(QStringLiteral("A opção %1 não serve para %2.").arg(option, type));
+}
+
+int finish(report::Reporter &engine, const QString &templateName, const QString &documentName, const QString &pdfFile)
+{
+    engine.setTemplateFileName(Paths::reportsDir() + templateName + QStringLiteral(".rtm"));
+    engine.loadTemplate();
+    engine.setDocumentName(documentName);
+    const auto pages = engine.prepare();
+    if (pages->pages.empty()) return 0;
+    report::writePdf(*pages, pdfFile);
+    return int(pages->pages.size());
+}
+} // namespace
+
+QStringList ReportTypes()
+{
+    return {kTypeClientes,      kTypeContasRecebidasRel, kTypeAniversariantes, kTypeCaixa,
+            kTypeContasReceber, kTypeContasRecebidas,    kTypeConveniados};
+}
+
+int PrintReportToPdf(TDm &dm, const PrintRequest &r, const QString &pdfFile)
+{
+    if (!ReportTypes().contains(r.type))
+        refuse(QStringLiteral("Tipo de relatório desconhecido: %1. Tipos: %2.")
+                       .arg(r.type, ReportTypes().join(QStringLiteral(", "))));
+    const bool period = r.from || r.to;
+    if (r.from && r.to && *r.from > *r.to) refuse(QStringLiteral("A data inicial é posterior à data final."));
+    refuseUnless(!r.client || r.type == kTypeClientes, QStringLiteral("--client"), r.type);
+    refuseUnless((!r.month && !r.day) || r.type == kTypeAniversariantes, QStringLiteral("--month/--day"), r.type);
+    refuseUnless(!period || r.type == kTypeContasRecebidasRel || r.type == kTypeCaixa || r.type == kTypeContasReceber ||
+                         r.type == kTypeContasRecebidas,
+                 QStringLiteral("--from/--to"), r.type);
+    if (r.day && !r.month) refuse(QStringLiteral("--day só vale junto com --month."));
+    if (r.month && (*r.month < 1 || *r.month > 12)) refuse(QStringLiteral("O mês vai de 1 a 12."));
+    if (r.day && (*r.day < 1 || *r.day > 31)) refuse(QStringLiteral("O dia vai de 1 a 31."));
+    if (period && (!r.from || !r.to)) requirePeriod(r);
+    requireCatalogued(dm, r.type, r.name);
+
+    const QString prefix = QStringLiteral("Velmora - ");
+    if (r.type == kTypeClientes || r.type == kTypeContasRecebidasRel || r.type == kTypeAniversariantes ||
+        r.type == kTypeCaixa) {
+        TFBuilder host(dm);
+        QString caption = QStringLiteral("Imprimir");
+        if (r.type == kTypeClientes) {
+            PrepareClientsData(host, r.client, QDate::currentDate());
+        } else if (r.type == kTypeContasRecebidasRel) {
+            requirePeriod(r);
+            PrepareReceivedData(host, *r.from, *r.to);
+        } else if (r.type == kTypeAniversariantes) {
+            caption = QStringLiteral("Aniversariantes");
+            PrepareBirthdayData(host, r.month.value_or(QDate::currentDate().month()), r.day);
+        } else {
+            caption = QStringLiteral("Caixa");
+            const QDate today = QDate::currentDate();
+            PrepareCashData(host, r.from.value_or(today), r.to.value_or(today));
+        }
+        return finish(host.Report, r.name, prefix + caption, pdfFile);
+    }
+
+    // The search-print types: the rows the calling window would show.
+    SearchPrintReport print(dm);
+    sql::Query received(dm.Db, dm.Ts);
+    sql::DataSource receivedSource(&received);
+    if (r.type == kTypeContasReceber) {
+        // The console's list in its initial order, on the due date when a period is given.
+        dm.PrepareOpenReceivables(period ? QStringLiteral("AND CR.VENCIMENTO>=:DATAI AND CR.VENCIMENTO<=:DATAF")
+                                         : QString(),
+                                  QStringLiteral("ORDER BY NOME,VENCIMENTO,NRCONTRATO,CIDADE,BAIRRO"));
+        if (period) {
+            dm.QContasReceber.paramByName(QStringLiteral("DATAI")).setValue(*r.from);
+            dm.QContasReceber.paramByName(QStringLiteral("DATAF")).setValue(*r.to);
+        }
+        dm.QContasReceber.open();
+        print.SetReportSource(&dm.DsContasReceber, r.type);
+        print.LinkPersonPipeline(&dm.DsContasReceber, QStringLiteral("DADOS_PESSOA"));
+    } else if (r.type == kTypeContasRecebidas) {
+        requirePeriod(r);
+        received.setSql(QStringList {QStringLiteral("SELECT * FROM SPCONTASRECEBIDAS(:DATAI, :DATAF)"),
+                                     QStringLiteral("ORDER BY DATA")});
+        received.paramByName(QStringLiteral("DATAI")).setValue(*r.from);
+        received.paramByName(QStringLiteral("DATAF")).setValue(*r.to);
+        received.open();
+        print.SetReportSource(&receivedSource, r.type);
+        print.LinkPersonPipeline(&receivedSource, QStringLiteral("DADOS_PESSOA"));
+    } else {
+        // The provider search's list: every provider by name.
+        dm.QConveniados.close();
+        dm.QConveniados.setSql(
+                QStringList {QStringLiteral("select * from CONVENIADOS"), QStringLiteral("ORDER BY NOME")});
+        dm.QConveniados.open();
+        print.SetReportSource(&dm.DsConveniados, r.type);
+    }
+    dm.QRelatorios.close();
+    return finish(print.Report, r.name, prefix + r.name, pdfFile);
+}
+
+} // namespace reports

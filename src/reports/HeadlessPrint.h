@@ -1,0 +1,34 @@
+#pragma once
+// Printing a catalogued report to a PDF file without a screen (velmora-admin
+// print-report): the same data as the report's form, or, for the
+// search-print types, the list the calling window shows.
+
+#include <QDate>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+class TDm;
+
+namespace reports {
+
+struct PrintRequest
+{
+    QString type; // RELATORIOS.TIPO
+    QString name; // RELATORIOS.NOME
+    std::optional<QDate> from, to; // the period
+    std::optional<int> month, day; // birthdays
+    std::optional<int> client; // CODPESSOA: the client report of one client
+};
+
+// Every report type there is, in the order the usage lists them.
+QStringList ReportTypes();
+
+// Prints the report into `pdfFile`; answers the number of pages (0: the
+// template prints nothing for no rows, and no file is written). Throws
+// std::exception with a Portuguese text for a bad request, a name not
+// catalogued for the type, a damaged template or a database error.
+int PrintReportToPdf(TDm &dm, const PrintRequest &request, const QString &pdfFile);
+
+} // namespace reports

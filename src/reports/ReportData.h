@@ -1,0 +1,50 @@
+#pragma once
+// The data each report hands to its templates: which host queries a report
+// fills, with their SQL, parameters and pipeline names. The forms call these
+// from PrepareReport; velmora-admin print-report calls the same ones. Chosen
+// and typed values reach the database as parameters only.
+
+#include <QDate>
+#include <QString>
+
+#include <optional>
+
+class TFBuilder;
+class TDm;
+namespace sql {
+class DataSource;
+}
+
+namespace reports {
+
+// The report types of the catalogue (RELATORIOS.TIPO).
+inline const QString kTypeClientes = QStringLiteral("FRelClientes");
+inline const QString kTypeContasRecebidasRel = QStringLiteral("FRelCTREC");
+inline const QString kTypeAniversariantes = QStringLiteral("FRelAniver");
+inline const QString kTypeCaixa = QStringLiteral("FRelCx");
+inline const QString kTypeContasReceber = QStringLiteral("CONTAS_RECEBER");
+inline const QString kTypeContasRecebidas = QStringLiteral("CONTAS_RECEBIDAS");
+inline const QString kTypeConveniados = QStringLiteral("CONVENIADOS");
+
+// A period field's text read as a date (dd/mm/yyyy). Throws
+// std::invalid_argument with a Portuguese sentence naming the field when the
+// text is empty or not a date.
+QDate PeriodDate(const QString &typed, const QString &fieldCaption);
+
+// TFRelClientes: "CLIENTES" (every client not in the bin, or only `onlyClient`),
+// "Docs", "Beneficiarios", "Carteirinha", "Parcelas" following each client,
+// and the text pipeline "Data" with `today` written out in words.
+void PrepareClientsData(TFBuilder &host, std::optional<int> onlyClient, const QDate &today);
+
+// TFRelCTREC: "CONTASRECEBIDAS", the received accounts of the period by DATA.
+void PrepareReceivedData(TFBuilder &host, const QDate &from, const QDate &to);
+
+// TFRelAniver: "ANIVERSARIANTES", the births of a month (or of one day of it),
+// by full birth date and contract number.
+void PrepareBirthdayData(TFBuilder &host, int month, std::optional<int> day);
+
+// TFRelCx: "CONTASRECEBIDAS" as above and "MOVCX", the paid cash movements of
+// the same period by payment date.
+void PrepareCashData(TFBuilder &host, const QDate &from, const QDate &to);
+
+} // namespace reports

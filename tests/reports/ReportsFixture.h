@@ -1,0 +1,133 @@
+#pragma once
+// A fresh embedded database with the data module connected, the scripted
+// dialogs, and a program folder of its own: Relatorios/ with the blank
+// templates, the settings file and the user's cache folder (Exporta.txt).
+
+#include "FreshDatabase.h"
+
+#include "data/UDm.h"
+#include "platform/Paths.h"
+#include "reportengine/Model.h"
+#include "reportengine/TemplateFile.h"
+#include "widgets/ScriptedDialogs.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace reports::test {
+
+inline QString sourceDir()
+{
+    const QString env = qEnvironmentVariable("VELMORA_SOURCE_DIR");
+    return env.isEmpty() ? QStringLiteral(VELMORA_TEST_SOURCE_DIR) : env;
+}
+
+inline QByteArray readAll(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+class ReportsFixture : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_dir.isValid());
+        QDir root(m_dir.path());
+        root.mkpath(QStringLiteral("Relatorios"));
+        root.mkpath(QStringLiteral("cache"));
+        const QDir blanks(sourceDir() + QStringLiteral("/resources/Relatorios"));
+        for (const QString &f : blanks.entryList({QStringLiteral("RELPADRAO*.rtm")}, QDir::Files))
+            ASSERT_TRUE(QFile::copy(blanks.filePath(f), reportsDir() + f)) << f.toStdString();
+        Paths::setProgramDir(m_dir.path());
+        Paths::setSettingsFile(m_dir.path() + QStringLiteral("/VELMORA.Ini"));
+        m_oldCache = qgetenv("XDG_CACHE_HOME");
+        qputenv("XDG_CACHE_HOME", QFile::encodeName(m_dir.path() + QStringLiteral("/cache")));
+        dm.Connect(fdb.path(), {QStringLiteral("user_name=SYSDBA"), QStringLiteral("password=masterkey")});
+    }
+
+    void TearDown() override
+    {
+        Paths::setProgramDir(QString());
+        Paths::setSettingsFile(QString());
+        if (m_oldCache.isEmpty())
+            qunsetenv("XDG_CACHE_HOME");
+        else
+            qputenv("XDG_CACHE_HOME", m_oldCache);
+    }
+
+    QString reportsDir() const { return m_dir.path() + QStringLiteral("/Relatorios/"); }
+    QString templatePath(const QString &name) const { return reportsDir() + name + QStringLiteral(".rtm"); }
+    QString scratch() const { return m_dir.path(); }
+
+    // The files of the template folder, sorted.
+    QStringList templateFiles() const { return QDir(reportsDir()).entryList(QDir::Files, QDir::Name); }
+
+    // A catalogue row committed as another workstation would.
+    void catalogue(const QString &name, const QString &type)
+    {
+        fdb.exec(QStringLiteral("INSERT INTO RELATORIOS (CODRELATORIO, NOME, TIPO) VALUES (GEN_ID(CODIGOS, 1), '%1', "
+                                "'%2')")
+                         .arg(QString(name).replace('\'', QStringLiteral("''")), type));
+        fdb.commit();
+    }
+    // Committed catalogue rows of a type, by NOME.
+    QStringList committedNames(const QString &type)
+    {
+        fdb.commit();
+        auto db = fdb.connect();
+        sql::Transaction tr(*db);
+        sql::Query q(*db, tr);
+        q.setSql(QStringLiteral("SELECT NOME FROM RELATORIOS WHERE TIPO = :TIPO ORDER BY NOME"));
+        q.paramByName(QStringLiteral("TIPO")).setValue(type);
+        q.open();
+        QStringList out;
+        for (; !q.eof(); q.next())
+            out << q.field(0).asString();
+        q.close();
+        tr.commit();
+        return out;
+    }
+
+    // Writes a template with `detailText` in the detail band bound to `pipeline`.
+    void writeTemplate(const QString &name, const QString &pipeline, const QString &detailText,
+                       const QString &summaryText = QString())
+    {
+        report::ReportTemplate t = report::ReportTemplate::blank();
+        t.name = name;
+        t.page.paper = report::Paper::A4;
+        t.page.orientation = report::Orientation::Portrait;
+        t.data.pipeline = pipeline;
+        t.data.detail.height = 6;
+        report::Element e;
+        e.rect = QRectF(0, 0, 180, 5);
+        e.text = detailText;
+        t.data.detail.elements.push_back(e);
+        if (!summaryText.isEmpty()) {
+            report::Band s;
+            s.kind = report::BandKind::Summary;
+            s.name = QStringLiteral("Summary1");
+            s.height = 6;
+            report::Element se = e;
+            se.text = summaryText;
+            s.elements.push_back(se);
+            t.summary = s;
+        }
+        report::saveTemplate(t, templatePath(name));
+    }
+
+    velmora::test::FreshDatabase fdb;
+    TDm dm;
+    ScriptedDialogs dlg;
+
+private:
+    QTemporaryDir m_dir;
+    QByteArray m_oldCache;
+};
+
+} // namespace reports::test
