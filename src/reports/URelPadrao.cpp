@@ -67,9 +67,13 @@ void TFRelPadrao::build(const QString &title)
     Image4->setFixedSize(32, 32);
     hl->addWidget(Image4);
 
-    auto *lay = new QVBoxLayout(body());
+    auto *outer = new QVBoxLayout(body());
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(4);
+    auto *lay = new QVBoxLayout;
     lay->setContentsMargins(10, 8, 10, 0);
     lay->setSpacing(6);
+    outer->addLayout(lay, 1);
     m_aboveGrid = new QVBoxLayout;
     m_aboveGrid->setSpacing(4);
     lay->addLayout(m_aboveGrid);
@@ -135,12 +139,7 @@ void TFRelPadrao::build(const QString &title)
     SpeedButton3->setFlat(true);
     fl->addWidget(SpeedButton3);
     connect(SpeedButton3, &QPushButton::clicked, this, [this] { SpeedButton3Click(); });
-    lay->addSpacing(2);
-    // The footer spans the window's width.
-    lay->addWidget(footer);
-    lay->setAlignment(footer, Qt::AlignBottom);
-    footer->setContentsMargins(0, 0, 0, 0);
-    body()->layout()->setContentsMargins(10, 8, 10, 0);
+    outer->addWidget(footer); // across the whole width
 
     // The catalogue's pop-up menu; its keys are handled in FormKeyDown, the
     // shortcuts here only name them in the menu.

@@ -121,6 +121,71 @@ protected:
         report::saveTemplate(t, templatePath(name));
     }
 
+    // Rows of another workstation, committed. Keys from 9001 up.
+    int nextKey() { return ++m_key; }
+    static QString sqlDate(const QDate &d)
+    {
+        return d.isValid() ? d.toString(QStringLiteral("''yyyy-MM-dd''")) : QStringLiteral("NULL");
+    }
+    static QString quoted(const QString &text) { return QLatin1Char('\'') + QString(text).replace('\'', "''") + '\''; }
+    int seedClient(const QString &name, const QDate &birth = QDate(), const QString &lixeira = QStringLiteral("N"),
+                   const QString &fone = QString())
+    {
+        const int cod = nextKey();
+        fdb.exec(QStringLiteral("INSERT INTO PESSOAS (CODPESSOA, NOME, PESSOA, TIPO, STATUS, LIXEIRA, FONE, DATACAD) "
+                                "VALUES (%1, %2, 'F', 'CLIENTE', 'A', %3, %4, CURRENT_DATE)")
+                         .arg(cod)
+                         .arg(quoted(name), lixeira.isEmpty() ? QStringLiteral("NULL") : quoted(lixeira),
+                              fone.isEmpty() ? QStringLiteral("NULL") : quoted(fone)));
+        fdb.exec(QStringLiteral("INSERT INTO PESSOAFISICA (CODPESSOA, CPF, DATANASC) VALUES (%1, '%2', %3)")
+                         .arg(cod)
+                         .arg(QString::number(10000000000LL + cod), sqlDate(birth)));
+        fdb.commit();
+        return cod;
+    }
+    int seedContract(int codPessoa, int nr)
+    {
+        const int cod = nextKey();
+        fdb.exec(QStringLiteral("INSERT INTO CONTRATOS (CODCONTRATO, CODPESSOA, NRCONTRATO, DATA, NRPACELAS, "
+                                "PERCENTAGEM, VALORBASE) VALUES (%1, %2, %3, CURRENT_DATE, 12, 10, 500)")
+                         .arg(cod)
+                         .arg(codPessoa)
+                         .arg(nr));
+        fdb.commit();
+        return cod;
+    }
+    int seedInstalment(int contrato, const QDate &due, double value)
+    {
+        const int cod = nextKey();
+        fdb.exec(QStringLiteral("INSERT INTO PARCELASCONTRATO (CODPARCELACONTRATO, CODCONTRATO, VENCIMENTO, VALOR, "
+                                "MES, PAGO) VALUES (%1, %2, %3, %4, 'X', 'N')")
+                         .arg(cod)
+                         .arg(contrato)
+                         .arg(sqlDate(due))
+                         .arg(value));
+        fdb.commit();
+        return cod;
+    }
+    void seedReceipt(int parcela, const QDate &day, double value)
+    {
+        fdb.exec(QStringLiteral("INSERT INTO RECEBIMENTOS (CODRECEBIMENTO, CODPARCELACONTRATO, DATA, VALORPAGO) "
+                                "VALUES (%1, %2, %3, %4)")
+                         .arg(nextKey())
+                         .arg(parcela)
+                         .arg(sqlDate(day))
+                         .arg(value));
+        fdb.exec(QStringLiteral("UPDATE PARCELASCONTRATO SET PAGO = 'S' WHERE CODPARCELACONTRATO = %1").arg(parcela));
+        fdb.commit();
+    }
+    void seedCash(const QString &what, double value, const QString &pago, const QDate &paid)
+    {
+        fdb.exec(QStringLiteral("INSERT INTO MOVCAIXADIA (CODMOVCX, DATA, VALOR, DESCRICAO, TIPO, PAGO, DATAPGTO) "
+                                "VALUES (%1, %2, %3, %4, '+', %5, %6)")
+                         .arg(nextKey())
+                         .arg(sqlDate(paid), QString::number(value), quoted(what), quoted(pago), sqlDate(paid)));
+        fdb.commit();
+    }
+
     velmora::test::FreshDatabase fdb;
     TDm dm;
     ScriptedDialogs dlg;
@@ -128,6 +193,7 @@ protected:
 private:
     QTemporaryDir m_dir;
     QByteArray m_oldCache;
+    int m_key = 9000;
 };
 
 } // namespace reports::test

@@ -1,0 +1,300 @@
+// The report-selection forms on the offscreen platform: outputs, "FOCO",
+// the host's life, the search print. The engine's preview and print dialog
+// are replaced through its seams; nothing modal is left open.
+
+#include "ReportsFixture.h"
+
+#include "reports/UBuilder.h"
+#include "reports/URelAniver.h"
+#include "reports/URelClientes.h"
+#include "reports/URelCx.h"
+#include "reports/URelPesquisa.h"
+#include "reports/uRelCTREC.h"
+
+#include "platform/IniFile.h"
+#include "reportengine/Preview.h"
+#include "widgets/DbEditors.h"
+#include "widgets/DbGrid.h"
+#include "widgets/PictureButton.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QLabel>
+#include <QMenu>
+#include <QPrinter>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTest>
+
+namespace reports::test {
+
+using Kind = ScriptedDialogs::Kind;
+
+class ReportForms : public ReportsFixture
+{
+protected:
+    // Previews are read instead of shown; printing is cancelled in the print dialog.
+    void watch(TFRelPadrao &form)
+    {
+        form.engine().showPreview = [this](report::PreviewWindow &preview) {
+            QStringList text;
+            for (int i = 0; i < preview.pageCount(); ++i)
+                text << preview.report()->pageText(i);
+            previews << text.join(QLatin1Char('\n'));
+            documentNames << preview.report()->documentName;
+        };
+        form.engine().printDialog = [this](QPrinter &printer) {
+            printJobs << printer.docName();
+            return false;
+        };
+    }
+    // Shown and active, as for a user: keys reach the focused control first.
+    static void showActive(QWidget &form)
+    {
+        form.show();
+        form.activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&form));
+    }
+    // A key as the user presses it: to the window's focused control.
+    static void press(QWidget &form, Qt::Key key)
+    {
+        QWidget *focus = QApplication::focusWidget();
+        QTest::keyClick(focus && focus->window() == &form ? focus : &form, key);
+    }
+    QStringList previews, documentNames, printJobs;
+};
+
+TEST_F(ReportForms, FocusFollowsTheLastOutputInTheClientFormOnly)
+{
+    const int ana = seedClient(QStringLiteral("ANA"));
+    seedClient(QStringLiteral("BIA"));
+    writeTemplate(QStringLiteral("Ficha"), QStringLiteral("CLIENTES"), QStringLiteral("Cliente [CLIENTES.NOME]"));
+    catalogue(QStringLiteral("Ficha"), QStringLiteral("FRelClientes"));
+    writeTemplate(QStringLiteral("Recebidas"), QStringLiteral("CONTASRECEBIDAS"),
+                  QStringLiteral("[CONTASRECEBIDAS.NOME]"));
+    catalogue(QStringLiteral("Recebidas"), QStringLiteral("FRelCTREC"));
+    dm.OpenPerson(QString::number(ana));
+    {
+        TFRelClientes form;
+        watch(form);
+        showActive(form);
+        EXPECT_EQ(form.focusWidget(), form.BtnVideo); // nothing written yet
+        press(form, Qt::Key_F7);
+        EXPECT_EQ(printJobs, QStringList {QStringLiteral("Velmora - Imprimir")});
+        EXPECT_EQ(ReadIniString(QStringLiteral("FOCO"), QStringLiteral("FRelClientes")), QStringLiteral("I"));
+        form.close();
+    }
+    {
+        TFRelClientes again;
+        showActive(again);
+        EXPECT_EQ(again.focusWidget(), again.BtnImpressora);
+        again.close();
+    }
+    {
+        TFRelCTREC form;
+        watch(form);
+        showActive(form);
+        form.EdDatai->setDate(QDate(2026, 1, 1));
+        form.EdDataF->setDate(QDate(2026, 1, 31));
+        form.BtnImpressora->click();
+        EXPECT_EQ(ReadIniString(QStringLiteral("FOCO"), QStringLiteral("FRelCTREC")), QStringLiteral("I"));
+        form.close();
+    }
+    TFRelCTREC other;
+    showActive(other);
+    EXPECT_EQ(other.focusWidget(), other.EdDatai); // written, but not followed
+    other.close();
+    EXPECT_TRUE(dlg.texts(Kind::Error).isEmpty()) << dlg.texts().join('|').toStdString();
+}
+
+TEST_F(ReportForms, TwoPreviewsInARowReloadTheTemplateAndReopenTheQueries)
+{
+    seedClient(QStringLiteral("FEVEREIRO UM"), QDate(1980, 2, 10));
+    writeTemplate(QStringLiteral("Aniversários"), QStringLiteral("ANIVERSARIANTES"),
+                  QStringLiteral("Parabéns [ANIVERSARIANTES.NOME]"));
+    catalogue(QStringLiteral("Aniversários"), QStringLiteral("FRelAniver"));
+    TFRelAniver form;
+    watch(form);
+    showActive(form);
+    form.EdMes->setValue(2);
+    press(form, Qt::Key_F6);
+    ASSERT_EQ(previews.size(), 1) << dlg.texts().join('|').toStdString();
+    EXPECT_TRUE(previews[0].contains(QStringLiteral("Parabéns FEVEREIRO UM")));
+    EXPECT_EQ(ReadIniString(QStringLiteral("FOCO"), QStringLiteral("FRelAniver")), QStringLiteral("V"));
+
+    // Saved by the designer meanwhile, and a birth added by another workstation.
+    writeTemplate(QStringLiteral("Aniversários"), QStringLiteral("ANIVERSARIANTES"),
+                  QStringLiteral("Felicidades [ANIVERSARIANTES.NOME]"));
+    seedClient(QStringLiteral("FEVEREIRO DOIS"), QDate(1990, 2, 20));
+    form.BtnVideo->click();
+    ASSERT_EQ(previews.size(), 2);
+    EXPECT_TRUE(previews[1].contains(QStringLiteral("Felicidades FEVEREIRO UM")));
+    EXPECT_TRUE(previews[1].contains(QStringLiteral("Felicidades FEVEREIRO DOIS")));
+    EXPECT_FALSE(previews[1].contains(QStringLiteral("Parabéns")));
+    EXPECT_EQ(documentNames, (QStringList {"Velmora - Aniversariantes", "Velmora - Aniversariantes"}));
+    form.close();
+}
+
+TEST_F(ReportForms, APeriodThatIsNotADateStopsBeforeAnyReport)
+{
+    writeTemplate(QStringLiteral("Recebidas"), QStringLiteral("CONTASRECEBIDAS"), QStringLiteral("x"));
+    catalogue(QStringLiteral("Recebidas"), QStringLiteral("FRelCTREC"));
+    TFRelCTREC form;
+    watch(form);
+    showActive(form);
+    EXPECT_TRUE(form.EdDatai->typedDate().state == MaskedDate::State::Empty);
+    form.BtnVideo->click();
+    EXPECT_TRUE(previews.isEmpty());
+    ASSERT_EQ(dlg.texts(Kind::Error).size(), 1);
+    EXPECT_TRUE(dlg.texts(Kind::Error).first().contains(QStringLiteral("data inicial")));
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    EXPECT_TRUE(ReadIniString(QStringLiteral("FOCO"), QStringLiteral("FRelCTREC")).isEmpty());
+    form.close();
+}
+
+TEST_F(ReportForms, CashStartsOnTodayAndPrintsUnderItsCaption)
+{
+    const int c = seedContract(seedClient(QStringLiteral("ANA")), 5);
+    seedReceipt(seedInstalment(c, QDate::currentDate(), 30), QDate::currentDate(), 30);
+    seedCash(QStringLiteral("TAXA"), 12.5, QStringLiteral("S"), QDate::currentDate());
+    writeTemplate(QStringLiteral("Caixa do Dia"), QStringLiteral("CONTASRECEBIDAS"),
+                  QStringLiteral("[CONTASRECEBIDAS.NOME] [CONTASRECEBIDAS.VALORPAGO]"));
+    catalogue(QStringLiteral("Caixa do Dia"), QStringLiteral("FRelCx"));
+    TFRelCx form;
+    watch(form);
+    showActive(form);
+    const QString today = QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy"));
+    EXPECT_EQ(form.EdDatai->text(), today);
+    EXPECT_EQ(form.EdDataF->text(), today);
+    EXPECT_EQ(form.LbTitulo->text(), QStringLiteral("Caixa"));
+    form.BtnVideo->click();
+    ASSERT_EQ(previews.size(), 1) << dlg.texts().join('|').toStdString();
+    EXPECT_TRUE(previews[0].contains(QStringLiteral("ANA 30"))) << previews[0].toStdString();
+    EXPECT_EQ(documentNames, QStringList {QStringLiteral("Velmora - Caixa")});
+    EXPECT_EQ(FBuilder->Pipe(1).name(), QStringLiteral("MOVCX"));
+    form.close();
+}
+
+TEST_F(ReportForms, TheHostGoesWithTheFormAndComesBackFresh)
+{
+    writeTemplate(QStringLiteral("Lista"), QStringLiteral("ANIVERSARIANTES"), QStringLiteral("x"));
+    catalogue(QStringLiteral("Lista"), QStringLiteral("FRelAniver"));
+    EXPECT_FALSE(FBuilder);
+    {
+        TFRelAniver form;
+        watch(form);
+        ASSERT_TRUE(FBuilder);
+        showActive(form);
+        form.BtnVideo->click();
+        EXPECT_EQ(FBuilder->PipeMaster().name(), QStringLiteral("ANIVERSARIANTES"));
+        form.close();
+        EXPECT_FALSE(FBuilder);
+        EXPECT_FALSE(dm.QRelatorios.isActive());
+    }
+    TFRelCx next;
+    ASSERT_TRUE(FBuilder);
+    EXPECT_EQ(FBuilder->PipeMaster().name(), QStringLiteral("Vazio"));
+    EXPECT_EQ(FBuilder->Pipe(1).name(), QStringLiteral("Vazio1"));
+}
+
+TEST_F(ReportForms, EnterAndDoubleClickOnAnEmptyListDoNothingF6FailsToLoad)
+{
+    TFRelAniver form;
+    watch(form);
+    showActive(form);
+    form.DBGrid1->setFocus();
+    QTest::keyClick(form.DBGrid1, Qt::Key_Return);
+    form.DBGrid1DblClick();
+    EXPECT_TRUE(dlg.shown().isEmpty());
+    press(form, Qt::Key_F6);
+    ASSERT_EQ(dlg.texts(Kind::Error).size(), 1);
+    EXPECT_TRUE(dlg.texts(Kind::Error).first().contains(QStringLiteral(".rtm"))) << dlg.texts().first().toStdString();
+    EXPECT_TRUE(previews.isEmpty());
+
+    // With an entry, Enter in the grid previews it.
+    writeTemplate(QStringLiteral("Lista"), QStringLiteral("ANIVERSARIANTES"), QStringLiteral("x"));
+    catalogue(QStringLiteral("Lista"), QStringLiteral("FRelAniver"));
+    dm.ListReports(QStringLiteral("FRelAniver"));
+    form.DBGrid1->setFocus();
+    QTest::keyClick(form.DBGrid1, Qt::Key_Return);
+    EXPECT_EQ(previews.size(), 1);
+    form.close();
+}
+
+TEST_F(ReportForms, TheClientReportIsTheSelectedClientOrEveryoneOutOfTheBin)
+{
+    const int ana = seedClient(QStringLiteral("ANA"));
+    seedClient(QStringLiteral("BIA"), QDate(), QString());
+    seedClient(QStringLiteral("LIXO"), QDate(), QStringLiteral("S"));
+    writeTemplate(QStringLiteral("Ficha"), QStringLiteral("CLIENTES"), QStringLiteral("Cliente [CLIENTES.NOME]"));
+    catalogue(QStringLiteral("Ficha"), QStringLiteral("FRelClientes"));
+    dm.OpenPerson(QString::number(ana));
+    TFRelClientes form;
+    watch(form);
+    showActive(form);
+    EXPECT_TRUE(form.CbCliSelecionado->isChecked());
+    form.BtnVideo->click();
+    form.CbCliSelecionado->setChecked(false);
+    form.BtnVideo->click();
+    ASSERT_EQ(previews.size(), 2);
+    EXPECT_TRUE(previews[0].contains(QStringLiteral("Cliente ANA")));
+    EXPECT_FALSE(previews[0].contains(QStringLiteral("Cliente BIA")));
+    EXPECT_TRUE(previews[1].contains(QStringLiteral("Cliente ANA")));
+    EXPECT_TRUE(previews[1].contains(QStringLiteral("Cliente BIA")));
+    EXPECT_FALSE(previews[1].contains(QStringLiteral("LIXO")));
+    form.close();
+}
+
+TEST_F(ReportForms, TheSearchPrintPrintsTheCallersGridAndLeavesItOpen)
+{
+    fdb.exec(QStringLiteral("INSERT INTO CONVENIADOS (CODCONVENIADOS, NOME) VALUES (8001, 'Dr. Caio')"));
+    fdb.exec(QStringLiteral("INSERT INTO CONVENIADOS (CODCONVENIADOS, NOME) VALUES (8002, 'Dra. Lia')"));
+    fdb.commit();
+    writeTemplate(QStringLiteral("Conveniados por nome"), QStringLiteral("CONVENIADOS"),
+                  QStringLiteral("Conveniado [CONVENIADOS.NOME]"));
+    catalogue(QStringLiteral("Conveniados por nome"), QStringLiteral("CONVENIADOS"));
+    dm.QConveniados.open();
+    dm.QConveniados.last();
+    {
+        TFRelPesquisa form;
+        watch(form);
+        form.SetReportSource(&dm.DsConveniados, QStringLiteral("CONVENIADOS"));
+        showActive(form);
+        EXPECT_EQ(dm.QRelatorios.recordCount(), 1);
+        EXPECT_FALSE(form.LbTitulo->isVisible());
+        EXPECT_TRUE(form.Image1->isVisible());
+        EXPECT_EQ(form.PopupMenu1->actions().size(), 5);
+        EXPECT_EQ(form.AdicionaraRelatroisFavoritos1, nullptr);
+        EXPECT_EQ(form.focusWidget(), form.BtnVideo);
+        press(form, Qt::Key_F6);
+        ASSERT_EQ(previews.size(), 1) << dlg.texts().join('|').toStdString();
+        EXPECT_TRUE(previews[0].contains(QStringLiteral("Conveniado Dr. Caio")));
+        EXPECT_TRUE(previews[0].contains(QStringLiteral("Conveniado Dra. Lia")));
+        EXPECT_EQ(documentNames, QStringList {QStringLiteral("Velmora - Conveniados por nome")});
+        EXPECT_EQ(ReadIniString(QStringLiteral("FOCO"), QStringLiteral("FRelPesquisa")), QStringLiteral("V"));
+
+        // The catalogue keys act on the grid only.
+        int asked = 0;
+        form.catalogue().askNewTemplate = [&asked] {
+            ++asked;
+            return std::optional<NewTemplateChoice>();
+        };
+        press(form, Qt::Key_F2);
+        EXPECT_EQ(asked, 0);
+        form.DBGrid1->setFocus();
+        QTest::keyClick(form.DBGrid1, Qt::Key_F2);
+        EXPECT_EQ(asked, 1);
+
+        // No printer tool on this machine: said plainly.
+        form.startProgram = [](const QString &, const QStringList &) { return false; };
+        form.Image1Click();
+        ASSERT_EQ(dlg.texts(Kind::Message).size(), 1);
+        EXPECT_TRUE(dlg.texts(Kind::Message).first().contains(QStringLiteral("impressoras")));
+        form.close();
+    }
+    EXPECT_TRUE(dm.QConveniados.isActive());
+    EXPECT_EQ(dm.QConveniados.fieldByName(QStringLiteral("NOME")).asString(), QStringLiteral("Dra. Lia"));
+}
+
+} // namespace reports::test
