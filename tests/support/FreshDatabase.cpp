@@ -43,6 +43,7 @@ QString templateDatabase(int sampleClients)
     dbadmin::CreateOptions options;
     options.sampleClients = sampleClients;
     options.forcedWrites = false; // scratch files: no need to wait for the disk
+    options.readyReports = false; // tests catalogue the templates they use
     dbadmin::createDatabase(path, options);
     templates.emplace(sampleClients, path);
     return path;

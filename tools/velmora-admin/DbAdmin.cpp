@@ -8,6 +8,7 @@
 #include "sql/Query.h"
 #include "sql/Transaction.h"
 
+#include "platform/Paths.h"
 #include "platform/Ufuncoes.h"
 
 #include <firebird/Interface.h>
@@ -19,6 +20,9 @@
 
 #ifndef VELMORA_DB_SOURCE_DIR
 #define VELMORA_DB_SOURCE_DIR ""
+#endif
+#ifndef VELMORA_REPORTS_SOURCE_DIR
+#define VELMORA_REPORTS_SOURCE_DIR ""
 #endif
 
 namespace dbadmin {
@@ -165,6 +169,10 @@ void createDatabase(const QString &path, const CreateOptions &options)
                 throw AdminError(QStringLiteral("Erro ao gerar os dados de exemplo: %1").arg(e.message()));
             }
         }
+        if (options.readyReports) {
+            catalogueReadyReports(db, tr);
+            tr.commit();
+        }
         db.disconnect();
         if (options.forcedWrites) setForcedWrites(abs, true);
     } catch (...) {
@@ -172,6 +180,83 @@ void createDatabase(const QString &path, const CreateOptions &options)
         QFile::remove(abs);
         throw;
     }
+}
+
+namespace {
+const char *const kReadyList = "modelos-prontos.txt";
+
+QString readyListFile()
+{
+    for (const QString &dir : {Paths::reportsDir(), QString::fromUtf8(VELMORA_REPORTS_SOURCE_DIR) + QLatin1Char('/')}) {
+        const QString file = dir + QString::fromLatin1(kReadyList);
+        if (dir.size() > 1 && QFileInfo(file).isFile()) return file;
+    }
+    return {};
+}
+} // namespace
+
+QList<ReadyReport> readyReports()
+{
+    QList<ReadyReport> out;
+    const QString list = readyListFile();
+    if (list.isEmpty()) return out;
+    QFile f(list);
+    if (!f.open(QIODevice::ReadOnly))
+        throw AdminError(QStringLiteral("Não foi possível ler %1: %2").arg(list, f.errorString()));
+    const QDir folder = QFileInfo(list).absoluteDir();
+    for (QString line : QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'))) {
+        line = line.trimmed();
+        if (line.isEmpty() || line.startsWith(QLatin1Char('#'))) continue;
+        const int sep = line.indexOf(QLatin1Char(';'));
+        if (sep <= 0) continue;
+        const ReadyReport r {line.left(sep).trimmed(), line.mid(sep + 1).trimmed()};
+        if (r.name.isEmpty() || !folder.exists(r.name + QStringLiteral(".rtm"))) continue;
+        out.append(r);
+    }
+    return out;
+}
+
+QStringList catalogueReadyReports(sql::Database &db, sql::Transaction &tr)
+{
+    QStringList added;
+    try {
+        sql::Query exists(db, tr);
+        exists.setSql(QStringLiteral("SELECT COUNT(*) FROM RELATORIOS WHERE NOME = :NOME AND TIPO = :TIPO"));
+        sql::Query ins(db, tr);
+        ins.setSql(QStringLiteral("INSERT INTO RELATORIOS (CODRELATORIO, CODEMPRESA, NOME, TIPO) "
+                                  "VALUES (GEN_ID(CODIGOS, 1), (SELECT MIN(CODEMPRESA) FROM EMPRESA), :NOME, :TIPO)"));
+        for (const ReadyReport &r : readyReports()) {
+            exists.close();
+            exists.paramByName(QStringLiteral("NOME")).setValue(r.name);
+            exists.paramByName(QStringLiteral("TIPO")).setValue(r.type);
+            exists.open();
+            const bool there = exists.field(0).asInteger() > 0;
+            exists.close();
+            if (there) continue;
+            ins.paramByName(QStringLiteral("NOME")).setValue(r.name);
+            ins.paramByName(QStringLiteral("TIPO")).setValue(r.type);
+            ins.execSql();
+            added << r.type + QStringLiteral(": ") + r.name;
+        }
+    } catch (const sql::Error &e) {
+        throw AdminError(QStringLiteral("Não foi possível cadastrar os relatórios prontos: %1").arg(e.message()));
+    }
+    return added;
+}
+
+QStringList installReports(const QString &path)
+{
+    sql::Database db;
+    connectEmbedded(db, path);
+    sql::Transaction tr(db);
+    const QStringList added = catalogueReadyReports(db, tr);
+    try {
+        tr.commit();
+    } catch (const sql::Error &e) {
+        throw AdminError(QStringLiteral("Não foi possível cadastrar os relatórios prontos: %1").arg(e.message()));
+    }
+    db.disconnect();
+    return added;
 }
 
 DatabaseInfo databaseInfo(const QString &path)

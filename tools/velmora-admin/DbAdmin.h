@@ -39,6 +39,7 @@ void runScript(sql::Database &db, sql::Transaction &tr, const QString &script, c
 struct CreateOptions
 {
     int sampleClients = 0; // 0: schema and reference data only
+    bool readyReports = true; // catalogue the ready-made report templates
     bool forcedWrites = true; // synchronous writes once built (the engine's default);
             // scratch databases of tests do without them
 };
@@ -52,6 +53,22 @@ void createDatabase(const QString &path, const CreateOptions &options = {});
 // attachment may be open). Building runs with them off: every DDL commit
 // would otherwise wait for the disk.
 void setForcedWrites(const QString &path, bool on);
+
+// A ready-made report template: its report type and its name (file NOME.rtm).
+struct ReadyReport
+{
+    QString type;
+    QString name;
+};
+// The list of ready-made templates ("TIPO;NOME" lines): modelos-prontos.txt in
+// the program's Relatorios/ folder, else in the source tree's. Only templates
+// whose file lies beside the list are answered.
+QList<ReadyReport> readyReports();
+// Catalogues in RELATORIOS, in tr, every ready-made template the database does
+// not have yet under its type; answers them ("TIPO: NOME").
+QStringList catalogueReadyReports(sql::Database &db, sql::Transaction &tr);
+// The same for an existing database file, committed.
+QStringList installReports(const QString &path);
 
 // Opens an embedded attachment on an existing file (clear message when missing).
 void connectEmbedded(sql::Database &db, const QString &path);

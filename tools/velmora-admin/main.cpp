@@ -2,9 +2,20 @@
 
 #include "DbAdmin.h"
 
+#ifdef VELMORA_ADMIN_REPORTS
+#include "data/UDm.h"
+#include "reports/HeadlessPrint.h"
+
+#include <QFileInfo>
+#include <QGuiApplication>
+#endif
+
 #include <QCoreApplication>
+#include <QDate>
 #include <QElapsedTimer>
 #include <QTextStream>
+
+#include <memory>
 
 namespace {
 
@@ -25,10 +36,66 @@ int usage()
              "  velmora-admin create CAMINHO [--sample N]   cria um banco novo (N clientes de exemplo)\n"
              "  velmora-admin info CAMINHO                  mostra onde está o banco e quantos clientes tem\n"
              "  velmora-admin add-user CAMINHO LOGIN SENHA [--admin]\n"
-             "  velmora-admin write-settings ARQUIVO.INI CAMINHO\n";
+             "  velmora-admin write-settings ARQUIVO.INI CAMINHO\n"
+             "  velmora-admin install-reports CAMINHO         cadastra os relatórios prontos que faltam\n"
+             "  velmora-admin print-report CAMINHO TIPO NOME SAIDA.pdf [--from DD/MM/AAAA --to DD/MM/AAAA]\n"
+             "                [--month N [--day N]] [--client CODPESSOA]\n"
+             "      TIPO: FRelClientes, FRelCTREC, FRelAniver, FRelCx, CONTAS_RECEBER, CONTAS_RECEBIDAS, "
+             "CONVENIADOS.\n"
+             "      FRelCTREC e CONTAS_RECEBIDAS pedem o período; FRelCx usa hoje sem ele; FRelAniver usa o mês\n"
+             "      atual sem --month; CONTAS_RECEBER filtra o vencimento pelo período quando dado.\n";
     err().flush();
     return 2;
 }
+
+#ifdef VELMORA_ADMIN_REPORTS
+int printReport(const QStringList &args)
+{
+    if (args.size() < 5) return usage();
+    reports::PrintRequest request;
+    request.type = args[2];
+    request.name = args[3];
+    const QString pdf = args[4];
+    auto number = [](const QString &text, std::optional<int> *slot) {
+        bool ok = false;
+        const int n = text.toInt(&ok);
+        if (!ok) throw dbadmin::AdminError(QStringLiteral("Número inválido: %1").arg(text));
+        *slot = n;
+    };
+    auto date = [](const QString &text, std::optional<QDate> *slot) {
+        const QDate d = QDate::fromString(text, QStringLiteral("dd/MM/yyyy"));
+        if (!d.isValid()) throw dbadmin::AdminError(QStringLiteral("Data inválida: %1 (use DD/MM/AAAA)").arg(text));
+        *slot = d;
+    };
+    for (int i = 5; i < args.size(); i += 2) {
+        if (i + 1 >= args.size()) return usage();
+        const QString &option = args[i];
+        const QString &value = args[i + 1];
+        if (option == QLatin1String("--from"))
+            date(value, &request.from);
+        else if (option == QLatin1String("--to"))
+            date(value, &request.to);
+        else if (option == QLatin1String("--month"))
+            number(value, &request.month);
+        else if (option == QLatin1String("--day"))
+            number(value, &request.day);
+        else if (option == QLatin1String("--client"))
+            number(value, &request.client);
+        else
+            return usage();
+    }
+    const QString db = QFileInfo(args[1]).absoluteFilePath();
+    if (!QFileInfo(db).isFile()) throw dbadmin::AdminError(QStringLiteral("Banco de dados não encontrado: %1").arg(db));
+    TDm dm;
+    dm.Connect(db, {QStringLiteral("user_name=SYSDBA")});
+    const int pages = reports::PrintReportToPdf(dm, request, pdf);
+    if (pages == 0)
+        out() << "O relatório não tem páginas (nada a imprimir); nenhum arquivo gravado.\n";
+    else
+        out() << "Relatório gravado em " << pdf << " (" << pages << (pages == 1 ? " página" : " páginas") << ")\n";
+    return 0;
+}
+#endif
 
 int run(const QStringList &args)
 {
@@ -69,6 +136,18 @@ int run(const QStringList &args)
         out() << "Usuário " << args[2].trimmed().toUpper() << " gravado com o código " << code << "\n";
         return 0;
     }
+    if (cmd == QLatin1String("install-reports")) {
+        if (args.size() != 2) return usage();
+        const QStringList added = dbadmin::installReports(args[1]);
+        if (added.isEmpty())
+            out() << "Nenhum relatório pronto faltava.\n";
+        else
+            out() << "Relatórios cadastrados:\n  " << added.join(QStringLiteral("\n  ")) << "\n";
+        return 0;
+    }
+#ifdef VELMORA_ADMIN_REPORTS
+    if (cmd == QLatin1String("print-report")) return printReport(args);
+#endif
     if (cmd == QLatin1String("write-settings")) {
         if (args.size() != 3) return usage();
         dbadmin::writeSettings(args[1], args[2]);
@@ -82,9 +161,17 @@ int run(const QStringList &args)
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
+    std::unique_ptr<QCoreApplication> app;
+#ifdef VELMORA_ADMIN_REPORTS
+    // Printing lays text out with fonts: a GUI application, without a screen.
+    if (argc > 1 && qstrcmp(argv[1], "print-report") == 0) {
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+        app = std::make_unique<QGuiApplication>(argc, argv);
+    }
+#endif
+    if (!app) app = std::make_unique<QCoreApplication>(argc, argv);
     try {
-        return run(app.arguments().mid(1));
+        return run(app->arguments().mid(1));
     } catch (const dbadmin::AdminError &e) {
         err() << e.message() << "\n";
     } catch (const std::exception &e) {

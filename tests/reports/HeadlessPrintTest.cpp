@@ -1,0 +1,178 @@
+// Printing a catalogued report to PDF without a screen, as velmora-admin
+// print-report does: the request's checks, each type's data, the file.
+
+#include "ReportsFixture.h"
+
+#include "reports/HeadlessPrint.h"
+
+#include "money/Money.h"
+
+#include <QProcess>
+
+namespace reports::test {
+
+namespace {
+QString pdfText(const QString &pdf)
+{
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+    p.waitForFinished(60000);
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+} // namespace
+
+class HeadlessPrint : public ReportsFixture
+{
+protected:
+    QString pdf() const { return scratch() + QStringLiteral("/saida.pdf"); }
+    QString print(const PrintRequest &r)
+    {
+        QFile::remove(pdf());
+        const int pages = PrintReportToPdf(dm, r, pdf());
+        EXPECT_GT(pages, 0);
+        return pdfText(pdf());
+    }
+    // The Portuguese text of a refused request.
+    QString refusal(const PrintRequest &r)
+    {
+        try {
+            PrintReportToPdf(dm, r, pdf());
+        } catch (const std::exception &e) {
+            return QString::fromUtf8(e.what());
+        }
+        return QStringLiteral("(aceito)");
+    }
+};
+
+TEST_F(HeadlessPrint, RefusesWhatItCannotPrintInPortuguese)
+{
+    writeTemplate(QStringLiteral("Caixa"), QStringLiteral("CONTASRECEBIDAS"), QStringLiteral("x"));
+    catalogue(QStringLiteral("Caixa"), QStringLiteral("FRelCx"));
+    struct Case
+    {
+        PrintRequest request;
+        const char *expected;
+    };
+    const QDate d(2026, 1, 1);
+    const Case cases[] = {
+            {{QStringLiteral("FRelCaixa"), QStringLiteral("Caixa"), {}, {}, {}, {}, {}},
+             "Tipo de relatório desconhecido"},
+            {{QStringLiteral("FRelCx"), QStringLiteral("caixa"), {}, {}, {}, {}, {}}, "não está cadastrado"},
+            {{QStringLiteral("FRelAniver"), QStringLiteral("Caixa"), {}, {}, 2, {}, {}}, "não tem relatórios"},
+            {{QStringLiteral("FRelCTREC"), QStringLiteral("Caixa"), {}, {}, {}, {}, {}}, "não está cadastrado"},
+            {{QStringLiteral("FRelCx"), QStringLiteral("Caixa"), d, {}, {}, {}, {}}, "Informe o período"},
+            {{QStringLiteral("FRelCx"), QStringLiteral("Caixa"), d.addDays(1), d, {}, {}, {}}, "posterior"},
+            {{QStringLiteral("FRelCx"), QStringLiteral("Caixa"), {}, {}, 2, {}, {}}, "--month"},
+            {{QStringLiteral("FRelCx"), QStringLiteral("Caixa"), {}, {}, {}, {}, 7}, "--client"},
+            {{QStringLiteral("FRelAniver"), QStringLiteral("Caixa"), {}, {}, 13, {}, {}}, "mês"},
+            {{QStringLiteral("FRelAniver"), QStringLiteral("Caixa"), {}, {}, {}, 3, {}}, "--day"},
+            {{QStringLiteral("CONVENIADOS"), QStringLiteral("Caixa"), d, d, {}, {}, {}}, "--from/--to"},
+    };
+    for (const Case &c : cases)
+        EXPECT_TRUE(refusal(c.request).contains(QString::fromUtf8(c.expected)))
+                << c.expected << " / " << refusal(c.request).toStdString();
+    EXPECT_FALSE(QFileInfo::exists(pdf()));
+
+    // A damaged template names its file.
+    QFile f(templatePath(QStringLiteral("Caixa")));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("<report formatVersion=\"2\"><data");
+    f.close();
+    EXPECT_TRUE(refusal({QStringLiteral("FRelCx"), QStringLiteral("Caixa"), {}, {}, {}, {}, {}})
+                        .contains(QStringLiteral("Caixa.rtm")));
+}
+
+TEST_F(HeadlessPrint, CashOfThePeriodWithItsTotals)
+{
+    const int c = seedContract(seedClient(QStringLiteral("ANA LIMA")), 3);
+    seedReceipt(seedInstalment(c, QDate(2026, 3, 1), 1200.5), QDate(2026, 3, 10), 1200.5);
+    seedReceipt(seedInstalment(c, QDate(2026, 4, 1), 99.99), QDate(2026, 4, 2), 99.99);
+    seedReceipt(seedInstalment(c, QDate(2026, 5, 1), 7), QDate(2026, 5, 2), 7); // outside
+    seedCash(QStringLiteral("TAXA BANCARIA"), 10.25, QStringLiteral("S"), QDate(2026, 3, 15));
+    report::ReportTemplate t = report::ReportTemplate::blank();
+    t.page.paper = report::Paper::A4;
+    t.page.orientation = report::Orientation::Portrait;
+    t.data.pipeline = QStringLiteral("CONTASRECEBIDAS");
+    report::Element e;
+    e.rect = QRectF(0, 0, 180, 5);
+    e.text = QStringLiteral("[CONTASRECEBIDAS.NOME] [CONTASRECEBIDAS.VALORPAGO]");
+    e.format = QStringLiteral("###,##0.00");
+    t.data.detail.height = 6;
+    t.data.detail.elements.push_back(e);
+    report::Band s;
+    s.kind = report::BandKind::Summary;
+    s.height = 6;
+    report::Element total = e;
+    total.text = QStringLiteral("Total recebido [Sum([CONTASRECEBIDAS.VALORPAGO], Report)]");
+    s.elements.push_back(total);
+    t.summary = s;
+    report::saveTemplate(t, templatePath(QStringLiteral("Caixa")));
+    catalogue(QStringLiteral("Caixa"), QStringLiteral("FRelCx"));
+
+    const QString text = print(
+            {QStringLiteral("FRelCx"), QStringLiteral("Caixa"), QDate(2026, 3, 1), QDate(2026, 4, 30), {}, {}, {}});
+    EXPECT_TRUE(text.contains(QStringLiteral("ANA LIMA 1.200,50"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("ANA LIMA 99,99"))) << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("7,00"))) << text.toStdString();
+    const QString expected = money::display(money::add(*money::held(1200.5), *money::held(99.99)));
+    EXPECT_TRUE(text.contains(QStringLiteral("Total recebido ") + expected)) << text.toStdString();
+}
+
+TEST_F(HeadlessPrint, TheSearchTypesStandInForTheirWindows)
+{
+    const int ana = seedClient(QStringLiteral("ANA"), QDate(), QStringLiteral("N"), QStringLiteral("3221-0001"));
+    const int bia = seedClient(QStringLiteral("BIA"), QDate(), QStringLiteral("N"), QStringLiteral("3221-0002"));
+    seedInstalment(seedContract(ana, 1), QDate(2026, 2, 10), 10);
+    const int pb = seedInstalment(seedContract(bia, 2), QDate(2026, 3, 10), 20);
+    seedReceipt(pb, QDate(2026, 3, 11), 20);
+    fdb.exec(QStringLiteral("INSERT INTO CONVENIADOS (CODCONVENIADOS, NOME) VALUES (8001, 'Zeca Ortopedia')"));
+    fdb.exec(QStringLiteral("INSERT INTO CONVENIADOS (CODCONVENIADOS, NOME) VALUES (8002, 'Alba Clinica')"));
+    fdb.commit();
+    writeTemplate(QStringLiteral("Abertas"), QStringLiteral("CONTAS_RECEBER"),
+                  QStringLiteral("Aberta [CONTAS_RECEBER.NOME] fone [DADOS_PESSOA.FONE]"));
+    catalogue(QStringLiteral("Abertas"), QStringLiteral("CONTAS_RECEBER"));
+    writeTemplate(QStringLiteral("Recebidas"), QStringLiteral("CONTAS_RECEBIDAS"),
+                  QStringLiteral("Recebida [CONTAS_RECEBIDAS.NOME] fone [DADOS_PESSOA.FONE]"));
+    catalogue(QStringLiteral("Recebidas"), QStringLiteral("CONTAS_RECEBIDAS"));
+    writeTemplate(QStringLiteral("Lista"), QStringLiteral("CONVENIADOS"),
+                  QStringLiteral("Conveniado [CONVENIADOS.NOME]"));
+    catalogue(QStringLiteral("Lista"), QStringLiteral("CONVENIADOS"));
+
+    QString text = print({QStringLiteral("CONTAS_RECEBER"), QStringLiteral("Abertas"), {}, {}, {}, {}, {}});
+    EXPECT_TRUE(text.contains(QStringLiteral("Aberta ANA fone 3221-0001"))) << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("Aberta BIA"))) << text.toStdString(); // received
+    text = print({QStringLiteral("CONTAS_RECEBER"),
+                  QStringLiteral("Abertas"),
+                  QDate(2026, 3, 1),
+                  QDate(2026, 3, 31),
+                  {},
+                  {},
+                  {}});
+    EXPECT_FALSE(text.contains(QStringLiteral("Aberta ANA"))) << text.toStdString(); // due in February
+    text = print({QStringLiteral("CONTAS_RECEBIDAS"),
+                  QStringLiteral("Recebidas"),
+                  QDate(2026, 3, 1),
+                  QDate(2026, 3, 31),
+                  {},
+                  {},
+                  {}});
+    EXPECT_TRUE(text.contains(QStringLiteral("Recebida BIA fone 3221-0002"))) << text.toStdString();
+    text = print({QStringLiteral("CONVENIADOS"), QStringLiteral("Lista"), {}, {}, {}, {}, {}});
+    EXPECT_LT(text.indexOf(QStringLiteral("Alba Clinica")), text.indexOf(QStringLiteral("Zeca Ortopedia")));
+    EXPECT_GE(text.indexOf(QStringLiteral("Alba Clinica")), 0) << text.toStdString();
+}
+
+TEST_F(HeadlessPrint, AReportWithNoPagesWritesNoFile)
+{
+    report::ReportTemplate t = report::ReportTemplate::blank();
+    t.data.pipeline = QStringLiteral("ANIVERSARIANTES");
+    t.printWhenEmpty = false;
+    report::saveTemplate(t, templatePath(QStringLiteral("Vazio")));
+    catalogue(QStringLiteral("Vazio"), QStringLiteral("FRelAniver"));
+    QFile::remove(pdf());
+    EXPECT_EQ(PrintReportToPdf(dm, {QStringLiteral("FRelAniver"), QStringLiteral("Vazio"), {}, {}, 2, 29, {}}, pdf()),
+              0);
+    EXPECT_FALSE(QFileInfo::exists(pdf()));
+}
+
+} // namespace reports::test
