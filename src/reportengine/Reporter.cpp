@@ -92,7 +92,10 @@ void Reporter::design(QWidget *parent)
     DesignerWindow designer(parent);
     designer.setPipelines(pipes_);
     designer.openTemplate(tpl_, fileName_);
-    designer.exec();
+    if (showDesigner)
+        showDesigner(designer);
+    else
+        designer.exec();
     // Only what was saved counts: a session whose changes were discarded leaves the template as it was.
     if (designer.savedTemplate()) tpl_ = *designer.savedTemplate();
 }

@@ -15,6 +15,7 @@ class QWidget;
 
 namespace report {
 
+class DesignerWindow;
 class PreviewWindow;
 
 class Reporter : public QObject
@@ -53,6 +54,7 @@ public:
     // Seams for tests and for callers that want their own dialogs.
     std::function<bool(QPrinter &)> printDialog; // default: QPrintDialog
     std::function<void(PreviewWindow &)> showPreview; // default: exec()
+    std::function<void(DesignerWindow &)> showDesigner; // default: exec()
 
 private:
     QString fileName_;
