@@ -4,7 +4,9 @@
 
 #include "ReportsFixture.h"
 
+#include "reports/ReportOpeners.h"
 #include "reports/UBuilder.h"
+#include "reports/UModeloNovoRel.h"
 #include "reports/URelAniver.h"
 #include "reports/URelClientes.h"
 #include "reports/URelCx.h"
@@ -12,6 +14,7 @@
 #include "reports/uRelCTREC.h"
 
 #include "platform/IniFile.h"
+#include "reportengine/Designer.h"
 #include "reportengine/Preview.h"
 #include "widgets/DbEditors.h"
 #include "widgets/DbGrid.h"
@@ -23,7 +26,10 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPrinter>
+#include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
+#include <QTimer>
 #include <QSpinBox>
 #include <QTest>
 
@@ -295,6 +301,125 @@ TEST_F(ReportForms, TheSearchPrintPrintsTheCallersGridAndLeavesItOpen)
     }
     EXPECT_TRUE(dm.QConveniados.isActive());
     EXPECT_EQ(dm.QConveniados.fieldByName(QStringLiteral("NOME")).asString(), QStringLiteral("Dra. Lia"));
+}
+
+namespace {
+// Types text key by key, as a user would.
+void typeText(QWidget *w, const QString &text)
+{
+    for (const QChar c : text) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(w, &press);
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(w, &release);
+    }
+}
+
+// Runs `step` on the next modal window of type T once it is the active one.
+template<typename T>
+void onModal(std::function<void(T *)> step)
+{
+    auto *timer = new QTimer;
+    auto tries = std::make_shared<int>(0);
+    timer->setInterval(10);
+    QObject::connect(timer, &QTimer::timeout, [timer, tries, step] {
+        auto *w = qobject_cast<T *>(QApplication::activeModalWidget());
+        if (!w || !w->isActiveWindow()) {
+            if (++*tries > 500) {
+                ADD_FAILURE() << "the expected modal window never showed";
+                timer->deleteLater();
+            }
+            return;
+        }
+        timer->stop();
+        timer->deleteLater();
+        step(w);
+    });
+    timer->start();
+}
+} // namespace
+
+TEST_F(ReportForms, NewUsesTheOneDialogOfTheRunAndOpensTheDesignerOnTheNewTemplate)
+{
+    QWidget owner;
+    CreateReportDialogs(&owner);
+    ASSERT_TRUE(FModeloNovoRel);
+    TFModeloNovoRel *made = FModeloNovoRel;
+    CreateReportDialogs(&owner); // once only
+    EXPECT_EQ(FModeloNovoRel.data(), made);
+
+    TFRelCx form;
+    watch(form);
+    QStringList designed;
+    form.engine().showDesigner = [&](report::DesignerWindow &) { designed << form.engine().templateFileName(); };
+    showActive(form);
+
+    onModal<TFModeloNovoRel>([](TFModeloNovoRel *d) {
+        EXPECT_TRUE(d->EdNome->text().isEmpty());
+        EXPECT_TRUE(d->RbA4->isChecked());
+        EXPECT_TRUE(d->RbRetrato->isChecked());
+        typeText(d->EdNome, QStringLiteral("Semanal"));
+        d->RbRazo->setChecked(true);
+        d->RbPaisagem->setChecked(true);
+        press(*d, Qt::Key_F6);
+    });
+    press(form, Qt::Key_F2);
+    EXPECT_EQ(designed, QStringList {templatePath(QStringLiteral("Semanal"))});
+    EXPECT_EQ(readAll(templatePath(QStringLiteral("Semanal"))),
+              readAll(reportsDir() + QStringLiteral("RELPADRAO CONTINUO RAZAO.rtm")));
+    EXPECT_EQ(committedNames(QStringLiteral("FRelCx")), QStringList {QStringLiteral("Semanal")});
+
+    // Shown again: the name is empty, size and orientation are kept; Esc cancels.
+    onModal<TFModeloNovoRel>([](TFModeloNovoRel *d) {
+        EXPECT_TRUE(d->EdNome->text().isEmpty());
+        EXPECT_TRUE(d->RbRazo->isChecked());
+        EXPECT_TRUE(d->RbPaisagem->isChecked());
+        press(*d, Qt::Key_Escape);
+    });
+    form.NovoRelatrio1Click();
+    EXPECT_EQ(designed.size(), 1);
+
+    // Enter in the name saves too; an existing catalogued name goes to the designer on it.
+    writeTemplate(QStringLiteral("Antigo"), QString(), QStringLiteral("x"));
+    onModal<TFModeloNovoRel>([](TFModeloNovoRel *d) {
+        typeText(d->EdNome, QStringLiteral("Antigo"));
+        press(*d, Qt::Key_Return);
+    });
+    form.NovoRelatrio1Click();
+    EXPECT_EQ(dlg.texts(Kind::Message), QStringList {QStringLiteral("Já Existe um relatório com esse nome!")});
+    EXPECT_EQ(designed.size(), 1);
+    form.close();
+}
+
+TEST_F(ReportForms, CopyAndImportGoOnToTheDesignerOnTheirEntry)
+{
+    writeTemplate(QStringLiteral("Ficha"), QStringLiteral("CLIENTES"), QStringLiteral("[CLIENTES.NOME]"));
+    catalogue(QStringLiteral("Ficha"), QStringLiteral("FRelClientes"));
+    writeTemplate(QStringLiteral("Carteira"), QStringLiteral("CLIENTES"), QStringLiteral("[CLIENTES.NOME]"));
+    dm.OpenPerson(QString::number(seedClient(QStringLiteral("ANA"))));
+    TFRelClientes form;
+    watch(form);
+    QStringList designed;
+    form.engine().showDesigner = [&](report::DesignerWindow &) { designed << form.engine().templateFileName(); };
+    showActive(form);
+    dlg.answerInput(QStringLiteral("Ficha 2"));
+    form.DBGrid1->setFocus();
+    QTest::keyClick(form.DBGrid1, Qt::Key_C, Qt::ControlModifier);
+    form.catalogue().chooseTemplateFile = [this] { return templatePath(QStringLiteral("Carteira")); };
+    press(form, Qt::Key_Insert);
+    EXPECT_EQ(designed,
+              (QStringList {templatePath(QStringLiteral("Ficha 2")), templatePath(QStringLiteral("Carteira"))}));
+    EXPECT_EQ(committedNames(QStringLiteral("FRelClientes")), (QStringList {"Carteira", "Ficha", "Ficha 2"}));
+    // Rename (F4) and delete (Ctrl+Del) from the keys.
+    dlg.answerInput(QStringLiteral("Carteirinha"));
+    press(form, Qt::Key_F4);
+    dlg.answerYes();
+    dlg.answerNo();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Delete, Qt::ControlModifier);
+    EXPECT_EQ(committedNames(QStringLiteral("FRelClientes")), (QStringList {"Ficha", "Ficha 2"}));
+    EXPECT_TRUE(QFileInfo::exists(templatePath(QStringLiteral("Carteirinha"))));
+    EXPECT_EQ(dlg.unanswered(), 0);
+    form.close();
 }
 
 } // namespace reports::test
