@@ -10,6 +10,8 @@
 #include "data/UDm.h"
 #include "admin/ULogin.h"
 #include "admin/UPesqUsuario.h"
+#include "admin/UBackup.h"
+#include "admin/USobre.h"
 #include "data/URegistra.h"
 #include "reports/ReportOpeners.h"
 
@@ -46,5 +48,7 @@ int main(int argc, char **argv)
     openers.birthdayReport = OpenBirthdayReport;
     openers.cashReport = OpenCashReport;
     openers.searchPrint = OpenSearchPrint;
+    openers.backup = [](QWidget *parent) { OpenBackup(*Dm, parent); };
+    openers.about = OpenAbout;
     return RunVelmora(openers, RunInstallationDialog);
 }

@@ -296,6 +296,37 @@ void TDm::Connect(const QString &databaseName, const QStringList &params)
     QConf.open();
 }
 
+QList<sql::Query *> TDm::datasets()
+{
+    // Masters before their details, as declared.
+    return {&QUf,          &QCidade,   &QRamoAtiv,         &QPessoas,       &QPessoaFisico,  &QBeneficiarios,
+            &QEnderecos,   &QContrato, &QParcelasContrato, &QSpParcelas,    &QNrContrato,    &QRelatorios,
+            &QEmpresa,     &QConf,     &QGeraParcela,      &QAlteraParcela, &QContasReceber, &QPesqClientes,
+            &QConveniados, &Qusuarios, &QAcessoUsu,        &QUsuarioLogado, &QAcessLogado,   &QMovCx,
+            &QExecutaSql};
+}
+
+TDm::OpenDatasets TDm::CloseConnection()
+{
+    OpenDatasets open;
+    open.connected = Db.isConnected();
+    for (sql::Query *q : datasets())
+        if (q->isActive()) open.queries.append({q, q->recNo()});
+    Db.disconnect();
+    return open;
+}
+
+void TDm::Reconnect(const OpenDatasets &open)
+{
+    if (!open.connected) return;
+    Db.connect();
+    for (const auto &[q, row] : open.queries) {
+        // A detail may have been opened by its master already.
+        if (!q->isActive()) q->open();
+        if (row >= 0 && !q->isEmpty()) q->setRecNo(row);
+    }
+}
+
 void TDm::OpenLoggedUser(const QString &login)
 {
     QUsuarioLogado.close();

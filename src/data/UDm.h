@@ -37,6 +37,20 @@ public:
     // QEmpresa and QConf. Throws sql::Error on failure.
     void Connect(const QString &databaseName, const QStringList &params);
 
+    // What the data module had open when its connection was closed for a
+    // while (a backup), in the order the datasets were made.
+    struct OpenDatasets
+    {
+        QList<QPair<sql::Query *, int>> queries; // with the current row
+        bool connected = false;
+    };
+    // Closes the connection (the datasets close, active transactions commit)
+    // and answers what was open.
+    OpenDatasets CloseConnection();
+    // Connects again with the same name and parameters and reopens those
+    // datasets on their rows. Throws sql::Error when the connection fails.
+    void Reconnect(const OpenDatasets &open);
+
     // QUsuarioLogado: every active user for an empty login, else that active user or nothing.
     void OpenLoggedUser(const QString &login);
     // QPessoas holds the one client whose key is `codPessoa`; its details follow.
@@ -132,6 +146,7 @@ public:
 
 private:
     void setUpDatasets();
+    QList<sql::Query *> datasets();
 };
 
 // The one data module of the run; set while a TDm exists.

@@ -66,4 +66,72 @@ TEST(VersionInfo, CutOrForeignBlocksGiveNothingOrWhatIsComplete)
     EXPECT_TRUE(VersionInfo::parse(foreign, sizeof(foreign)).isEmpty());
 }
 
+TEST(ReadVersionInfo, LinesOfAFullBlockOfOneWithoutCommentsAndOfNone)
+{
+    QStringList full;
+    ASSERT_TRUE(ReadVersionInfo(QStringLiteral(VERSION_FIXTURE_FULL), full));
+    EXPECT_EQ(full, (QStringList {"Empresa..........................: Empresa Teste Ltda",
+                                  "Descricao........................: Programa de teste",
+                                  "Compilacao...........: 2.3.4.5", "Nome Interno...................: teste",
+                                  "Copyright..........................: Copyright (C) Teste",
+                                  "Nome Original do Arquivo.: teste.bin",
+                                  "Produto.............................: Produto Teste",
+                                  "Versao do Sistema............: 2.3.4", "Comentarios...............:: Revisão abc123",
+                                  "Plataforma (OS): Linux", "Tipo de Arquivo: Aplicacao"}));
+
+    // Without "Comments" the lines after it move up; the pre-release flag gives the attribute line.
+    QStringList noComments;
+    ASSERT_TRUE(ReadVersionInfo(QStringLiteral(VERSION_FIXTURE_NO_COMMENTS), noComments));
+    ASSERT_EQ(noComments.size(), 11);
+    EXPECT_EQ(noComments[7], "Versao do Sistema............: 2.3.4");
+    EXPECT_EQ(noComments[8], "Atributos: *Pre-Release Build* ");
+    EXPECT_EQ(noComments[9], "Plataforma (OS): Linux");
+
+    // A file without version data answers no and keeps what the list held; a missing file empties it.
+    QStringList none {"antes"};
+    const QString script = QString::fromUtf8(__FILE__); // a text file
+    EXPECT_FALSE(ReadVersionInfo(script, none));
+    EXPECT_EQ(none, QStringList {"antes"});
+    EXPECT_FALSE(ReadVersionInfo(QStringLiteral("/bin/true"), none)); // an ELF file without the block
+    EXPECT_EQ(none, QStringList {"antes"});
+    EXPECT_FALSE(ReadVersionInfo(QStringLiteral("/nonexistent/velmora"), none));
+    EXPECT_TRUE(none.isEmpty());
+}
+
+TEST(ReadVersionInfo, FixedBlockTexts)
+{
+    struct Case
+    {
+        const char *os, *type, *subtype, *flags;
+        QStringList tail;
+    } cases[] = {
+            {"4", "1", "0", "0", {"Plataforma (OS): Win32 API", "Tipo de Arquivo: Aplicacao"}},
+            {"262148",
+             "2",
+             "0",
+             "1",
+             {"Atributos: *Debug* ", "Plataforma (OS): Win32 API", "Tipo de Arquivo: Dynamic-Link Lib."}},
+            {"65537",
+             "3",
+             "4",
+             "0",
+             {"Plataforma (OS): 16-bit Windows sob MS-DOS", "Tipo de Arquivo: Device driver - Driver de Vídeo"}},
+            {"0",
+             "4",
+             "3",
+             "44",
+             {"Atributos: *Special Build* *Private Build* *Patched* ", "Plataforma (OS): Desconhecido",
+              "Tipo de Arquivo: Fonte - Fonte TrueType"}},
+            {"7", "6", "0", "0", {"Plataforma (OS): Fora do Padrão. Código: 7", "Tipo de Arquivo: "}},
+            {"262144", "3", "12", "0", {"Plataforma (OS): Windows NT", "Tipo de Arquivo: Device driver - Driver "}},
+    };
+    for (const Case &c : cases) {
+        const QByteArray block = QByteArray("VELMORA-VERSION-BLOCK") + '\0' + "ProductName=X" + '\0' +
+                                 "FileOS=" + c.os + '\0' + "FileType=" + c.type + '\0' + "FileSubtype=" + c.subtype +
+                                 '\0' + "FileFlags=" + c.flags + '\0' + '\0';
+        const QStringList lines = VersionInfoLines(VersionInfo::parse(block.constData(), block.size()));
+        EXPECT_EQ(lines, QStringList {"Produto.............................: X"} + c.tail) << c.os;
+    }
+}
+
 } // namespace
