@@ -11,6 +11,7 @@
 
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QEventLoop>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -128,7 +129,7 @@ TFBackup::TFBackup(TDm &dm, QWidget *parent) : BorderlessWindow(QStringLiteral("
     Memo1->setStyleSheet(QStringLiteral("QPlainTextEdit { background: black; color: #E0E0E0; "
                                         "font-family: 'DejaVu Sans Mono'; font-size: 9pt; }"));
     Memo1->setPlainText(QStringLiteral("BACKUP DO SISTEMA"));
-    lay->addWidget(Memo1, 1);
+    lay->addWidget(Memo1, 10);
 
     LbFim = new QLabel(QStringLiteral("Concluído"), body());
     LbFim->setObjectName(QStringLiteral("LbFim"));

@@ -8,6 +8,14 @@
 #include "data/UDm.h"
 #include "admin/ULogin.h"
 #include "admin/UPesqUsuario.h"
+#include "admin/UBackup.h"
+#include "admin/USobre.h"
+#include "platform/Paths.h"
+
+#include <QCheckBox>
+#include <QPlainTextEdit>
+#include <QTemporaryDir>
+#include <QTimer>
 
 #include "sql/Query.h"
 
@@ -73,6 +81,38 @@ int main(int argc, char **argv)
         QTest::qWait(50);
         record.grab().save(out + QStringLiteral("/usuario.png"));
         record.BtnCancelarClick();
+    }
+    {
+        // The backup window before, during and after a backup.
+        QTemporaryDir dir;
+        Paths::setSettingsFile(dir.filePath(QStringLiteral("VELMORA.Ini")));
+        TFBackup backup(dm);
+        backup.show();
+        QTest::qWait(50);
+        backup.grab().save(out + QStringLiteral("/backup.png"));
+        backup.EdDestino->setText(dir.filePath(QStringLiteral("BackupVelmora.gbk")));
+        bool grabbed = false;
+        QObject::connect(backup.Memo1, &QPlainTextEdit::textChanged, [&] {
+            if (grabbed || backup.Memo1->blockCount() < 40) return;
+            grabbed = true;
+            backup.grab().save(out + QStringLiteral("/backup_em_andamento.png"));
+        });
+        backup.BtnCriarClick();
+        backup.grab().save(out + QStringLiteral("/backup_concluido.png"));
+        TFBackup restore(dm);
+        restore.show();
+        restore.CbRestaurar->click();
+        restore.EdOrigem->setText(dir.filePath(QStringLiteral("BackupVelmora.gbk")));
+        restore.EdDestino->setText(dir.filePath(QStringLiteral("novo.gdb")));
+        restore.BtnCriarClick();
+        restore.grab().save(out + QStringLiteral("/restauracao_concluida.png"));
+        Paths::setSettingsFile(QString());
+    }
+    {
+        TFSobre about;
+        about.show();
+        QTest::qWait(50);
+        about.grab().save(out + QStringLiteral("/sobre.png"));
     }
     return 0;
 }

@@ -2,6 +2,8 @@
 
 #include "DbAdmin.h"
 
+#include "platform/Ufuncoes.h"
+#include "sql/BackupJob.h"
 #ifdef VELMORA_ADMIN_REPORTS
 #include "data/UDm.h"
 #include "reports/HeadlessPrint.h"
@@ -43,7 +45,11 @@ int usage()
              "      TIPO: FRelClientes, FRelCTREC, FRelAniver, FRelCx, CONTAS_RECEBER, CONTAS_RECEBIDAS, "
              "CONVENIADOS.\n"
              "      FRelCTREC e CONTAS_RECEBIDAS pedem o período; FRelCx usa hoje sem ele; FRelAniver usa o mês\n"
-             "      atual sem --month; CONTAS_RECEBER filtra o vencimento pelo período quando dado.\n";
+             "      atual sem --month; CONTAS_RECEBER filtra o vencimento pelo período quando dado.\n"
+             "  velmora-admin backup BANCO ARQUIVO.gbk [--substituir]\n"
+             "                                              backup pelo servidor do banco (host:/caminho) ou local\n"
+             "  velmora-admin restore ARQUIVO.gbk BANCO_NOVO  restaura num banco novo e o verifica\n"
+             "A senha do SYSDBA vem de ISC_PASSWORD ou, sem ela, da configuração (VELMORA.Ini).\n";
     err().flush();
     return 2;
 }
@@ -154,6 +160,32 @@ int run(const QStringList &args)
         out() << "Configuração gravada em " << args[1] << "\n";
         return 0;
     }
+    if (cmd == QLatin1String("backup") || cmd == QLatin1String("restore")) {
+        const bool backup = cmd == QLatin1String("backup");
+        const bool replace = backup && args.size() == 4 && args[3] == QLatin1String("--substituir");
+        if (args.size() != 3 && !replace) return usage();
+        sql::ServiceLogin login;
+        login.password = qEnvironmentVariable("ISC_PASSWORD");
+        if (login.password.isEmpty())
+            login.password =
+                    UnshiftText(ReadIniString(QStringLiteral("Dados"), QStringLiteral("SENHA")), kIniPasswordShift);
+        const auto print = [](const QString &line) {
+            out() << line << "\n";
+            out().flush();
+        };
+        QElapsedTimer timer;
+        timer.start();
+        if (backup) {
+            sql::BackupJob job(args[1], args[2], login);
+            job.setReplaceExisting(replace);
+            job.run(print);
+            out() << "Backup gravado em " << args[2] << "\n";
+        } else {
+            sql::RestoreJob(args[1], args[2], login).run(print);
+        }
+        out() << "Tempo: " << QString::number(timer.elapsed() / 1000.0, 'f', 2) << " s\n";
+        return 0;
+    }
     return usage();
 }
 
@@ -173,6 +205,9 @@ int main(int argc, char **argv)
     try {
         return run(app->arguments().mid(1));
     } catch (const dbadmin::AdminError &e) {
+        err() << e.message() << "\n";
+    } catch (const sql::Error &e) {
+        out().flush();
         err() << e.message() << "\n";
     } catch (const std::exception &e) {
         err() << QString::fromLocal8Bit(e.what()) << "\n";
