@@ -14,12 +14,15 @@
 #include "admin/USobre.h"
 #include "data/URegistra.h"
 #include "reports/ReportOpeners.h"
+#include "platform/UserFiles.h"
 
 #include <QApplication>
 
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
+    // Installed: the user's templates and contract template come first.
+    CopyMissingUserFiles();
     Openers openers;
     // Windows of the other subsystems are wired here as they are built.
     openers.clientSearch = OpenClientSearch;

@@ -11,6 +11,7 @@ VELMORA_PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   poppler-utils fonts-dejavu-core fonts-liberation2
   xvfb xauth
+  dpkg-dev desktop-file-utils binutils
 )
 
 install_missing_packages() {

@@ -42,7 +42,7 @@ void TFImprimeContrato::BtnGeraContratoClick()
         return;
     }
     try {
-        m_result = makeContractDocument(client, ContractFiles::beside(Paths::programDir()), opener);
+        m_result = makeContractDocument(client, ContractFiles::beside(Paths::dataDir()), opener);
     } catch (const docfill::Error &e) {
         m_result = Result {};
         dialogs().error(e.message());

@@ -53,19 +53,37 @@ void Paths::setProgramDir(const QString &path)
     g_programDir = path;
 }
 
+QString Paths::sharedDataDir()
+{
+    const QString program = programDir();
+    if (QFileInfo(program + QStringLiteral("/Relatorios")).isDir()) return {};
+    const QString shared = QDir::cleanPath(program + QStringLiteral("/../share/velmora"));
+    return QFileInfo(shared).isDir() ? shared : QString();
+}
+
+QString Paths::userDataDir()
+{
+    return xdgDir("XDG_DATA_HOME", ".local/share") + QStringLiteral("/velmora");
+}
+
+QString Paths::dataDir()
+{
+    return sharedDataDir().isEmpty() ? programDir() : userDataDir();
+}
+
 QString Paths::reportsDir()
 {
-    return programDir() + QStringLiteral("/Relatorios/");
+    return dataDir() + QStringLiteral("/Relatorios/");
 }
 
 QString Paths::contractsDir()
 {
-    return programDir() + QStringLiteral("/Contratos/");
+    return dataDir() + QStringLiteral("/Contratos/");
 }
 
 QString Paths::contractTemplate()
 {
-    return programDir() + QStringLiteral("/Modelo.docx");
+    return dataDir() + QStringLiteral("/Modelo.docx");
 }
 
 QString Paths::exportFile()

@@ -20,10 +20,20 @@ public:
     static QString programDir();
     static void setProgramDir(const QString &path); // empty: back to the default
 
-    // Report templates and produced contracts beside the program; both end with '/'.
+    // The files an installed program ships (<prefix>/share/velmora beside
+    // <prefix>/bin); empty when the program runs from its build folder,
+    // which holds Relatorios/ and the contract template itself.
+    static QString sharedDataDir();
+    // The user's writable copy of them: $XDG_DATA_HOME/velmora (default ~/.local/share/velmora).
+    static QString userDataDir();
+    // Where templates, the contract template and produced contracts live:
+    // the program folder, or userDataDir() for an installed program.
+    static QString dataDir();
+
+    // Report templates and produced contracts; both end with '/'.
     static QString reportsDir();
     static QString contractsDir();
-    // The contract template beside the program.
+    // The contract template.
     static QString contractTemplate();
     // One-line text file rewritten for the client report's date pipeline.
     static QString exportFile();

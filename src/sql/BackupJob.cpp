@@ -105,11 +105,9 @@ QMap<QString, qint64> RestoredRowCounts(const QStringList &log)
             counts.insert(current, 0);
             continue;
         }
+        // Big tables get a line every 10000 rows before their total: the last one counts.
         const auto r = records.match(line);
-        if (r.hasMatch() && !current.isEmpty()) {
-            counts.insert(current, r.captured(1).toLongLong());
-            current.clear();
-        }
+        if (r.hasMatch() && !current.isEmpty()) counts.insert(current, r.captured(1).toLongLong());
     }
     return counts;
 }

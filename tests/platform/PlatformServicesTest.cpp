@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QGuiApplication>
+#include <QTemporaryFile>
 
 #include <gtest/gtest.h>
 
@@ -89,7 +90,11 @@ TEST(ReadVersionInfo, LinesOfAFullBlockOfOneWithoutCommentsAndOfNone)
 
     // A file without version data answers no and keeps what the list held; a missing file empties it.
     QStringList none {"antes"};
-    const QString script = QString::fromUtf8(__FILE__); // a text file
+    QTemporaryFile text;
+    ASSERT_TRUE(text.open());
+    text.write("no version here\n");
+    text.close();
+    const QString script = text.fileName();
     EXPECT_FALSE(ReadVersionInfo(script, none));
     EXPECT_EQ(none, QStringList {"antes"});
     EXPECT_FALSE(ReadVersionInfo(QStringLiteral("/bin/true"), none)); // an ELF file without the block

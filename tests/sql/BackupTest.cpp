@@ -74,12 +74,15 @@ TEST(RestoreLog, RowCountsPerTable)
 {
     const QStringList log {"gbak:    restoring data for table CONF ", "gbak:1 records restored ",
                            "gbak:restoring data for table VAZIA",     "gbak:restoring data for table PESSOAS",
-                           "gbak:   20000 records restored",          "gbak:restoring index PK_PESSOAS"};
+                           "gbak:   10000 records restored",          "gbak:   20000 records restored",
+                           "gbak:   20417 records restored",          "gbak:    restoring index PK_PESSOAS",
+                           "gbak:restoring data for table CONTRATOS", "gbak:   7 records restored"};
     const QMap<QString, qint64> counts = RestoredRowCounts(log);
-    ASSERT_EQ(counts.size(), 3);
+    ASSERT_EQ(counts.size(), 4);
     EXPECT_EQ(counts.value("CONF"), 1);
     EXPECT_EQ(counts.value("VAZIA"), 0);
-    EXPECT_EQ(counts.value("PESSOAS"), 20000);
+    EXPECT_EQ(counts.value("PESSOAS"), 20417); // the total after the progress lines
+    EXPECT_EQ(counts.value("CONTRATOS"), 7);
 }
 
 class EmbeddedBackup : public ::testing::Test

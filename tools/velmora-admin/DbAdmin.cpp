@@ -39,11 +39,15 @@ QString dbDir()
     if (QCoreApplication::instance()) {
         const QString beside = QCoreApplication::applicationDirPath() + QStringLiteral("/db");
         if (holdsSchema(beside)) return beside;
+        // installed: <prefix>/bin/velmora-admin and <prefix>/share/velmora/db
+        const QString shared =
+                QDir::cleanPath(QCoreApplication::applicationDirPath() + QStringLiteral("/../share/velmora/db"));
+        if (holdsSchema(shared)) return shared;
     }
     const QString source = QString::fromUtf8(VELMORA_DB_SOURCE_DIR);
     if (holdsSchema(source)) return source;
     throw AdminError(QStringLiteral("Pasta db/ com schema.sql não encontrada (procurada em VELMORA_DB_DIR, "
-                                    "ao lado do programa e em %1).")
+                                    "ao lado do programa, em share/velmora/db e em %1).")
                              .arg(source));
 }
 
