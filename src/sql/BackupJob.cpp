@@ -10,11 +10,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRandomGenerator>
 #include <QRegularExpression>
-#include <QTemporaryFile>
+#include <QTemporaryDir>
 
 #include <cstdio>
+#include <memory>
 
 namespace sql {
 
@@ -37,20 +37,38 @@ QString commonFailure(const Error &e, const QString &database)
     return {};
 }
 
-// A name in the same folder that nothing holds yet (the file is not created).
-QString freeNameBeside(const QString &path)
+// A folder of its own beside the target, where the service writes. A
+// cancelled embedded service may still be about to create its file after
+// the call returned; once the folder is gone it cannot, so removing the
+// folder leaves nothing behind.
+class PartFolder
 {
-    for (;;) {
-        const QString candidate = path + QLatin1String(BackupJob::kPartInfix) +
-                                  QString::number(QRandomGenerator::global()->generate(), 36);
-        if (!QFileInfo::exists(candidate)) return candidate;
+public:
+    explicit PartFolder(const QString &target)
+    {
+        const QFileInfo info(target);
+        QTemporaryDir dir(info.absoluteFilePath() + QLatin1String(BackupJob::kPartInfix) + QStringLiteral("XXXXXX"));
+        if (!dir.isValid())
+            throw Error(QStringLiteral("Não foi possível gravar na pasta \"%1\": %2")
+                                .arg(info.absolutePath(), dir.errorString()));
+        dir.setAutoRemove(false);
+        m_path = dir.path();
+        m_file = m_path + QLatin1Char('/') + info.fileName();
     }
-}
+    ~PartFolder() { remove(); }
+    PartFolder(const PartFolder &) = delete;
+    PartFolder &operator=(const PartFolder &) = delete;
 
-void removeQuietly(const QString &path)
-{
-    if (!path.isEmpty() && QFileInfo::exists(path)) QFile::remove(path);
-}
+    const QString &file() const { return m_file; }
+    void remove()
+    {
+        for (int i = 0; i < 50 && QFileInfo::exists(m_path); ++i)
+            QDir(m_path).removeRecursively();
+    }
+
+private:
+    QString m_path, m_file;
+};
 
 QString quotedIdentifier(QString name)
 {
@@ -129,31 +147,22 @@ void BackupJob::run(const Service::LineSink &log)
     const QString folder = dest.absolutePath();
     if (!QFileInfo(folder).isDir()) throw Error(QStringLiteral("A pasta \"%1\" não existe.").arg(folder));
 
-    // The temporary file is made here, so an unwritable folder is known before the service starts.
-    QString part;
-    {
-        QTemporaryFile reserve(dest.absoluteFilePath() + QLatin1String(kPartInfix) + QStringLiteral("XXXXXX"));
-        reserve.setAutoRemove(false);
-        if (!reserve.open())
-            throw Error(
-                    QStringLiteral("Não foi possível gravar na pasta \"%1\": %2").arg(folder, reserve.errorString()));
-        part = reserve.fileName();
-    }
+    // The temporary folder is made here, so an unwritable folder is known before the service starts.
     try {
-        m_service.backup(m_source, part, log);
+        PartFolder part(dest.absoluteFilePath());
+        m_service.backup(m_source, part.file(), log);
         if (m_service.isCancelled()) throw ServiceCancelled();
-        if (QFileInfo(part).size() == 0) throw Error(QStringLiteral("O backup não gravou nada."));
+        if (QFileInfo(part.file()).size() == 0) throw Error(QStringLiteral("O backup não gravou nada."));
         if (m_replace) {
-            if (std::rename(QFile::encodeName(part).constData(), QFile::encodeName(m_destination).constData()) != 0)
+            if (std::rename(QFile::encodeName(part.file()).constData(), QFile::encodeName(m_destination).constData()) !=
+                0)
                 throw Error(QStringLiteral("Não foi possível gravar o arquivo \"%1\".").arg(m_destination));
-        } else if (!QFile::rename(part, m_destination)) {
+        } else if (!QFile::rename(part.file(), m_destination)) {
             throw Error(QStringLiteral("Não foi possível gravar o arquivo \"%1\".").arg(m_destination));
         }
     } catch (const ServiceCancelled &) {
-        removeQuietly(part);
         throw;
     } catch (const Error &e) {
-        removeQuietly(part);
         throw Error(BackupFailureText(e, m_source), e.sqlState(), e.codes());
     }
 }
@@ -187,7 +196,7 @@ void RestoreJob::removeDatabase(const QString &name) const
 {
     const DatabaseLocation where = LocateDatabase(name);
     if (!where.isRemote()) {
-        removeQuietly(where.path);
+        QFile::remove(where.path);
         return;
     }
     try {
@@ -228,7 +237,7 @@ void RestoreJob::run(const Service::LineSink &log)
     if (m_database.isEmpty()) throw Error(QStringLiteral("Informe o banco de dados novo."));
     if (!QFileInfo(m_file).isFile()) throw Error(QStringLiteral("O arquivo \"%1\" não existe.").arg(m_file));
     const DatabaseLocation where = LocateDatabase(m_database);
-    QString target = m_database; // what the service restores into
+    std::unique_ptr<PartFolder> part; // a local database is restored in here, then moved out
     try {
         if (databaseExists())
             throw Error(QStringLiteral("O banco de dados \"%1\" já existe. Escolha um nome novo; a restauração "
@@ -237,15 +246,14 @@ void RestoreJob::run(const Service::LineSink &log)
         if (!where.isRemote()) {
             const QString folder = QFileInfo(where.path).absolutePath();
             if (!QFileInfo(folder).isDir()) throw Error(QStringLiteral("A pasta \"%1\" não existe.").arg(folder));
-            if (!QFileInfo(folder).isWritable())
-                throw Error(QStringLiteral("Não foi possível gravar na pasta \"%1\".").arg(folder));
-            target = freeNameBeside(QFileInfo(where.path).absoluteFilePath());
+            part = std::make_unique<PartFolder>(QFileInfo(where.path).absoluteFilePath());
         }
     } catch (const ServiceCancelled &) {
         throw;
     } catch (const Error &e) {
         throw Error(RestoreFailureText(e, m_database), e.sqlState(), e.codes());
     }
+    const QString target = part ? part->file() : m_database; // what the service restores into
 
     QStringList lines;
     try {
@@ -259,15 +267,15 @@ void RestoreJob::run(const Service::LineSink &log)
         if (errors > 0)
             throw Error(QStringLiteral("A validação encontrou %1 erro(s) no banco restaurado.").arg(errors));
         checkCounts(target, lines);
-        if (target != m_database && !QFile::rename(target, m_database))
+        if (part && !QFile::rename(target, where.path))
             throw Error(QStringLiteral("Não foi possível dar ao banco restaurado o nome \"%1\".").arg(m_database));
         if (log) log(QStringLiteral("Banco restaurado e verificado: %1").arg(m_database));
     } catch (const ServiceCancelled &) {
-        removeDatabase(target);
+        if (!part) removeDatabase(target);
         throw;
     } catch (const Error &e) {
         // The name was free before the restore began, so what is there now is this restore's.
-        if (!e.hasCode(isc_gbak_db_exists)) removeDatabase(target);
+        if (!part && !e.hasCode(isc_gbak_db_exists)) removeDatabase(target);
         throw Error(RestoreFailureText(e, m_database), e.sqlState(), e.codes());
     }
 }

@@ -44,7 +44,7 @@ public:
     // From another thread.
     void cancel() { m_service.cancel(); }
 
-    // Temporary files are named after the destination with this infix.
+    // Temporary folders beside the destination are named after it with this infix.
     static constexpr const char *kPartInfix = ".parcial-";
 
 private:

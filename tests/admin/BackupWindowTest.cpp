@@ -32,7 +32,7 @@ using Kind = ScriptedDialogs::Kind;
 
 QStringList filesIn(const QString &dir)
 {
-    return QDir(dir).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
+    return QDir(dir).entryList(QDir::Files | QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot);
 }
 
 QString gbakRestore(const QString &backup, const QString &database)
@@ -208,6 +208,7 @@ TEST_F(BackupWindow, ClosingDuringTheBackupAsksAndCancelsIt)
     EXPECT_EQ(dlg.texts(Kind::YesNo), QStringList {"Cancelar o backup em andamento?"});
     EXPECT_TRUE(dlg.texts(Kind::Error).isEmpty()) << dlg.texts().join('\n').toStdString();
     QTRY_VERIFY_WITH_TIMEOUT(!w.isVisible(), 5000);
+    QTest::qWait(1500); // the engine's side winds down
     EXPECT_TRUE(filesIn(dir.path()).filter(".gbk").isEmpty()) << filesIn(dir.path()).join(' ').toStdString();
     expectWorkingConnection();
 }

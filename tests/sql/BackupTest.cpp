@@ -16,6 +16,7 @@
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -42,7 +43,7 @@ QString gbakRestore(const QString &backup, const QString &database)
 
 QStringList filesIn(const QString &dir)
 {
-    return QDir(dir).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
+    return QDir(dir).entryList(QDir::Files | QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot);
 }
 
 } // namespace
@@ -187,6 +188,9 @@ TEST_F(EmbeddedBackup, CancelledBackupLeavesNoFile)
     BackupJob job(fdb.path(), dest(), ServiceLogin {});
     // Cancelled at the first line of the log: the run stops there.
     EXPECT_THROW(job.run([&](const QString &) { job.cancel(); }), ServiceCancelled);
+    EXPECT_TRUE(filesIn(dir.path()).isEmpty()) << filesIn(dir.path()).join(' ').toStdString();
+    // nor does the engine's backup, still winding down, leave one a moment later
+    QThread::msleep(1500);
     EXPECT_TRUE(filesIn(dir.path()).isEmpty()) << filesIn(dir.path()).join(' ').toStdString();
     // The engine is free for the next run.
     BackupJob again(fdb.path(), dest(), ServiceLogin {});
