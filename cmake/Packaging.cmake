@@ -7,7 +7,7 @@ include(GNUInstallDirs)
 set(VELMORA_SHARE_DIR ${CMAKE_INSTALL_DATADIR}/velmora)
 install(TARGETS velmora velmora-admin RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/resources/Relatorios/ DESTINATION ${VELMORA_SHARE_DIR}/Relatorios
-  FILES_MATCHING PATTERN "*.rtm")
+  FILES_MATCHING PATTERN "*.rtm" PATTERN "*.txt")
 install(FILES ${PROJECT_SOURCE_DIR}/resources/Modelo.docx DESTINATION ${VELMORA_SHARE_DIR})
 file(GLOB _velmora_install_db CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/db/*.sql)
 install(FILES ${_velmora_install_db} DESTINATION ${VELMORA_SHARE_DIR}/db)
