@@ -27,6 +27,33 @@ QString nativePath(const QString &path)
     return QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath());
 }
 
+// Far beyond any real contract template, and small enough that reading one
+// costs bounded memory.
+constexpr qint64 kMaxTemplateFile = 128 * 1024 * 1024;
+constexpr qint64 kMaxMainPart = 64 * 1024 * 1024;
+constexpr qint64 kMaxSmallPart = 1024 * 1024; // mimetype, relationships
+// The paragraph walk recurses per element; word processors nest a few dozen.
+constexpr int kMaxDepth = 1000;
+
+int depthOf(const pugi::xml_document &xml)
+{
+    int depth = 0, deepest = 0;
+    pugi::xml_node n = xml.first_child();
+    while (n) {
+        if (n.first_child()) {
+            n = n.first_child();
+            deepest = std::max(deepest, ++depth);
+            continue;
+        }
+        while (n && !n.next_sibling()) {
+            n = n.parent();
+            --depth;
+        }
+        if (n) n = n.next_sibling();
+    }
+    return deepest;
+}
+
 QString notATextDocument(const QString &file)
 {
     return QStringLiteral("O arquivo \"%1\" não é um documento de texto DOCX ou ODT.").arg(file);
@@ -222,21 +249,27 @@ void Document::open(const QString &templatePath)
         throw Error(QStringLiteral("O arquivo \"%1\" não foi encontrado.").arg(shown));
     if (!file.open(QIODevice::ReadOnly))
         throw Error(QStringLiteral("Não foi possível ler o arquivo \"%1\": %2").arg(shown, file.errorString()));
+    if (file.size() > kMaxTemplateFile)
+        throw Error(QStringLiteral("O arquivo \"%1\" é grande demais para um modelo de documento (%2 MB; o limite é "
+                                   "%3 MB).")
+                            .arg(shown)
+                            .arg(file.size() / (1024 * 1024))
+                            .arg(kMaxTemplateFile / (1024 * 1024)));
     impl->package = std::make_unique<detail::ZipPackage>(file.readAll(), shown);
     file.close();
 
-    if (const auto mimetype = impl->package->read("mimetype")) {
+    if (const auto mimetype = impl->package->read("mimetype", kMaxSmallPart)) {
         if (!mimetype->startsWith("application/vnd.oasis.opendocument.text")) throw Error(notATextDocument(shown));
         impl->format = Format::Odt;
         impl->mainPart = "content.xml";
     } else if (impl->package->contains("[Content_Types].xml")) {
         impl->format = Format::Docx;
-        impl->mainPart = wordMainPart(impl->package->read("_rels/.rels").value_or(QByteArray()));
+        impl->mainPart = wordMainPart(impl->package->read("_rels/.rels", kMaxSmallPart).value_or(QByteArray()));
     } else {
         throw Error(notATextDocument(shown));
     }
 
-    const auto main = impl->package->read(impl->mainPart);
+    const auto main = impl->package->read(impl->mainPart, kMaxMainPart);
     if (!main) throw Error(notATextDocument(shown));
     const pugi::xml_parse_result parsed = impl->xml.load_buffer(main->constData(), std::size_t(main->size()),
                                                                 pugi::parse_full | pugi::parse_ws_pcdata);
@@ -244,6 +277,11 @@ void Document::open(const QString &templatePath)
         throw Error(QStringLiteral("O arquivo \"%1\" está danificado: %2 em %3 (posição %4).")
                             .arg(shown, QString::fromUtf8(parsed.description()), QString::fromStdString(impl->mainPart))
                             .arg(parsed.offset));
+    if (depthOf(impl->xml) > kMaxDepth)
+        throw Error(QStringLiteral("O arquivo \"%1\" está danificado: elementos aninhados em mais de %2 níveis em %3.")
+                            .arg(shown)
+                            .arg(kMaxDepth)
+                            .arg(QString::fromStdString(impl->mainPart)));
     // Saved as UTF-8 whatever it was read as.
     for (pugi::xml_node n : impl->xml.children())
         if (n.type() == pugi::node_declaration && n.attribute("encoding")) n.attribute("encoding").set_value("UTF-8");

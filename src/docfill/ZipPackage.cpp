@@ -67,15 +67,22 @@ bool ZipPackage::contains(const std::string &name) const
     return zip_name_locate(archive_, name.c_str(), 0) >= 0;
 }
 
-std::optional<QByteArray> ZipPackage::read(const std::string &name) const
+std::optional<QByteArray> ZipPackage::read(const std::string &name, qint64 maxSize) const
 {
     const zip_int64_t index = zip_name_locate(archive_, name.c_str(), 0);
     if (index < 0) return std::nullopt;
     zip_stat_t st;
     zip_stat_init(&st);
-    if (zip_stat_index(archive_, zip_uint64_t(index), 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE) ||
-        st.size > zip_uint64_t(512) * 1024 * 1024)
+    if (zip_stat_index(archive_, zip_uint64_t(index), 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE))
         throw Error(damaged(displayName_, QString::fromStdString(name)));
+    // The size in the directory is what gets allocated; an entry that
+    // unpacks to more than it says fails the read past its end below.
+    if (st.size > zip_uint64_t(maxSize))
+        throw Error(QStringLiteral("O arquivo \"%1\" é grande demais para um modelo de documento (%2 ocupa %3 MB "
+                                   "descompactado; o limite é %4 MB).")
+                            .arg(displayName_, QString::fromStdString(name))
+                            .arg(qulonglong(st.size / (1024 * 1024)))
+                            .arg(maxSize / (1024 * 1024)));
 
     std::unique_ptr<zip_file_t, int (*)(zip_file_t *)> file(zip_fopen_index(archive_, zip_uint64_t(index), 0),
                                                             zip_fclose);

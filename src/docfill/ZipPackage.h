@@ -23,8 +23,10 @@ public:
     ZipPackage &operator=(const ZipPackage &) = delete;
 
     bool contains(const std::string &name) const;
-    // nullopt when there is no such entry; throws Error when it cannot be read.
-    std::optional<QByteArray> read(const std::string &name) const;
+    // nullopt when there is no such entry; throws Error when it cannot be
+    // read or unpacks to more than maxSize bytes (a zip bomb is refused
+    // before anything is unpacked).
+    std::optional<QByteArray> read(const std::string &name, qint64 maxSize) const;
     // Writes the package to outputPath with one existing entry replaced
     // (deflated). The file is built under a temporary name in the target
     // folder and renamed when complete, so it appears whole or not at all.
