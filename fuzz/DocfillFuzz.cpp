@@ -48,7 +48,8 @@ QByteArray zipOf(const QList<QPair<const char *, QByteArray>> &entries)
     zip_source_keep(buffer);
     for (const auto &[name, data] : entries) {
         zip_source_t *s = zip_source_buffer(archive, data.constData(), zip_uint64_t(data.size()), 0);
-        zip_file_add(archive, name, s, ZIP_FL_OVERWRITE);
+        const zip_int64_t index = zip_file_add(archive, name, s, ZIP_FL_OVERWRITE);
+        zip_set_file_compression(archive, zip_uint64_t(index), ZIP_CM_STORE, 0); // cheaper; the filler does not care
     }
     if (zip_close(archive) != 0) fuzz::fail("zip_close");
     zip_source_open(buffer);

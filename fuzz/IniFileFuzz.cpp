@@ -22,12 +22,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     IniFile ini(path);
     fuzz::check(ini.load(), "load");
     // what every listed key reads as, by its first section and first key of the name
-    QMap<QString, QString> before;
+    QMap<QPair<QString, QString>, QString> before;
     QString someSection, someKey;
     for (const QString &section : ini.sections()) {
         for (const QString &key : ini.keys(section)) {
             fuzz::check(ini.contains(section, key), "listed key not contained", section + '/' + key);
-            const QString id = section.toLower() + QChar(0) + key.toLower();
+            const QPair<QString, QString> id(section.toLower(), key.toLower());
             if (!before.contains(id)) before.insert(id, ini.value(section, key));
             if (someKey.isEmpty()) {
                 someSection = section;
@@ -49,8 +49,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         fuzz::check(again.value(someSection, someKey) == QLatin1String("valor novo"), "changed key",
                     someSection + '/' + someKey + '=' + again.value(someSection, someKey));
     for (auto it = before.cbegin(); it != before.cend(); ++it) {
-        const QString section = it.key().section(QChar(0), 0, 0);
-        const QString key = it.key().section(QChar(0), 1);
+        const QString &section = it.key().first;
+        const QString &key = it.key().second;
         if (section == someSection.toLower() && key == someKey.toLower()) continue;
         if (section == QLatin1String("fuzz") && key == QLatin1String("nova")) continue;
         // the file is written back in its own encoding; text it cannot hold was not in it

@@ -3,6 +3,10 @@
 //   bare  : fbclient prepare/openCursor/fetchNext into one buffer, nothing else (the limit)
 //   qt    : Qt's QIBASE driver, forward-only QSqlQuery reading every value
 // and reports CPU and wall time (best of N) and the memory of the cached rows.
+// With a third argument (layer, bare or qt) only that way runs, and one line
+//   RESULT way=W rows=N cpu=S wall=S peak_kb=K
+// is printed: bench/run-all runs each way in a process of its own so that
+// the peak memory is that way's.
 #include "sql/Database.h"
 #include "sql/Error.h"
 #include "sql/Query.h"
@@ -19,7 +23,10 @@
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
+#include <sys/resource.h>
 #include <functional>
+#include <optional>
+#include <string>
 #include <vector>
 
 namespace {
@@ -120,6 +127,18 @@ struct Bare
     }
 };
 
+long peakKb()
+{
+    rusage u {};
+    getrusage(RUSAGE_SELF, &u);
+    return u.ru_maxrss;
+}
+
+void result(const char *way, long rows, const Times &t)
+{
+    std::printf("RESULT way=%s rows=%ld cpu=%.4f wall=%.4f peak_kb=%ld\n", way, rows, t.cpu, t.wall, peakKb());
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -131,41 +150,58 @@ int main(int argc, char **argv)
     }
     const QString path = QString::fromLocal8Bit(argv[1]);
     const int reps = argc > 2 ? std::max(1, atoi(argv[2])) : 3;
+    const std::string only = argc > 3 ? argv[3] : "";
     try {
-        // Layer
-        sql::Database db;
-        db.setDatabaseName(path);
-        db.params() << "user_name=SYSDBA";
-        db.connect();
-        sql::Transaction tr(db);
+        if (only == "bare") {
+            Bare b(path.toLocal8Bit());
+            std::vector<Times> bare;
+            for (int r = 0; r < reps; ++r)
+                bare.push_back(measure([&] { b.run(false); }));
+            result("bare", b.rows, best(bare));
+            return 0;
+        }
         std::vector<Times> layer, layerRead, bare, qt;
         int layerRows = 0;
         qint64 cacheBytes = 0;
-        for (int r = 0; r < reps; ++r) {
-            sql::Query q(db, tr);
-            q.setSql(QString::fromLatin1(kSql));
-            layer.push_back(measure([&] {
-                q.open();
-                layerRows = q.recordCount();
-            }));
-            cacheBytes = q.cacheBytes();
-            const int cols = q.fieldCount();
-            layerRead.push_back(measure([&] {
-                qint64 sink = 0;
-                for (int row = 0; row < layerRows; ++row)
-                    for (int c = 0; c < cols; ++c)
-                        sink += q.valueAt(row, c).isNull() ? 0 : 1;
-                if (sink < 0) std::puts("");
-            }));
-            q.close();
-            tr.commit();
+        if (only.empty() || only == "layer") {
+            // Layer
+            sql::Database db;
+            db.setDatabaseName(path);
+            db.params() << "user_name=SYSDBA";
+            db.connect();
+            sql::Transaction tr(db);
+            for (int r = 0; r < reps; ++r) {
+                sql::Query q(db, tr);
+                q.setSql(QString::fromLatin1(kSql));
+                layer.push_back(measure([&] {
+                    q.open();
+                    layerRows = q.recordCount();
+                }));
+                cacheBytes = q.cacheBytes();
+                const int cols = q.fieldCount();
+                layerRead.push_back(measure([&] {
+                    qint64 sink = 0;
+                    for (int row = 0; row < layerRows; ++row)
+                        for (int c = 0; c < cols; ++c)
+                            sink += q.valueAt(row, c).isNull() ? 0 : 1;
+                    if (sink < 0) std::puts("");
+                }));
+                q.close();
+                tr.commit();
+            }
         }
-
+        if (only == "layer") {
+            result("layer", layerRows, best(layer));
+            return 0;
+        }
         // Bare fbclient
-        Bare b(path.toLocal8Bit());
-        for (int r = 0; r < reps; ++r)
-            bare.push_back(measure([&] { b.run(false); }));
-        b.run(true);
+        std::optional<Bare> b;
+        if (only.empty()) {
+            b.emplace(path.toLocal8Bit());
+            for (int r = 0; r < reps; ++r)
+                bare.push_back(measure([&] { b->run(false); }));
+            b->run(true);
+        }
 
         // Qt's driver
         long qtRows = 0;
@@ -198,6 +234,10 @@ int main(int argc, char **argv)
             qdb.close();
         }
         QSqlDatabase::removeDatabase(QStringLiteral("bench"));
+        if (only == "qt") {
+            result("qt", qtRows, best(qt));
+            return 0;
+        }
 
         const Times L = best(layer), LR = best(layerRead), B = best(bare), Q = best(qt);
         std::printf("SELECT * FROM SPCONTASRECEBER, embedded, best of %d runs\n", reps);
@@ -206,19 +246,19 @@ int main(int argc, char **argv)
                     L.cpu / B.cpu);
         std::printf("%-34s %9d %9.3f %9.3f %13.2fx\n", "  then read every value (valueAt)", layerRows, LR.cpu, LR.wall,
                     LR.cpu / B.cpu);
-        std::printf("%-34s %9ld %9.3f %9.3f %13.2fx\n", "bare fbclient fetch loop", b.rows, B.cpu, B.wall, 1.0);
+        std::printf("%-34s %9ld %9.3f %9.3f %13.2fx\n", "bare fbclient fetch loop", b->rows, B.cpu, B.wall, 1.0);
         std::printf("%-34s %9ld %9.3f %9.3f %13.2fx\n", "Qt QIBASE (reads every value)", qtRows, Q.cpu, Q.wall,
                     Q.cpu / B.cpu);
         std::printf("memory of cached rows: %lld bytes (%.1f per row)\n", static_cast<long long>(cacheBytes),
                     static_cast<double>(cacheBytes) / layerRows);
         std::printf("raw row bytes: message buffer %u per row = %lld; values alone %lld (%.1f per row)\n",
-                    b.messageLength, static_cast<long long>(b.messageLength) * b.rows,
-                    static_cast<long long>(b.payloadBytes),
-                    static_cast<double>(b.payloadBytes) / static_cast<double>(b.rows));
+                    b->messageLength, static_cast<long long>(b->messageLength) * b->rows,
+                    static_cast<long long>(b->payloadBytes),
+                    static_cast<double>(b->payloadBytes) / static_cast<double>(b->rows));
         std::printf("cache / message bytes = %.2f; cache / value bytes = %.2f\n",
                     static_cast<double>(cacheBytes) /
-                            (static_cast<double>(b.messageLength) * static_cast<double>(b.rows)),
-                    static_cast<double>(cacheBytes) / static_cast<double>(b.payloadBytes));
+                            (static_cast<double>(b->messageLength) * static_cast<double>(b->rows)),
+                    static_cast<double>(cacheBytes) / static_cast<double>(b->payloadBytes));
     } catch (const sql::Error &e) {
         std::fprintf(stderr, "%s\n", e.message().toUtf8().constData());
         return 1;

@@ -60,7 +60,9 @@ EditMask EditMask::fromDelphi(const QString &delphiMask)
             m.kinds += QLatin1Char('L');
         }
     }
-    m.qtMask = out + QLatin1Char(';') + m.blank;
+    // A mask without positions ("!", ">") is no mask: Qt would show the text
+    // without matching kinds, or take no text at all.
+    if (!m.kinds.isEmpty()) m.qtMask = out + QLatin1Char(';') + m.blank;
     return m;
 }
 

@@ -27,6 +27,16 @@ TEST(EditMask, MapsDelphiMasksOntoQtInputMasks)
         EXPECT_EQ(m.saveLiterals, c.saveLiterals) << c.delphi;
     }
     EXPECT_TRUE(EditMask::fromDelphi(QString()).isEmpty());
+    // Masks without a single position are no mask: the edit takes free text
+    // and stores it as typed.
+    for (const char *none : {"!", "!;1;_", ">", "<>;0; "}) {
+        const EditMask m = EditMask::fromDelphi(QString::fromLatin1(none));
+        EXPECT_TRUE(m.isEmpty()) << none;
+        QLineEdit edit;
+        edit.setInputMask(m.qtMask);
+        edit.setText(QStringLiteral("12/03/2026 José"));
+        EXPECT_EQ(m.value(edit.displayText()), QStringLiteral("12/03/2026 José")) << none;
+    }
     EXPECT_TRUE(EditMask::isDateMask(QStringLiteral("!99/99/9999;1;_")));
     EXPECT_TRUE(EditMask::isDateMask(QStringLiteral("!99/99/00;1;_")));
     EXPECT_FALSE(EditMask::isDateMask(QStringLiteral("99999-999;0;_")));
