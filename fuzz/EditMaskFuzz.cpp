@@ -26,7 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const QString text = cut < 0 ? QString() : QString::fromUtf8(bytes.mid(cut + 1));
 
     const EditMask m = EditMask::fromDelphi(mask);
-    fuzz::check(m.isEmpty() == mask.isEmpty(), "empty mask", mask);
+    fuzz::check(m.isEmpty() == m.kinds.isEmpty(), "a mask without positions", mask);
     static QLineEdit *edit = new QLineEdit;
     edit->setInputMask(m.qtMask);
     edit->setText(text);

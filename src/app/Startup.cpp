@@ -4,6 +4,7 @@
 
 #include "widgets/ErrorDisplay.h"
 #include "platform/TerminationSignals.h"
+#include "data/TransactionRest.h"
 #include "data/UDm.h"
 
 #include <QApplication>
@@ -27,6 +28,8 @@ int RunVelmora(Openers &openers, const InstallCallback &install, const std::func
     }
     // Only now: attaching gave the signals to the database engine.
     QuitOnTerminationSignals();
+    // The day's transactions end whenever a window closes with nothing pending.
+    EndIdleTransactionsWhenWindowsClose(*dm);
 
     auto main = std::make_unique<TFPRincipal>(openers);
     if (openers.createEarlyDialogs) openers.createEarlyDialogs();

@@ -202,6 +202,7 @@ void Database::executeImmediate(const QString &sqlText, Transaction &tr)
 {
     Firebird::IAttachment *a = d->attachment();
     Firebird::ITransaction *tra = tr.handle();
+    tr.d_func()->wrote = true;
     call([&](Firebird::ThrowStatusWrapper &st) {
         const QByteArray text = sqlText.toUtf8();
         a->execute(&st, tra, static_cast<unsigned>(text.size()), text.constData(), SQL_DIALECT_V6, nullptr, nullptr,

@@ -138,6 +138,7 @@ struct TransactionPrivate
     QPointer<Database> db;
     Firebird::ITransaction *tra = nullptr;
     QList<Query *> queries;
+    bool wrote = false; // a statement that may change data ran since the last end
 };
 
 } // namespace sql::detail

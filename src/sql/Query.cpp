@@ -640,6 +640,7 @@ void QueryPrivate::applyOne(Kind kind, const std::vector<QVariant> &vals, const 
         throw Error(QStringLiteral("Não há comando de atualização para esta operação."));
     DatabasePrivate *dbp = db->d_func();
     Firebird::ITransaction *tra = tr->handle();
+    tr->d_func()->wrote = true;
     Statement *s = dbp->acquire(lines.join(u'\n'), tra);
     auto valueOf = [&](int, const QString &name) -> QVariant {
         const std::vector<QVariant> *src = &vals;
@@ -888,6 +889,7 @@ void Query::execSql()
     Firebird::IAttachment *att = dbp->attachment();
     d->fillFromMaster();
     Firebird::ITransaction *tra = d->tr->handle();
+    d->tr->d_func()->wrote = true; // statements without a result may change data
     Statement *s = dbp->acquire(d->sqlText(), tra);
     InputMessage in;
     buildInput(

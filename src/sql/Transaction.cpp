@@ -35,6 +35,11 @@ Transaction::~Transaction()
     if (d->db) d->db->d_func()->transactions.removeOne(this);
 }
 
+bool Transaction::hasUncommittedWork() const
+{
+    return d->tra && d->wrote;
+}
+
 Database &Transaction::database() const
 {
     if (!d->db) throw Error(QStringLiteral("A conexão desta transação não existe mais."));
@@ -87,6 +92,7 @@ void Transaction::commit()
         return 0;
     });
     d->tra = nullptr;
+    d->wrote = false;
     emit ended();
 }
 
@@ -100,6 +106,7 @@ void Transaction::rollback()
         return 0;
     });
     d->tra = nullptr;
+    d->wrote = false;
     emit ended();
 }
 
@@ -110,6 +117,7 @@ void Transaction::commitRetaining()
         d->tra->commitRetaining(&st);
         return 0;
     });
+    d->wrote = false;
 }
 
 void Transaction::rollbackRetaining()
@@ -119,6 +127,7 @@ void Transaction::rollbackRetaining()
         d->tra->rollbackRetaining(&st);
         return 0;
     });
+    d->wrote = false;
 }
 
 } // namespace sql
