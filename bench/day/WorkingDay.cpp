@@ -6,31 +6,23 @@
 // behaviour before), for comparison.
 //
 // Every 500 operations it prints the transaction counters of the database
-// (MON$DATABASE, read on a second attachment), and at the start and the end
-// the record versions of the busiest tables (the engine's statistics service,
-// as fbstat -r reports them).
+// (MON$DATABASE, read on a second attachment). The record versions left
+// behind are read by bench/working-day with fbstat -r once the day is over.
 #include "clients/ClientRecord.h"
 #include "clients/ClientSearch.h"
 #include "data/TransactionRest.h"
 #include "data/UDm.h"
 #include "sql/Error.h"
 
-#include <firebird/Interface.h>
-#include <ibase.h>
-
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QRandomGenerator>
-#include <QRegularExpression>
 #include <QWidget>
 
 #include <cstdio>
-#include <map>
 #include <memory>
 
 namespace {
-
-const QStringList kTables {"PESSOAS", "PESSOAFISICA", "CONTRATOS", "PARCELASCONTRATO", "BENEFICIARIOS"};
 
 struct Counters
 {
@@ -55,76 +47,6 @@ Counters counters(const QString &path)
     return c;
 }
 
-// Record versions per table from the statistics service (in this process).
-std::map<QString, qint64> recordVersions(const QString &path)
-{
-    using namespace Firebird;
-    IMaster *master = fb_get_master_interface();
-    ThrowStatusWrapper st(master->getStatus());
-    IUtil *util = master->getUtilInterface();
-    std::map<QString, qint64> out;
-    try {
-        IXpbBuilder *spb = util->getXpbBuilder(&st, IXpbBuilder::SPB_ATTACH, nullptr, 0);
-        spb->insertString(&st, isc_spb_user_name, "SYSDBA");
-        IService *svc = master->getDispatcher()->attachServiceManager(&st, "service_mgr", spb->getBufferLength(&st),
-                                                                      spb->getBuffer(&st));
-        spb->dispose();
-        IXpbBuilder *start = util->getXpbBuilder(&st, IXpbBuilder::SPB_START, nullptr, 0);
-        start->insertTag(&st, isc_action_svc_db_stats);
-        start->insertString(&st, isc_spb_dbname, path.toLocal8Bit().constData());
-        start->insertInt(&st, isc_spb_options, isc_spb_sts_data_pages | isc_spb_sts_record_versions);
-        for (const QString &t : kTables)
-            start->insertString(&st, isc_spb_sts_table, t.toLatin1().constData());
-        svc->start(&st, start->getBufferLength(&st), start->getBuffer(&st));
-        start->dispose();
-        QString text;
-        const unsigned char items[] = {isc_info_svc_line};
-        std::vector<unsigned char> buf(64 * 1024);
-        for (;;) {
-            svc->query(&st, 0, nullptr, sizeof items, items, unsigned(buf.size()), buf.data());
-            if (buf[0] != isc_info_svc_line) break;
-            const int len = isc_vax_integer(reinterpret_cast<const char *>(buf.data() + 1), 2);
-            if (len == 0) break;
-            text += QString::fromUtf8(reinterpret_cast<const char *>(buf.data() + 3), len) + QLatin1Char('\n');
-        }
-        svc->detach(&st);
-        static const QRegularExpression header(QStringLiteral("^(\\w+) \\(\\d+\\)$"));
-        static const QRegularExpression versions(QStringLiteral("total versions: (\\d+)"));
-        QString table;
-        for (const QString &line : text.split(QLatin1Char('\n'))) {
-            const auto h = header.match(line.trimmed());
-            if (h.hasMatch()) table = h.captured(1);
-            const auto v = versions.match(line);
-            if (v.hasMatch() && !table.isEmpty()) out[table] = v.captured(1).toLongLong();
-        }
-    } catch (const FbException &e) {
-        char text[1024];
-        util->formatStatus(text, sizeof text, e.getStatus());
-        std::fprintf(stderr, "statistics: %s\n", text);
-    }
-    st.dispose();
-    return out;
-}
-
-void printVersions(const char *when, const std::map<QString, qint64> &v)
-{
-    std::printf("record versions %s:", when);
-    qint64 total = 0;
-    for (const auto &[table, n] : v) {
-        std::printf(" %s=%lld", qPrintable(table), static_cast<long long>(n));
-        total += n;
-    }
-    std::printf(" (total %lld)\n", static_cast<long long>(total));
-}
-
-qint64 total(const std::map<QString, qint64> &v)
-{
-    qint64 t = 0;
-    for (const auto &[table, n] : v)
-        t += n;
-    return t;
-}
-
 const char *kPrefixes[] = {"MARIA", "JOS", "ANA", "JO", "PAULO", "FRANC", "CARLOS", "LU", "PEDRO", "AN", "M", "RA"};
 
 } // namespace
@@ -144,8 +66,6 @@ int main(int argc, char **argv)
     QRandomGenerator rng(20260312);
 
     try {
-        const std::map<QString, qint64> versionsBefore = recordVersions(path);
-        printVersions("before", versionsBefore);
         TDm dm;
         dm.Connect(path, {QStringLiteral("user_name=SYSDBA")});
         if (!keep) EndIdleTransactionsWhenWindowsClose(dm);
@@ -215,14 +135,11 @@ int main(int argc, char **argv)
         }
         const Counters end = counters(path);
         maxGap = std::max(maxGap, end.next - end.oldestActive);
-        const std::map<QString, qint64> versionsAfter = recordVersions(path);
-        printVersions("after ", versionsAfter);
         std::printf("RESULT mode=%s operations=%d windows=%d saves=%d refusals=%d seconds=%.1f next=%lld "
-                    "oldest_active=%lld gap=%lld max_gap=%lld versions_before=%lld versions_after=%lld\n",
+                    "oldest_active=%lld gap=%lld max_gap=%lld\n",
                     keep ? "keep" : "end-idle", done, windows, saves, refusals, timer.elapsed() / 1000.0,
                     static_cast<long long>(end.next), static_cast<long long>(end.oldestActive),
-                    static_cast<long long>(end.next - end.oldestActive), static_cast<long long>(maxGap),
-                    static_cast<long long>(total(versionsBefore)), static_cast<long long>(total(versionsAfter)));
+                    static_cast<long long>(end.next - end.oldestActive), static_cast<long long>(maxGap));
     } catch (const sql::Error &e) {
         std::fprintf(stderr, "%s\n", qPrintable(e.message()));
         return 1;
