@@ -1,6 +1,7 @@
 #include "data/TransactionRest.h"
 
 #include "data/UDm.h"
+#include "sql/TransactionWork.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -80,7 +81,7 @@ int EndIdleTransactions(TDm &dm)
     int ended = 0;
     for (sql::Transaction *t :
          {&dm.Ts, &dm.TsCadastros, &dm.TsCadSimples, &dm.TsRelatorios, &dm.TsConf, &dm.TsAltera}) {
-        if (!t->inTransaction() || t->hasUncommittedWork()) continue;
+        if (!t->inTransaction() || sql::hasUncommittedWork(*t)) continue;
         std::vector<OpenDataset> open;
         bool busy = false;
         for (sql::Query *q : all) {

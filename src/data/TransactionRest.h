@@ -9,7 +9,7 @@
 class TDm;
 
 // Ends every transaction of the data module that is active, has no work
-// waiting for the user's save or cancel (Transaction::hasUncommittedWork) and
+// waiting for the user's save or cancel (sql::hasUncommittedWork) and
 // none of whose datasets is being edited or holds cached updates. Each dataset
 // that was open is opened again (masters before their details) on the same row
 // with as many rows fetched as before. Answers how many transactions ended.

@@ -1,4 +1,5 @@
 #include "sql/Transaction.h"
+#include "sql/TransactionWork.h"
 
 #include "sql/Database.h"
 #include "sql/QueryPrivate.h"
@@ -35,8 +36,9 @@ Transaction::~Transaction()
     if (d->db) d->db->d_func()->transactions.removeOne(this);
 }
 
-bool Transaction::hasUncommittedWork() const
+bool hasUncommittedWork(const Transaction &transaction)
 {
+    const detail::TransactionPrivate *d = transaction.d_func();
     return d->tra && d->wrote;
 }
 

@@ -33,10 +33,6 @@ public:
     void commitRetaining();
     void rollback();
     void rollbackRetaining();
-    // True when a statement that may change data (an applied edit, execSql,
-    // executeImmediate) ran since the last commit or rollback, retaining or
-    // not: ending the transaction then would decide for the user.
-    bool hasUncommittedWork() const;
     Database &database() const;
 
     // Starts the transaction when needed and gives the handle (for the layer itself).
