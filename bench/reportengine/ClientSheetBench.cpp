@@ -20,6 +20,7 @@
 #include <QScrollArea>
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <functional>
 
 using namespace report;
@@ -68,14 +69,30 @@ struct Host
     }
 };
 
-double best(int reps, const std::function<void()> &f)
+// This process's CPU time in ms: on a machine shared with other work the wall
+// clock says more about the others than about this program.
+double cpuMs()
 {
-    double b = 1e300;
+    timespec ts;
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
+}
+
+struct Times
+{
+    double wall = 1e300, cpu = 1e300;
+};
+
+Times best(int reps, const std::function<void()> &f)
+{
+    Times b;
     for (int i = 0; i < reps; ++i) {
         QElapsedTimer t;
         t.start();
+        const double c0 = cpuMs();
         f();
-        b = std::min(b, t.nsecsElapsed() / 1e6);
+        b.cpu = std::min(b.cpu, cpuMs() - c0);
+        b.wall = std::min(b.wall, t.nsecsElapsed() / 1e6);
     }
     return b;
 }
@@ -85,15 +102,18 @@ class PaintWatch : public QObject
 {
 public:
     QElapsedTimer *clock = nullptr;
-    double firstPaint = -1;
+    double cpuStart = 0;
+    double firstPaint = -1, firstPaintCpu = -1;
     bool eventFilter(QObject *o, QEvent *e) override
     {
         if (e->type() == QEvent::Paint && firstPaint < 0 && o->isWidgetType()) {
             auto *w = static_cast<QWidget *>(o);
             auto *preview = qobject_cast<PreviewWindow *>(w->window());
             if (preview && preview->pageCount() > 0 && w->parentWidget() &&
-                qobject_cast<QScrollArea *>(w->parentWidget()->parentWidget()))
+                qobject_cast<QScrollArea *>(w->parentWidget()->parentWidget())) {
                 firstPaint = clock->nsecsElapsed() / 1e6;
+                firstPaintCpu = cpuMs() - cpuStart;
+            }
         }
         return false;
     }
@@ -148,15 +168,16 @@ int main(int argc, char **argv)
         pages = int(e.run()->pages.size());
     };
     fetchOnly(); // warm the caches of the database the same for both
-    const double fetchMs = best(reps, fetchOnly);
-    const double reportMs = best(reps, report);
+    const Times fetch = best(reps, fetchOnly);
+    const Times sheetRun = best(reps, report);
     std::printf("clients %ld, detail rows %ld, pages %d\n", clients, detailRows, pages);
-    std::printf("fetch only (same prepared queries): %.0f ms\n", fetchMs);
-    std::printf("client sheet of every client (layout): %.0f ms  -> report/fetch = %.2fx (limit 2x)\n", reportMs,
-                reportMs / fetchMs);
+    std::printf("fetch only (same prepared queries): %.0f ms wall, %.0f ms CPU\n", fetch.wall, fetch.cpu);
+    std::printf("client sheet of every client (layout): %.0f ms wall, %.0f ms CPU\n", sheetRun.wall, sheetRun.cpu);
+    std::printf("report/fetch = %.2fx wall, %.2fx CPU (limit 2x)\n", sheetRun.wall / fetch.wall,
+                sheetRun.cpu / fetch.cpu);
 
     // The preview: from the request (template load, queries) to the first page painted.
-    double firstMs = 1e300, wholeMs = 1e300;
+    double firstMs = 1e300, firstCpu = 1e300, wholeMs = 1e300;
     for (int i = 0; i < reps; ++i) {
         h.closeAll();
         QElapsedTimer clock;
@@ -164,6 +185,7 @@ int main(int argc, char **argv)
         watch.clock = &clock;
         app.installEventFilter(&watch);
         clock.start();
+        watch.cpuStart = cpuMs();
         Reporter host;
         host.setTemplateFileName(templateFile);
         host.loadTemplate();
@@ -174,9 +196,11 @@ int main(int argc, char **argv)
         host.print();
         app.removeEventFilter(&watch);
         firstMs = std::min(firstMs, watch.firstPaint);
+        firstCpu = std::min(firstCpu, watch.firstPaintCpu);
         wholeMs = std::min(wholeMs, whole);
     }
-    std::printf("preview: first page painted after %.0f ms (limit 300 ms), all %d pages after %.0f ms\n", firstMs,
-                pages, wholeMs);
+    std::printf(
+            "preview: first page painted after %.0f ms wall, %.0f ms CPU (limit 300 ms); all %d pages after %.0f ms\n",
+            firstMs, firstCpu, pages, wholeMs);
     return 0;
 }
