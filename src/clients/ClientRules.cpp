@@ -1,7 +1,8 @@
 #include "clients/ClientRules.h"
 
+#include "money/Money.h"
+
 #include <QRegularExpression>
-#include <cmath>
 
 namespace clients {
 
@@ -24,40 +25,12 @@ QList<QDate> instalmentDueDates(int count, const QDate &today, const std::option
     return dates;
 }
 
-double roundHalfEven4(double value)
-{
-    if (!std::isfinite(value)) return 0.0;
-    const double scaled = value * 10000.0;
-    const double floorPart = std::floor(scaled);
-    const double fraction = scaled - floorPart;
-    // A product such as 0.01 x 0.5 lands a hair away from the exact tie; count
-    // anything that close as the tie it stands for.
-    const double tolerance = 1e-9 * std::max(1.0, std::fabs(scaled));
-    double rounded;
-    if (std::fabs(fraction - 0.5) <= tolerance)
-        rounded = std::fmod(floorPart, 2.0) == 0.0 ? floorPart : floorPart + 1.0;
-    else
-        rounded = std::round(scaled);
-    const double result = rounded / 10000.0;
-    return result == 0.0 ? 0.0 : result; // no negative zero
-}
-
-static double numberOf(const QVariant &v)
-{
-    if (v.isNull() || !v.isValid()) return 0.0;
-    bool ok = false;
-    double d = v.toDouble(&ok);
-    if (!ok) {
-        QString text = v.toString().trimmed();
-        text.replace(',', '.');
-        d = text.toDouble(&ok);
-    }
-    return ok && std::isfinite(d) ? d : 0.0;
-}
-
 double instalmentValue(const QVariant &percentage, const QVariant &baseValue)
 {
-    return roundHalfEven4(numberOf(percentage) * numberOf(baseValue) / 100.0);
+    const auto pct = money::decimalOfVariant(percentage), base = money::decimalOfVariant(baseValue);
+    if (!pct || !base) return 0.0;
+    const auto value = money::percentOf(*pct, *base);
+    return value ? money::toDouble(*value) : 0.0;
 }
 
 QString proposedBaseDateText(const QDate &today)

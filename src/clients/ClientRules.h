@@ -22,11 +22,8 @@ QDate dueDateByMonths(const QDate &base, int k);
 // date the 30-day rule applies; with one, the calendar-month rule.
 QList<QDate> instalmentDueDates(int count, const QDate &today, const std::optional<QDate> &base);
 
-// A double held at four decimals, ties going to the even last digit.
-double roundHalfEven4(double value);
-
-// PERCENTAGEM x VALORBASE / 100 held at four decimals; null or unreadable
-// inputs count as 0.
+// PERCENTAGEM x VALORBASE / 100 held at four decimals, half to even, computed
+// exactly (money::percentOf); null or unreadable inputs count as 0.
 double instalmentValue(const QVariant &percentage, const QVariant &baseValue);
 
 // The date the date window proposes when the client has a due day: today

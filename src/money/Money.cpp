@@ -33,6 +33,33 @@ __int128 divideRounded(__int128 v, int n, Rounding mode)
     return neg ? -q : q;
 }
 
+// Plain decimal text of value: no grouping, trailing zeros of the fraction dropped.
+QString decimalText(const Decimal &value, QChar point)
+{
+    const bool neg = value.digits < 0;
+    __int128 a = neg ? -value.digits : value.digits;
+    QString digits;
+    do {
+        digits.prepend(QChar(u'0' + static_cast<int>(a % 10)));
+        a /= 10;
+    } while (a != 0);
+    QString out;
+    if (value.exponent >= 0) {
+        out = digits + QString(value.exponent, u'0');
+        if (digits == u"0") out = digits;
+    } else {
+        const int frac = -value.exponent;
+        if (digits.size() <= frac) digits.prepend(QString(frac - digits.size() + 1, u'0'));
+        QString f = digits.right(frac);
+        while (f.endsWith(u'0'))
+            f.chop(1);
+        out = digits.left(digits.size() - frac);
+        if (!f.isEmpty()) out += point + f;
+    }
+    if (neg && out != u"0") out.prepend(u'-');
+    return out;
+}
+
 } // namespace
 
 std::optional<Decimal> decimalOf(double value)
@@ -154,6 +181,38 @@ double toDouble(Held value)
             .append(QStringLiteral("%1").arg(qAbs(value % 10000), 4, 10, QChar(u'0')))
             .prepend(value < 0 && value / 10000 == 0 ? QStringLiteral("-") : QString())
             .toDouble();
+}
+
+std::optional<Held> checkedAdd(Held a, Held b)
+{
+    Held sum = 0;
+    if (__builtin_add_overflow(a, b, &sum)) return std::nullopt;
+    return sum;
+}
+
+std::optional<Held> average(Held sum, qint64 count)
+{
+    if (count <= 0) return std::nullopt;
+    const bool neg = sum < 0;
+    const __int128 a = neg ? -static_cast<__int128>(sum) : sum;
+    __int128 q = a / count;
+    const __int128 twice = (a % count) * 2;
+    if (twice > count || (twice == count && q % 2 != 0)) ++q;
+    return static_cast<Held>(neg ? -q : q);
+}
+
+std::optional<double> rounded(double value, int decimals, Rounding mode)
+{
+    const auto d = decimalOf(value);
+    if (!d || decimals < 0 || decimals > 18) return std::nullopt;
+    const auto scaled = toScaled(*d, decimals, mode);
+    if (!scaled) return std::nullopt;
+    return decimalText(Decimal {*scaled, -decimals}, u'.').toDouble();
+}
+
+QString plainText(Held value, QChar point)
+{
+    return decimalText(decimalOfScaled(value, kHeldScale), point);
 }
 
 std::optional<Held> percentOf(const Decimal &percentage, const Decimal &base)

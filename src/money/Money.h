@@ -48,6 +48,16 @@ inline Held add(Held a, Held b)
 {
     return a + b;
 }
+// a + b, or nullopt when the sum does not fit.
+std::optional<Held> checkedAdd(Held a, Held b);
+// sum / count held (half to even): the average of held values.
+std::optional<Held> average(Held sum, qint64 count);
+// value rounded to `decimals` places at its shortest decimal form, as the
+// nearest double; nullopt for NaN/inf or when it does not fit.
+std::optional<double> rounded(double value, int decimals, Rounding mode);
+// A held value as plain text for editing: no grouping, the given decimal
+// point, trailing zeros dropped ("1234,5", "-0,0005", "12").
+QString plainText(Held value, QChar point = u'.');
 
 // percentage% of base, held: the value rule of instalments (7,77 % of 466,67
 // is 36,2603). The percentage usually comes as a NUMERIC(18,2) scaled integer.

@@ -2,6 +2,8 @@
 
 #include "reportengine/Expression.h"
 
+#include "money/Money.h"
+
 #include <QCryptographicHash>
 #include <QDir>
 #include <QHash>
@@ -89,6 +91,9 @@ struct AggInfo
 struct AggState
 {
     double sum = 0;
+    // The same sum of the values held at four decimals, exact; used while every value fits.
+    money::Held heldSum = 0;
+    bool heldExact = true;
     qint64 count = 0;
     QVariant min, max;
     int instance = 0;
@@ -241,11 +246,13 @@ struct Engine::Impl : EvalContext
     {
         switch (aggs[size_t(id)].node->function) {
         case AggregateFunction::Sum:
-            return roundHalfEven(s.sum, 4);
+            return s.heldExact ? money::toDouble(s.heldSum) : roundHalfEven(s.sum, 4);
         case AggregateFunction::Count:
             return qlonglong(s.count);
         case AggregateFunction::Avg:
-            return s.count ? QVariant(roundHalfEven(s.sum / double(s.count), 4)) : QVariant();
+            if (!s.count) return {};
+            if (s.heldExact) return money::toDouble(*money::average(s.heldSum, s.count));
+            return roundHalfEven(s.sum / double(s.count), 4);
         case AggregateFunction::Min:
             return s.min;
         case AggregateFunction::Max:
@@ -1060,7 +1067,14 @@ struct Engine::Impl : EvalContext
             }
             if (!v.isValid() || v.isNull()) continue;
             ++st.count;
-            st.sum += toNumber(v);
+            const double number = toNumber(v);
+            st.sum += number;
+            if (st.heldExact) {
+                const auto held = money::held(number);
+                const auto sum = held ? money::checkedAdd(st.heldSum, *held) : std::nullopt;
+                st.heldExact = sum.has_value();
+                if (sum) st.heldSum = *sum;
+            }
             if (!st.min.isValid() || compareValues(v, st.min) < 0) st.min = v;
             if (!st.max.isValid() || compareValues(v, st.max) > 0) st.max = v;
         }

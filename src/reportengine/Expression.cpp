@@ -1,5 +1,7 @@
 #include "reportengine/Expression.h"
 
+#include "money/Money.h"
+
 #include <QDateTime>
 #include <QHash>
 #include <QLocale>
@@ -681,17 +683,8 @@ double toNumber(const QVariant &v)
 
 double roundHalfEven(double v, int decimals)
 {
-    double scale = std::pow(10.0, decimals);
-    double x = v * scale;
-    double lo = std::floor(x);
-    double frac = x - lo;
-    // Values such as 2.675 sit a hair off the half in binary; treat near-halves as halves.
-    double r;
-    if (std::abs(frac - 0.5) < 1e-7)
-        r = std::fmod(lo, 2.0) == 0 ? lo : lo + 1;
-    else
-        r = std::round(x);
-    return r / scale;
+    // Exact, at the value's shortest decimal form: 2.675 is 2,675, whatever its binary expansion.
+    return money::rounded(v, decimals, money::Rounding::HalfEven).value_or(v);
 }
 
 void Expression::visit(const NodePtr &n, const std::function<void(Node &)> &f)
@@ -900,7 +893,6 @@ QString formatNumber(const QString &format, double v)
         (stage == 0 ? prefix : suffix) += c;
     }
     if (pattern.isEmpty()) return prefix + suffix;
-    if (percent) v *= 100;
     qsizetype dot = pattern.indexOf(QLatin1Char('.'));
     QString intPat = dot < 0 ? pattern : pattern.left(dot);
     QString decPat = dot < 0 ? QString() : pattern.mid(dot + 1);
@@ -908,8 +900,20 @@ QString formatNumber(const QString &format, double v)
     int maxDec = int(decPat.count(QLatin1Char('0')) + decPat.count(QLatin1Char('#')));
     int minDec = int(decPat.count(QLatin1Char('0')));
     int minInt = int(intPat.count(QLatin1Char('0')));
-    double a = roundHalfEven(std::abs(v), maxDec);
-    QString digits = QString::number(a, 'f', maxDec);
+    // Shown numbers round half away from zero, exactly, from the value's shortest decimal form.
+    QString digits;
+    auto decimal = money::decimalOf(std::abs(v));
+    if (decimal && percent) decimal->exponent += 2;
+    const auto scaled = decimal ? money::toScaled(*decimal, maxDec, money::Rounding::HalfAwayFromZero) : std::nullopt;
+    if (scaled) {
+        digits = QString::number(*scaled);
+        if (maxDec > 0) {
+            if (digits.size() <= maxDec) digits.prepend(QString(maxDec - digits.size() + 1, QLatin1Char('0')));
+            digits.insert(digits.size() - maxDec, QLatin1Char('.'));
+        }
+    } else {
+        digits = QString::number(std::abs(percent ? v * 100 : v), 'f', maxDec);
+    }
     QString ip = digits, dp;
     if (maxDec > 0) {
         ip = digits.section(QLatin1Char('.'), 0, 0);

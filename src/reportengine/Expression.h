@@ -96,8 +96,11 @@ FormatKind formatKind(const QString &format);
 // keeps its default display.
 QString displayText(const QVariant &v, const QString &format = {});
 // Number format with pt-BR separators: formatNumber("###,##0.00", 1234.56) == "1.234,56".
+// The value is taken at its shortest decimal form and rounded half away from
+// zero, as shown money is (2.675 shows 2,68).
 QString formatNumber(const QString &format, double v);
 QString formatDateTime(const QString &format, const QDateTime &dt);
+// v at `decimals` places, half to even, exact at v's shortest decimal form.
 double roundHalfEven(double v, int decimals);
 bool isNumber(const QVariant &v);
 // The truth of a condition: false for null, 0, "", "N", "F", "0".

@@ -4,6 +4,8 @@
 #include "sql/QueryPrivate.h"
 #include "sql/SqlCharset.h"
 
+#include "money/Money.h"
+
 #include <QLocale>
 
 namespace sql {
@@ -113,9 +115,12 @@ QString formatNumber(double value, const QString &pattern)
 {
     int minDec = 0, maxDec = 0;
     decimalsOnly(pattern, &minDec, &maxDec);
-    qint64 scaled = 0;
-    if (!parseDecimal(QString::number(value, 'f', maxDec), maxDec, &scaled)) return QString::number(value);
-    return formatScaled(scaled, maxDec, pattern);
+    // The double at its shortest decimal form, rounded half away from zero as shown money is:
+    // 2.675 is 2,675 and shows 2,68 although its binary value lies below the half.
+    const auto decimal = money::decimalOf(value);
+    const auto scaled = decimal ? money::toScaled(*decimal, maxDec, money::Rounding::HalfAwayFromZero) : std::nullopt;
+    if (!scaled) return QString::number(value);
+    return formatScaled(*scaled, maxDec, pattern);
 }
 
 namespace detail {

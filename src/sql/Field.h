@@ -89,7 +89,8 @@ private:
     int m_displayWidth = -1;
 };
 
-// Formats a number with a Delphi-style pattern ("###,##0.00") and pt-BR separators.
+// Formats a number with a Delphi-style pattern ("###,##0.00") and pt-BR separators;
+// a double is taken at its shortest decimal form and rounded half away from zero.
 QString formatNumber(double value, const QString &pattern);
 QString formatScaled(qint64 scaled, int scale, const QString &pattern);
 

@@ -2,6 +2,8 @@
 
 #include "sql/SqlCharset.h"
 
+#include "money/Money.h"
+
 #include <ibase.h>
 
 #include <QDir>
@@ -313,11 +315,12 @@ qint64 toScaled(const QVariant &v, int scale, const QString &name)
     switch (v.typeId()) {
     case QMetaType::Double:
     case QMetaType::Float: {
-        const double d = v.toDouble();
-        if (!std::isfinite(d)) badValue(name, v);
-        qint64 r = 0;
-        if (!parseDecimal(QString::number(d, 'f', scale), scale, &r)) badValue(name, v);
-        return r;
+        // The double's shortest decimal form, rounded half away from zero as the server's
+        // own cast does: 2.675 is 2,675 and becomes 2,68 although its binary value lies below.
+        const auto decimal = money::decimalOf(v.toDouble());
+        const auto r = decimal ? money::toScaled(*decimal, scale, money::Rounding::HalfAwayFromZero) : std::nullopt;
+        if (!r) badValue(name, v);
+        return *r;
     }
     case QMetaType::QString:
     case QMetaType::QByteArray: {

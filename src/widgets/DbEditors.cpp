@@ -5,6 +5,7 @@
 #include "sql/DataSource.h"
 #include "sql/Field.h"
 #include "sql/Query.h"
+#include "money/Money.h"
 
 #include <QButtonGroup>
 #include <QDateTime>
@@ -305,13 +306,11 @@ const QRegularExpression &moneyPattern()
     return re;
 }
 
+// The held value (four decimals, half to even) of a double, for editing.
 QString plainNumber(double v)
 {
-    QString s = QString::number(v, 'f', 4);
-    while (s.contains(QLatin1Char('.')) && (s.endsWith(QLatin1Char('0'))))
-        s.chop(1);
-    if (s.endsWith(QLatin1Char('.'))) s.chop(1);
-    return s;
+    const auto held = money::held(v);
+    return held ? money::plainText(*held) : QString::number(v, 'g', 15);
 }
 
 } // namespace
@@ -343,15 +342,29 @@ void DbMoneyEdit::keyPressEvent(QKeyEvent *event)
     DbEdit::keyPressEvent(event);
 }
 
+namespace {
+
+// Typed text as a held amount: four decimals, half to even; nullopt when it is no amount.
+std::optional<money::Held> heldOfTyped(const QString &typed)
+{
+    QString t = typed.trimmed();
+    if (!moneyPattern().match(t).hasMatch() || !t.contains(QRegularExpression(QStringLiteral("\\d"))))
+        return std::nullopt;
+    if (t.startsWith(QLatin1Char(',')) || t.startsWith(QLatin1String("-,")))
+        t.insert(t.indexOf(QLatin1Char(',')), QLatin1Char('0'));
+    if (t.endsWith(QLatin1Char(','))) t.chop(1);
+    const auto decimal = money::decimalOfText(t);
+    if (!decimal) return std::nullopt;
+    return money::toScaled(*decimal, money::kHeldScale, money::Rounding::HalfEven);
+}
+
+} // namespace
+
 std::optional<double> DbMoneyEdit::value() const
 {
-    QString t = text().trimmed();
-    if (t.isEmpty() || !moneyPattern().match(t).hasMatch()) return std::nullopt;
-    t.replace(QLatin1Char(','), QLatin1Char('.'));
-    bool ok = false;
-    const double v = t.toDouble(&ok);
-    if (!ok) return std::nullopt;
-    return v;
+    const auto held = heldOfTyped(text());
+    if (!held) return std::nullopt;
+    return money::toDouble(*held);
 }
 
 bool DbMoneyEdit::writeText(sql::Field &field, const QString &text, QString *message)
@@ -361,9 +374,16 @@ bool DbMoneyEdit::writeText(sql::Field &field, const QString &text, QString *mes
         field.clear();
         return true;
     }
-    if (!value()) {
+    const auto held = heldOfTyped(t);
+    if (!held) {
         *message = QStringLiteral("'%1' não é um valor válido").arg(t);
         return false;
+    }
+    // A double column holds the amount at four decimals; a NUMERIC column rounds
+    // the typed text to its own scale.
+    if (field.type() == sql::FieldType::Double) {
+        field.setValue(money::toDouble(*held));
+        return true;
     }
     QString dotted = t;
     dotted.replace(QLatin1Char(','), QLatin1Char('.'));
@@ -378,8 +398,7 @@ QString DbMoneyEdit::fieldText(sql::Field &field, bool forEditing) const
 {
     if (!forEditing) {
         // money reads as money even where the field was given no display format
-        if (field.displayFormat().isEmpty() && !field.isNull())
-            return sql::formatNumber(field.asDouble(), QStringLiteral("###,##0.00"));
+        if (field.displayFormat().isEmpty() && !field.isNull()) return money::display(field.asDouble());
         return field.displayText();
     }
     QString s;

@@ -127,6 +127,44 @@ TEST_F(ClientRecordTest, GenerationWithoutDueDayUsesThirtyDaySteps)
               3);
 }
 
+TEST_F(ClientRecordTest, GeneratedValuesAreHeldExactlyAtFourDecimals)
+{
+    // Typed as a clerk does; stored at four decimals half to even, shown with two half away from zero.
+    const struct
+    {
+        const char *percentage, *base;
+        const char *stored;
+        const char *shown;
+    } cases[] = {
+            {"14,77", "6770,63", "1000.0221", "1.000,02"},
+            {"1,13", "96992,27", "1096.0127", "1.096,01"},
+            {"7,77", "466,67", "36.2603", "36,26"},
+            {"7,5", "465", "34.875", "34,88"},
+            {"0,5", "535", "2.675", "2,68"},
+    };
+    for (const auto &c : cases) {
+        const SeededClient client = seedClient(QString::fromLatin1(c.base), 100 + int(&c - cases));
+        auto form = openExisting(client.cod);
+        form->Panel1Enter();
+        type(form->EdNrParcelas, QStringLiteral("2"));
+        type(form->EdPercentagem, QString::fromLatin1(c.percentage));
+        type(form->EdValorBase, QString::fromLatin1(c.base));
+        form->BitBtn1Click(); // writes what the editors hold, then generates
+        sql::Query &list = dm.QSpParcelas;
+        ASSERT_EQ(list.recordCount(), 2) << c.percentage << " x " << c.base;
+        for (int r = 0; r < list.recordCount(); ++r) {
+            EXPECT_EQ(list.valueAt(r, list.fieldByName("VALOR").index()).toDouble(), QString(c.stored).toDouble());
+            EXPECT_EQ(form->GridParcelas->model()->index(r, 1).data().toString(), QString::fromUtf8(c.shown));
+        }
+        ASSERT_TRUE(form->BtnGravarClick());
+        EXPECT_EQ(committedCount("PARCELASCONTRATO",
+                                 QStringLiteral("CODCONTRATO = %1 AND VALOR = %2").arg(client.contrato).arg(c.stored)),
+                  2)
+                << c.percentage << " x " << c.base;
+        form.reset();
+    }
+}
+
 TEST_F(ClientRecordTest, GenerationWithDueDayAsksTheBaseDateAndCountsCalendarMonths)
 {
     struct Case

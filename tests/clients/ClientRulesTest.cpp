@@ -1,4 +1,5 @@
 #include "clients/ClientRules.h"
+#include "money/Money.h"
 
 #include <gtest/gtest.h>
 #include <QLocale>
@@ -87,17 +88,31 @@ TEST(InstalmentValue, PercentageOfTheBaseHeldAtFourDecimalsHalfToEven)
         double expected;
     };
     const Case cases[] = {
-            {7.5, 465.0, 34.875},    {QVariant(), 465.0, 0.0},
-            {7.5, QVariant(), 0.0},  {QString("7,5"), QString("465"), 34.875},
+            {7.5, 465.0, 34.875},
+            {QVariant(), 465.0, 0.0},
+            {7.5, QVariant(), 0.0},
+            {QString("7,5"), QString("465"), 34.875},
             {10.0, 0.00125, 0.0001}, // 0.000125 -> below the tie: down
             {1.0, 0.0015, 0.0}, // 0.000015 -> below half of the last digit
             {1.0, 0.005, 0.0000}, // 0.00005 -> tie at the 4th decimal, 0 is even
             {1.0, 0.015, 0.0002}, // 0.00015 -> tie, 1 is odd: up to 2
             {1.0, 0.025, 0.0002}, // 0.00025 -> tie, 2 is even: stays
-            {33.33, 100.0, 33.33},   {12.34, 567.89, 70.0776}, // 70.077626 -> nearest
+            {33.33, 100.0, 33.33},
+            {12.34, 567.89, 70.0776}, // 70.077626 -> nearest
+            // From R$ 1.000 up the fourth decimal must still be exact.
+            {14.77, 6770.63, 1000.0221}, // 1000.022051
+            {1.13, 96992.27, 1096.0127}, // 1096.012651
+            {7.77, 466.67, 36.2603}, // 36.260259
+            {QString("14,77"), QString("6770,63"), 1000.0221},
+            {-14.77, 6770.63, -1000.0221}, // negatives mirror the positives
+            {1.0, -0.015, -0.0002}, // tie, 1 is odd: away to 2
+            {1.0, -0.025, -0.0002}, // tie, 2 is even: stays
+            {50.0, 0.0003, 0.0002}, // 0.00015 -> tie, up to the even 2
+            {100.0, 123456789.1234, 123456789.1234},
+            {QString("abc"), 465.0, 0.0},
     };
     for (const auto &c : cases)
-        EXPECT_DOUBLE_EQ(instalmentValue(c.pct, c.base), c.expected)
+        EXPECT_EQ(instalmentValue(c.pct, c.base), c.expected)
                 << c.pct.toString().toStdString() << " x " << c.base.toString().toStdString();
 }
 
@@ -105,6 +120,12 @@ TEST(InstalmentValue, ShownWithTwoDecimalsInTheBrazilianFormat)
 {
     const double v = instalmentValue(7.5, 465.0);
     EXPECT_EQ(QLocale(QLocale::Portuguese, QLocale::Brazil).toString(v, 'f', 2), "34,88");
+    EXPECT_EQ(money::display(v), "34,88");
+    // Held values whose binary double lies below the half still show as a calculator does.
+    EXPECT_EQ(money::display(instalmentValue(0.5, 535.0)), "2,68"); // 2,675
+    EXPECT_EQ(money::display(instalmentValue(1.0, 1004.5)), "10,05"); // 10,045
+    EXPECT_EQ(money::display(instalmentValue(50.0, 2000.01)), "1.000,01"); // 1.000,005
+    EXPECT_EQ(money::display(instalmentValue(14.77, 6770.63)), "1.000,02");
 }
 
 TEST(Searches, TypedTextNeverBreaksTheStatement)

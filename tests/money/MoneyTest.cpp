@@ -97,4 +97,53 @@ TEST(MoneyHeld, SumsOfHeldValuesAreExact)
     EXPECT_EQ(money::display(total), QStringLiteral("1,00"));
 }
 
+TEST(MoneyHeld, AveragesAndOverflow)
+{
+    const struct
+    {
+        money::Held sum;
+        qint64 count;
+        money::Held expected;
+    } cases[] = {
+            {10000, 3, 3333}, // 0,33333.. -> 0,3333
+            {20000, 3, 6667}, // 0,66666.. -> 0,6667
+            {5, 2, 2}, // 0,00025 -> tie, even: 0,0002
+            {15, 2, 8}, // 0,00075 -> tie, odd: up to 0,0008
+            {-15, 2, -8}, // negative ties mirror the positive ones
+            {-10000, 3, -3333},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(money::average(c.sum, c.count), c.expected) << c.sum << "/" << c.count;
+    EXPECT_FALSE(money::average(1, 0));
+    EXPECT_FALSE(money::checkedAdd(std::numeric_limits<money::Held>::max(), 1));
+    EXPECT_EQ(money::checkedAdd(-5, 3), -2);
+}
+
+TEST(MoneyRounding, DoublesRoundAtTheirDecimalForm)
+{
+    const struct
+    {
+        double value;
+        int decimals;
+        money::Rounding mode;
+        double expected;
+    } cases[] = {
+            {2.675, 2, money::Rounding::HalfEven, 2.68},
+            {2.665, 2, money::Rounding::HalfEven, 2.66},
+            {2.675, 2, money::Rounding::HalfAwayFromZero, 2.68},
+            {2.665, 2, money::Rounding::HalfAwayFromZero, 2.67},
+            {-2.665, 2, money::Rounding::HalfAwayFromZero, -2.67},
+            {0.5, 0, money::Rounding::HalfEven, 0.0},
+            {1.5, 0, money::Rounding::HalfEven, 2.0},
+            {1000.00005, 4, money::Rounding::HalfEven, 1000.0},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(money::rounded(c.value, c.decimals, c.mode), c.expected) << c.value << " to " << c.decimals;
+    EXPECT_FALSE(money::rounded(std::numeric_limits<double>::quiet_NaN(), 2, money::Rounding::HalfEven));
+    EXPECT_EQ(money::plainText(12345000), QStringLiteral("1234.5"));
+    EXPECT_EQ(money::plainText(-5, u','), QStringLiteral("-0,0005"));
+    EXPECT_EQ(money::plainText(120000), QStringLiteral("12"));
+    EXPECT_EQ(money::plainText(0), QStringLiteral("0"));
+}
+
 } // namespace

@@ -300,6 +300,41 @@ TEST(Layout, MasterDetailPrintsEachMastersOwnRows)
     EXPECT_EQ(allLines(*r), expected);
 }
 
+TEST(Layout, MoneyTotalsAreExactAndShownAsACalculatorDoes)
+{
+    // 0,005 + 1,2 is 1.2049999999999998 in doubles, which would show 1,20; held exactly it is
+    // 1,205 and shows 1,21. Rows show half away from zero from their decimal form.
+    const struct
+    {
+        std::vector<double> values;
+        QStringList rows;
+        QString total, average;
+    } cases[] = {
+            {{0.005, 1.2}, {"0,01", "1,20"}, "1,21", "0,6025"},
+            {{34.875, 2.675, 10.045, 1000.005}, {"34,88", "2,68", "10,05", "1.000,01"}, "1.047,60", "261,9"},
+            {{-2.675, -0.005, -1.2}, {"-2,68", "-0,01", "-1,20"}, "-3,88", "-1,2933"},
+            {{0.035, 0.3}, {"0,04", "0,30"}, "0,34", "0,1675"},
+            // held at four decimals half to even: 0,0002 + 0,0001; the average 0,00015 goes to 0,0002
+            {{0.00015, 0.00010}, {"0,00", "0,00"}, "0,00", "0,0002"},
+    };
+    for (const auto &c : cases) {
+        MemoryPipeline m(QStringLiteral("M"), {{QStringLiteral("VALOR"), FieldType::Currency, 0}});
+        for (double v : c.values)
+            m.addRow({v});
+        ReportTemplate t;
+        t.data.pipeline = QStringLiteral("M");
+        t.data.detail =
+                band(BandKind::Detail, 6, {text(QStringLiteral("[Format('###,##0.00', M.VALOR)]"), 0, 0, 80, 5)});
+        t.summary = band(BandKind::Summary, 12,
+                         {text(QStringLiteral("Total [Format('###,##0.00', Sum(M.VALOR, Report))]"), 0, 0, 80, 5),
+                          text(QStringLiteral("Media [Avg(M.VALOR, Report)]"), 0, 6, 80, 5)});
+        auto r = runReport(t, {&m});
+        QStringList expected = c.rows;
+        expected << QStringLiteral("Total ") + c.total << QStringLiteral("Media ") + c.average;
+        EXPECT_EQ(allLines(*r), expected) << c.rows.join(u' ').toStdString();
+    }
+}
+
 TEST(Layout, AnEmptyMainPipelinePrintsNoPagesWhenTheReportSaysSo)
 {
     // Counts opens and closes: a run that stops early must still close what it opened.

@@ -29,6 +29,35 @@ INSTANTIATE_TEST_SUITE_P(
                           ScaledCase {100000000, 0, "#,##0", "100.000.000"}, ScaledCase {150, 2, "0.##", "1,5"},
                           ScaledCase {123456, 2, "R$ ###,##0.00", "R$ 1.234,56"}, ScaledCase {5, 0, "00", "05"}));
 
+TEST(FormatNumber, ShowsHeldMoneyHalfAwayFromZero)
+{
+    // Held values as a DOUBLE PRECISION column gives them back; several lie below
+    // the half in binary (2.675 is 2.67499999...), yet show as a calculator does.
+    const struct
+    {
+        double held;
+        const char *pattern;
+        const char *shown;
+    } cases[] = {
+            {34.875, "###,##0.00", "34,88"},
+            {2.675, "###,##0.00", "2,68"},
+            {10.045, "###,##0.00", "10,05"},
+            {1000.005, "###,##0.00", "1.000,01"},
+            {-34.875, "###,##0.00", "-34,88"},
+            {-2.675, "###,##0.00", "-2,68"},
+            {-1000.005, "###,##0.00", "-1.000,01"},
+            {2.665, "###,##0.00", "2,67"},
+            {0.005, "###,##0.00", "0,01"},
+            {-0.005, "###,##0.00", "-0,01"},
+            {-0.0049, "###,##0.00", "0,00"},
+            {1000.0221, "###,##0.00", "1.000,02"},
+            {1096.0127, "R$ ###,##0.00", "R$ 1.096,01"},
+            {999999.995, "###,##0.00", "1.000.000,00"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(sql::formatNumber(c.held, QString::fromLatin1(c.pattern)), QString::fromUtf8(c.shown)) << c.held;
+}
+
 TEST(FormatNumber, RoundsTheDecimalValueNotTheBinaryOne)
 {
     EXPECT_EQ(sql::formatNumber(1234.565, "###,##0.00"), QString::fromLatin1("1.234,57"));

@@ -133,6 +133,56 @@ TEST_F(Types, NumericParametersAndArithmeticStayExact)
     EXPECT_EQ(sum.field(0).asString(), "100000000.29");
     for (int i = 0; i < 5; ++i)
         EXPECT_EQ(q->valueAt(i, q->fieldByName("VALOR").index()).toDouble(), QString::fromLatin1(values[i]).toDouble());
+
+    // A double written to NUMERIC(18,2) is taken at its decimal form, half away from zero.
+    const struct
+    {
+        double value;
+        const char *stored;
+    } doubles[] = {{2.675, "2.68"}, {-2.675, "-2.68"}, {1.005, "1.01"}, {10.045, "10.05"}, {14.77, "14.77"}};
+    const int firstId = id + 1;
+    for (const auto &d : doubles) {
+        q->append();
+        q->fieldByName("ID").setValue(++id);
+        q->fieldByName("VALOR").setValue(d.value);
+        q->post();
+        EXPECT_EQ(q->fieldByName("VALOR").asString(), d.stored) << d.value;
+    }
+    t.commitRetaining();
+    for (const auto &d : doubles)
+        EXPECT_EQ(serverBytes("VALOR", firstId + int(&d - doubles)), QByteArray(d.stored)) << d.value;
+}
+
+TEST_F(Types, HeldMoneyInADoubleColumnShowsAsACalculatorDoes)
+{
+    // Stored by the server as doubles, read back, shown through the field's display format.
+    const struct
+    {
+        double held;
+        const char *shown;
+    } cases[] = {{34.875, "34,88"},       {2.675, "2,68"},     {10.045, "10,05"},  {1000.005, "1.000,01"},
+                 {-2.675, "-2,68"},       {-10.045, "-10,05"}, {466.67, "466,67"}, {1000.0221, "1.000,02"},
+                 {1096.0127, "1.096,01"}, {0.0, "0,00"}};
+    Transaction t(*db);
+    {
+        auto q = open(t);
+        int id = 0;
+        for (const auto &c : cases) {
+            q->append();
+            q->fieldByName("ID").setValue(++id);
+            q->fieldByName("TAXA").setValue(c.held);
+            q->post();
+        }
+    }
+    auto q = open(t);
+    Field &taxa = q->fieldByName("TAXA");
+    taxa.setDisplayFormat("###,##0.00");
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        EXPECT_EQ(q->displayTextAt(static_cast<int>(i), taxa.index()), QString::fromUtf8(cases[i].shown))
+                << cases[i].held;
+        q->locate("ID", static_cast<int>(i + 1));
+        EXPECT_EQ(taxa.displayText(), QString::fromUtf8(cases[i].shown)) << cases[i].held;
+    }
 }
 
 TEST_F(Types, TextTheDatabaseCannotHoldIsRefusedBeforeTheServer)

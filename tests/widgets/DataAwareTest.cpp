@@ -303,6 +303,49 @@ TEST_F(DataAwareTest, MoneyEditTurnsPointAndCommaIntoTheDecimalComma)
     EXPECT_TRUE(dialogs.shown().isEmpty());
 }
 
+TEST_F(DataAwareTest, GridAndMoneyEditShowHeldAmountsAsACalculatorDoes)
+{
+    // Held amounts whose binary double lies below the half still show rounded up.
+    auto *grid = add(new DbGrid);
+    grid->setColumns({{QStringLiteral("VALORPLANO"), {}, -1, QStringLiteral("###,##0.00")}});
+    grid->setDataSource(&dsConv);
+    auto *money = add(new DbMoneyEdit(&dsConv, QStringLiteral("VALORCONSULTA")));
+    const struct
+    {
+        double held;
+        const char *shown;
+        const char *editing;
+    } cases[] = {{34.875, "34,88", "34,875"},        {2.675, "2,68", "2,675"},    {10.045, "10,05", "10,045"},
+                 {1000.005, "1.000,01", "1000,005"}, {-2.675, "-2,68", "-2,675"}, {1000.0221, "1.000,02", "1000,0221"}};
+    for (const auto &c : cases) {
+        conv->edit();
+        conv->fieldByName(QStringLiteral("VALORPLANO")).setValue(c.held);
+        conv->fieldByName(QStringLiteral("VALORCONSULTA")).setValue(c.held);
+        conv->post();
+        EXPECT_EQ(grid->model()->index(0, 0).data().toString(), QString::fromUtf8(c.shown)) << c.held;
+        EXPECT_EQ(money->text(), QString::fromUtf8(c.shown)) << c.held;
+        money->setFocus();
+        EXPECT_EQ(money->text(), QString::fromUtf8(c.editing)) << c.held;
+        elsewhere()->setFocus();
+    }
+
+    // Typed amounts are held at four decimals, half to even.
+    const struct
+    {
+        const char *typed;
+        double held;
+    } typed[] = {{"1,00005", 1.0}, {"1,00015", 1.0002}, {"2,67495", 2.675}, {"-0,00025", -0.0002}};
+    for (const auto &t : typed) {
+        money->setFocus();
+        money->selectAll();
+        QTest::keyClick(money, Qt::Key_Delete);
+        QTest::keyClicks(money, QString::fromLatin1(t.typed));
+        elsewhere()->setFocus();
+        EXPECT_EQ(conv->fieldByName(QStringLiteral("VALORCONSULTA")).asDouble(), t.held) << t.typed;
+    }
+    EXPECT_TRUE(dialogs.shown().isEmpty());
+}
+
 TEST_F(DataAwareTest, MaskedDateEditRefusesAnImpossibleDate)
 {
     pessoas->fieldByName(QStringLiteral("DATACAD")).setEditMask(QStringLiteral("!99/99/9999;1;_"));
