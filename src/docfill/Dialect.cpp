@@ -27,7 +27,7 @@ std::string_view localName(const char *qualifiedName)
 
 bool Dialect::forEachParagraph(const std::function<bool(pugi::xml_node)> &visit) const
 {
-    return walk(body_, visit);
+    return walk(m_body, visit);
 }
 
 bool Dialect::walk(pugi::xml_node node, const std::function<bool(pugi::xml_node)> &visit) const
@@ -64,7 +64,7 @@ bool isOneOf(std::string_view name, std::initializer_list<std::string_view> name
 class WordDialect final : public Dialect
 {
 public:
-    WordDialect(pugi::xml_node body, std::string w) : Dialect(body), w_(std::move(w)) { }
+    WordDialect(pugi::xml_node body, std::string w) : Dialect(body), m_w(std::move(w)) { }
 
     ParagraphText collect(pugi::xml_node paragraph) const override
     {
@@ -137,11 +137,11 @@ protected:
     }
 
 private:
-    std::string name(const char *local) const { return w_ + local; }
+    std::string name(const char *local) const { return m_w + local; }
     bool isW(const char *qualified) const
     {
-        return std::strncmp(qualified, w_.c_str(), w_.size()) == 0 &&
-               std::strchr(qualified + w_.size(), ':') == nullptr;
+        return std::strncmp(qualified, m_w.c_str(), m_w.size()) == 0 &&
+               std::strchr(qualified + m_w.size(), ':') == nullptr;
     }
 
     static void setText(pugi::xml_node t, const QString &text)
@@ -186,7 +186,7 @@ private:
                                "del", "moveFrom", "commentReference", "annotationRef"});
     }
 
-    std::string w_;
+    std::string m_w;
 };
 
 // ---------------------------------------------------------------- ODT
@@ -195,7 +195,7 @@ class OdfDialect final : public Dialect
 {
 public:
     OdfDialect(pugi::xml_node body, std::string text, std::string office, std::string draw)
-        : Dialect(body), text_(std::move(text)), office_(std::move(office)), draw_(std::move(draw))
+        : Dialect(body), m_text(std::move(text)), m_office(std::move(office)), m_draw(std::move(draw))
     { }
 
     ParagraphText collect(pugi::xml_node paragraph) const override
@@ -298,14 +298,14 @@ protected:
     {
         const std::string n = node.name();
         return isDraw(node.name()) || n == name("tracked-changes") || n == name("note") ||
-               n == office_ + "annotation" || n == office_ + "forms";
+               n == m_office + "annotation" || n == m_office + "forms";
     }
 
 private:
-    std::string name(const char *local) const { return text_ + local; }
+    std::string name(const char *local) const { return m_text + local; }
     bool isDraw(const char *qualified) const
     {
-        return !draw_.empty() && std::strncmp(qualified, draw_.c_str(), draw_.size()) == 0;
+        return !m_draw.empty() && std::strncmp(qualified, m_draw.c_str(), m_draw.size()) == 0;
     }
     static bool isXmlBlank(QChar c)
     {
@@ -335,7 +335,7 @@ private:
                 add(out, Piece::Tab, c, QStringLiteral("\t"));
             } else if (n == name("line-break") || n == name("note") || isDraw(c.name())) {
                 add(out, Piece::Mark, c, QString(QChar(kObjectMark)));
-            } else if (n == office_ + "annotation" || n == office_ + "annotation-end") {
+            } else if (n == m_office + "annotation" || n == m_office + "annotation-end") {
                 continue;
             } else {
                 collectInto(c, out); // spans, links, fields, bookmarks
@@ -343,9 +343,9 @@ private:
         }
     }
 
-    std::string text_;
-    std::string office_;
-    std::string draw_;
+    std::string m_text;
+    std::string m_office;
+    std::string m_draw;
 };
 
 } // namespace

@@ -62,14 +62,14 @@ public:
     virtual void removeIfEmpty(pugi::xml_node container) const = 0;
 
 protected:
-    explicit Dialect(pugi::xml_node body) : body_(body) { }
+    explicit Dialect(pugi::xml_node body) : m_body(body) { }
     virtual bool isParagraph(pugi::xml_node node) const = 0;
     // Block-level elements whose paragraphs are not main text.
     virtual bool skipsBlock(pugi::xml_node node) const = 0;
 
 private:
     bool walk(pugi::xml_node node, const std::function<bool(pugi::xml_node)> &visit) const;
-    pugi::xml_node body_;
+    pugi::xml_node m_body;
 };
 
 // Both return nullptr when the document is not of that kind (or not text).

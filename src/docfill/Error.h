@@ -11,12 +11,12 @@ namespace docfill {
 class Error : public std::runtime_error
 {
 public:
-    explicit Error(const QString &message) : std::runtime_error(message.toStdString()), message_(message) { }
+    explicit Error(const QString &message) : std::runtime_error(message.toStdString()), m_message(message) { }
 
-    const QString &message() const noexcept { return message_; }
+    const QString &message() const noexcept { return m_message; }
 
 private:
-    QString message_;
+    QString m_message;
 };
 
 } // namespace docfill

@@ -42,51 +42,51 @@ QString damaged(const QString &file, const QString &why)
 } // namespace
 
 ZipPackage::ZipPackage(QByteArray bytes, QString displayName)
-    : bytes_(std::move(bytes)), displayName_(std::move(displayName))
+    : m_bytes(std::move(bytes)), m_displayName(std::move(displayName))
 {
     ZipErrorText err;
-    zip_source_t *source = zip_source_buffer_create(bytes_.constData(), zip_uint64_t(bytes_.size()), 0, &err.error);
-    if (!source) throw Error(damaged(displayName_, err.text()));
+    zip_source_t *source = zip_source_buffer_create(m_bytes.constData(), zip_uint64_t(m_bytes.size()), 0, &err.error);
+    if (!source) throw Error(damaged(m_displayName, err.text()));
     // No strict consistency check: word processors accept packages whose
     // local headers differ harmlessly from the directory; a damaged entry
     // still fails its checksum when it is read.
-    archive_ = zip_open_from_source(source, ZIP_RDONLY, &err.error);
-    if (!archive_) {
+    m_archive = zip_open_from_source(source, ZIP_RDONLY, &err.error);
+    if (!m_archive) {
         zip_source_free(source);
-        throw Error(damaged(displayName_, err.text()));
+        throw Error(damaged(m_displayName, err.text()));
     }
 }
 
 ZipPackage::~ZipPackage()
 {
-    if (archive_) zip_discard(archive_);
+    if (m_archive) zip_discard(m_archive);
 }
 
 bool ZipPackage::contains(const std::string &name) const
 {
-    return zip_name_locate(archive_, name.c_str(), 0) >= 0;
+    return zip_name_locate(m_archive, name.c_str(), 0) >= 0;
 }
 
 std::optional<QByteArray> ZipPackage::read(const std::string &name, qint64 maxSize) const
 {
-    const zip_int64_t index = zip_name_locate(archive_, name.c_str(), 0);
+    const zip_int64_t index = zip_name_locate(m_archive, name.c_str(), 0);
     if (index < 0) return std::nullopt;
     zip_stat_t st;
     zip_stat_init(&st);
-    if (zip_stat_index(archive_, zip_uint64_t(index), 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE))
-        throw Error(damaged(displayName_, QString::fromStdString(name)));
+    if (zip_stat_index(m_archive, zip_uint64_t(index), 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE))
+        throw Error(damaged(m_displayName, QString::fromStdString(name)));
     // The size in the directory is what gets allocated; an entry that
     // unpacks to more than it says fails the read past its end below.
     if (st.size > zip_uint64_t(maxSize))
         throw Error(QStringLiteral("O arquivo \"%1\" é grande demais para um modelo de documento (%2 ocupa %3 MB "
                                    "descompactado; o limite é %4 MB).")
-                            .arg(displayName_, QString::fromStdString(name))
+                            .arg(m_displayName, QString::fromStdString(name))
                             .arg(qulonglong(st.size / (1024 * 1024)))
                             .arg(maxSize / (1024 * 1024)));
 
-    std::unique_ptr<zip_file_t, int (*)(zip_file_t *)> file(zip_fopen_index(archive_, zip_uint64_t(index), 0),
+    std::unique_ptr<zip_file_t, int (*)(zip_file_t *)> file(zip_fopen_index(m_archive, zip_uint64_t(index), 0),
                                                             zip_fclose);
-    if (!file) throw Error(damaged(displayName_, QString::fromStdString(name)));
+    if (!file) throw Error(damaged(m_displayName, QString::fromStdString(name)));
     QByteArray data(qsizetype(st.size), Qt::Uninitialized);
     qsizetype done = 0;
     while (done < data.size()) {
@@ -98,7 +98,7 @@ std::optional<QByteArray> ZipPackage::read(const std::string &name, qint64 maxSi
     // past the last byte so that a damaged entry is reported, not used.
     char extra;
     if (done != data.size() || zip_fread(file.get(), &extra, 1) != 0)
-        throw Error(damaged(displayName_, QString::fromStdString(name)));
+        throw Error(damaged(m_displayName, QString::fromStdString(name)));
     return data;
 }
 
@@ -116,7 +116,7 @@ void ZipPackage::saveWithEntryReplaced(const QString &outputPath, const std::str
     QTemporaryFile temp(target.absolutePath() + QStringLiteral("/.velmora-XXXXXX.tmp"));
     if (!temp.open()) throw cannotWrite(temp.errorString());
     const QString tempPath = temp.fileName();
-    if (temp.write(bytes_) != bytes_.size() || !temp.flush()) throw cannotWrite(temp.errorString());
+    if (temp.write(m_bytes) != m_bytes.size() || !temp.flush()) throw cannotWrite(temp.errorString());
     temp.close();
     temp.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
                         QFileDevice::ReadOther);

@@ -33,9 +33,9 @@ public:
     void saveWithEntryReplaced(const QString &outputPath, const std::string &name, const QByteArray &data) const;
 
 private:
-    QByteArray bytes_;
-    QString displayName_;
-    struct zip *archive_ = nullptr;
+    QByteArray m_bytes;
+    QString m_displayName;
+    struct zip *m_archive = nullptr;
 };
 
 } // namespace docfill::detail

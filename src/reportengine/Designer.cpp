@@ -63,14 +63,14 @@ protected:
 class DesignerWindow::Canvas : public QWidget
 {
 public:
-    explicit Canvas(DesignerWindow *w) : QWidget(nullptr), w_(w)
+    explicit Canvas(DesignerWindow *w) : QWidget(nullptr), m_w(w)
     {
         setAcceptDrops(true);
         setFocusPolicy(Qt::StrongFocus);
         setMouseTracking(true);
     }
 
-    double scale() const { return logicalDpiX() / 25.4 * w_->model_.preferences().zoom; } // px per mm
+    double scale() const { return logicalDpiX() / 25.4 * m_w->m_model.preferences().zoom; } // px per mm
 
     struct BandArea
     {
@@ -80,11 +80,11 @@ public:
     std::vector<BandArea> layout() const
     {
         std::vector<BandArea> out;
-        const ReportTemplate &t = w_->model_.reportTemplate();
+        const ReportTemplate &t = m_w->m_model.reportTemplate();
         double y = kRuler;
         const double width = t.page.printableRect().width() * scale();
-        for (const QString &n : w_->model_.bandNames()) {
-            const Band *b = w_->model_.band(n);
+        for (const QString &n : m_w->m_model.bandNames()) {
+            const Band *b = m_w->m_model.band(n);
             y += kBandCaption;
             out.push_back({n, QRectF(kRuler, y, width, b->height * scale())});
             y += b->height * scale();
@@ -96,7 +96,7 @@ public:
     {
         auto l = layout();
         double h = l.empty() ? 100 : l.back().rect.bottom() + 40;
-        setFixedSize(int(w_->model_.reportTemplate().page.printableRect().width() * scale()) + kRuler + 40, int(h));
+        setFixedSize(int(m_w->m_model.reportTemplate().page.printableRect().width() * scale()) + kRuler + 40, int(h));
         update();
     }
 
@@ -124,8 +124,8 @@ public:
     QString elementAt(const QPointF &p) const
     {
         QString found;
-        for (const QString &n : w_->model_.bandNames())
-            for (const Element &e : w_->model_.band(n)->elements)
+        for (const QString &n : m_w->m_model.bandNames())
+            for (const Element &e : m_w->m_model.band(n)->elements)
                 if (elementRect(n, e.rect).adjusted(-2, -2, 2, 2).contains(p)) found = e.name; // topmost wins
         return found;
     }
@@ -136,12 +136,12 @@ protected:
         QPainter p(this);
         p.fillRect(rect(), palette().color(QPalette::Window));
         const double s = scale();
-        const DesignerModel &m = w_->model_;
+        const DesignerModel &m = m_w->m_model;
         const auto areas = layout();
         for (const BandArea &a : areas) {
             const Band *b = m.band(a.name);
             QRectF cap(a.rect.left(), a.rect.top() - kBandCaption, a.rect.width(), kBandCaption);
-            p.fillRect(cap, a.name == w_->currentBand_ ? QColor(170, 200, 240) : QColor(215, 215, 215));
+            p.fillRect(cap, a.name == m_w->m_currentBand ? QColor(170, 200, 240) : QColor(215, 215, 215));
             p.setPen(Qt::black);
             QString caption = toString(b->kind) + QStringLiteral(": ") + a.name;
             if (const DataSection *sec = b->kind == BandKind::Detail ? m.sectionOf(a.name) : nullptr;
@@ -241,13 +241,13 @@ protected:
     void mousePressEvent(QMouseEvent *e) override
     {
         setFocus();
-        press_ = e->position();
-        mode_ = None;
+        m_press = e->position();
+        m_mode = None;
         QString band;
         QPointF mm;
-        const QString el = elementAt(press_);
-        DesignerModel &m = w_->model_;
-        if (!el.isEmpty() && !w_->insertKind_) {
+        const QString el = elementAt(m_press);
+        DesignerModel &m = m_w->m_model;
+        if (!el.isEmpty() && !m_w->m_insertKind) {
             QStringList sel = m.selection();
             if (e->modifiers() & (Qt::ControlModifier | Qt::ShiftModifier)) {
                 if (sel.contains(el))
@@ -258,31 +258,31 @@ protected:
                 sel = {el};
             }
             m.select(sel);
-            w_->setCurrentBand(m.bandOf(el));
+            m_w->setCurrentBand(m.bandOf(el));
             QRectF r = elementRect(m.bandOf(el), m.element(el)->rect);
-            mode_ = QRectF(r.right() - 5, r.bottom() - 5, 10, 10).contains(press_) ? Resize : Move;
-            resizing_ = el;
+            m_mode = QRectF(r.right() - 5, r.bottom() - 5, 10, 10).contains(m_press) ? Resize : Move;
+            m_resizing = el;
             return;
         }
         for (const BandArea &a : layout())
-            if (std::abs(press_.y() - a.rect.bottom()) <= 3) { // the band's lower edge: drag its height
-                mode_ = BandHeight;
-                resizing_ = a.name;
+            if (std::abs(m_press.y() - a.rect.bottom()) <= 3) { // the band's lower edge: drag its height
+                m_mode = BandHeight;
+                m_resizing = a.name;
                 return;
             }
-        if (hit(press_, band, mm)) {
-            w_->setCurrentBand(band);
-            if (w_->insertKind_) {
-                m.insertElement(band, *w_->insertKind_,
-                                QRectF(mm, QSizeF(*w_->insertKind_ == ElementKind::Line ? 30 : 30,
-                                                  *w_->insertKind_ == ElementKind::Line ? 0 : 5)));
-                w_->insertKind_.reset();
+        if (hit(m_press, band, mm)) {
+            m_w->setCurrentBand(band);
+            if (m_w->m_insertKind) {
+                m.insertElement(band, *m_w->m_insertKind,
+                                QRectF(mm, QSizeF(*m_w->m_insertKind == ElementKind::Line ? 30 : 30,
+                                                  *m_w->m_insertKind == ElementKind::Line ? 0 : 5)));
+                m_w->m_insertKind.reset();
             } else {
                 // Empty area: a rubber band starts here; Shift/Ctrl keep what is selected.
-                adding_ = e->modifiers() & (Qt::ControlModifier | Qt::ShiftModifier);
-                if (!adding_) m.select({});
-                mode_ = RubberBand;
-                resizing_ = band;
+                m_adding = e->modifiers() & (Qt::ControlModifier | Qt::ShiftModifier);
+                if (!m_adding) m.select({});
+                m_mode = RubberBand;
+                m_resizing = band;
             }
         }
     }
@@ -291,65 +291,65 @@ protected:
     QRectF rubberRect(const QPointF &to) const
     {
         for (const BandArea &a : layout())
-            if (a.name == resizing_)
-                return QRectF(press_, to).normalized().intersected(a.rect.adjusted(0, -kBandCaption, 0, 0));
+            if (a.name == m_resizing)
+                return QRectF(m_press, to).normalized().intersected(a.rect.adjusted(0, -kBandCaption, 0, 0));
         return {};
     }
 
     void mouseMoveEvent(QMouseEvent *e) override
     {
-        if (!(e->buttons() & Qt::LeftButton) || mode_ == None) return;
-        current_ = e->position();
-        if (mode_ == RubberBand) {
-            if (!rubber_) rubber_ = new QRubberBand(QRubberBand::Rectangle, this);
-            rubber_->setGeometry(rubberRect(current_).toRect());
-            rubber_->show();
+        if (!(e->buttons() & Qt::LeftButton) || m_mode == None) return;
+        m_current = e->position();
+        if (m_mode == RubberBand) {
+            if (!m_rubber) m_rubber = new QRubberBand(QRubberBand::Rectangle, this);
+            m_rubber->setGeometry(rubberRect(m_current).toRect());
+            m_rubber->show();
         }
         update();
     }
 
     void mouseReleaseEvent(QMouseEvent *e) override
     {
-        DesignerModel &m = w_->model_;
-        const QPointF d = (e->position() - press_) / scale();
-        if (mode_ == RubberBand) {
-            if (rubber_) rubber_->hide();
-            const QPointF moved = e->position() - press_;
+        DesignerModel &m = m_w->m_model;
+        const QPointF d = (e->position() - m_press) / scale();
+        if (m_mode == RubberBand) {
+            if (m_rubber) m_rubber->hide();
+            const QPointF moved = e->position() - m_press;
             if (std::abs(moved.x()) >= 3 || std::abs(moved.y()) >= 3) { // a plain click only cleared the selection
                 const QRectF px = rubberRect(e->position());
                 for (const BandArea &a : layout())
-                    if (a.name == resizing_) {
+                    if (a.name == m_resizing) {
                         const QRectF mm((px.left() - a.rect.left()) / scale(), (px.top() - a.rect.top()) / scale(),
                                         px.width() / scale(), px.height() / scale());
-                        m.selectTouching(resizing_, mm, adding_);
+                        m.selectTouching(m_resizing, mm, m_adding);
                     }
             }
-        } else if (mode_ == Move && (std::abs(d.x()) > 0.2 || std::abs(d.y()) > 0.2))
+        } else if (m_mode == Move && (std::abs(d.x()) > 0.2 || std::abs(d.y()) > 0.2))
             m.moveSelection(d.x(), d.y());
-        else if (mode_ == Resize) {
-            if (const Element *el = m.element(resizing_)) {
+        else if (m_mode == Resize) {
+            if (const Element *el = m.element(m_resizing)) {
                 QRectF r = el->rect;
                 r.setWidth(qMax(0.0, r.width() + d.x()));
                 r.setHeight(qMax(0.0, r.height() + d.y()));
-                m.resizeElement(resizing_, r);
+                m.resizeElement(m_resizing, r);
             }
-        } else if (mode_ == BandHeight) {
-            if (const Band *b = m.band(resizing_))
-                m.setBandProperty(resizing_, QStringLiteral("height"), qMax(0.0, m.snap(b->height + d.y())));
+        } else if (m_mode == BandHeight) {
+            if (const Band *b = m.band(m_resizing))
+                m.setBandProperty(m_resizing, QStringLiteral("height"), qMax(0.0, m.snap(b->height + d.y())));
         }
-        mode_ = None;
+        m_mode = None;
     }
 
     void keyPressEvent(QKeyEvent *e) override
     {
-        DesignerModel &m = w_->model_;
+        DesignerModel &m = m_w->m_model;
         const double step = e->modifiers() & Qt::ShiftModifier ? m.preferences().gridSize : 0;
         if (e->key() == Qt::Key_Delete)
             m.deleteSelection();
         else if (e->matches(QKeySequence::Copy))
-            w_->copy();
+            m_w->copy();
         else if (e->matches(QKeySequence::Paste))
-            w_->paste();
+            m_w->paste();
         else if (e->matches(QKeySequence::Undo))
             m.undoStack().undo();
         else if (e->matches(QKeySequence::Redo))
@@ -377,18 +377,18 @@ protected:
         QPointF mm;
         if (!hit(e->position(), band, mm)) return;
         QString ref = QString::fromUtf8(e->mimeData()->data(QString::fromLatin1(kFieldMime)));
-        w_->model_.insertField(band, ref.section(QLatin1Char('.'), 0, 0), ref.section(QLatin1Char('.'), 1), mm);
-        w_->setCurrentBand(band);
+        m_w->m_model.insertField(band, ref.section(QLatin1Char('.'), 0, 0), ref.section(QLatin1Char('.'), 1), mm);
+        m_w->setCurrentBand(band);
         e->acceptProposedAction();
     }
 
 private:
-    enum Mode { None, Move, Resize, BandHeight, RubberBand } mode_ = None;
-    DesignerWindow *w_;
-    QRubberBand *rubber_ = nullptr;
-    bool adding_ = false;
-    QPointF press_, current_;
-    QString resizing_;
+    enum Mode { None, Move, Resize, BandHeight, RubberBand } m_mode = None;
+    DesignerWindow *m_w;
+    QRubberBand *m_rubber = nullptr;
+    bool m_adding = false;
+    QPointF m_press, m_current;
+    QString m_resizing;
 };
 
 DesignerWindow::DesignerWindow(QWidget *parent) : QDialog(parent)
@@ -397,9 +397,9 @@ DesignerWindow::DesignerWindow(QWidget *parent) : QDialog(parent)
     setGeometry(100, 50, 600, 400); // when restored; it opens maximized
     setWindowState(windowState() | Qt::WindowMaximized);
     auto *bar = new QToolBar(this);
-    QAction *undo = model_.undoStack().createUndoAction(this, QStringLiteral("Desfazer"));
+    QAction *undo = m_model.undoStack().createUndoAction(this, QStringLiteral("Desfazer"));
     undo->setShortcut(QKeySequence::Undo);
-    QAction *redo = model_.undoStack().createRedoAction(this, QStringLiteral("Refazer"));
+    QAction *redo = m_model.undoStack().createRedoAction(this, QStringLiteral("Refazer"));
     redo->setShortcut(QKeySequence::Redo);
     bar->addAction(QStringLiteral("Salvar"), this, [this] { saveTemplate(); })->setShortcut(QKeySequence::Save);
     bar->addAction(QStringLiteral("Visualizar"), this, &DesignerWindow::preview);
@@ -408,29 +408,29 @@ DesignerWindow::DesignerWindow(QWidget *parent) : QDialog(parent)
     bar->addAction(redo);
     bar->addAction(QStringLiteral("Copiar"), this, &DesignerWindow::copy);
     bar->addAction(QStringLiteral("Colar"), this, &DesignerWindow::paste);
-    bar->addAction(QStringLiteral("Excluir"), this, [this] { model_.deleteSelection(); });
+    bar->addAction(QStringLiteral("Excluir"), this, [this] { m_model.deleteSelection(); });
     bar->addSeparator();
-    bar->addAction(QStringLiteral("Texto"), this, [this] { insertKind_ = ElementKind::Text; });
-    bar->addAction(QStringLiteral("Linha"), this, [this] { insertKind_ = ElementKind::Line; });
-    bar->addAction(QStringLiteral("Retângulo"), this, [this] { insertKind_ = ElementKind::Rect; });
-    bar->addAction(QStringLiteral("Imagem"), this, [this] { insertKind_ = ElementKind::Image; });
+    bar->addAction(QStringLiteral("Texto"), this, [this] { m_insertKind = ElementKind::Text; });
+    bar->addAction(QStringLiteral("Linha"), this, [this] { m_insertKind = ElementKind::Line; });
+    bar->addAction(QStringLiteral("Retângulo"), this, [this] { m_insertKind = ElementKind::Rect; });
+    bar->addAction(QStringLiteral("Imagem"), this, [this] { m_insertKind = ElementKind::Image; });
     bar->addSeparator();
     using A = DesignerModel::Align;
-    bar->addAction(QStringLiteral("Alinhar à esquerda"), this, [this] { model_.alignSelection(A::Left); });
-    bar->addAction(QStringLiteral("Alinhar à direita"), this, [this] { model_.alignSelection(A::Right); });
-    bar->addAction(QStringLiteral("Alinhar em cima"), this, [this] { model_.alignSelection(A::Top); });
-    bar->addAction(QStringLiteral("Alinhar embaixo"), this, [this] { model_.alignSelection(A::Bottom); });
-    bar->addAction(QStringLiteral("Mesma largura"), this, [this] { model_.sameSize(DesignerModel::SameSize::Width); });
-    bar->addAction(QStringLiteral("Mesma altura"), this, [this] { model_.sameSize(DesignerModel::SameSize::Height); });
+    bar->addAction(QStringLiteral("Alinhar à esquerda"), this, [this] { m_model.alignSelection(A::Left); });
+    bar->addAction(QStringLiteral("Alinhar à direita"), this, [this] { m_model.alignSelection(A::Right); });
+    bar->addAction(QStringLiteral("Alinhar em cima"), this, [this] { m_model.alignSelection(A::Top); });
+    bar->addAction(QStringLiteral("Alinhar embaixo"), this, [this] { m_model.alignSelection(A::Bottom); });
+    bar->addAction(QStringLiteral("Mesma largura"), this, [this] { m_model.sameSize(DesignerModel::SameSize::Width); });
+    bar->addAction(QStringLiteral("Mesma altura"), this, [this] { m_model.sameSize(DesignerModel::SameSize::Height); });
     bar->addSeparator();
     QAction *snap = bar->addAction(QStringLiteral("Grade"));
     snap->setCheckable(true);
-    snap->setChecked(model_.preferences().snapToGrid);
+    snap->setChecked(m_model.preferences().snapToGrid);
     connect(snap, &QAction::toggled, this, [this](bool on) {
-        model_.preferences().snapToGrid = on;
-        model_.preferences().showGrid = on;
-        model_.preferences().save();
-        canvas_->update();
+        m_model.preferences().snapToGrid = on;
+        m_model.preferences().showGrid = on;
+        m_model.preferences().save();
+        m_canvas->update();
     });
     bar->addAction(QStringLiteral("Página..."), this, &DesignerWindow::editPage);
     bar->addAction(QStringLiteral("Relatório..."), this, &DesignerWindow::editReport);
@@ -439,10 +439,11 @@ DesignerWindow::DesignerWindow(QWidget *parent) : QDialog(parent)
         QString ex = QInputDialog::getText(this, QStringLiteral("Novo grupo"),
                                            QStringLiteral("Agrupar por (ex.: [CLIENTES.CIDADE])"), QLineEdit::Normal,
                                            QString(), &ok);
-        if (ok && !ex.trimmed().isEmpty()) model_.addGroup(ex.trimmed());
+        if (ok && !ex.trimmed().isEmpty()) m_model.addGroup(ex.trimmed());
     });
     bar->addAction(QStringLiteral("Detalhe aninhado..."), this, [this] {
-        const QString master = model_.sectionOf(currentBand_) ? currentBand_ : model_.reportTemplate().data.detail.name;
+        const QString master =
+                m_model.sectionOf(m_currentBand) ? m_currentBand : m_model.reportTemplate().data.detail.name;
         bool ok = false;
         QString pipe = QInputDialog::getText(this, QStringLiteral("Detalhe aninhado"),
                                              QStringLiteral("Pipeline do detalhe"), QLineEdit::Normal, QString(), &ok);
@@ -451,115 +452,115 @@ DesignerWindow::DesignerWindow(QWidget *parent) : QDialog(parent)
                                              QStringLiteral("Campo de ligação (ex.: CODPESSOA)"), QLineEdit::Normal,
                                              QString(), &ok);
         if (!ok) return;
-        setCurrentBand(model_.addSubDetail(master, pipe.trimmed(), link.trimmed(), link.trimmed()));
+        setCurrentBand(m_model.addSubDetail(master, pipe.trimmed(), link.trimmed(), link.trimmed()));
     });
     bar->addAction(QStringLiteral("Faixas..."), this, [this] {
         // Optional bands are switched on here; they go away when emptied and removed by the property editor.
         for (BandKind k : {BandKind::Title, BandKind::PageHeader, BandKind::ColumnHeader, BandKind::ColumnFooter,
                            BandKind::Summary, BandKind::PageFooter})
-            model_.addBand(k);
+            m_model.addBand(k);
     });
 
-    tree_ = new FieldTree(this);
-    tree_->setHeaderLabel(QStringLiteral("Dados"));
-    tree_->setDragEnabled(true);
-    canvas_ = new Canvas(this);
-    scroll_ = new QScrollArea(this);
-    scroll_->setWidget(canvas_);
-    props_ = new QTableWidget(0, 2, this);
-    props_->setHorizontalHeaderLabels({QStringLiteral("Propriedade"), QStringLiteral("Valor")});
-    props_->horizontalHeader()->setStretchLastSection(true);
-    props_->verticalHeader()->hide();
-    connect(props_, &QTableWidget::cellChanged, this, &DesignerWindow::propertyEdited);
+    m_tree = new FieldTree(this);
+    m_tree->setHeaderLabel(QStringLiteral("Dados"));
+    m_tree->setDragEnabled(true);
+    m_canvas = new Canvas(this);
+    m_scroll = new QScrollArea(this);
+    m_scroll->setWidget(m_canvas);
+    m_props = new QTableWidget(0, 2, this);
+    m_props->setHorizontalHeaderLabels({QStringLiteral("Propriedade"), QStringLiteral("Valor")});
+    m_props->horizontalHeader()->setStretchLastSection(true);
+    m_props->verticalHeader()->hide();
+    connect(m_props, &QTableWidget::cellChanged, this, &DesignerWindow::propertyEdited);
     // Double-click or Enter on a text's content opens the multi-line editor.
-    connect(props_, &QTableWidget::cellActivated, this, [this](int row, int) {
-        if (props_->item(row, 0)->text() == QLatin1String("text") && model_.selection().size() == 1 &&
-            model_.element(model_.selection().first())->kind == ElementKind::Text)
+    connect(m_props, &QTableWidget::cellActivated, this, [this](int row, int) {
+        if (m_props->item(row, 0)->text() == QLatin1String("text") && m_model.selection().size() == 1 &&
+            m_model.element(m_model.selection().first())->kind == ElementKind::Text)
             QMetaObject::invokeMethod(this, &DesignerWindow::editText, Qt::QueuedConnection);
     });
     auto *split = new QSplitter(this);
-    split->addWidget(tree_);
-    split->addWidget(scroll_);
-    split->addWidget(props_);
+    split->addWidget(m_tree);
+    split->addWidget(m_scroll);
+    split->addWidget(m_props);
     split->setStretchFactor(0, 0);
     split->setStretchFactor(1, 1);
     split->setStretchFactor(2, 0);
     split->setSizes({150, 700, 220});
-    status_ = new QLabel(this);
+    m_status = new QLabel(this);
     auto *lay = new QVBoxLayout(this);
     lay->addWidget(bar);
     lay->addWidget(split, 1);
-    lay->addWidget(status_);
-    connect(&model_, &DesignerModel::changed, this, [this] {
-        canvas_->refresh();
+    lay->addWidget(m_status);
+    connect(&m_model, &DesignerModel::changed, this, [this] {
+        m_canvas->refresh();
         refreshProperties();
     });
-    connect(&model_, &DesignerModel::selectionChanged, this, [this] {
-        canvas_->update();
+    connect(&m_model, &DesignerModel::selectionChanged, this, [this] {
+        m_canvas->update();
         refreshProperties();
     });
 }
 
 DesignerWindow::~DesignerWindow()
 {
-    model_.preferences().save();
+    m_model.preferences().save();
 }
 
 void DesignerWindow::openTemplate(const ReportTemplate &t, const QString &fileName)
 {
-    model_.setTemplate(t, fileName);
-    currentBand_ = model_.reportTemplate().data.detail.name;
-    status_->setText(fileName);
-    canvas_->refresh();
+    m_model.setTemplate(t, fileName);
+    m_currentBand = m_model.reportTemplate().data.detail.name;
+    m_status->setText(fileName);
+    m_canvas->refresh();
 }
 
 void DesignerWindow::setPipelines(const std::vector<Pipeline *> &pipes)
 {
-    pipes_ = pipes;
-    tree_->clear();
+    m_pipes = pipes;
+    m_tree->clear();
     for (Pipeline *p : pipes) {
         if (!p) continue;
-        auto *top = new QTreeWidgetItem(tree_, {p->name()});
+        auto *top = new QTreeWidgetItem(m_tree, {p->name()});
         for (const FieldDef &f : p->fields())
             new QTreeWidgetItem(top, {f.name});
     }
-    tree_->expandAll();
+    m_tree->expandAll();
 }
 
 QWidget *DesignerWindow::canvas() const
 {
-    return canvas_;
+    return m_canvas;
 }
 
 QPoint DesignerWindow::canvasPoint(const QString &band, const QPointF &mm) const
 {
-    return canvas_->elementRect(band, QRectF(mm, QSizeF(0, 0))).topLeft().toPoint();
+    return m_canvas->elementRect(band, QRectF(mm, QSizeF(0, 0))).topLeft().toPoint();
 }
 
 void DesignerWindow::setCurrentBand(const QString &b)
 {
-    if (b == currentBand_) return;
-    currentBand_ = b;
-    canvas_->update();
+    if (b == m_currentBand) return;
+    m_currentBand = b;
+    m_canvas->update();
     refreshProperties();
 }
 
 void DesignerWindow::refreshProperties()
 {
-    filling_ = true;
-    props_->setRowCount(0);
+    m_filling = true;
+    m_props->setRowCount(0);
     auto add = [this](const QString &key, const QString &value) {
-        int r = props_->rowCount();
-        props_->insertRow(r);
+        int r = m_props->rowCount();
+        m_props->insertRow(r);
         auto *k = new QTableWidgetItem(key);
         k->setFlags(Qt::ItemIsEnabled);
-        props_->setItem(r, 0, k);
-        props_->setItem(r, 1, new QTableWidgetItem(value));
+        m_props->setItem(r, 0, k);
+        m_props->setItem(r, 1, new QTableWidgetItem(value));
     };
     auto num = [](double v) { return QString::number(v, 'g', 6); };
     auto flag = [](bool v) { return v ? QStringLiteral("true") : QStringLiteral("false"); };
-    if (model_.selection().size() == 1) {
-        const Element *e = model_.element(model_.selection().first());
+    if (m_model.selection().size() == 1) {
+        const Element *e = m_model.element(m_model.selection().first());
         add(QStringLiteral("name"), e->name);
         add(QStringLiteral("x"), num(e->rect.x()));
         add(QStringLiteral("y"), num(e->rect.y()));
@@ -568,10 +569,10 @@ void DesignerWindow::refreshProperties()
         if (e->kind == ElementKind::Text) {
             // Content may span lines (an address block): edited in its own window, the row grows to show it.
             add(QStringLiteral("text"), e->text);
-            QTableWidgetItem *t = props_->item(props_->rowCount() - 1, 1);
+            QTableWidgetItem *t = m_props->item(m_props->rowCount() - 1, 1);
             t->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
             t->setToolTip(e->text);
-            if (e->text.contains(QLatin1Char('\n'))) props_->resizeRowToContents(props_->rowCount() - 1);
+            if (e->text.contains(QLatin1Char('\n'))) m_props->resizeRowToContents(m_props->rowCount() - 1);
             add(QStringLiteral("format"), e->format);
             add(QStringLiteral("style"), e->style);
             add(QStringLiteral("fontFamily"), e->look.fontFamily.value_or(QString()));
@@ -597,9 +598,9 @@ void DesignerWindow::refreshProperties()
         add(QStringLiteral("borderWidth"), num(e->borderWidth));
         add(QStringLiteral("borderColor"), e->borderColor.name());
         add(QStringLiteral("visibleWhen"), e->visibleWhen);
-    } else if (const Band *b = model_.band(currentBand_)) {
+    } else if (const Band *b = m_model.band(m_currentBand)) {
         add(QStringLiteral("band"), b->name);
-        props_->item(0, 1)->setFlags(Qt::ItemIsEnabled);
+        m_props->item(0, 1)->setFlags(Qt::ItemIsEnabled);
         add(QStringLiteral("height"), num(b->height));
         add(QStringLiteral("canGrow"), flag(b->canGrow));
         add(QStringLiteral("keepTogether"), flag(b->keepTogether));
@@ -610,22 +611,22 @@ void DesignerWindow::refreshProperties()
         add(QStringLiteral("columns"), QString::number(b->columns));
         add(QStringLiteral("columnSpacing"), num(b->columnSpacing));
         add(QStringLiteral("visibleWhen"), b->visibleWhen);
-        if (const DataSection *sec = b->kind == BandKind::Detail ? model_.sectionOf(b->name) : nullptr) {
+        if (const DataSection *sec = b->kind == BandKind::Detail ? m_model.sectionOf(b->name) : nullptr) {
             add(QStringLiteral("pipeline"), sec->pipeline);
-            if (sec != &model_.reportTemplate().data) {
+            if (sec != &m_model.reportTemplate().data) {
                 add(QStringLiteral("masterFields"), sec->masterFields);
                 add(QStringLiteral("detailFields"), sec->detailFields);
             }
         }
     }
-    filling_ = false;
+    m_filling = false;
 }
 
 void DesignerWindow::propertyEdited(int row, int column)
 {
-    if (filling_ || column != 1) return;
-    const QString key = props_->item(row, 0)->text();
-    const QString value = props_->item(row, 1)->text();
+    if (m_filling || column != 1) return;
+    const QString key = m_props->item(row, 0)->text();
+    const QString value = m_props->item(row, 1)->text();
     QVariant v = value;
     static const QStringList flags {QStringLiteral("bold"),           QStringLiteral("italic"),
                                     QStringLiteral("underline"),      QStringLiteral("canGrow"),
@@ -652,20 +653,20 @@ void DesignerWindow::propertyEdited(int row, int column)
     QMetaObject::invokeMethod(
             this,
             [this, key, v] {
-                if (model_.selection().size() == 1)
-                    model_.setElementProperty(model_.selection().first(), key, v);
+                if (m_model.selection().size() == 1)
+                    m_model.setElementProperty(m_model.selection().first(), key, v);
                 else if (key == QLatin1String("pipeline") || key == QLatin1String("masterFields") ||
                          key == QLatin1String("detailFields"))
-                    model_.setSectionProperty(currentBand_, key, v.toString());
+                    m_model.setSectionProperty(m_currentBand, key, v.toString());
                 else
-                    model_.setBandProperty(currentBand_, key, v);
+                    m_model.setBandProperty(m_currentBand, key, v);
             },
             Qt::QueuedConnection);
 }
 
 void DesignerWindow::editPage()
 {
-    PageSetup p = model_.reportTemplate().page;
+    PageSetup p = m_model.reportTemplate().page;
     QDialog d(this);
     d.setWindowTitle(QStringLiteral("Configurar página"));
     auto *form = new QFormLayout(&d);
@@ -711,14 +712,14 @@ void DesignerWindow::editPage()
         showWarning(QStringLiteral("As margens não cabem na página."));
         return;
     }
-    model_.setPage(p);
+    m_model.setPage(p);
 }
 
 void DesignerWindow::editText()
 {
-    if (model_.selection().size() != 1) return;
-    const QString name = model_.selection().first();
-    const Element *e = model_.element(name);
+    if (m_model.selection().size() != 1) return;
+    const QString name = m_model.selection().first();
+    const Element *e = m_model.element(name);
     if (!e || e->kind != ElementKind::Text) return;
     QDialog d(this);
     d.setWindowTitle(QStringLiteral("Texto"));
@@ -733,12 +734,12 @@ void DesignerWindow::editText()
     lay->addWidget(buttons);
     d.resize(420, 220);
     if (d.exec() != QDialog::Accepted) return;
-    model_.setElementProperty(name, QStringLiteral("text"), edit->toPlainText());
+    m_model.setElementProperty(name, QStringLiteral("text"), edit->toPlainText());
 }
 
 void DesignerWindow::editReport()
 {
-    const ReportTemplate &t = model_.reportTemplate();
+    const ReportTemplate &t = m_model.reportTemplate();
     QDialog d(this);
     d.setWindowTitle(QStringLiteral("Propriedades do relatório"));
     auto *form = new QFormLayout(&d);
@@ -753,21 +754,21 @@ void DesignerWindow::editReport()
     connect(buttons, &QDialogButtonBox::rejected, &d, &QDialog::reject);
     form->addRow(buttons);
     if (d.exec() != QDialog::Accepted) return;
-    const ReportTemplate &now = model_.reportTemplate();
+    const ReportTemplate &now = m_model.reportTemplate();
     if (name->text().trimmed() == now.name && skip->isChecked() == !now.printWhenEmpty) return;
     // One undo step for the whole dialog.
-    model_.undoStack().beginMacro(QStringLiteral("Propriedades do relatório"));
-    model_.setReportProperty(QStringLiteral("name"), name->text());
-    model_.setReportProperty(QStringLiteral("printWhenEmpty"), !skip->isChecked());
-    model_.undoStack().endMacro();
+    m_model.undoStack().beginMacro(QStringLiteral("Propriedades do relatório"));
+    m_model.setReportProperty(QStringLiteral("name"), name->text());
+    m_model.setReportProperty(QStringLiteral("printWhenEmpty"), !skip->isChecked());
+    m_model.undoStack().endMacro();
 }
 
 bool DesignerWindow::saveTemplate()
 {
     try {
-        model_.save();
-        saved_ = model_.reportTemplate();
-        status_->setText(QStringLiteral("Gravado em %1").arg(model_.fileName()));
+        m_model.save();
+        m_saved = m_model.reportTemplate();
+        m_status->setText(QStringLiteral("Gravado em %1").arg(m_model.fileName()));
         return true;
     } catch (const std::exception &e) {
         showWarning(QString::fromStdString(e.what()));
@@ -778,9 +779,9 @@ bool DesignerWindow::saveTemplate()
 void DesignerWindow::preview()
 {
     try {
-        ReportTemplate t = model_.reportTemplate();
+        ReportTemplate t = m_model.reportTemplate();
         PreviewWindow w(this);
-        Engine engine(t, pipes_);
+        Engine engine(t, m_pipes);
         w.show();
         w.runEngine(engine);
         if (!w.closeRequested()) w.exec();
@@ -791,9 +792,9 @@ void DesignerWindow::preview()
 
 void DesignerWindow::copy()
 {
-    if (model_.selection().isEmpty()) return;
+    if (m_model.selection().isEmpty()) return;
     auto *m = new QMimeData;
-    m->setData(QString::fromLatin1(kClipMime), model_.copySelection());
+    m->setData(QString::fromLatin1(kClipMime), m_model.copySelection());
     QApplication::clipboard()->setMimeData(m);
 }
 
@@ -802,8 +803,8 @@ void DesignerWindow::paste()
     const QMimeData *m = QApplication::clipboard()->mimeData();
     if (!m || !m->hasFormat(QString::fromLatin1(kClipMime))) return;
     try {
-        model_.paste(currentBand_.isEmpty() ? model_.reportTemplate().data.detail.name : currentBand_,
-                     m->data(QString::fromLatin1(kClipMime)));
+        m_model.paste(m_currentBand.isEmpty() ? m_model.reportTemplate().data.detail.name : m_currentBand,
+                      m->data(QString::fromLatin1(kClipMime)));
     } catch (const std::exception &e) {
         showWarning(QString::fromStdString(e.what()));
     }
@@ -811,7 +812,7 @@ void DesignerWindow::paste()
 
 bool DesignerWindow::confirmClose()
 {
-    if (!model_.isModified()) return true;
+    if (!m_model.isModified()) return true;
     const QString question = QStringLiteral("Salvar as alterações do relatório?");
     SaveAnswer answer = SaveAnswer::Cancel;
     if (askSave) {

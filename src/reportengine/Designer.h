@@ -25,14 +25,14 @@ public:
 
     void openTemplate(const ReportTemplate &t, const QString &fileName);
     void setPipelines(const std::vector<Pipeline *> &pipes);
-    DesignerModel &model() { return model_; }
+    DesignerModel &model() { return m_model; }
     // The template as last saved in this session; empty when nothing was saved.
-    const std::optional<ReportTemplate> &savedTemplate() const { return saved_; }
+    const std::optional<ReportTemplate> &savedTemplate() const { return m_saved; }
 
     // Insert mode of the next click on a band; Text when none was chosen.
-    void setInsertKind(std::optional<ElementKind> kind) { insertKind_ = kind; }
-    std::optional<ElementKind> insertKind() const { return insertKind_; }
-    QString currentBand() const { return currentBand_; }
+    void setInsertKind(std::optional<ElementKind> kind) { m_insertKind = kind; }
+    std::optional<ElementKind> insertKind() const { return m_insertKind; }
+    QString currentBand() const { return m_currentBand; }
     // The drawing of the bands, and where a point of a band (mm) lies on it (px).
     QWidget *canvas() const;
     QPoint canvasPoint(const QString &band, const QPointF &mm) const;
@@ -69,17 +69,17 @@ private:
     bool confirmClose();
     void showWarning(const QString &text);
 
-    DesignerModel model_;
-    std::vector<Pipeline *> pipes_;
-    Canvas *canvas_ = nullptr;
-    QScrollArea *scroll_ = nullptr;
-    QTreeWidget *tree_ = nullptr;
-    QTableWidget *props_ = nullptr;
-    QLabel *status_ = nullptr;
-    std::optional<ElementKind> insertKind_;
-    QString currentBand_;
-    bool filling_ = false;
-    std::optional<ReportTemplate> saved_;
+    DesignerModel m_model;
+    std::vector<Pipeline *> m_pipes;
+    Canvas *m_canvas = nullptr;
+    QScrollArea *m_scroll = nullptr;
+    QTreeWidget *m_tree = nullptr;
+    QTableWidget *m_props = nullptr;
+    QLabel *m_status = nullptr;
+    std::optional<ElementKind> m_insertKind;
+    QString m_currentBand;
+    bool m_filling = false;
+    std::optional<ReportTemplate> m_saved;
 };
 
 } // namespace report

@@ -42,63 +42,63 @@ class SnapshotCommand : public QUndoCommand
 {
 public:
     SnapshotCommand(DesignerModel *m, const QString &text, ReportTemplate before, ReportTemplate after, int mergeId)
-        : QUndoCommand(text), m_(m), before_(std::move(before)), after_(std::move(after)), id_(mergeId)
+        : QUndoCommand(text), m_model(m), m_before(std::move(before)), m_after(std::move(after)), m_id(mergeId)
     { }
-    void undo() override { m_->restore(before_); }
-    void redo() override { m_->restore(after_); }
-    int id() const override { return id_; }
+    void undo() override { m_model->restore(m_before); }
+    void redo() override { m_model->restore(m_after); }
+    int id() const override { return m_id; }
     bool mergeWith(const QUndoCommand *other) override
     {
-        if (other->id() != id_ || id_ < 0) return false;
-        after_ = static_cast<const SnapshotCommand *>(other)->after_;
+        if (other->id() != m_id || m_id < 0) return false;
+        m_after = static_cast<const SnapshotCommand *>(other)->m_after;
         return true;
     }
 
 private:
-    DesignerModel *m_;
-    ReportTemplate before_, after_;
-    int id_;
+    DesignerModel *m_model;
+    ReportTemplate m_before, m_after;
+    int m_id;
 };
 
-DesignerModel::DesignerModel(QObject *parent) : QObject(parent), prefs_(DesignerPreferences::load()) { }
+DesignerModel::DesignerModel(QObject *parent) : QObject(parent), m_prefs(DesignerPreferences::load()) { }
 
 void DesignerModel::setTemplate(const ReportTemplate &t, const QString &fileName)
 {
-    tpl_ = t;
-    tpl_.assignNames();
-    fileName_ = fileName;
-    undo_.clear();
-    selection_.clear();
+    m_tpl = t;
+    m_tpl.assignNames();
+    m_fileName = fileName;
+    m_undo.clear();
+    m_selection.clear();
     emit changed();
     emit selectionChanged();
 }
 
 void DesignerModel::save()
 {
-    saveTemplate(tpl_, fileName_);
-    undo_.setClean();
+    saveTemplate(m_tpl, m_fileName);
+    m_undo.setClean();
 }
 
 void DesignerModel::saveAs(const QString &fileName)
 {
-    fileName_ = fileName;
+    m_fileName = fileName;
     save();
 }
 
 double DesignerModel::snap(double mm) const
 {
-    if (!prefs_.snapToGrid || prefs_.gridSize <= 0) return mm;
-    return std::round(mm / prefs_.gridSize) * prefs_.gridSize;
+    if (!m_prefs.snapToGrid || m_prefs.gridSize <= 0) return mm;
+    return std::round(mm / m_prefs.gridSize) * m_prefs.gridSize;
 }
 
 void DesignerModel::restore(const ReportTemplate &t)
 {
-    tpl_ = t;
+    m_tpl = t;
     QStringList kept;
-    for (const QString &n : selection_)
+    for (const QString &n : m_selection)
         if (element(n)) kept << n;
-    if (kept != selection_) {
-        selection_ = kept;
+    if (kept != m_selection) {
+        m_selection = kept;
         emit selectionChanged();
     }
     emit changed();
@@ -106,10 +106,10 @@ void DesignerModel::restore(const ReportTemplate &t)
 
 void DesignerModel::apply(const QString &text, const std::function<void(ReportTemplate &)> &change, int mergeId)
 {
-    ReportTemplate after = tpl_;
+    ReportTemplate after = m_tpl;
     change(after);
-    if (after == tpl_) return;
-    undo_.push(new SnapshotCommand(this, text, tpl_, std::move(after), mergeId));
+    if (after == m_tpl) return;
+    m_undo.push(new SnapshotCommand(this, text, m_tpl, std::move(after), mergeId));
 }
 
 Element *DesignerModel::find(ReportTemplate &t, const QString &name)
@@ -122,12 +122,12 @@ Element *DesignerModel::find(ReportTemplate &t, const QString &name)
 
 const Element *DesignerModel::element(const QString &name) const
 {
-    return const_cast<DesignerModel *>(this)->find(const_cast<ReportTemplate &>(tpl_), name);
+    return const_cast<DesignerModel *>(this)->find(const_cast<ReportTemplate &>(m_tpl), name);
 }
 
 QString DesignerModel::bandOf(const QString &name) const
 {
-    for (Band *b : const_cast<ReportTemplate &>(tpl_).bands())
+    for (Band *b : const_cast<ReportTemplate &>(m_tpl).bands())
         for (const Element &e : b->elements)
             if (e.name == name) return b->name;
     return {};
@@ -135,13 +135,13 @@ QString DesignerModel::bandOf(const QString &name) const
 
 const Band *DesignerModel::band(const QString &name) const
 {
-    return const_cast<ReportTemplate &>(tpl_).findBand(name);
+    return const_cast<ReportTemplate &>(m_tpl).findBand(name);
 }
 
 QStringList DesignerModel::bandNames() const
 {
     QStringList out;
-    for (Band *b : const_cast<ReportTemplate &>(tpl_).bands())
+    for (Band *b : const_cast<ReportTemplate &>(m_tpl).bands())
         out << b->name;
     return out;
 }
@@ -159,8 +159,8 @@ void DesignerModel::select(const QStringList &names)
     QStringList valid;
     for (const QString &n : names)
         if (element(n) && !valid.contains(n)) valid << n;
-    if (valid == selection_) return;
-    selection_ = valid;
+    if (valid == m_selection) return;
+    m_selection = valid;
     emit selectionChanged();
 }
 
@@ -182,7 +182,7 @@ QStringList DesignerModel::elementsTouching(const QString &bandName, const QRect
 
 void DesignerModel::selectTouching(const QString &bandName, const QRectF &mm, bool add)
 {
-    QStringList names = add ? selection_ : QStringList();
+    QStringList names = add ? m_selection : QStringList();
     names << elementsTouching(bandName, mm);
     select(names);
 }
@@ -225,13 +225,13 @@ QString DesignerModel::insertField(const QString &bandName, const QString &pipel
 
 void DesignerModel::moveSelection(double dx, double dy)
 {
-    if (selection_.isEmpty()) return;
+    if (m_selection.isEmpty()) return;
     // Snap the first element's new corner; the others keep their distances to it.
-    const Element *lead = element(selection_.first());
+    const Element *lead = element(m_selection.first());
     double ndx = snap(lead->rect.x() + dx) - lead->rect.x();
     double ndy = snap(lead->rect.y() + dy) - lead->rect.y();
     apply(QStringLiteral("Mover"), [&](ReportTemplate &t) {
-        for (const QString &n : selection_)
+        for (const QString &n : m_selection)
             if (Element *e = find(t, n)) e->rect.translate(ndx, ndy);
     });
 }
@@ -322,8 +322,8 @@ void DesignerModel::setElementProperty(const QString &name, const QString &key, 
             e->visibleWhen = v.toString().trimmed();
     });
     if (key == QLatin1String("name") && element(v.toString())) {
-        selection_.replaceInStrings(QRegularExpression(QStringLiteral("^%1$").arg(QRegularExpression::escape(name))),
-                                    v.toString());
+        m_selection.replaceInStrings(QRegularExpression(QStringLiteral("^%1$").arg(QRegularExpression::escape(name))),
+                                     v.toString());
         emit selectionChanged();
     }
 }
@@ -376,8 +376,8 @@ void DesignerModel::setReportProperty(const QString &key, const QVariant &v)
 
 void DesignerModel::deleteSelection()
 {
-    if (selection_.isEmpty()) return;
-    QStringList gone = selection_;
+    if (m_selection.isEmpty()) return;
+    QStringList gone = m_selection;
     apply(QStringLiteral("Excluir"), [&](ReportTemplate &t) {
         for (Band *b : t.bands())
             std::erase_if(b->elements, [&](const Element &e) { return gone.contains(e.name); });
@@ -387,10 +387,10 @@ void DesignerModel::deleteSelection()
 
 void DesignerModel::alignSelection(Align how)
 {
-    if (selection_.size() < 2) return;
-    const QRectF ref = element(selection_.first())->rect;
+    if (m_selection.size() < 2) return;
+    const QRectF ref = element(m_selection.first())->rect;
     apply(QStringLiteral("Alinhar"), [&](ReportTemplate &t) {
-        for (const QString &n : selection_.mid(1)) {
+        for (const QString &n : m_selection.mid(1)) {
             Element *e = find(t, n);
             if (!e) continue;
             QRectF &r = e->rect;
@@ -420,10 +420,10 @@ void DesignerModel::alignSelection(Align how)
 
 void DesignerModel::sameSize(SameSize how)
 {
-    if (selection_.size() < 2) return;
-    const QRectF ref = element(selection_.first())->rect;
+    if (m_selection.size() < 2) return;
+    const QRectF ref = element(m_selection.first())->rect;
     apply(QStringLiteral("Mesmo tamanho"), [&](ReportTemplate &t) {
-        for (const QString &n : selection_.mid(1)) {
+        for (const QString &n : m_selection.mid(1)) {
             Element *e = find(t, n);
             if (!e) continue;
             if (how != SameSize::Height) e->rect.setWidth(ref.width());
@@ -479,7 +479,7 @@ void DesignerModel::removeBand(const QString &bandName)
         }
         std::erase_if(t.data.groups, [](const Group &g) { return !g.header && !g.footer; });
     });
-    select(selection_);
+    select(m_selection);
 }
 
 QString DesignerModel::addGroup(const QString &expression)
@@ -519,7 +519,7 @@ DataSection *findSection(DataSection &s, const QString &detailBand)
 
 const DataSection *DesignerModel::sectionOf(const QString &detailBand) const
 {
-    return findSection(const_cast<ReportTemplate &>(tpl_).data, detailBand);
+    return findSection(const_cast<ReportTemplate &>(m_tpl).data, detailBand);
 }
 
 void DesignerModel::setSectionProperty(const QString &detailBand, const QString &key, const QString &value)
@@ -555,7 +555,7 @@ QString DesignerModel::addSubDetail(const QString &masterDetailBand, const QStri
 QByteArray DesignerModel::copySelection() const
 {
     ReportTemplate clip;
-    for (const QString &n : selection_)
+    for (const QString &n : m_selection)
         if (const Element *e = element(n)) clip.data.detail.elements.push_back(*e);
     return serializeTemplate(clip);
 }
@@ -579,7 +579,7 @@ QStringList DesignerModel::paste(const QString &bandName, const QByteArray &data
         }
         taken << n;
         e.name = n;
-        e.rect.translate(prefs_.gridSize, prefs_.gridSize); // visibly apart from the originals
+        e.rect.translate(m_prefs.gridSize, m_prefs.gridSize); // visibly apart from the originals
         names << n;
     }
     apply(QStringLiteral("Colar"), [&](ReportTemplate &t) {

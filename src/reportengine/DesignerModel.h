@@ -30,15 +30,15 @@ public:
     explicit DesignerModel(QObject *parent = nullptr);
 
     void setTemplate(const ReportTemplate &t, const QString &fileName = {});
-    const ReportTemplate &reportTemplate() const { return tpl_; }
-    QString fileName() const { return fileName_; }
-    QUndoStack &undoStack() { return undo_; }
-    bool isModified() const { return !undo_.isClean(); }
+    const ReportTemplate &reportTemplate() const { return m_tpl; }
+    QString fileName() const { return m_fileName; }
+    QUndoStack &undoStack() { return m_undo; }
+    bool isModified() const { return !m_undo.isClean(); }
     void save(); // to fileName(); throws TemplateError
     void saveAs(const QString &fileName);
 
-    DesignerPreferences &preferences() { return prefs_; }
-    const DesignerPreferences &preferences() const { return prefs_; }
+    DesignerPreferences &preferences() { return m_prefs; }
+    const DesignerPreferences &preferences() const { return m_prefs; }
     double snap(double mm) const;
 
     // Lookup
@@ -49,7 +49,7 @@ public:
 
     // Selection (not undoable)
     void select(const QStringList &names);
-    const QStringList &selection() const { return selection_; }
+    const QStringList &selection() const { return m_selection; }
     // Elements of a band that a rectangle (mm, either corner first) touches, in
     // the band's order; a line touched anywhere along its length counts.
     QStringList elementsTouching(const QString &band, const QRectF &mm) const;
@@ -99,11 +99,11 @@ private:
     Element *find(ReportTemplate &t, const QString &name);
     QString freshName(const QString &base) const;
 
-    ReportTemplate tpl_;
-    QString fileName_;
-    QUndoStack undo_;
-    QStringList selection_;
-    DesignerPreferences prefs_;
+    ReportTemplate m_tpl;
+    QString m_fileName;
+    QUndoStack m_undo;
+    QStringList m_selection;
+    DesignerPreferences m_prefs;
 };
 
 } // namespace report

@@ -16,11 +16,11 @@ namespace report {
 class RunError : public std::runtime_error
 {
 public:
-    explicit RunError(const QString &m) : std::runtime_error(m.toStdString()), message_(m) { }
-    QString message() const { return message_; }
+    explicit RunError(const QString &m) : std::runtime_error(m.toStdString()), m_message(m) { }
+    QString message() const { return m_message; }
 
 private:
-    QString message_;
+    QString m_message;
 };
 
 class Engine

@@ -47,109 +47,109 @@ struct Token
 class Parser
 {
 public:
-    explicit Parser(const QString &s) : s_(s) { advance(); }
+    explicit Parser(const QString &s) : m_s(s) { advance(); }
 
     NodePtr parseAll()
     {
         NodePtr n = parseOr();
-        if (tok_.type != Token::End) error(QStringLiteral("texto inesperado \"%1\"").arg(tok_.text));
+        if (m_tok.type != Token::End) error(QStringLiteral("texto inesperado \"%1\"").arg(m_tok.text));
         return n;
     }
 
 private:
     [[noreturn]] void error(const QString &what) const
     {
-        throw ExpressionError(QStringLiteral("Expressão inválida \"%1\": %2").arg(s_, what));
+        throw ExpressionError(QStringLiteral("Expressão inválida \"%1\": %2").arg(m_s, what));
     }
 
     void advance()
     {
-        while (pos_ < s_.size() && s_[pos_].isSpace())
-            ++pos_;
-        tok_ = Token {};
-        if (pos_ >= s_.size()) return;
-        QChar c = s_[pos_];
+        while (m_pos < m_s.size() && m_s[m_pos].isSpace())
+            ++m_pos;
+        m_tok = Token {};
+        if (m_pos >= m_s.size()) return;
+        QChar c = m_s[m_pos];
         if (c.isDigit()) {
-            qsizetype start = pos_;
-            while (pos_ < s_.size() && s_[pos_].isDigit())
-                ++pos_;
+            qsizetype start = m_pos;
+            while (m_pos < m_s.size() && m_s[m_pos].isDigit())
+                ++m_pos;
             bool integer = true;
-            if (pos_ + 1 < s_.size() && s_[pos_] == QLatin1Char('.') && s_[pos_ + 1].isDigit()) {
+            if (m_pos + 1 < m_s.size() && m_s[m_pos] == QLatin1Char('.') && m_s[m_pos + 1].isDigit()) {
                 integer = false;
-                ++pos_;
-                while (pos_ < s_.size() && s_[pos_].isDigit())
-                    ++pos_;
+                ++m_pos;
+                while (m_pos < m_s.size() && m_s[m_pos].isDigit())
+                    ++m_pos;
             }
-            tok_.type = Token::Number;
-            tok_.text = s_.mid(start, pos_ - start);
-            tok_.number = tok_.text.toDouble();
-            tok_.integer = integer;
+            m_tok.type = Token::Number;
+            m_tok.text = m_s.mid(start, m_pos - start);
+            m_tok.number = m_tok.text.toDouble();
+            m_tok.integer = integer;
             return;
         }
         if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
             QString out;
-            ++pos_;
+            ++m_pos;
             for (;;) {
-                if (pos_ >= s_.size()) error(QStringLiteral("texto entre aspas sem fim"));
-                if (s_[pos_] == c) {
-                    if (pos_ + 1 < s_.size() && s_[pos_ + 1] == c) {
+                if (m_pos >= m_s.size()) error(QStringLiteral("texto entre aspas sem fim"));
+                if (m_s[m_pos] == c) {
+                    if (m_pos + 1 < m_s.size() && m_s[m_pos + 1] == c) {
                         out += c;
-                        pos_ += 2;
+                        m_pos += 2;
                         continue;
                     }
-                    ++pos_;
+                    ++m_pos;
                     break;
                 }
-                out += s_[pos_++];
+                out += m_s[m_pos++];
             }
-            tok_.type = Token::String;
-            tok_.text = out;
+            m_tok.type = Token::String;
+            m_tok.text = out;
             return;
         }
         if (c == QLatin1Char('[')) {
-            qsizetype end = s_.indexOf(QLatin1Char(']'), pos_);
+            qsizetype end = m_s.indexOf(QLatin1Char(']'), m_pos);
             if (end < 0) error(QStringLiteral("falta \"]\""));
-            tok_.type = Token::Bracket;
-            tok_.text = s_.mid(pos_ + 1, end - pos_ - 1).trimmed();
-            pos_ = end + 1;
+            m_tok.type = Token::Bracket;
+            m_tok.text = m_s.mid(m_pos + 1, end - m_pos - 1).trimmed();
+            m_pos = end + 1;
             return;
         }
         if (c.isLetter() || c == QLatin1Char('_')) {
-            qsizetype start = pos_;
-            while (pos_ < s_.size() && (s_[pos_].isLetterOrNumber() || s_[pos_] == QLatin1Char('_')))
-                ++pos_;
-            tok_.type = Token::Ident;
-            tok_.text = s_.mid(start, pos_ - start);
+            qsizetype start = m_pos;
+            while (m_pos < m_s.size() && (m_s[m_pos].isLetterOrNumber() || m_s[m_pos] == QLatin1Char('_')))
+                ++m_pos;
+            m_tok.type = Token::Ident;
+            m_tok.text = m_s.mid(start, m_pos - start);
             return;
         }
-        ++pos_;
-        tok_.text = QString(c);
+        ++m_pos;
+        m_tok.text = QString(c);
         switch (c.unicode()) {
         case '(':
-            tok_.type = Token::LParen;
+            m_tok.type = Token::LParen;
             return;
         case ')':
-            tok_.type = Token::RParen;
+            m_tok.type = Token::RParen;
             return;
         case ',':
-            tok_.type = Token::Comma;
+            m_tok.type = Token::Comma;
             return;
         case '.':
-            tok_.type = Token::Dot;
+            m_tok.type = Token::Dot;
             return;
         case '+':
         case '-':
         case '*':
         case '/':
         case '=':
-            tok_.type = Token::Op;
+            m_tok.type = Token::Op;
             return;
         case '<':
         case '>':
-            tok_.type = Token::Op;
-            if (pos_ < s_.size() &&
-                (s_[pos_] == QLatin1Char('=') || (c == QLatin1Char('<') && s_[pos_] == QLatin1Char('>'))))
-                tok_.text += s_[pos_++];
+            m_tok.type = Token::Op;
+            if (m_pos < m_s.size() &&
+                (m_s[m_pos] == QLatin1Char('=') || (c == QLatin1Char('<') && m_s[m_pos] == QLatin1Char('>'))))
+                m_tok.text += m_s[m_pos++];
             return;
         default:
             error(QStringLiteral("caractere inesperado \"%1\"").arg(c));
@@ -158,12 +158,12 @@ private:
 
     bool isWord(const char *w) const
     {
-        return tok_.type == Token::Ident && tok_.text.compare(QLatin1String(w), Qt::CaseInsensitive) == 0;
+        return m_tok.type == Token::Ident && m_tok.text.compare(QLatin1String(w), Qt::CaseInsensitive) == 0;
     }
-    bool isOp(const char *o) const { return tok_.type == Token::Op && tok_.text == QLatin1String(o); }
+    bool isOp(const char *o) const { return m_tok.type == Token::Op && m_tok.text == QLatin1String(o); }
 
     // Depth of the tree built so far, kept per node while parsing.
-    int depthOf(const NodePtr &n) const { return depths_.value(n.get(), 1); }
+    int depthOf(const NodePtr &n) const { return m_depths.value(n.get(), 1); }
     NodePtr withDepth(NodePtr n)
     {
         int d = 0;
@@ -171,7 +171,7 @@ private:
             d = std::max(d, depthOf(a));
         if (d + 1 > kMaxDepth)
             error(QStringLiteral("expressão longa demais (mais de %1 operações encadeadas)").arg(kMaxDepth));
-        depths_.insert(n.get(), d + 1);
+        m_depths.insert(n.get(), d + 1);
         return n;
     }
     // Counts one level of nesting for the lifetime of the guard.
@@ -180,10 +180,10 @@ private:
         Parser &p;
         explicit Nest(Parser &parser) : p(parser)
         {
-            if (++p.nesting_ > kMaxNesting)
+            if (++p.m_nesting > kMaxNesting)
                 p.error(QStringLiteral("expressão aninhada demais (mais de %1 níveis)").arg(kMaxNesting));
         }
-        ~Nest() { --p.nesting_; }
+        ~Nest() { --p.m_nesting; }
         Nest(const Nest &) = delete;
         Nest &operator=(const Nest &) = delete;
     };
@@ -231,9 +231,9 @@ private:
     NodePtr parseCompare()
     {
         NodePtr l = parseAdd();
-        while (tok_.type == Token::Op &&
+        while (m_tok.type == Token::Op &&
                (isOp("=") || isOp("<>") || isOp("<") || isOp(">") || isOp("<=") || isOp(">="))) {
-            QString op = tok_.text;
+            QString op = m_tok.text;
             advance();
             l = binary(op, l, parseAdd());
         }
@@ -243,7 +243,7 @@ private:
     {
         NodePtr l = parseMul();
         while (isOp("+") || isOp("-")) {
-            QString op = tok_.text;
+            QString op = m_tok.text;
             advance();
             l = binary(op, l, parseMul());
         }
@@ -253,7 +253,7 @@ private:
     {
         NodePtr l = parseUnary();
         while (isOp("*") || isOp("/")) {
-            QString op = tok_.text;
+            QString op = m_tok.text;
             advance();
             l = binary(op, l, parseUnary());
         }
@@ -299,18 +299,18 @@ private:
     NodePtr parsePrimary()
     {
         auto n = std::make_shared<Node>();
-        switch (tok_.type) {
+        switch (m_tok.type) {
         case Token::Number:
-            n->value = tok_.integer && std::abs(tok_.number) < 1e15 ? QVariant(qlonglong(tok_.number))
-                                                                    : QVariant(tok_.number);
+            n->value = m_tok.integer && std::abs(m_tok.number) < 1e15 ? QVariant(qlonglong(m_tok.number))
+                                                                      : QVariant(m_tok.number);
             advance();
             return n;
         case Token::String:
-            n->value = tok_.text;
+            n->value = m_tok.text;
             advance();
             return n;
         case Token::Bracket: {
-            QString ref = tok_.text;
+            QString ref = m_tok.text;
             advance();
             return fieldNode(ref);
         }
@@ -318,12 +318,12 @@ private:
             Nest nest(*this);
             advance();
             NodePtr inner = parseOr();
-            if (tok_.type != Token::RParen) error(QStringLiteral("falta \")\""));
+            if (m_tok.type != Token::RParen) error(QStringLiteral("falta \")\""));
             advance();
             return inner;
         }
         case Token::Ident: {
-            QString id = tok_.text;
+            QString id = m_tok.text;
             advance();
             if (id.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0) {
                 n->value = true;
@@ -333,19 +333,20 @@ private:
                 n->value = false;
                 return n;
             }
-            if (tok_.type == Token::LParen) return parseCall(id);
-            if (tok_.type == Token::Dot) {
+            if (m_tok.type == Token::LParen) return parseCall(id);
+            if (m_tok.type == Token::Dot) {
                 advance();
-                if (tok_.type != Token::Ident) error(QStringLiteral("falta o nome do campo depois de \"%1.\"").arg(id));
-                QString f = tok_.text;
+                if (m_tok.type != Token::Ident)
+                    error(QStringLiteral("falta o nome do campo depois de \"%1.\"").arg(id));
+                QString f = m_tok.text;
                 advance();
                 return fieldNode(id + QLatin1Char('.') + f);
             }
             return fieldNode(id);
         }
         default:
-            error(tok_.type == Token::End ? QStringLiteral("expressão incompleta")
-                                          : QStringLiteral("\"%1\" fora de lugar").arg(tok_.text));
+            error(m_tok.type == Token::End ? QStringLiteral("expressão incompleta")
+                                           : QStringLiteral("\"%1\" fora de lugar").arg(m_tok.text));
         }
     }
 
@@ -354,17 +355,17 @@ private:
         Nest nest(*this);
         advance(); // (
         std::vector<NodePtr> args;
-        if (tok_.type != Token::RParen) {
+        if (m_tok.type != Token::RParen) {
             for (;;) {
                 args.push_back(parseOr());
-                if (tok_.type == Token::Comma) {
+                if (m_tok.type == Token::Comma) {
                     advance();
                     continue;
                 }
                 break;
             }
         }
-        if (tok_.type != Token::RParen) error(QStringLiteral("falta \")\" em %1(").arg(id));
+        if (m_tok.type != Token::RParen) error(QStringLiteral("falta \")\" em %1(").arg(id));
         advance();
         auto n = std::make_shared<Node>();
         static const QStringList aggs {QStringLiteral("Sum"), QStringLiteral("Count"), QStringLiteral("Avg"),
@@ -422,11 +423,11 @@ private:
         return withDepth(n);
     }
 
-    const QString &s_;
-    qsizetype pos_ = 0;
-    Token tok_;
-    int nesting_ = 0;
-    QHash<const Node *, int> depths_;
+    const QString &m_s;
+    qsizetype m_pos = 0;
+    Token m_tok;
+    int m_nesting = 0;
+    QHash<const Node *, int> m_depths;
 };
 
 // ---------- evaluation ----------------------------------------------------------
@@ -698,17 +699,17 @@ void Expression::visit(const NodePtr &n, const std::function<void(Node &)> &f)
 Expression Expression::parse(const QString &text)
 {
     Expression e;
-    e.source_ = text;
+    e.m_source = text;
     if (text.trimmed().isEmpty()) throw ExpressionError(QStringLiteral("Expressão vazia"));
     Parser p(text);
-    e.root_ = p.parseAll();
+    e.m_root = p.parseAll();
     return e;
 }
 
 QVariant Expression::evaluate(EvalContext &ctx) const
 {
-    if (!root_) return {};
-    return evaluateNode(*root_, ctx);
+    if (!m_root) return {};
+    return evaluateNode(*m_root, ctx);
 }
 
 QVariant Expression::evaluateNode(const Node &n, EvalContext &ctx)
@@ -800,30 +801,30 @@ TextTemplate TextTemplate::parse(const QString &text)
         }
         if (j >= text.size()) throw ExpressionError(QStringLiteral("Texto \"%1\": falta \"]\"").arg(text));
         if (!literal.isEmpty()) {
-            t.segments_.push_back({literal, {}, false});
+            t.m_segments.push_back({literal, {}, false});
             literal.clear();
         }
         Segment s;
         s.isExpr = true;
         s.expr = Expression::parse(text.mid(i + 1, j - i - 1));
-        t.segments_.push_back(std::move(s));
+        t.m_segments.push_back(std::move(s));
         i = j + 1;
     }
-    if (!literal.isEmpty()) t.segments_.push_back({literal, {}, false});
+    if (!literal.isEmpty()) t.m_segments.push_back({literal, {}, false});
     return t;
 }
 
 QString TextTemplate::evaluate(EvalContext &ctx, const QString &format) const
 {
     QString out;
-    for (const Segment &s : segments_)
+    for (const Segment &s : m_segments)
         out += s.isExpr ? displayText(s.expr.evaluate(ctx), format) : s.literal;
     return out;
 }
 
 bool TextTemplate::isConstant() const
 {
-    for (const Segment &s : segments_)
+    for (const Segment &s : m_segments)
         if (s.isExpr) return false;
     return true;
 }

@@ -14,11 +14,11 @@ namespace report {
 class ExpressionError : public std::runtime_error
 {
 public:
-    explicit ExpressionError(const QString &m) : std::runtime_error(m.toStdString()), message_(m) { }
-    QString message() const { return message_; }
+    explicit ExpressionError(const QString &m) : std::runtime_error(m.toStdString()), m_message(m) { }
+    QString message() const { return m_message; }
 
 private:
-    QString message_;
+    QString m_message;
 };
 
 enum class AggregateFunction { Sum, Count, Avg, Min, Max };
@@ -54,16 +54,16 @@ public:
     Expression() = default;
     static Expression parse(const QString &text); // throws ExpressionError
     QVariant evaluate(EvalContext &ctx) const;
-    const NodePtr &root() const { return root_; }
-    bool isEmpty() const { return !root_; }
-    QString source() const { return source_; }
+    const NodePtr &root() const { return m_root; }
+    bool isEmpty() const { return !m_root; }
+    QString source() const { return m_source; }
     // Walks every node, e.g. to number the aggregates or list the fields used.
     static void visit(const NodePtr &n, const std::function<void(Node &)> &f);
     static QVariant evaluateNode(const Node &n, EvalContext &ctx);
 
 private:
-    NodePtr root_;
-    QString source_;
+    NodePtr m_root;
+    QString m_source;
 };
 
 // Literal text mixed with [expressions]: "Página [Page] de [Pages]".
@@ -79,12 +79,12 @@ public:
     static TextTemplate parse(const QString &text); // throws ExpressionError
     // Values of expressions go through `format` (when not empty) or the default display.
     QString evaluate(EvalContext &ctx, const QString &format) const;
-    const std::vector<Segment> &segments() const { return segments_; }
-    std::vector<Segment> &segments() { return segments_; }
+    const std::vector<Segment> &segments() const { return m_segments; }
+    std::vector<Segment> &segments() { return m_segments; }
     bool isConstant() const;
 
 private:
-    std::vector<Segment> segments_;
+    std::vector<Segment> m_segments;
 };
 
 // What a display format is for: "###,##0.00" numbers, "dd/mm/yyyy" dates.

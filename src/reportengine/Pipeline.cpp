@@ -44,21 +44,21 @@ bool Pipeline::hasField(const QString &field) const
 }
 
 MemoryPipeline::MemoryPipeline(const QString &name, QList<FieldDef> fields, QList<QVariantList> rows)
-    : Pipeline(name), fields_(std::move(fields)), rows_(std::move(rows))
+    : Pipeline(name), m_fields(std::move(fields)), m_rows(std::move(rows))
 { }
 
 QVariant MemoryPipeline::value(const QString &field) const
 {
-    for (qsizetype i = 0; i < fields_.size(); ++i)
-        if (fields_[i].name.compare(field, Qt::CaseInsensitive) == 0) {
-            if (cur_ >= rows_.size() || i >= rows_[cur_].size()) return {};
-            return rows_[cur_][i];
+    for (qsizetype i = 0; i < m_fields.size(); ++i)
+        if (m_fields[i].name.compare(field, Qt::CaseInsensitive) == 0) {
+            if (m_cur >= m_rows.size() || i >= m_rows[m_cur].size()) return {};
+            return m_rows[m_cur][i];
         }
     throw ExpressionError(QStringLiteral("Campo \"%1\" não existe no pipeline \"%2\"").arg(field, name()));
 }
 
 TextPipeline::TextPipeline(const QString &name, QChar separator, QList<FieldDef> fields)
-    : Pipeline(name), sep_(separator), fields_(std::move(fields))
+    : Pipeline(name), m_sep(separator), m_fields(std::move(fields))
 { }
 
 QList<FieldDef> TextPipeline::defaultFields()
@@ -84,7 +84,7 @@ QStringList TextPipeline::split(const QString &line) const
             quoted = !quoted;
             continue;
         }
-        if (c == sep_ && !quoted) {
+        if (c == m_sep && !quoted) {
             parts << cur;
             cur.clear();
             continue;
@@ -92,11 +92,11 @@ QStringList TextPipeline::split(const QString &line) const
         cur += c;
     }
     parts << cur;
-    const qsizetype n = fields_.size();
+    const qsizetype n = m_fields.size();
     if (n > 0 && parts.size() > n) {
         QStringList rest = parts.mid(n - 1);
         parts = parts.mid(0, n - 1);
-        parts << rest.join(sep_);
+        parts << rest.join(m_sep);
     }
     for (QString &p : parts)
         p = p.trimmed();
@@ -105,12 +105,12 @@ QStringList TextPipeline::split(const QString &line) const
 
 void TextPipeline::open()
 {
-    lines_.clear();
-    cur_ = 0;
-    QFile f(fileName_);
+    m_lines.clear();
+    m_cur = 0;
+    QFile f(m_fileName);
     if (!f.open(QIODevice::ReadOnly))
         throw std::runtime_error(QStringLiteral("Não foi possível ler o arquivo \"%1\" do pipeline \"%2\": %3")
-                                         .arg(fileName_, name(), f.errorString())
+                                         .arg(m_fileName, name(), f.errorString())
                                          .toStdString());
     QByteArray bytes = f.readAll();
     // Written by this program in UTF-8; an older file may be Windows-1252.
@@ -120,16 +120,16 @@ void TextPipeline::open()
     for (QString line : text.split(QLatin1Char('\n'))) {
         if (line.endsWith(QLatin1Char('\r'))) line.chop(1);
         if (line.isEmpty()) continue;
-        lines_ << split(line);
+        m_lines << split(line);
     }
 }
 
 QVariant TextPipeline::value(const QString &field) const
 {
-    for (qsizetype i = 0; i < fields_.size(); ++i)
-        if (fields_[i].name.compare(field, Qt::CaseInsensitive) == 0) {
-            if (cur_ >= lines_.size() || i >= lines_[cur_].size()) return QString();
-            return lines_[cur_][i];
+    for (qsizetype i = 0; i < m_fields.size(); ++i)
+        if (m_fields[i].name.compare(field, Qt::CaseInsensitive) == 0) {
+            if (m_cur >= m_lines.size() || i >= m_lines[m_cur].size()) return QString();
+            return m_lines[m_cur][i];
         }
     throw ExpressionError(QStringLiteral("Campo \"%1\" não existe no pipeline \"%2\"").arg(field, name()));
 }

@@ -21,13 +21,13 @@ struct FieldDef
 class Pipeline
 {
 public:
-    explicit Pipeline(QString name = {}) : name_(std::move(name)) { }
+    explicit Pipeline(QString name = {}) : m_name(std::move(name)) { }
     virtual ~Pipeline() = default;
     Pipeline(const Pipeline &) = delete;
     Pipeline &operator=(const Pipeline &) = delete;
 
-    QString name() const { return name_; }
-    void setName(const QString &n) { name_ = n; }
+    QString name() const { return m_name; }
+    void setName(const QString &n) { m_name = n; }
 
     virtual QList<FieldDef> fields() const = 0;
     // A run opens every pipeline it uses and closes them at its end.
@@ -44,7 +44,7 @@ public:
     bool hasField(const QString &field) const;
 
 private:
-    QString name_;
+    QString m_name;
 };
 
 // Rows held in memory: tests and the designer's preview.
@@ -52,29 +52,29 @@ class MemoryPipeline : public Pipeline
 {
 public:
     MemoryPipeline(const QString &name, QList<FieldDef> fields, QList<QVariantList> rows = {});
-    void addRow(const QVariantList &row) { rows_.append(row); }
+    void addRow(const QVariantList &row) { m_rows.append(row); }
     void setRows(QList<QVariantList> rows)
     {
-        rows_ = std::move(rows);
-        cur_ = 0;
+        m_rows = std::move(rows);
+        m_cur = 0;
     }
-    int rowCount() const { return int(rows_.size()); }
+    int rowCount() const { return int(m_rows.size()); }
 
-    QList<FieldDef> fields() const override { return fields_; }
-    void first() override { cur_ = 0; }
+    QList<FieldDef> fields() const override { return m_fields; }
+    void first() override { m_cur = 0; }
     void next() override
     {
-        if (cur_ < rows_.size()) ++cur_;
+        if (m_cur < m_rows.size()) ++m_cur;
     }
-    bool eof() const override { return cur_ >= rows_.size(); }
+    bool eof() const override { return m_cur >= m_rows.size(); }
     QVariant value(const QString &field) const override;
-    qint64 position() const override { return cur_; }
-    void setPosition(qint64 p) override { cur_ = qsizetype(p); }
+    qint64 position() const override { return m_cur; }
+    void setPosition(qint64 p) override { m_cur = qsizetype(p); }
 
 private:
-    QList<FieldDef> fields_;
-    QList<QVariantList> rows_;
-    qsizetype cur_ = 0;
+    QList<FieldDef> m_fields;
+    QList<QVariantList> m_rows;
+    qsizetype m_cur = 0;
 };
 
 // A text file read line by line, each line split on a separator into the
@@ -87,35 +87,35 @@ public:
                           QList<FieldDef> fields = defaultFields());
     static QList<FieldDef> defaultFields(); // Dados (255), Dados1 (10), Dados2 (10)
 
-    void setFileName(const QString &f) { fileName_ = f; }
-    QString fileName() const { return fileName_; }
-    void setSeparator(QChar c) { sep_ = c; }
-    QChar separator() const { return sep_; }
+    void setFileName(const QString &f) { m_fileName = f; }
+    QString fileName() const { return m_fileName; }
+    void setSeparator(QChar c) { m_sep = c; }
+    QChar separator() const { return m_sep; }
     // Splits one line the way the pipeline does (quotes "..." keep separators).
     QStringList split(const QString &line) const;
 
-    QList<FieldDef> fields() const override { return fields_; }
+    QList<FieldDef> fields() const override { return m_fields; }
     void open() override; // throws std::runtime_error when the file cannot be read
-    void close() override { lines_.clear(); }
-    void first() override { cur_ = 0; }
+    void close() override { m_lines.clear(); }
+    void first() override { m_cur = 0; }
     void next() override
     {
-        if (cur_ < lines_.size()) ++cur_;
+        if (m_cur < m_lines.size()) ++m_cur;
     }
-    bool eof() const override { return cur_ >= lines_.size(); }
+    bool eof() const override { return m_cur >= m_lines.size(); }
     QVariant value(const QString &field) const override;
-    qint64 position() const override { return cur_; }
-    void setPosition(qint64 p) override { cur_ = qsizetype(p); }
+    qint64 position() const override { return m_cur; }
+    void setPosition(qint64 p) override { m_cur = qsizetype(p); }
 
     // Rewrites `fileName` with the text as its only line (CR LF ended).
     static void writeLine(const QString &fileName, const QString &text);
 
 private:
-    QString fileName_;
-    QChar sep_;
-    QList<FieldDef> fields_;
-    QList<QStringList> lines_;
-    qsizetype cur_ = 0;
+    QString m_fileName;
+    QChar m_sep;
+    QList<FieldDef> m_fields;
+    QList<QStringList> m_lines;
+    qsizetype m_cur = 0;
 };
 
 } // namespace report

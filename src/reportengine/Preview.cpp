@@ -27,13 +27,13 @@ namespace report {
 class PreviewWindow::PageView : public QWidget
 {
 public:
-    explicit PageView(PreviewWindow *owner) : QWidget(nullptr), owner_(owner) { }
+    explicit PageView(PreviewWindow *owner) : QWidget(nullptr), m_owner(owner) { }
     void refresh()
     {
-        const PreparedReport *r = owner_->report();
+        const PreparedReport *r = m_owner->report();
         QSizeF mm = r ? r->page.pageSize() : QSizeF(210, 297);
-        setFixedSize(int(mm.width() / 25.4 * logicalDpiX() * owner_->zoom()) + 1,
-                     int(mm.height() / 25.4 * logicalDpiY() * owner_->zoom()) + 1);
+        setFixedSize(int(mm.width() / 25.4 * logicalDpiX() * m_owner->zoom()) + 1,
+                     int(mm.height() / 25.4 * logicalDpiY() * m_owner->zoom()) + 1);
         update();
     }
 
@@ -42,13 +42,13 @@ protected:
     {
         QPainter p(this);
         p.fillRect(rect(), Qt::white);
-        const PreparedReport *r = owner_->report();
-        if (r && owner_->currentPage() < int(r->pages.size()))
-            paintPage(p, *r, owner_->currentPage(), *this, owner_->zoom());
+        const PreparedReport *r = m_owner->report();
+        if (r && m_owner->currentPage() < int(r->pages.size()))
+            paintPage(p, *r, m_owner->currentPage(), *this, m_owner->zoom());
     }
 
 private:
-    PreviewWindow *owner_;
+    PreviewWindow *m_owner;
 };
 
 PreviewWindow::PreviewWindow(QWidget *parent) : QDialog(parent)
@@ -62,54 +62,54 @@ PreviewWindow::PreviewWindow(QWidget *parent) : QDialog(parent)
         top->addWidget(b);
         return b;
     };
-    printButton_ = button(QStringLiteral("Imprimir"), &PreviewWindow::print);
-    pdfButton_ = button(QStringLiteral("Exportar PDF"), &PreviewWindow::exportPdfInteractive);
+    m_printButton = button(QStringLiteral("Imprimir"), &PreviewWindow::print);
+    m_pdfButton = button(QStringLiteral("Exportar PDF"), &PreviewWindow::exportPdfInteractive);
     button(QStringLiteral("|<"), [this] { goToPage(0); });
-    button(QStringLiteral("<"), [this] { goToPage(page_ - 1); });
-    pageBox_ = new QSpinBox(this);
-    pageBox_->setMinimum(1);
-    top->addWidget(pageBox_);
-    connect(pageBox_, &QSpinBox::valueChanged, this, [this](int v) { goToPage(v - 1); });
-    button(QStringLiteral(">"), [this] { goToPage(page_ + 1); });
+    button(QStringLiteral("<"), [this] { goToPage(m_page - 1); });
+    m_pageBox = new QSpinBox(this);
+    m_pageBox->setMinimum(1);
+    top->addWidget(m_pageBox);
+    connect(m_pageBox, &QSpinBox::valueChanged, this, [this](int v) { goToPage(v - 1); });
+    button(QStringLiteral(">"), [this] { goToPage(m_page + 1); });
     button(QStringLiteral(">|"), [this] { goToPage(pageCount() - 1); });
-    zoomBox_ = new QComboBox(this);
-    zoomBox_->addItems({QStringLiteral("Página inteira"), QStringLiteral("Largura da página"), QStringLiteral("50%"),
-                        QStringLiteral("75%"), QStringLiteral("94%"), QStringLiteral("100%"), QStringLiteral("150%"),
-                        QStringLiteral("200%")});
-    zoomBox_->setCurrentIndex(4);
-    top->addWidget(zoomBox_);
-    connect(zoomBox_, &QComboBox::currentIndexChanged, this, [this](int i) {
+    m_zoomBox = new QComboBox(this);
+    m_zoomBox->addItems({QStringLiteral("Página inteira"), QStringLiteral("Largura da página"), QStringLiteral("50%"),
+                         QStringLiteral("75%"), QStringLiteral("94%"), QStringLiteral("100%"), QStringLiteral("150%"),
+                         QStringLiteral("200%")});
+    m_zoomBox->setCurrentIndex(4);
+    top->addWidget(m_zoomBox);
+    connect(m_zoomBox, &QComboBox::currentIndexChanged, this, [this](int i) {
         if (i == 0)
             setZoom(ZoomMode::FitPage);
         else if (i == 1)
             setZoom(ZoomMode::FitWidth);
         else
-            setZoom(ZoomMode::Percent, zoomBox_->itemText(i).chopped(1).toDouble());
+            setZoom(ZoomMode::Percent, m_zoomBox->itemText(i).chopped(1).toDouble());
     });
-    cancelButton_ = button(QStringLiteral("Cancelar"), &PreviewWindow::cancelRun);
-    cancelButton_->setVisible(false);
-    status_ = new QLabel(this);
-    top->addWidget(status_, 1);
+    m_cancelButton = button(QStringLiteral("Cancelar"), &PreviewWindow::cancelRun);
+    m_cancelButton->setVisible(false);
+    m_status = new QLabel(this);
+    top->addWidget(m_status, 1);
     button(QStringLiteral("Fechar"), &PreviewWindow::reject);
 
-    thumbs_ = new QListWidget(this);
-    thumbs_->setViewMode(QListView::IconMode);
-    thumbs_->setFlow(QListView::TopToBottom);
-    thumbs_->setWrapping(false);
-    thumbs_->setIconSize(QSize(90, 120));
-    thumbs_->setMaximumWidth(140);
-    connect(thumbs_, &QListWidget::currentRowChanged, this, [this](int row) {
+    m_thumbs = new QListWidget(this);
+    m_thumbs->setViewMode(QListView::IconMode);
+    m_thumbs->setFlow(QListView::TopToBottom);
+    m_thumbs->setWrapping(false);
+    m_thumbs->setIconSize(QSize(90, 120));
+    m_thumbs->setMaximumWidth(140);
+    connect(m_thumbs, &QListWidget::currentRowChanged, this, [this](int row) {
         if (row >= 0) goToPage(row);
     });
-    connect(thumbs_->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { refreshThumbnails(); });
-    view_ = new PageView(this);
-    scroll_ = new QScrollArea(this);
-    scroll_->setWidget(view_);
-    scroll_->setAlignment(Qt::AlignHCenter);
-    scroll_->setBackgroundRole(QPalette::Dark);
+    connect(m_thumbs->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { refreshThumbnails(); });
+    m_view = new PageView(this);
+    m_scroll = new QScrollArea(this);
+    m_scroll->setWidget(m_view);
+    m_scroll->setAlignment(Qt::AlignHCenter);
+    m_scroll->setBackgroundRole(QPalette::Dark);
     auto *split = new QSplitter(this);
-    split->addWidget(thumbs_);
-    split->addWidget(scroll_);
+    split->addWidget(m_thumbs);
+    split->addWidget(m_scroll);
     split->setStretchFactor(1, 1);
     auto *lay = new QVBoxLayout(this);
     lay->addLayout(top);
@@ -123,28 +123,28 @@ PreviewWindow::~PreviewWindow() = default;
 
 int PreviewWindow::pageCount() const
 {
-    return report_ ? int(report_->pages.size()) : 0;
+    return m_report ? int(m_report->pages.size()) : 0;
 }
 
 void PreviewWindow::setReport(std::shared_ptr<PreparedReport> report)
 {
-    report_ = std::move(report);
-    thumbs_->clear();
-    thumbsDone_ = 0;
-    ++generation_;
+    m_report = std::move(report);
+    m_thumbs->clear();
+    m_thumbsDone = 0;
+    ++m_generation;
     pagesArrived();
-    setWindowTitle(report_ && !report_->documentName.isEmpty() ? report_->documentName
-                                                               : QStringLiteral("Visualização"));
+    setWindowTitle(m_report && !m_report->documentName.isEmpty() ? m_report->documentName
+                                                                 : QStringLiteral("Visualização"));
 }
 
 void PreviewWindow::pagesArrived()
 {
     const int n = pageCount();
-    for (; thumbsDone_ < n; ++thumbsDone_)
-        thumbs_->addItem(new QListWidgetItem(QString::number(thumbsDone_ + 1)));
-    pageBox_->blockSignals(true);
-    pageBox_->setMaximum(qMax(1, n));
-    pageBox_->blockSignals(false);
+    for (; m_thumbsDone < n; ++m_thumbsDone)
+        m_thumbs->addItem(new QListWidgetItem(QString::number(m_thumbsDone + 1)));
+    m_pageBox->blockSignals(true);
+    m_pageBox->setMaximum(qMax(1, n));
+    m_pageBox->blockSignals(false);
     updateZoom();
     updateStatus();
     refreshThumbnails();
@@ -153,17 +153,17 @@ void PreviewWindow::pagesArrived()
 // Thumbnails are drawn only for the rows in sight, so long reports stay cheap.
 void PreviewWindow::refreshThumbnails()
 {
-    if (!report_ || thumbs_->count() == 0) return;
-    QRect vr = thumbs_->viewport()->rect();
-    int first = thumbs_->indexAt(vr.topLeft() + QPoint(4, 4)).row();
-    int last = thumbs_->indexAt(vr.bottomLeft() + QPoint(4, -4)).row();
+    if (!m_report || m_thumbs->count() == 0) return;
+    QRect vr = m_thumbs->viewport()->rect();
+    int first = m_thumbs->indexAt(vr.topLeft() + QPoint(4, 4)).row();
+    int last = m_thumbs->indexAt(vr.bottomLeft() + QPoint(4, -4)).row();
     if (first < 0) first = 0;
-    if (last < 0) last = qMin(thumbs_->count() - 1, first + 12);
-    for (int i = first; i <= last && i < thumbs_->count(); ++i) {
-        QListWidgetItem *item = thumbs_->item(i);
-        if (item->data(Qt::UserRole).toInt() == generation_) continue;
-        item->setIcon(QIcon(QPixmap::fromImage(renderPage(*report_, i, 14))));
-        item->setData(Qt::UserRole, generation_);
+    if (last < 0) last = qMin(m_thumbs->count() - 1, first + 12);
+    for (int i = first; i <= last && i < m_thumbs->count(); ++i) {
+        QListWidgetItem *item = m_thumbs->item(i);
+        if (item->data(Qt::UserRole).toInt() == m_generation) continue;
+        item->setIcon(QIcon(QPixmap::fromImage(renderPage(*m_report, i, 14))));
+        item->setData(Qt::UserRole, m_generation);
     }
 }
 
@@ -171,59 +171,59 @@ void PreviewWindow::goToPage(int page)
 {
     if (pageCount() == 0) return;
     page = qBound(0, page, pageCount() - 1);
-    if (page == page_ && pageBox_->value() == page + 1) return;
-    page_ = page;
-    pageBox_->blockSignals(true);
-    pageBox_->setValue(page + 1);
-    pageBox_->blockSignals(false);
-    thumbs_->blockSignals(true);
-    if (page < thumbs_->count()) thumbs_->setCurrentRow(page);
-    thumbs_->blockSignals(false);
-    view_->update();
+    if (page == m_page && m_pageBox->value() == page + 1) return;
+    m_page = page;
+    m_pageBox->blockSignals(true);
+    m_pageBox->setValue(page + 1);
+    m_pageBox->blockSignals(false);
+    m_thumbs->blockSignals(true);
+    if (page < m_thumbs->count()) m_thumbs->setCurrentRow(page);
+    m_thumbs->blockSignals(false);
+    m_view->update();
     updateStatus();
 }
 
 void PreviewWindow::setZoom(ZoomMode mode, double percent)
 {
-    mode_ = mode;
-    if (mode == ZoomMode::Percent) percent_ = qBound(5.0, percent, 800.0);
+    m_mode = mode;
+    if (mode == ZoomMode::Percent) m_percent = qBound(5.0, percent, 800.0);
     updateZoom();
 }
 
 void PreviewWindow::updateZoom()
 {
-    QSizeF mm = report_ ? report_->page.pageSize() : QSizeF(210, 297);
-    const double pxW = mm.width() / 25.4 * view_->logicalDpiX();
-    const double pxH = mm.height() / 25.4 * view_->logicalDpiY();
-    QSize vp = scroll_->viewport()->size() - QSize(8, 8);
-    if (mode_ == ZoomMode::FitPage)
-        zoom_ = qMin(vp.width() / pxW, vp.height() / pxH);
-    else if (mode_ == ZoomMode::FitWidth)
-        zoom_ = (vp.width() - scroll_->verticalScrollBar()->sizeHint().width()) / pxW;
+    QSizeF mm = m_report ? m_report->page.pageSize() : QSizeF(210, 297);
+    const double pxW = mm.width() / 25.4 * m_view->logicalDpiX();
+    const double pxH = mm.height() / 25.4 * m_view->logicalDpiY();
+    QSize vp = m_scroll->viewport()->size() - QSize(8, 8);
+    if (m_mode == ZoomMode::FitPage)
+        m_zoom = qMin(vp.width() / pxW, vp.height() / pxH);
+    else if (m_mode == ZoomMode::FitWidth)
+        m_zoom = (vp.width() - m_scroll->verticalScrollBar()->sizeHint().width()) / pxW;
     else
-        zoom_ = percent_ / 100.0;
-    zoom_ = qMax(0.05, zoom_);
-    view_->refresh();
+        m_zoom = m_percent / 100.0;
+    m_zoom = qMax(0.05, m_zoom);
+    m_view->refresh();
 }
 
 void PreviewWindow::updateStatus()
 {
-    QString s = pageCount() ? QStringLiteral("Página %1 de %2").arg(page_ + 1).arg(pageCount())
+    QString s = pageCount() ? QStringLiteral("Página %1 de %2").arg(m_page + 1).arg(pageCount())
                             : QStringLiteral("Sem páginas");
-    if (running_)
+    if (m_running)
         s += QStringLiteral(" (gerando...)");
-    else if (report_ && !report_->complete)
+    else if (m_report && !m_report->complete)
         s += QStringLiteral(" (interrompido)");
-    status_->setText(s);
-    cancelButton_->setVisible(running_);
-    printButton_->setEnabled(!running_ && pageCount() > 0);
-    pdfButton_->setEnabled(!running_ && pageCount() > 0);
+    m_status->setText(s);
+    m_cancelButton->setVisible(m_running);
+    m_printButton->setEnabled(!m_running && pageCount() > 0);
+    m_pdfButton->setEnabled(!m_running && pageCount() > 0);
 }
 
 void PreviewWindow::resizeEvent(QResizeEvent *e)
 {
     QDialog::resizeEvent(e);
-    if (mode_ != ZoomMode::Percent) updateZoom();
+    if (m_mode != ZoomMode::Percent) updateZoom();
     refreshThumbnails();
 }
 
@@ -231,10 +231,10 @@ void PreviewWindow::keyPressEvent(QKeyEvent *e)
 {
     switch (e->key()) {
     case Qt::Key_PageDown:
-        goToPage(page_ + 1);
+        goToPage(m_page + 1);
         return;
     case Qt::Key_PageUp:
-        goToPage(page_ - 1);
+        goToPage(m_page - 1);
         return;
     case Qt::Key_Home:
         if (e->modifiers() & Qt::ControlModifier) {
@@ -249,10 +249,10 @@ void PreviewWindow::keyPressEvent(QKeyEvent *e)
         }
         break;
     case Qt::Key_Plus:
-        setZoom(ZoomMode::Percent, zoom_ * 100 * 1.25);
+        setZoom(ZoomMode::Percent, m_zoom * 100 * 1.25);
         return;
     case Qt::Key_Minus:
-        setZoom(ZoomMode::Percent, zoom_ * 100 / 1.25);
+        setZoom(ZoomMode::Percent, m_zoom * 100 / 1.25);
         return;
     default:
         break;
@@ -266,14 +266,14 @@ void PreviewWindow::keyPressEvent(QKeyEvent *e)
 
 void PreviewWindow::cancelRun()
 {
-    cancel_ = true;
+    m_cancel = true;
 }
 
 void PreviewWindow::reject()
 {
-    if (running_) { // stop first; the window closes when the run has ended
-        cancel_ = true;
-        closeRequested_ = true;
+    if (m_running) { // stop first; the window closes when the run has ended
+        m_cancel = true;
+        m_closeRequested = true;
         return;
     }
     QDialog::reject();
@@ -281,17 +281,17 @@ void PreviewWindow::reject()
 
 std::shared_ptr<PreparedReport> PreviewWindow::runEngine(Engine &engine)
 {
-    running_ = true;
-    cancel_ = false;
-    closeRequested_ = false;
-    report_.reset();
-    thumbs_->clear();
-    thumbsDone_ = 0;
+    m_running = true;
+    m_cancel = false;
+    m_closeRequested = false;
+    m_report.reset();
+    m_thumbs->clear();
+    m_thumbsDone = 0;
     QElapsedTimer tick;
     tick.start();
     engine.setPageCallback([this, &tick](const PreparedReport &r, int) {
-        if (!report_) { // first page: show it at once
-            report_ = std::shared_ptr<PreparedReport>(const_cast<PreparedReport *>(&r), [](PreparedReport *) {});
+        if (!m_report) { // first page: show it at once
+            m_report = std::shared_ptr<PreparedReport>(const_cast<PreparedReport *>(&r), [](PreparedReport *) {});
             pagesArrived();
             QApplication::processEvents();
             tick.restart();
@@ -300,48 +300,48 @@ std::shared_ptr<PreparedReport> PreviewWindow::runEngine(Engine &engine)
             QApplication::processEvents();
             tick.restart();
         }
-        return !cancel_;
+        return !m_cancel;
     });
     std::shared_ptr<PreparedReport> result;
     try {
         result = engine.run();
     } catch (...) {
-        running_ = false;
-        report_.reset();
+        m_running = false;
+        m_report.reset();
         engine.setPageCallback({});
         throw;
     }
     engine.setPageCallback({});
-    running_ = false;
-    report_ = result;
-    if (closeRequested_) {
+    m_running = false;
+    m_report = result;
+    if (m_closeRequested) {
         QDialog::reject();
         return result;
     }
-    ++generation_; // late values are in now: draw the thumbnails again
+    ++m_generation; // late values are in now: draw the thumbnails again
     pagesArrived();
-    view_->update();
+    m_view->update();
     return result;
 }
 
 void PreviewWindow::exportPdf(const QString &fileName)
 {
-    if (report_) writePdf(*report_, fileName);
+    if (m_report) writePdf(*m_report, fileName);
 }
 
 void PreviewWindow::printTo(QPrinter &printer)
 {
-    if (!report_) return;
+    if (!m_report) return;
     int from = printer.fromPage(), to = printer.toPage();
-    printReport(*report_, printer, from, to);
+    printReport(*m_report, printer, from, to);
 }
 
 void PreviewWindow::print()
 {
-    if (!report_ || running_) return;
+    if (!m_report || m_running) return;
     QPrinter printer(QPrinter::HighResolution);
-    printer.setPageLayout(pageLayout(report_->page));
-    printer.setDocName(report_->documentName);
+    printer.setPageLayout(pageLayout(m_report->page));
+    printer.setDocName(m_report->documentName);
     printer.setFromTo(1, pageCount());
     bool ok = false;
     if (printDialog) {
@@ -369,10 +369,10 @@ void PreviewWindow::showWarning(const QString &text)
 
 void PreviewWindow::exportPdfInteractive()
 {
-    if (!report_ || running_) return;
+    if (!m_report || m_running) return;
     QString name = askPdfName ? askPdfName()
                               : QFileDialog::getSaveFileName(this, QStringLiteral("Exportar PDF"),
-                                                             report_->documentName + QStringLiteral(".pdf"),
+                                                             m_report->documentName + QStringLiteral(".pdf"),
                                                              QStringLiteral("PDF (*.pdf)"));
     if (name.isEmpty()) return;
     try {

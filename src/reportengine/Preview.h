@@ -31,17 +31,17 @@ public:
     // "Cancelar" button (or closing the window) stops the run. Returns the pages.
     std::shared_ptr<PreparedReport> runEngine(Engine &engine);
     void setReport(std::shared_ptr<PreparedReport> report);
-    const PreparedReport *report() const { return report_.get(); }
+    const PreparedReport *report() const { return m_report.get(); }
 
     int pageCount() const;
-    int currentPage() const { return page_; } // 0-based
+    int currentPage() const { return m_page; } // 0-based
     void goToPage(int page);
     void setZoom(ZoomMode mode, double percent = 100);
-    ZoomMode zoomMode() const { return mode_; }
-    double zoom() const { return zoom_; } // 1.0 = real size
-    bool cancelRequested() const { return cancel_; }
+    ZoomMode zoomMode() const { return m_mode; }
+    double zoom() const { return m_zoom; } // 1.0 = real size
+    bool cancelRequested() const { return m_cancel; }
     // The window was closed while a run was going: the run stopped and the window stays closed.
-    bool closeRequested() const { return closeRequested_; }
+    bool closeRequested() const { return m_closeRequested; }
     void exportPdf(const QString &fileName); // throws std::runtime_error
     void printTo(QPrinter &printer);
     // Replaced by tests: answers the print dialog; the default shows QPrintDialog.
@@ -68,23 +68,23 @@ private:
     void refreshThumbnails();
     void showWarning(const QString &text);
     class PageView;
-    std::shared_ptr<PreparedReport> report_;
-    PageView *view_ = nullptr;
-    QScrollArea *scroll_ = nullptr;
-    QListWidget *thumbs_ = nullptr;
-    QComboBox *zoomBox_ = nullptr;
-    QSpinBox *pageBox_ = nullptr;
-    QLabel *status_ = nullptr;
-    QPushButton *cancelButton_ = nullptr;
-    QPushButton *printButton_ = nullptr;
-    QPushButton *pdfButton_ = nullptr;
-    int page_ = 0;
-    ZoomMode mode_ = ZoomMode::Percent;
-    double percent_ = 94;
-    double zoom_ = 0.94;
-    bool running_ = false, cancel_ = false, closeRequested_ = false;
-    int thumbsDone_ = 0;
-    int generation_ = 1;
+    std::shared_ptr<PreparedReport> m_report;
+    PageView *m_view = nullptr;
+    QScrollArea *m_scroll = nullptr;
+    QListWidget *m_thumbs = nullptr;
+    QComboBox *m_zoomBox = nullptr;
+    QSpinBox *m_pageBox = nullptr;
+    QLabel *m_status = nullptr;
+    QPushButton *m_cancelButton = nullptr;
+    QPushButton *m_printButton = nullptr;
+    QPushButton *m_pdfButton = nullptr;
+    int m_page = 0;
+    ZoomMode m_mode = ZoomMode::Percent;
+    double m_percent = 94;
+    double m_zoom = 0.94;
+    bool m_running = false, m_cancel = false, m_closeRequested = false;
+    int m_thumbsDone = 0;
+    int m_generation = 1;
 };
 
 } // namespace report

@@ -19,47 +19,47 @@ Reporter::~Reporter() = default;
 
 void Reporter::loadTemplate()
 {
-    tpl_ = report::loadTemplate(fileName_);
+    m_tpl = report::loadTemplate(m_fileName);
 }
 
 void Reporter::saveTemplate()
 {
-    report::saveTemplate(tpl_, fileName_);
+    report::saveTemplate(m_tpl, m_fileName);
 }
 
 void Reporter::setDeviceType(const QString &device)
 {
     if (device != QLatin1String("Screen") && device != QLatin1String("Printer"))
         throw std::invalid_argument(QStringLiteral("Dispositivo de saída desconhecido: %1").arg(device).toStdString());
-    device_ = device;
+    m_device = device;
 }
 
 void Reporter::addPipeline(Pipeline *p)
 {
-    if (p && std::find(pipes_.begin(), pipes_.end(), p) == pipes_.end()) pipes_.push_back(p);
+    if (p && std::find(m_pipes.begin(), m_pipes.end(), p) == m_pipes.end()) m_pipes.push_back(p);
 }
 
 void Reporter::removePipeline(Pipeline *p)
 {
-    pipes_.erase(std::remove(pipes_.begin(), pipes_.end(), p), pipes_.end());
+    m_pipes.erase(std::remove(m_pipes.begin(), m_pipes.end(), p), m_pipes.end());
 }
 
 std::shared_ptr<PreparedReport> Reporter::prepare()
 {
-    Engine engine(tpl_, pipes_);
-    engine.setDocumentName(documentName_);
-    engine.setBaseDir(QFileInfo(fileName_).absolutePath());
+    Engine engine(m_tpl, m_pipes);
+    engine.setDocumentName(m_documentName);
+    engine.setBaseDir(QFileInfo(m_fileName).absolutePath());
     return engine.run();
 }
 
 void Reporter::print(QWidget *parent)
 {
-    if (device_ == QLatin1String("Printer")) {
+    if (m_device == QLatin1String("Printer")) {
         auto pages = prepare();
         if (pages->pages.empty()) return; // a report that prints nothing when it has no rows: no print job either
         QPrinter printer(QPrinter::HighResolution);
         printer.setPageLayout(pageLayout(pages->page));
-        printer.setDocName(documentName_);
+        printer.setDocName(m_documentName);
         printer.setFromTo(1, int(pages->pages.size()));
         bool ok = false;
         if (printDialog) {
@@ -73,11 +73,11 @@ void Reporter::print(QWidget *parent)
         return;
     }
     PreviewWindow preview(parent);
-    preview.setWindowTitle(documentName_);
+    preview.setWindowTitle(m_documentName);
     preview.printDialog = printDialog;
-    Engine engine(tpl_, pipes_);
-    engine.setDocumentName(documentName_);
-    engine.setBaseDir(QFileInfo(fileName_).absolutePath());
+    Engine engine(m_tpl, m_pipes);
+    engine.setDocumentName(m_documentName);
+    engine.setBaseDir(QFileInfo(m_fileName).absolutePath());
     preview.show();
     preview.runEngine(engine);
     if (preview.closeRequested()) return; // closed while the pages were being made
@@ -90,14 +90,14 @@ void Reporter::print(QWidget *parent)
 void Reporter::design(QWidget *parent)
 {
     DesignerWindow designer(parent);
-    designer.setPipelines(pipes_);
-    designer.openTemplate(tpl_, fileName_);
+    designer.setPipelines(m_pipes);
+    designer.openTemplate(m_tpl, m_fileName);
     if (showDesigner)
         showDesigner(designer);
     else
         designer.exec();
     // Only what was saved counts: a session whose changes were discarded leaves the template as it was.
-    if (designer.savedTemplate()) tpl_ = *designer.savedTemplate();
+    if (designer.savedTemplate()) m_tpl = *designer.savedTemplate();
 }
 
 } // namespace report

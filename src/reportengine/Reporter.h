@@ -25,24 +25,24 @@ public:
     explicit Reporter(QObject *parent = nullptr);
     ~Reporter() override;
 
-    void setTemplateFileName(const QString &f) { fileName_ = f; }
-    QString templateFileName() const { return fileName_; }
+    void setTemplateFileName(const QString &f) { m_fileName = f; }
+    QString templateFileName() const { return m_fileName; }
     void loadTemplate(); // from templateFileName(); throws TemplateError
     void saveTemplate(); // back to templateFileName(); throws TemplateError
-    ReportTemplate &reportTemplate() { return tpl_; }
-    void setReportTemplate(const ReportTemplate &t) { tpl_ = t; }
+    ReportTemplate &reportTemplate() { return m_tpl; }
+    void setReportTemplate(const ReportTemplate &t) { m_tpl = t; }
 
-    void setDocumentName(const QString &n) { documentName_ = n; }
-    QString documentName() const { return documentName_; }
+    void setDocumentName(const QString &n) { m_documentName = n; }
+    QString documentName() const { return m_documentName; }
     // "Screen" or "Printer"; anything else is refused with std::invalid_argument.
     void setDeviceType(const QString &device);
-    QString deviceType() const { return device_; }
+    QString deviceType() const { return m_device; }
 
     // Pipelines stay owned by the caller; a name given later by setName() counts.
     void addPipeline(Pipeline *p);
     void removePipeline(Pipeline *p);
-    void clearPipelines() { pipes_.clear(); }
-    const std::vector<Pipeline *> &pipelines() const { return pipes_; }
+    void clearPipelines() { m_pipes.clear(); }
+    const std::vector<Pipeline *> &pipelines() const { return m_pipes; }
 
     // Lays the report out without showing anything. Throws RunError.
     std::shared_ptr<PreparedReport> prepare();
@@ -57,11 +57,11 @@ public:
     std::function<void(DesignerWindow &)> showDesigner; // default: exec()
 
 private:
-    QString fileName_;
-    QString documentName_ = QStringLiteral("Report");
-    QString device_ = QStringLiteral("Screen");
-    ReportTemplate tpl_ = ReportTemplate::blank();
-    std::vector<Pipeline *> pipes_;
+    QString m_fileName;
+    QString m_documentName = QStringLiteral("Report");
+    QString m_device = QStringLiteral("Screen");
+    ReportTemplate m_tpl = ReportTemplate::blank();
+    std::vector<Pipeline *> m_pipes;
 };
 
 } // namespace report

@@ -19,7 +19,7 @@ TemplateError::TemplateError(const QString &message, const QString &file, int li
               (line > 0 ? QStringLiteral("Modelo de relatório \"%1\", linha %2: %3").arg(file).arg(line).arg(message)
                         : QStringLiteral("Modelo de relatório \"%1\": %2").arg(file, message))
                       .toStdString()),
-      message_(QString::fromStdString(what())), file_(file), line_(line)
+      m_message(QString::fromStdString(what())), m_file(file), m_line(line)
 { }
 
 namespace {
@@ -111,16 +111,16 @@ const std::vector<Upgrader> &upgraders()
 class Reader
 {
 public:
-    Reader(const QByteArray &buffer, QString file) : buf_(buffer), file_(std::move(file)) { }
+    Reader(const QByteArray &buffer, QString file) : m_buf(buffer), m_file(std::move(file)) { }
 
     int lineOf(ptrdiff_t offset) const
     {
         if (offset < 0) return 0;
-        return int(std::count(buf_.begin(), buf_.begin() + std::min<qsizetype>(offset, buf_.size()), '\n')) + 1;
+        return int(std::count(m_buf.begin(), m_buf.begin() + std::min<qsizetype>(offset, m_buf.size()), '\n')) + 1;
     }
     [[noreturn]] void fail(pugi::xml_node n, const QString &msg) const
     {
-        throw TemplateError(msg, file_, lineOf(n.offset_debug()));
+        throw TemplateError(msg, m_file, lineOf(n.offset_debug()));
     }
 
     QString str(pugi::xml_node n, const char *a, const QString &def = {}) const
@@ -274,11 +274,11 @@ public:
         b.source.line = lineOf(n.offset_debug());
         b.name = str(n, "name");
         if (!b.name.isEmpty()) {
-            if (bandNames_.contains(b.name))
+            if (m_bandNames.contains(b.name))
                 fail(n, QStringLiteral("o nome de faixa \"%1\" já foi usado na linha %2")
                                 .arg(b.name)
-                                .arg(bandNames_.value(b.name)));
-            bandNames_.insert(b.name, b.source.line);
+                                .arg(m_bandNames.value(b.name)));
+            m_bandNames.insert(b.name, b.source.line);
         }
         b.visibleWhen = str(n, "visibleWhen");
         b.height = num(n, "height", 13.229);
@@ -419,9 +419,9 @@ public:
     }
 
 private:
-    const QByteArray &buf_;
-    QString file_;
-    mutable QHash<QString, int> bandNames_; // name -> line of its first use
+    const QByteArray &m_buf;
+    QString m_file;
+    mutable QHash<QString, int> m_bandNames; // name -> line of its first use
 };
 
 // ---------- writer ------------------------------------------------------------

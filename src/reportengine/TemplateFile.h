@@ -15,13 +15,13 @@ class TemplateError : public std::runtime_error
 {
 public:
     TemplateError(const QString &message, const QString &file, int line);
-    QString message() const { return message_; }
-    QString fileName() const { return file_; }
-    int line() const { return line_; }
+    QString message() const { return m_message; }
+    QString fileName() const { return m_file; }
+    int line() const { return m_line; }
 
 private:
-    QString message_, file_;
-    int line_;
+    QString m_message, m_file;
+    int m_line;
 };
 
 constexpr int kCurrentFormatVersion = 3;

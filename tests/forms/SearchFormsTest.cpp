@@ -158,7 +158,8 @@ TEST_F(CitySearch, EmptyTextListsEveryNamedRowInOrderAndTypingAloneDoesNotSearch
 
 TEST_F(CitySearch, OpensOnEveryCityShownInTheGrid)
 {
-    QTest::qWait(50); // the view fetches what it can show
+    // The view fetches what it can show from the event loop, in its own time.
+    (void)QTest::qWaitFor([&] { return form->Grid->model()->rowCount() > 10; }, 5000);
     EXPECT_TRUE(dm.QCidade.isActive());
     EXPECT_GT(form->Grid->model()->rowCount(), 10);
     EXPECT_EQ(form->focusWidget(), form->EdPesquisa);

@@ -7,11 +7,11 @@
 
 namespace report {
 
-QueryPipeline::QueryPipeline(const QString &name, sql::Query *query) : Pipeline(name), query_(query) { }
+QueryPipeline::QueryPipeline(const QString &name, sql::Query *query) : Pipeline(name), m_query(query) { }
 
 void QueryPipeline::setDataSource(sql::DataSource *ds)
 {
-    query_ = ds ? ds->dataSet() : nullptr;
+    m_query = ds ? ds->dataSet() : nullptr;
 }
 
 namespace {
@@ -44,9 +44,9 @@ FieldType typeOf(sql::FieldType t)
 QList<FieldDef> QueryPipeline::fields() const
 {
     QList<FieldDef> out;
-    if (!query_ || !query_->isActive()) return out;
-    for (int i = 0; i < query_->fieldCount(); ++i) {
-        sql::Field &f = query_->field(i);
+    if (!m_query || !m_query->isActive()) return out;
+    for (int i = 0; i < m_query->fieldCount(); ++i) {
+        sql::Field &f = m_query->field(i);
         out.append({f.fieldName(), typeOf(f.type()), f.size()});
     }
     return out;
@@ -54,47 +54,47 @@ QList<FieldDef> QueryPipeline::fields() const
 
 void QueryPipeline::open()
 {
-    if (!query_) throw std::runtime_error(QStringLiteral("Pipeline \"%1\" sem dados").arg(name()).toStdString());
-    openedHere_ = !query_->isActive();
-    if (openedHere_) query_->open();
-    callerRow_ = query_->recNo();
+    if (!m_query) throw std::runtime_error(QStringLiteral("Pipeline \"%1\" sem dados").arg(name()).toStdString());
+    m_openedHere = !m_query->isActive();
+    if (m_openedHere) m_query->open();
+    m_callerRow = m_query->recNo();
 }
 
 void QueryPipeline::close()
 {
-    if (!query_) return;
-    if (openedHere_ || closeAtEnd_) {
-        if (query_->isActive()) query_->close();
-    } else if (query_->isActive() && callerRow_ >= 0) {
-        if (query_->eof()) query_->first(); // a move to the row it is on would leave the end mark set
-        query_->setRecNo(callerRow_);
+    if (!m_query) return;
+    if (m_openedHere || m_closeAtEnd) {
+        if (m_query->isActive()) m_query->close();
+    } else if (m_query->isActive() && m_callerRow >= 0) {
+        if (m_query->eof()) m_query->first(); // a move to the row it is on would leave the end mark set
+        m_query->setRecNo(m_callerRow);
     }
-    openedHere_ = false;
+    m_openedHere = false;
 }
 
 void QueryPipeline::first()
 {
-    atEnd_ = true;
-    if (!query_ || !query_->isActive()) return;
-    query_->first();
-    atEnd_ = query_->isEmpty() || query_->eof();
+    m_atEnd = true;
+    if (!m_query || !m_query->isActive()) return;
+    m_query->first();
+    m_atEnd = m_query->isEmpty() || m_query->eof();
 }
 
 void QueryPipeline::next()
 {
-    if (atEnd_ || !query_ || !query_->isActive()) return;
-    query_->next();
-    atEnd_ = query_->eof();
+    if (m_atEnd || !m_query || !m_query->isActive()) return;
+    m_query->next();
+    m_atEnd = m_query->eof();
 }
 
 bool QueryPipeline::eof() const
 {
-    return atEnd_ || !query_ || !query_->isActive();
+    return m_atEnd || !m_query || !m_query->isActive();
 }
 
 QVariant QueryPipeline::value(const QString &field) const
 {
-    sql::Field *f = query_ ? query_->findField(field) : nullptr;
+    sql::Field *f = m_query ? m_query->findField(field) : nullptr;
     if (!f) throw ExpressionError(QStringLiteral("Campo \"%1\" não existe no pipeline \"%2\"").arg(field, name()));
     return f->isNull() ? QVariant() : f->value();
 }
@@ -103,20 +103,20 @@ QVariant QueryPipeline::value(const QString &field) const
 // (for a footer) and return to the end.
 qint64 QueryPipeline::position() const
 {
-    if (!query_ || !query_->isActive()) return -1;
-    return atEnd_ ? qint64(query_->recordCount()) : qint64(query_->recNo());
+    if (!m_query || !m_query->isActive()) return -1;
+    return m_atEnd ? qint64(m_query->recordCount()) : qint64(m_query->recNo());
 }
 
 void QueryPipeline::setPosition(qint64 p)
 {
-    if (!query_ || !query_->isActive()) return;
-    const int count = query_->recordCount();
+    if (!m_query || !m_query->isActive()) return;
+    const int count = m_query->recordCount();
     if (p >= count || p < 0) {
-        atEnd_ = true;
+        m_atEnd = true;
         return;
     }
-    query_->setRecNo(int(p));
-    atEnd_ = false;
+    m_query->setRecNo(int(p));
+    m_atEnd = false;
 }
 
 } // namespace report

@@ -16,12 +16,12 @@ class QueryPipeline : public Pipeline
 {
 public:
     explicit QueryPipeline(const QString &name = {}, sql::Query *query = nullptr);
-    void setQuery(sql::Query *q) { query_ = q; }
-    sql::Query *query() const { return query_; }
+    void setQuery(sql::Query *q) { m_query = q; }
+    sql::Query *query() const { return m_query; }
     void setDataSource(sql::DataSource *ds); // the dataset behind a grid's data source
     // true: close the dataset when a report ends even if it was open before.
-    void setCloseAtEnd(bool on) { closeAtEnd_ = on; }
-    bool closeAtEnd() const { return closeAtEnd_; }
+    void setCloseAtEnd(bool on) { m_closeAtEnd = on; }
+    bool closeAtEnd() const { return m_closeAtEnd; }
 
     QList<FieldDef> fields() const override;
     void open() override;
@@ -34,11 +34,11 @@ public:
     void setPosition(qint64 p) override;
 
 private:
-    sql::Query *query_ = nullptr;
-    bool closeAtEnd_ = false;
-    bool openedHere_ = false;
-    bool atEnd_ = true; // kept here: the dataset's own eof does not come back after a move
-    int callerRow_ = -1;
+    sql::Query *m_query = nullptr;
+    bool m_closeAtEnd = false;
+    bool m_openedHere = false;
+    bool m_atEnd = true; // kept here: the dataset's own eof does not come back after a move
+    int m_callerRow = -1;
 };
 
 } // namespace report
