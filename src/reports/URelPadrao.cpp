@@ -223,6 +223,7 @@ void TFRelPadrao::BtnConfigurarClick()
 {
     guarded(this, [&] {
         PrepareReport();
+        openForDesign();
         engine().design(this);
     });
 }
@@ -232,6 +233,7 @@ void TFRelPadrao::designAfter(reports::CatalogueResult result, bool onlyWithEntr
     if (result != reports::CatalogueResult::Continue) return;
     if (onlyWithEntries && !hasEntries()) return;
     PrepareReport();
+    openForDesign();
     engine().design(this);
 }
 
@@ -385,6 +387,11 @@ report::Reporter &TFRelHospedeiro::engine()
 reports::TemplateCatalogue &TFRelHospedeiro::catalogue()
 {
     return host().catalogue();
+}
+
+void TFRelHospedeiro::openForDesign()
+{
+    if (!host().QEmpresa().isActive()) host().QEmpresa().open();
 }
 
 void TFRelHospedeiro::closeQueries()

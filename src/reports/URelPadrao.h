@@ -94,6 +94,9 @@ protected:
     virtual bool popupKeysActive() const { return true; }
     // Closing steps of the form; called once.
     virtual void closeQueries() { }
+    // The designer lists the fields of open datasets only: the company query,
+    // closed by the last report, is opened again for it.
+    virtual void openForDesign() { }
 
     bool previewKeyPress(QKeyEvent *event) override;
     void showEvent(QShowEvent *event) override;
@@ -121,6 +124,7 @@ public:
     QString reportType() const override { return objectName(); }
     TFBuilder &host();
     ~TFRelHospedeiro() override;
+    void openForDesign() override;
 
 protected:
     // FormCreate: the catalogue of the type, and the host when there is none.

@@ -83,6 +83,11 @@ QString TFRelPesquisa::documentName() const
     return QStringLiteral("Velmora - ") + nome;
 }
 
+void TFRelPesquisa::openForDesign()
+{
+    if (!m_print.QEmpresa.isActive()) m_print.QEmpresa.open();
+}
+
 bool TFRelPesquisa::popupKeysActive() const
 {
     return focusWidget() == DBGrid1;

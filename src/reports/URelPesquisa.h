@@ -38,6 +38,7 @@ protected:
     QString documentName() const override;
     bool popupKeysActive() const override;
     void closeQueries() override { m_print.closeQueries(); }
+    void openForDesign() override;
 
 private:
     reports::SearchPrintReport m_print;

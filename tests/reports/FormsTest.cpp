@@ -351,7 +351,11 @@ TEST_F(ReportForms, NewUsesTheOneDialogOfTheRunAndOpensTheDesignerOnTheNewTempla
     TFRelCx form;
     watch(form);
     QStringList designed;
-    form.engine().showDesigner = [&](report::DesignerWindow &) { designed << form.engine().templateFileName(); };
+    bool companyFields = false;
+    form.engine().showDesigner = [&](report::DesignerWindow &) {
+        designed << form.engine().templateFileName();
+        companyFields = !FBuilder->Empresa.pipe.fields().isEmpty();
+    };
     showActive(form);
 
     onModal<TFModeloNovoRel>([](TFModeloNovoRel *d) {
@@ -365,6 +369,14 @@ TEST_F(ReportForms, NewUsesTheOneDialogOfTheRunAndOpensTheDesignerOnTheNewTempla
     });
     press(form, Qt::Key_F2);
     EXPECT_EQ(designed, QStringList {templatePath(QStringLiteral("Semanal"))});
+    EXPECT_TRUE(companyFields);
+    // After a report that read the company (its pipeline closes the query), the
+    // designer still lists its fields.
+    companyFields = false;
+    FBuilder->QEmpresa().close();
+    press(form, Qt::Key_F8);
+    EXPECT_TRUE(companyFields);
+    designed.removeLast();
     EXPECT_EQ(readAll(templatePath(QStringLiteral("Semanal"))),
               readAll(reportsDir() + QStringLiteral("RELPADRAO CONTINUO RAZAO.rtm")));
     EXPECT_EQ(committedNames(QStringLiteral("FRelCx")), QStringList {QStringLiteral("Semanal")});

@@ -2,6 +2,8 @@
 
 #include "DbAdmin.h"
 
+#include "platform/UserFiles.h"
+
 #include "platform/Ufuncoes.h"
 #include "sql/BackupJob.h"
 #ifdef VELMORA_ADMIN_REPORTS
@@ -202,6 +204,9 @@ int main(int argc, char **argv)
     }
 #endif
     if (!app) app = std::make_unique<QCoreApplication>(argc, argv);
+    // Installed, the templates the program and print-report read are the
+    // user's copies of the shipped ones, as the program makes them at start.
+    CopyMissingUserFiles();
     try {
         return run(app->arguments().mid(1));
     } catch (const dbadmin::AdminError &e) {
