@@ -78,7 +78,7 @@ TFContasReceber::TFContasReceber(receivables::Receivables &session, const Condit
     DBGrid1 = new DbGrid(body());
     DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
     DBGrid1->setDataSource(&Dm->DsContasReceber);
-    DBGrid1->setColumns({GridColumn {QStringLiteral("CODPESSOA"), QStringLiteral("Cód Cliente"), 80, {}},
+    DBGrid1->setColumns({GridColumn {QStringLiteral("CODPESSOA"), QStringLiteral("Cód Cliente"), 92, {}},
                          GridColumn {QStringLiteral("NOME"), QStringLiteral("Nome"), 330, {}},
                          GridColumn {QStringLiteral("VENCIMENTO"),
                                      QStringLiteral("Vencimento"),
