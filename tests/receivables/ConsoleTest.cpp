@@ -5,12 +5,16 @@
 
 #include "receivables/ReceivablesTexts.h"
 #include "receivables/UContasReceber.h"
+#include "receivables/UPeriodo.h"
+#include "receivables/UPesqAgrupPeriodo.h"
 #include "receivables/UReceberParcela.h"
 
 #include "widgets/DbEditors.h"
 #include "widgets/DbGrid.h"
+#include "platform/IniFile.h"
 
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QTest>
@@ -481,6 +485,56 @@ TEST_F(Console, ValueDialogTakesAnyPositiveAmount)
     });
     EXPECT_EQ(f.exec(), QDialog::Accepted);
     EXPECT_EQ(f.value(), 305000);
+}
+
+TEST_F(Console, PeriodDialogRemembersItsDatesAndRefusesOnesThatAreNoDates)
+{
+    WriteIniString(QStringLiteral("PEQUISAOR"), QStringLiteral("DATAI"), QStringLiteral("01/03/2026"));
+    WriteIniString(QStringLiteral("PEQUISAOR"), QStringLiteral("DATAF"), QStringLiteral("31/03/2026"));
+    {
+        TFPeriodo f;
+        onModal([&](QWidget *) {
+            EXPECT_EQ(f.EdDataI->text(), QStringLiteral("01/03/2026"));
+            EXPECT_EQ(f.EdDataF->text(), QStringLiteral("31/03/2026"));
+            EXPECT_EQ(QApplication::focusWidget(), f.EdDataI);
+            f.EdDataF->setText(QStringLiteral("31/04/2026"));
+            QTest::keyClick(f.EdDataI, Qt::Key_Return); // moves on
+            EXPECT_EQ(QApplication::focusWidget(), f.EdDataF);
+            QTest::keyClick(f.EdDataF, Qt::Key_Return); // confirms: refused, still open
+            EXPECT_TRUE(f.isVisible());
+            EXPECT_EQ(dlg.texts(),
+                      QStringList {QStringLiteral("Data final inválida: '31/04/2026' não é uma data válida.")});
+            f.EdDataF->setText(QStringLiteral("30/04/2026"));
+            QTest::keyClick(f.EdDataF, Qt::Key_Return);
+        });
+        EXPECT_EQ(f.exec(), QDialog::Accepted);
+        EXPECT_EQ(f.period().to, QDate(2026, 4, 30));
+    }
+    EXPECT_EQ(ReadIniString(QStringLiteral("PEQUISAOR"), QStringLiteral("DATAF")), QStringLiteral("30/04/2026"));
+    {
+        TFPeriodo f; // cancelled: what was typed is written all the same
+        onModal([&](QWidget *) {
+            EXPECT_EQ(f.EdDataF->text(), QStringLiteral("30/04/2026"));
+            f.EdDataI->setText(QStringLiteral("15/04/2026"));
+            QTest::keyClick(f.EdDataI, Qt::Key_Escape);
+        });
+        EXPECT_EQ(f.exec(), QDialog::Rejected);
+    }
+    EXPECT_EQ(ReadIniString(QStringLiteral("PEQUISAOR"), QStringLiteral("DATAI")), QStringLiteral("15/04/2026"));
+
+    // The city-and-period dialog starts empty every time.
+    for (int i = 0; i < 2; ++i) {
+        TFPesqAgrupPeriodo g;
+        onModal([&](QWidget *) {
+            EXPECT_EQ(g.EdDataI->typedDate().state, MaskedDate::State::Empty);
+            EXPECT_EQ(g.EdDataF->typedDate().state, MaskedDate::State::Empty);
+            g.EdDataI->setText(QStringLiteral("01/05/2026"));
+            g.EdDataF->setText(QStringLiteral("31/05/2026"));
+            QTest::keyClick(g.EdDataF, Qt::Key_Return);
+        });
+        EXPECT_EQ(g.exec(), QDialog::Accepted);
+        EXPECT_EQ(g.period().from, QDate(2026, 5, 1));
+    }
 }
 
 } // namespace
