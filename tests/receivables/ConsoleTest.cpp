@@ -530,6 +530,7 @@ TEST_F(Console, PeriodDialogRemembersItsDatesAndRefusesOnesThatAreNoDates)
             EXPECT_EQ(g.EdDataF->typedDate().state, MaskedDate::State::Empty);
             g.EdDataI->setText(QStringLiteral("01/05/2026"));
             g.EdDataF->setText(QStringLiteral("31/05/2026"));
+            g.EdDataF->setFocus();
             QTest::keyClick(g.EdDataF, Qt::Key_Return);
         });
         EXPECT_EQ(g.exec(), QDialog::Accepted);
