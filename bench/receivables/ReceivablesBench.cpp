@@ -163,6 +163,9 @@ int main(int argc, char **argv)
         line("  console (abrir, buscar tudo, total)", c, consoleRows);
         line("  fbclient puro (mesmo SQL)", bt, consoleRows);
         std::printf("  razão console/puro: cpu %.2fx   wall %.2fx\n\n", c.cpu / bt.cpu, c.wall / bt.wall);
+        // For bench/run-all: CPU seconds (the embedded engine runs in this process; the machine is shared).
+        std::printf("RESULT what=console_contas_a_receber/fetch_puro_(cpu) seconds=%.4f reference=%.4f goal=1.3\n",
+                    c.cpu, bt.cpu);
 
         // ---- valuation: the month with most instalments without a value
         int month = 0, year = 0, toValue = 0;
@@ -238,6 +241,8 @@ int main(int argc, char **argv)
         line("  UPDATE único (faixa de vencimento)", b2, toValue);
         std::printf("  razão geração/UPDATE (EXTRACT): cpu %.2fx   wall %.2fx\n", v.cpu / b1.cpu, v.wall / b1.wall);
         std::printf("  razão geração/UPDATE (faixa):   cpu %.2fx   wall %.2fx\n", v.cpu / b2.cpu, v.wall / b2.wall);
+        std::printf("RESULT what=valorizacao_do_mes/um_UPDATE_(cpu) seconds=%.4f reference=%.4f goal=3\n", v.cpu,
+                    b1.cpu);
     } catch (const std::exception &e) {
         std::fprintf(stderr, "%s\n", e.what());
         return 1;
