@@ -13,6 +13,7 @@
 #include "admin/UBackup.h"
 #include "admin/USobre.h"
 #include "data/URegistra.h"
+#include "receivables/Receivables.h"
 #include "reports/ReportOpeners.h"
 #include "platform/UserFiles.h"
 
@@ -45,7 +46,6 @@ int main(int argc, char **argv)
     };
     openers.users = [](QWidget *parent) { OpenUserList(*Dm, parent); };
     // The report windows; the new-template dialog lives for the run, owned by the main window.
-    openers.createLateDialogs = [] { CreateReportDialogs(FPRincipal); };
     clients::clientOpeners().clientReport = OpenClientReport;
     openers.receivedReport = OpenReceivedReport;
     openers.birthdayReport = OpenBirthdayReport;
@@ -53,5 +53,18 @@ int main(int argc, char **argv)
     openers.searchPrint = OpenSearchPrint;
     openers.backup = [](QWidget *parent) { OpenBackup(*Dm, parent); };
     openers.about = OpenAbout;
+
+    // Receivables and cash: its dialogs made once live as long as this object.
+    receivables::Receivables cash(openers.checkAccess, openers.searchPrint);
+    openers.createEarlyDialogs = [&cash] { cash.createEarlyDialogs(); };
+    openers.createLateDialogs = [&cash] {
+        CreateReportDialogs(FPRincipal);
+        cash.createLateDialogs();
+    };
+    openers.generateReceivables = [&cash](QWidget *parent) { cash.generateReceivables(parent); };
+    openers.receivablesConsole = [&cash](QWidget *parent) { cash.receivablesConsole(parent); };
+    openers.cashEntry = [&cash](QWidget *parent) { cash.cashEntry(parent); };
+    openers.standaloneReceivable = [&cash](QWidget *parent) { cash.standaloneReceivable(parent); };
+    openers.receivedAccounts = [&cash](QWidget *parent) { cash.receivedAccounts(parent); };
     return RunVelmora(openers, RunInstallationDialog);
 }

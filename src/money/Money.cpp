@@ -68,7 +68,31 @@ std::optional<Decimal> decimalOf(double value)
     char buf[64];
     const auto res = std::to_chars(buf, buf + sizeof buf, value);
     if (res.ec != std::errc()) return std::nullopt;
-    return decimalOfText(QString::fromLatin1(buf, res.ptr - buf));
+    // The shortest form is [-]digits[.digits][e[+|-]digits]: read it straight
+    // into digits and exponent (lists add up many thousands of these).
+    const char *p = buf;
+    const char *const end = res.ptr;
+    const bool negative = p < end && *p == '-';
+    if (negative) ++p;
+    __int128 digits = 0;
+    int exponent = 0;
+    bool any = false;
+    for (; p < end && *p >= '0' && *p <= '9'; ++p, any = true)
+        digits = digits * 10 + (*p - '0');
+    if (p < end && *p == '.')
+        for (++p; p < end && *p >= '0' && *p <= '9'; ++p, any = true, --exponent)
+            digits = digits * 10 + (*p - '0');
+    if (any && p < end && (*p == 'e' || *p == 'E')) {
+        ++p;
+        const bool minus = p < end && *p == '-';
+        if (p < end && (*p == '-' || *p == '+')) ++p;
+        int e = 0;
+        for (; p < end && *p >= '0' && *p <= '9'; ++p)
+            e = e * 10 + (*p - '0');
+        exponent += minus ? -e : e;
+    }
+    if (!any || p != end) return decimalOfText(QString::fromLatin1(buf, res.ptr - buf));
+    return Decimal {negative ? -digits : digits, exponent};
 }
 
 Decimal decimalOfScaled(qint64 scaled, int scale)

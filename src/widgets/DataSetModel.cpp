@@ -198,6 +198,7 @@ QVariant DataSetModel::data(const QModelIndex &idx, int role) const
             return q->displayTextAt(idx.row(), fi);
         }
         case Qt::TextAlignmentRole:
+            if (col.alignment) return QVariant::fromValue(col.alignment);
             return QVariant::fromValue(isNumeric(q->field(fi).type()) ? (Qt::AlignRight | Qt::AlignVCenter)
                                                                       : (Qt::AlignLeft | Qt::AlignVCenter));
         case Qt::ForegroundRole: {

@@ -12,13 +12,15 @@
 #include "sql/Query.h"
 
 // One column of a grid: the field, and optionally its own title, width in
-// pixels and display format ("###,##0.00"); empty ones come from the field.
+// pixels, display format ("###,##0.00") and alignment; empty ones come from
+// the field (numbers to the right, the rest to the left).
 struct GridColumn
 {
     QString fieldName;
     QString title;
     int width = -1;
     QString displayFormat;
+    Qt::Alignment alignment = {};
 };
 
 // Colours of one cell, set by a grid's cell hook. overrideSelection draws

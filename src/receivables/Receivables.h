@@ -1,0 +1,75 @@
+#pragma once
+// The receivables subsystem for the whole run: the dialogs the program
+// creates once and reuses (the cash form, the value dialog), the remembered
+// condition of the console, and the commands of the main menu. One object,
+// owned by the program's entry routine and created at start-up; main.cpp
+// puts its commands into the main window's table of openers.
+
+#include "receivables/ConsoleRules.h"
+
+#include <QString>
+#include <functional>
+#include <memory>
+
+class QWidget;
+class TFMovCx;
+class TFReceberParcela;
+namespace sql {
+class DataSource;
+}
+
+namespace receivables {
+
+enum class CashKind;
+
+// The search-print form over a list's data source and report type, with the
+// client row of the list's current CODPESSOA under `personPipeline`; empty
+// while that form is not part of the program.
+using SearchPrint = std::function<void(QWidget *parent, sql::DataSource *source, const QString &reportType,
+                                       const QString &personPipeline)>;
+// The main window's access check; empty allows everything.
+using AccessCheck = std::function<bool(const QString &functionName)>;
+
+class Receivables
+{
+public:
+    // Both are read at the moment they are needed, so main.cpp may fill
+    // them after this object exists.
+    Receivables(const AccessCheck &checkAccess, const SearchPrint &searchPrint);
+    ~Receivables();
+    Receivables(const Receivables &) = delete;
+    Receivables &operator=(const Receivables &) = delete;
+
+    // Before the login gate: FMovCx. After it: FReceberParcela. Each once.
+    void createEarlyDialogs();
+    void createLateDialogs();
+    TFMovCx &FMovCx();
+    TFReceberParcela &FReceberParcela();
+
+    // The main window's CheckAccess.
+    bool CheckAccess(const QString &functionName) const;
+    // "Imprimir" of a list: the search-print form with the list under its
+    // report type and "DADOS_PESSOA", or a plain sentence that printing is
+    // not there yet.
+    void Print(QWidget *parent, sql::DataSource *source, const QString &reportType) const;
+
+    // CurrentCondition: replaced by the console's four filters, kept for the whole run.
+    Condition CurrentCondition;
+
+    // The commands of the main menu (access rights are asked by the main window).
+    void generateReceivables(QWidget *parent);
+    void receivablesConsole(QWidget *parent);
+    void cashEntry(QWidget *parent);
+    void standaloneReceivable(QWidget *parent);
+    void receivedAccounts(QWidget *parent);
+
+private:
+    void cash(CashKind kind);
+
+    const AccessCheck &m_checkAccess;
+    const SearchPrint &m_searchPrint;
+    std::unique_ptr<TFMovCx> m_movCx;
+    std::unique_ptr<TFReceberParcela> m_receberParcela;
+};
+
+} // namespace receivables

@@ -1,0 +1,135 @@
+#include "receivables/ReceivablesList.h"
+
+#include "data/UDm.h"
+
+namespace receivables {
+
+ReceivablesList::ReceivablesList(TDm &dm) : m_dm(dm) { }
+
+void ReceivablesList::open(TDm &dm, const Condition &condition, const QString &order)
+{
+    dm.PrepareOpenReceivables(condition.line, order);
+    setParams(dm.QContasReceber, condition);
+    dm.QContasReceber.open();
+}
+
+void ReceivablesList::open(const Condition &condition, const QString &order)
+{
+    open(m_dm, condition, order);
+}
+
+void ReceivablesList::reload()
+{
+    sql::Query &q = m_dm.QContasReceber;
+    q.close();
+    q.open();
+}
+
+bool ReceivablesList::isEmpty() const
+{
+    const sql::Query &q = m_dm.QContasReceber;
+    return !q.isActive() || q.isEmpty();
+}
+
+money::Held ReceivablesList::total()
+{
+    sql::Query &q = m_dm.QContasReceber;
+    if (!q.isActive()) return 0;
+    const int rows = q.recordCount(); // every row fetched
+    const int valor = q.fieldByName(QStringLiteral("VALOR")).index();
+    money::Held sum = 0;
+    for (int row = 0; row < rows; ++row) {
+        const QVariant v = q.valueAt(row, valor);
+        if (!v.isNull()) sum = money::add(sum, money::held(v.toDouble()).value_or(0));
+    }
+    if (rows > 0) q.last();
+    return sum;
+}
+
+ReceivablesList::Row ReceivablesList::current() const
+{
+    Row r;
+    sql::Query &q = m_dm.QContasReceber;
+    if (isEmpty()) return r;
+    const sql::Field &pessoa = q.fieldByName(QStringLiteral("CODPESSOA"));
+    const sql::Field &key = q.fieldByName(QStringLiteral("CODPARCELACONTRATO"));
+    const sql::Field &valor = q.fieldByName(QStringLiteral("VALOR"));
+    if (!pessoa.isNull()) r.codPessoa = pessoa.asInteger();
+    if (!key.isNull()) r.key = key.asInteger();
+    r.valor = valor.isNull() ? 0 : money::held(valor.asDouble()).value_or(0);
+    return r;
+}
+
+namespace {
+void commit(sql::Transaction &tr)
+{
+    if (!tr.inTransaction()) tr.start();
+    tr.commitRetaining();
+}
+} // namespace
+
+bool ReceivablesList::instalmentNoLongerOpen(int key)
+{
+    sql::Query q(m_dm.Db, m_dm.TsCadastros);
+    q.setSql(QStringLiteral("SELECT PAGO FROM PARCELASCONTRATO WHERE CODPARCELACONTRATO = :CODPARCELACONTRATO"));
+    q.paramByName(QStringLiteral("CODPARCELACONTRATO")).setValue(key);
+    q.open();
+    return q.isEmpty() || q.field(0).asString().trimmed() == QLatin1String("S");
+}
+
+ReceivablesList::Outcome ReceivablesList::receive(const Row &row, money::Held amount, const QDate &today)
+{
+    if (!row.key) return Outcome::NotFound;
+    const double value = money::toDouble(amount);
+    try {
+        if (row.isCashEntry()) {
+            // Read by its key, not from a cash book read earlier: an entry made
+            // at another workstation since is found; one received there is not
+            // received twice.
+            sql::Query q(m_dm.Db, m_dm.TsCadastros);
+            q.setSql(QStringList {"UPDATE MOVCAIXADIA SET VALOR = :VALOR, PAGO = 'S', DATAPGTO = :DATAPGTO",
+                                  "WHERE CODMOVCX = :CODMOVCX AND (PAGO = 'N' OR PAGO IS NULL)"});
+            q.paramByName(QStringLiteral("VALOR")).setValue(value);
+            q.paramByName(QStringLiteral("DATAPGTO")).setValue(today);
+            q.paramByName(QStringLiteral("CODMOVCX")).setValue(*row.key);
+            q.execSql();
+            if (q.rowsAffected() == 0) return Outcome::ChangedElsewhere;
+        } else {
+            sql::Query paga(m_dm.Db, m_dm.TsCadastros); // QPaga
+            paga.setSql(QStringLiteral("EXECUTE PROCEDURE SPRECEBEPARCELA(:CODPARCELACONTRATO, :VALOR);"));
+            paga.paramByName(QStringLiteral("CODPARCELACONTRATO")).setValue(*row.key);
+            paga.paramByName(QStringLiteral("VALOR")).setValue(value);
+            try {
+                paga.execSql();
+            } catch (const sql::Error &e) {
+                if (e.isLockConflict() || instalmentNoLongerOpen(*row.key)) return Outcome::ChangedElsewhere;
+                throw;
+            }
+        }
+    } catch (const sql::Error &e) {
+        if (e.isLockConflict()) return Outcome::ChangedElsewhere;
+        throw;
+    }
+    commit(m_dm.TsCadastros);
+    return Outcome::Done;
+}
+
+ReceivablesList::Outcome ReceivablesList::removeCashEntry(const Row &row)
+{
+    if (!row.key || !row.isCashEntry()) return Outcome::NotFound;
+    try {
+        sql::Query q(m_dm.Db, m_dm.TsCadastros);
+        q.setSql(
+                QStringList {"DELETE FROM MOVCAIXADIA", "WHERE CODMOVCX = :CODMOVCX AND (PAGO = 'N' OR PAGO IS NULL)"});
+        q.paramByName(QStringLiteral("CODMOVCX")).setValue(*row.key);
+        q.execSql();
+        if (q.rowsAffected() == 0) return Outcome::ChangedElsewhere;
+    } catch (const sql::Error &e) {
+        if (e.isLockConflict()) return Outcome::ChangedElsewhere;
+        throw;
+    }
+    commit(m_dm.TsCadastros);
+    return Outcome::Done;
+}
+
+} // namespace receivables

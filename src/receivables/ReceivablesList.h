@@ -1,0 +1,73 @@
+#pragma once
+// The receivables console's list (the data module's QContasReceber over
+// SPCONTASRECEBER) and what the console does with it, without a window:
+// building and opening the list, its total, receiving the current row and
+// removing an open cash-book entry.
+
+#include "receivables/ConsoleRules.h"
+
+#include "money/Money.h"
+
+#include <QDate>
+#include <QString>
+#include <optional>
+
+class TDm;
+
+namespace receivables {
+
+class ReceivablesList
+{
+public:
+    explicit ReceivablesList(TDm &dm);
+
+    // PrepareOpenReceivables with the condition and order clause, the
+    // condition's parameters set, and the list opened.
+    static void open(TDm &dm, const Condition &condition, const QString &order);
+    void open(const Condition &condition, const QString &order);
+
+    // Closes and reopens the list with its SQL and parameters unchanged.
+    void reload();
+
+    // UpdateTotal: every row's VALOR added at four decimals (a missing value
+    // counts 0), every row fetched; the current row is left on the last row.
+    money::Held total();
+
+    bool isEmpty() const;
+
+    // The current row as the console acts on it.
+    struct Row
+    {
+        std::optional<int> codPessoa; // empty on a cash-book row
+        std::optional<int> key; // CODPARCELACONTRATO, or the CODMOVCX of a cash-book row
+        money::Held valor = 0;
+        bool isCashEntry() const { return !codPessoa; }
+    };
+    Row current() const;
+
+    enum class Outcome {
+        Done, // written and committed
+        NotFound, // "Conta não encontrada" / "Conta não contratos": the list has no such row
+        ChangedElsewhere // the row was received, reversed, removed or is being changed at another workstation
+    };
+
+    // "Receber" on `row` with the amount received: an instalment through
+    // SPRECEBEPARCELA, a cash-book entry by its key (VALOR := amount, PAGO
+    // "S", DATAPGTO today); then TsCadastros commits. Only a row that is
+    // still open is received, so two workstations never both receive it.
+    // Other refusals of the database are thrown (sql::Error), nothing written.
+    Outcome receive(const Row &row, money::Held amount, const QDate &today = QDate::currentDate());
+
+    // "Extornar" of an open cash-book entry: removed by its key, only while
+    // it is still open; then TsCadastros commits.
+    Outcome removeCashEntry(const Row &row);
+
+private:
+    // After a refusal of SPRECEBEPARCELA: whether the instalment is gone or
+    // already received, as another workstation left it.
+    bool instalmentNoLongerOpen(int key);
+
+    TDm &m_dm;
+};
+
+} // namespace receivables

@@ -1,0 +1,87 @@
+#include "receivables/ReceivedList.h"
+
+#include "data/UDm.h"
+
+namespace receivables {
+
+ReceivedList::ReceivedList(TDm &dm)
+    : TsRecebidas(dm.Db), QContasRecebidas(dm.Db, TsRecebidas), QExtorna(dm.Db, TsRecebidas), m_dm(dm)
+{
+    QContasRecebidas.setSql(QStringLiteral("SELECT * FROM SPCONTASRECEBIDAS(:DATAI, :DATAF)"));
+    QExtorna.setSql(QStringLiteral("execute procedure SPEXTORNAREBTO(:CODPARCELACONTRATO);"));
+}
+
+ReceivedList::~ReceivedList()
+{
+    // Only reads are left in the window's own transaction.
+    QContasRecebidas.close();
+    try {
+        if (TsRecebidas.inTransaction()) TsRecebidas.commit();
+    } catch (const std::exception &) {
+        // The reads need no commit; the server ends the transaction with the attachment.
+    }
+}
+
+std::optional<QString> ReceivedList::show(const QString &dataI, const QString &dataF, const Condition &condition)
+{
+    const Period period = parsePeriod(dataI, dataF);
+    if (!period.ok()) return period.error;
+    QContasRecebidas.close();
+    QContasRecebidas.setSql(
+            QStringList {"SELECT * FROM SPCONTASRECEBIDAS(:DATAI, :DATAF)", condition.line, "ORDER BY DATA"});
+    QContasRecebidas.paramByName(QStringLiteral("DATAI")).setValue(period.from);
+    QContasRecebidas.paramByName(QStringLiteral("DATAF")).setValue(period.to);
+    setParams(QContasRecebidas, condition);
+    QContasRecebidas.open();
+    return std::nullopt;
+}
+
+void ReceivedList::reload()
+{
+    QContasRecebidas.close();
+    QContasRecebidas.open();
+}
+
+bool ReceivedList::isEmpty() const
+{
+    return !QContasRecebidas.isActive() || QContasRecebidas.isEmpty();
+}
+
+ReceivedList::Outcome ReceivedList::reverse()
+{
+    if (isEmpty()) return Outcome::Nothing;
+    const sql::Field &key = QContasRecebidas.fieldByName(QStringLiteral("CODPARCELACONTRATO"));
+    if (key.isNull()) return Outcome::Nothing;
+    const int cod = key.asInteger();
+    const QVariant data = QContasRecebidas.fieldByName(QStringLiteral("DATA")).value();
+    const QVariant valorPago = QContasRecebidas.fieldByName(QStringLiteral("VALORPAGO")).value();
+    try {
+        // The receipt on screen is locked first: if it was reversed (and maybe
+        // received again) at another workstation, or is being changed there,
+        // nothing is reversed.
+        sql::Query lock(m_dm.Db, TsRecebidas);
+        lock.setSql(QStringList {"SELECT R.CODRECEBIMENTO FROM RECEBIMENTOS R",
+                                 "WHERE R.CODPARCELACONTRATO = :CODPARCELACONTRATO AND R.DATAEXTORNO IS NULL",
+                                 "AND R.DATA = :DATA AND R.VALORPAGO = :VALORPAGO WITH LOCK"});
+        lock.paramByName(QStringLiteral("CODPARCELACONTRATO")).setValue(cod);
+        lock.paramByName(QStringLiteral("DATA")).setValue(data);
+        lock.paramByName(QStringLiteral("VALORPAGO")).setValue(valorPago);
+        lock.open();
+        const bool current = !lock.isEmpty();
+        lock.close();
+        if (!current) return Outcome::ChangedElsewhere;
+        QExtorna.close();
+        QExtorna.paramByName(QStringLiteral("CODPARCELACONTRATO")).setValue(cod);
+        QExtorna.execSql();
+        if (!TsRecebidas.inTransaction()) TsRecebidas.start();
+        TsRecebidas.commitRetaining();
+    } catch (const sql::Error &e) {
+        // Nothing of this reversal stays: the lock is let go too.
+        if (TsRecebidas.inTransaction()) TsRecebidas.rollbackRetaining();
+        if (e.isLockConflict()) return Outcome::ChangedElsewhere;
+        throw;
+    }
+    return Outcome::Done;
+}
+
+} // namespace receivables

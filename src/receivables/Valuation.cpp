@@ -1,0 +1,105 @@
+#include "receivables/Valuation.h"
+
+#include "data/UDm.h"
+
+#include <QDate>
+#include <QRegularExpression>
+
+#include <vector>
+
+namespace receivables {
+
+std::optional<int> parseYear(const QString &typed)
+{
+    static const QRegularExpression digits(QStringLiteral("^\\d{1,4}$"));
+    const QString t = typed.trimmed();
+    if (!digits.match(t).hasMatch()) return std::nullopt;
+    const int year = t.toInt();
+    if (year < 1) return std::nullopt;
+    return year;
+}
+
+MonthValuation::MonthValuation(TDm &dm) : m_dm(dm) { }
+
+std::optional<money::Decimal> MonthValuation::baseSalary(TDm &dm)
+{
+    sql::Query &conf = dm.QConf;
+    if (!conf.isActive() || (conf.state() == sql::DatasetState::Browse && conf.isEmpty())) return std::nullopt;
+    sql::Field *f = conf.findField(QStringLiteral("SALARIOBASE"));
+    if (!f || f->isNull()) return std::nullopt;
+    return money::decimalOfVariant(f->value());
+}
+
+namespace {
+bool isPositive(const money::Decimal &d)
+{
+    return d.digits > 0;
+}
+} // namespace
+
+MonthValuation::Result MonthValuation::run(int month, int year, const Progress &progress)
+{
+    Result result;
+    sql::Transaction &tr = m_dm.TsAltera;
+    const std::optional<money::Decimal> base = baseSalary(m_dm);
+    const QDate first(year, month >= 1 && month <= 12 ? month : 1, 1);
+    const bool anyMonth = month >= 1 && month <= 12 && first.isValid();
+
+    struct Row
+    {
+        int key;
+        double value;
+    };
+    std::vector<Row> rows;
+    try {
+        if (anyMonth) {
+            // The month as a range of due dates, so the index on VENCIMENTO is used.
+            sql::Query select(m_dm.Db, tr);
+            select.setSql(QStringList {"SELECT PC.CODPARCELACONTRATO, C.PERCENTAGEM FROM PARCELASCONTRATO PC",
+                                       "    JOIN CONTRATOS C ON (C.CODCONTRATO = PC.CODCONTRATO)",
+                                       "    WHERE PC.VENCIMENTO >= :DATAI AND PC.VENCIMENTO <= :DATAF "
+                                       "AND PC.VALOR<=0"});
+            select.paramByName(QStringLiteral("DATAI")).setValue(first);
+            select.paramByName(QStringLiteral("DATAF")).setValue(first.addMonths(1).addDays(-1));
+            select.open();
+            sql::Field &key = select.field(0);
+            sql::Field &percentage = select.field(1);
+            for (; !select.eof(); select.next()) {
+                ++result.selected;
+                if (!base || !isPositive(*base) || percentage.isNull()) continue;
+                const money::Decimal p = money::decimalOfScaled(percentage.asLargeInt(), percentage.scale());
+                if (!isPositive(p)) continue;
+                const std::optional<money::Held> value = money::percentOf(p, *base);
+                if (!value) continue; // beyond any amount the column could mean
+                rows.push_back({key.asInteger(), money::toDouble(*value)});
+            }
+            select.close();
+        }
+
+        const int total = static_cast<int>(rows.size());
+        if (progress) progress(0, total);
+        sql::Query update(m_dm.Db, tr);
+        // VALOR<=0 again: a value given meanwhile at another workstation stays.
+        update.setSql(QStringList {"UPDATE PARCELASCONTRATO SET VALOR = :VALOR",
+                                   "WHERE CODPARCELACONTRATO = :CODPARCELACONTRATO AND VALOR <= 0"});
+        sql::Param &valueParam = update.paramByName(QStringLiteral("VALOR"));
+        sql::Param &keyParam = update.paramByName(QStringLiteral("CODPARCELACONTRATO"));
+        int done = 0;
+        for (const Row &row : rows) {
+            keyParam.setValue(row.key);
+            valueParam.setValue(row.value);
+            update.execSql();
+            result.valued += update.rowsAffected();
+            if (++done % kBatch == 0 && progress) progress(done, total);
+        }
+        if (!tr.inTransaction()) tr.start();
+        tr.commitRetaining();
+        if (progress) progress(total, total);
+    } catch (...) {
+        if (tr.inTransaction()) tr.rollbackRetaining();
+        throw;
+    }
+    return result;
+}
+
+} // namespace receivables

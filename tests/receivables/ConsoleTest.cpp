@@ -1,0 +1,541 @@
+// The receivables console over a real database: the list and its total,
+// receiving, removing an open cash entry, the filters and the order list.
+
+#include "ReceivablesFixture.h"
+
+#include "receivables/ReceivablesTexts.h"
+#include "receivables/UContasReceber.h"
+#include "receivables/UPeriodo.h"
+#include "receivables/UPesqAgrupPeriodo.h"
+#include "receivables/UReceberParcela.h"
+
+#include "widgets/DbEditors.h"
+#include "widgets/DbGrid.h"
+#include "platform/IniFile.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTest>
+
+namespace {
+
+using receivables::Condition;
+using receivables::OrderKeys;
+using receivables::Period;
+using receivables::test::onModal;
+using receivables::test::ReceivablesFixture;
+
+class Console : public ReceivablesFixture
+{
+protected:
+    std::unique_ptr<TFContasReceber> console(const Condition &shown)
+    {
+        auto c = std::make_unique<TFContasReceber>(session, shown);
+        c->askAmount = [this](money::Held due) -> std::optional<money::Held> {
+            dueAsked << due;
+            if (amounts.isEmpty()) return std::nullopt;
+            return amounts.takeFirst();
+        };
+        c->show();
+        QApplication::setActiveWindow(c.get());
+        QApplication::processEvents();
+        return c;
+    }
+    // Moves the list to the row of this key: an instalment, or with `cash` a
+    // cash-book row (their keys come from different generators).
+    void select(int key, bool cash = false)
+    {
+        sql::Query &q = dm.QContasReceber;
+        const int n = q.recordCount();
+        for (int row = 0; row < n; ++row) {
+            q.setRecNo(row);
+            if (q.fieldByName(QStringLiteral("CODPARCELACONTRATO")).asInteger() == key &&
+                q.fieldByName(QStringLiteral("CODPESSOA")).isNull() == cash)
+                return;
+        }
+        ADD_FAILURE() << "no row " << key;
+    }
+    // A key typed where the focus is, as the user would.
+    void type(QWidget *window, Qt::Key key)
+    {
+        QWidget *target = QApplication::focusWidget();
+        QTest::keyClick(target && target->window() == window ? target : window, key);
+    }
+
+    QList<money::Held> amounts; // what the value dialog answers, in turn
+    QList<money::Held> dueAsked; // what it was shown
+    const QDate today = QDate::currentDate();
+};
+
+TEST_F(Console, OpensOnWhatIsDueUpToTodayWithItsTotal)
+{
+    const auto ana = seedClient(QStringLiteral("Ana Souza"), 1001);
+    const auto ivo = seedClient(QStringLiteral("Ivo Inativo"), 1002, QStringLiteral("I"));
+    const int a1 = seedInstalmentRaw(ana.contrato, today.addDays(-40), "100.10");
+    const int a2 = seedInstalmentRaw(ana.contrato, today.addDays(-10), "36.2603");
+    const int a3 = seedInstalmentRaw(ana.contrato, today, "10.0025", "NULL");
+    seedInstalment(ana.contrato, today.addDays(-70), 50, true); // received
+    seedInstalmentRaw(ana.contrato, today.addDays(20), "70"); // not due yet
+    seedInstalmentRaw(ivo.contrato, today.addDays(-5), "999"); // inactive client
+    const int cash = seedCashRow(today.addDays(-3), "0.0025", QStringLiteral("Aluguel da sala"), false);
+    seedCashRow(today.addDays(-3), "500", QStringLiteral("Entrada"), true);
+
+    auto c = console(openFromMenu());
+    QStringList keys = listColumn(QStringLiteral("CODPARCELACONTRATO"));
+    keys.sort();
+    QStringList expected;
+    for (int k : {a1, a2, a3, cash})
+        expected << QString::number(k);
+    expected.sort();
+    EXPECT_EQ(keys, expected);
+    // 100,10 + 36,2603 + 10,0025 + 0,0025 = 146,3653, each addition held at four decimals.
+    EXPECT_EQ(c->LbTotal->text(), QStringLiteral("146,37"));
+    EXPECT_EQ(dm.QContasReceber.recNo(), 3); // the last row after the total
+    EXPECT_EQ(c->DBGrid1->currentRow(), 3);
+    EXPECT_EQ(c->orderKeys().keys(), OrderKeys::initial());
+    EXPECT_EQ(c->LbOrdem->count(), 5);
+    EXPECT_EQ(c->DBGrid1->model()->headerData(0, Qt::Horizontal).toString(), QStringLiteral("Cód Cliente"));
+    EXPECT_EQ(c->DBGrid1->model()->headerData(2, Qt::Horizontal).toString(), QStringLiteral("Vencimento"));
+    EXPECT_EQ(c->DBGrid1->model()->data(c->DBGrid1->model()->index(0, 2), Qt::TextAlignmentRole).value<int>() &
+                      Qt::AlignRight,
+              Qt::AlignRight);
+}
+
+TEST_F(Console, TotalOfTiesShownAsACalculatorDoes)
+{
+    const auto ana = seedClient(QStringLiteral("Ana"), 1);
+    seedInstalmentRaw(ana.contrato, today.addDays(-2), "10.0025");
+    seedInstalmentRaw(ana.contrato, today.addDays(-1), "0.0025");
+    auto c = console(openFromMenu());
+    EXPECT_EQ(c->LbTotal->text(), QStringLiteral("10,01")); // 10,0050 held
+}
+
+TEST_F(Console, EmptyListShowsZeroAndReceivesNothing)
+{
+    auto c = console(openFromMenu());
+    EXPECT_EQ(c->LbTotal->text(), QStringLiteral("0,00"));
+    c->DBGrid1->setFocus();
+    QTest::keyClick(c->DBGrid1, Qt::Key_Return);
+    EXPECT_TRUE(dueAsked.isEmpty()); // Enter does nothing on an empty list
+    amounts << 50000;
+    c->BtnReceberClick(); // the button still asks, with 0
+    EXPECT_EQ(dueAsked, QList<money::Held> {0});
+    EXPECT_EQ(dlg.texts(), QStringList {QStringLiteral("Conta não encontrada")});
+}
+
+TEST_F(Console, ReceivesAnInstalmentForAnyAmount)
+{
+    const auto ana = seedClient(QStringLiteral("Ana"), 1001);
+    const int key = seedInstalmentRaw(ana.contrato, today.addDays(-5), "36.2603");
+    const int other = seedInstalmentRaw(ana.contrato, today.addDays(-4), "20");
+    auto c = console(openFromMenu());
+    EXPECT_EQ(c->LbTotal->text(), QStringLiteral("56,26"));
+    select(key);
+    amounts << 305000; // 30,50 instead of 36,2603
+    c->BtnReceberClick();
+    EXPECT_EQ(dueAsked, QList<money::Held> {362603});
+    EXPECT_TRUE(dlg.texts().isEmpty());
+    // Committed: another workstation sees the receipt of today with the amount received.
+    EXPECT_EQ(committed(QStringLiteral("SELECT PAGO FROM PARCELASCONTRATO WHERE CODPARCELACONTRATO = %1").arg(key))
+                      .toString(),
+              QStringLiteral("S"));
+    EXPECT_EQ(committed(QStringLiteral("SELECT VALORPAGO FROM SPCONTASRECEBIDAS(CURRENT_DATE, CURRENT_DATE) "
+                                       "WHERE CODPARCELACONTRATO = %1")
+                                .arg(key))
+                      .toDouble(),
+              30.5);
+    // The list was read again without it.
+    EXPECT_EQ(listColumn(QStringLiteral("CODPARCELACONTRATO")), QStringList {QString::number(other)});
+    EXPECT_EQ(c->LbTotal->text(), QStringLiteral("20,00"));
+}
+
+TEST_F(Console, EnterAndDoubleClickReceiveAndTheRightIsAsked)
+{
+    const auto ana = seedClient(QStringLiteral("Ana"), 1001);
+    const int key = seedInstalmentRaw(ana.contrato, today.addDays(-5), "40");
+    QStringList asked;
+    access = [&](const QString &name) {
+        asked << name;
+        return false;
+    };
+    auto c = console(openFromMenu());
+    c->DBGrid1->setFocus();
+    QTest::keyClick(c->DBGrid1, Qt::Key_Return);
+    EXPECT_EQ(asked, QStringList {QStringLiteral("RECEBER PARCELA")});
+    EXPECT_EQ(dlg.texts(), QStringList {QStringLiteral("Acesso negado")});
+    EXPECT_TRUE(dueAsked.isEmpty());
+
+    access = {};
+    amounts << 400000;
+    emit c->DBGrid1->rowActivated(0);
+    EXPECT_EQ(committedCount(QStringLiteral("PARCELASCONTRATO"),
+                             QStringLiteral("PAGO = 'S' AND CODPARCELACONTRATO = %1").arg(key)),
+              1);
+}
+
+TEST_F(Console, ReceivesACashEntryMadeElsewhereAfterTheCashBookWasRead)
+{
+    dm.QMovCx.open(); // this workstation read the cash book first
+    const int entry = seedCashRow(today.addDays(-1), "80", QStringLiteral("Consulta avulsa"), false);
+    auto c = console(openFromMenu());
+    select(entry, true);
+    amounts << 755000;
+    c->BtnReceberClick();
+    EXPECT_TRUE(dlg.texts().isEmpty()) << dlg.texts().join(u'|').toStdString();
+    EXPECT_EQ(committed(QStringLiteral("SELECT PAGO || '/' || VALOR || '/' || (DATAPGTO - CURRENT_DATE) FROM "
+                                       "MOVCAIXADIA WHERE CODMOVCX = %1")
+                                .arg(entry))
+                      .toString(),
+              QStringLiteral("S/75.50000000000000/0"));
+    EXPECT_TRUE(listColumn(QStringLiteral("CODPARCELACONTRATO")).isEmpty());
+}
+
+TEST_F(Console, ExtornarRemovesOnlyOpenCashEntries)
+{
+    const auto ana = seedClient(QStringLiteral("Ana"), 1001);
+    const int key = seedInstalmentRaw(ana.contrato, today.addDays(-5), "40");
+    const int entry = seedCashRow(today.addDays(-1), "80", QStringLiteral("Consulta avulsa"), false);
+    auto c = console(openFromMenu());
+
+    select(key);
+    c->Extornar1Click();
+    EXPECT_EQ(dlg.texts(), QStringList {QStringLiteral("Opção não disponivel para parcelas de contratos")});
+
+    dlg.clear();
+    select(entry, true);
+    dlg.answerNo();
+    c->Extornar1Click();
+    EXPECT_EQ(dlg.texts(), QStringList {QStringLiteral("Extornar lançamento financeiro?")});
+    EXPECT_EQ(committedCount(QStringLiteral("MOVCAIXADIA"), QStringLiteral("CODMOVCX = %1").arg(entry)), 1);
+
+    dlg.clear();
+    select(entry, true);
+    dlg.answerYes();
+    c->Extornar1Click();
+    EXPECT_EQ(dlg.texts(), QStringList {QStringLiteral("Extornar lançamento financeiro?")});
+    EXPECT_EQ(committedCount(QStringLiteral("MOVCAIXADIA"), QStringLiteral("CODMOVCX = %1").arg(entry)), 0);
+    EXPECT_EQ(listColumn(QStringLiteral("CODPARCELACONTRATO")), QStringList {QString::number(key)});
+    EXPECT_EQ(c->LbTotal->text(), QStringLiteral("40,00"));
+}
+
+TEST_F(Console, ARowChangedElsewhereIsToldAndTheListReloaded)
+{
+    const auto ana = seedClient(QStringLiteral("Ana"), 1001);
+    const QString receivedCash = QStringLiteral(
+            "UPDATE MOVCAIXADIA SET PAGO = 'S', VALOR = 60, DATAPGTO = CURRENT_DATE WHERE CODMOVCX = %1");
+    const QString removedCash = QStringLiteral("DELETE FROM MOVCAIXADIA WHERE CODMOVCX = %1");
+    struct Scenario
+    {
+        const char *what;
+        bool cash;
+        QString elsewhere; // what the other workstation did after this list was read
+        bool receive; // else "Extornar"
+    };
+    const Scenario scenarios[] = {
+            {"instalment received elsewhere", false, QStringLiteral("EXECUTE PROCEDURE SPRECEBEPARCELA(%1, 40)"), true},
+            {"instalment deleted elsewhere", false,
+             QStringLiteral("DELETE FROM PARCELASCONTRATO WHERE CODPARCELACONTRATO = %1"), true},
+            {"cash entry received elsewhere", true, receivedCash, true},
+            {"cash entry removed elsewhere", true, removedCash, true},
+            {"cash entry received elsewhere, then removed here", true, receivedCash, false},
+            {"cash entry removed elsewhere, then removed here", true, removedCash, false},
+    };
+    QList<int> rows;
+    for (const Scenario &s : scenarios) {
+        SCOPED_TRACE(s.what);
+        const int row = s.cash ? seedCashRow(today.addDays(-1), "40", QStringLiteral("Avulso"), false)
+                               : seedInstalmentRaw(ana.contrato, today.addDays(-5), "40");
+        rows << row;
+        auto c = console(openFromMenu()); // the list is read now
+        fdb.exec(s.elsewhere.arg(row));
+        fdb.commit();
+        select(row, s.cash);
+        dlg.clear();
+        amounts = {100000};
+        dlg.answerYes();
+        if (s.receive)
+            c->BtnReceberClick();
+        else
+            c->Extornar1Click();
+        EXPECT_TRUE(dlg.texts().contains(receivables::kChangedAtAnotherWorkstation))
+                << dlg.texts().join(u'|').toStdString();
+        EXPECT_FALSE(listColumn(QStringLiteral("CODPARCELACONTRATO")).contains(QString::number(row)));
+    }
+    // Nothing was received twice, nothing received elsewhere was overwritten or removed.
+    EXPECT_EQ(committed(QStringLiteral("SELECT COUNT(*) || '/' || SUM(VALORPAGO) FROM RECEBIMENTOS "
+                                       "WHERE CODPARCELACONTRATO = %1")
+                                .arg(rows[0]))
+                      .toString(),
+              QStringLiteral("1/40.00000000000000"));
+    for (int i : {2, 4})
+        EXPECT_EQ(committed(QStringLiteral("SELECT PAGO || VALOR FROM MOVCAIXADIA WHERE CODMOVCX = %1").arg(rows[i]))
+                          .toString(),
+                  QStringLiteral("S60.00000000000000"));
+}
+
+TEST_F(Console, NameSearchMatchesWordsInOrderAndTypedWildcardsLiterally)
+{
+    const QStringList names = {QStringLiteral("JOSE DA SILVA"),       QStringLiteral("JOSE DAMASCENO"),
+                               QStringLiteral("MARIA JOSE DA COSTA"), QStringLiteral("Joana D'Avila"),
+                               QStringLiteral("50% OFF LTDA"),        QStringLiteral("5000 LTDA"),
+                               QStringLiteral("A_B COMERCIO"),        QStringLiteral("AXB COMERCIO")};
+    int nr = 100;
+    for (const QString &name : names) {
+        const auto c = seedClient(name, ++nr);
+        seedInstalmentRaw(c.contrato, today.addDays(-3), "10");
+    }
+    auto c = console(openFromMenu());
+    const std::pair<QString, QStringList> cases[] = {
+            {QStringLiteral("JOSE DA"), {QStringLiteral("JOSE DA SILVA"), QStringLiteral("JOSE DAMASCENO")}},
+            {QStringLiteral("joana d'"), {QStringLiteral("Joana D'Avila")}},
+            {QStringLiteral("50%"), {QStringLiteral("50% OFF LTDA")}},
+            {QStringLiteral("A_B"), {QStringLiteral("A_B COMERCIO")}},
+            {QString(), names},
+    };
+    for (const auto &[typed, expected] : cases) {
+        SCOPED_TRACE(typed.toStdString());
+        dlg.answerInput(typed);
+        type(c.get(), Qt::Key_F3);
+        QStringList found = listColumn(QStringLiteral("NOME"));
+        QStringList want = expected;
+        found.sort();
+        want.sort();
+        EXPECT_EQ(found, want);
+        EXPECT_EQ(session.CurrentCondition, receivables::open::ofName(typed));
+    }
+    const auto &asked = dlg.shown().first();
+    EXPECT_EQ(asked.kind, ScriptedDialogs::Kind::Input);
+    EXPECT_EQ(asked.caption, QStringLiteral("Pesquisa por Nome"));
+    EXPECT_EQ(asked.text, QStringLiteral("Digite o nome do cliente"));
+    EXPECT_EQ(c->BuildOrderClause(), QStringLiteral("ORDER BY NOME,VENCIMENTO,CIDADE,NRCONTRATO,BAIRRO"));
+    EXPECT_EQ(dm.QContasReceber.sql().last(), QStringLiteral("ORDER BY NOME,VENCIMENTO,CIDADE,NRCONTRATO,BAIRRO"));
+}
+
+TEST_F(Console, RefreshShowsTheRowsOnScreenInTheNewOrder)
+{
+    const auto zeca = seedClient(QStringLiteral("Zeca"), 3);
+    const auto ana = seedClient(QStringLiteral("Ana"), 2);
+    const auto bia = seedClient(QStringLiteral("Bia"), 1);
+    seedInstalmentRaw(zeca.contrato, today.addDays(-30), "10");
+    seedInstalmentRaw(ana.contrato, today.addDays(-20), "20");
+    seedInstalmentRaw(bia.contrato, today.addDays(-10), "30");
+    seedInstalmentRaw(bia.contrato, today.addDays(10), "40"); // not due yet: not on screen
+    // An earlier console left a name search as the remembered condition.
+    session.CurrentCondition = receivables::open::ofName(QStringLiteral("ZECA"));
+
+    auto c = console(openFromMenu());
+    // NRCONTRATO to the top: select it and move it up twice.
+    c->LbOrdem->setCurrentRow(2);
+    c->SpeedButton2Click();
+    c->SpeedButton2Click();
+    EXPECT_EQ(c->LbOrdem->currentItem()->text(), QStringLiteral("NRCONTRATO"));
+    EXPECT_EQ(c->BuildOrderClause(), QStringLiteral("ORDER BY NRCONTRATO,NOME,VENCIMENTO,CIDADE,BAIRRO"));
+    EXPECT_EQ(listColumn(QStringLiteral("NOME")).size(), 3); // moving does not reload
+    c->SpeedButton4Click();
+    EXPECT_EQ(c->messagePanel(), QStringLiteral("Ordem refeita"));
+    EXPECT_EQ(listColumn(QStringLiteral("NOME")),
+              (QStringList {QStringLiteral("Bia"), QStringLiteral("Ana"), QStringLiteral("Zeca")}));
+    EXPECT_EQ(c->LbTotal->text(), QStringLiteral("60,00"));
+
+    // After a contract-number search: the contract's rows again, ordered.
+    dlg.answerInput(QStringLiteral(" 2 "));
+    type(c.get(), Qt::Key_F5);
+    EXPECT_EQ(listColumn(QStringLiteral("NOME")), QStringList {QStringLiteral("Ana")});
+    EXPECT_EQ(dm.QContasReceber.sql().last(), QString()); // no order clause
+    c->SpeedButton4Click();
+    EXPECT_EQ(c->messagePanel(), QStringLiteral("Ordem refeita"));
+    EXPECT_EQ(listColumn(QStringLiteral("NOME")), QStringList {QStringLiteral("Ana")});
+    EXPECT_EQ(session.CurrentCondition, receivables::open::ofName(QStringLiteral("ZECA"))); // untouched
+
+    // A contract number that is no number.
+    dlg.clear();
+    dlg.answerInput(QStringLiteral("12a"));
+    c->ContractNumberSearch();
+    EXPECT_EQ(dlg.texts().last(), QStringLiteral("Nr de Contrato inválido: digite apenas números."));
+    EXPECT_EQ(listColumn(QStringLiteral("NOME")), QStringList {QStringLiteral("Ana")});
+}
+
+TEST_F(Console, OrderMovesNeedASelectionAndStopAtTheEnds)
+{
+    auto c = console(openFromMenu());
+    c->LbOrdem->clearSelection();
+    c->LbOrdem->setCurrentRow(-1);
+    c->SpeedButton2Click();
+    EXPECT_EQ(c->messagePanel(), QStringLiteral("Nenhuma ordem selecionada"));
+    c->LbOrdem->setCurrentRow(0);
+    c->SpeedButton2Click(); // the first entry up: nothing
+    c->LbOrdem->setCurrentRow(4);
+    c->SpeedButton3Click(); // the last entry down: nothing
+    EXPECT_EQ(c->orderKeys().keys(), OrderKeys::initial());
+    c->SpeedButton3Click();
+    EXPECT_EQ(c->LbOrdem->currentRow(), 4);
+    c->LbOrdem->setCurrentRow(1);
+    c->SpeedButton3Click();
+    EXPECT_EQ(c->LbOrdem->currentRow(), 2); // the selection follows its entry
+    EXPECT_EQ(c->orderKeys().keys().at(2), QStringLiteral("VENCIMENTO"));
+}
+
+TEST_F(Console, PeriodAndCityFiltersPromoteTheirKeysAndAreRemembered)
+{
+    const auto ana = seedClient(QStringLiteral("Ana"), 1);
+    const auto bia = seedClient(QStringLiteral("Bia"), 2);
+    const int rioBranco = fdb.scalar(QStringLiteral("SELECT MIN(CODCIDADE) FROM CIDADES")).toInt();
+    fdb.exec(QStringLiteral("UPDATE PESSOAS SET CODCIDADE = %1 WHERE CODPESSOA = %2").arg(rioBranco).arg(bia.cod));
+    fdb.commit();
+    seedInstalmentRaw(ana.contrato, QDate(2026, 3, 10), "10");
+    seedInstalmentRaw(ana.contrato, QDate(2026, 4, 10), "20");
+    seedInstalmentRaw(bia.contrato, QDate(2026, 3, 20), "30");
+    seedInstalmentRaw(bia.contrato, QDate(2026, 5, 20), "40");
+    auto c = console(receivables::open::ofMonth(0, 0));
+    receivables::ReceivablesList::open(dm, receivables::open::ofMonth(0, 0), QString());
+
+    c->askPeriod = [] { return receivables::parsePeriod(QStringLiteral("01/03/2026"), QStringLiteral("31/03/2026")); };
+    c->Button1Click();
+    EXPECT_EQ(listColumn(QStringLiteral("VALOR")).size(), 2);
+    EXPECT_EQ(c->LbTotal->text(), QStringLiteral("40,00"));
+    EXPECT_EQ(c->BuildOrderClause(), QStringLiteral("ORDER BY VENCIMENTO,NOME,CIDADE,NRCONTRATO,BAIRRO"));
+    EXPECT_EQ(session.CurrentCondition, receivables::open::ofPeriod(QDate(2026, 3, 1), QDate(2026, 3, 31)));
+
+    // A date that is no date changes nothing: keys, list and total stay.
+    c->askPeriod = [] { return receivables::parsePeriod(QStringLiteral("31/02/2026"), QStringLiteral("31/03/2026")); };
+    const QStringList before = listColumn(QStringLiteral("VALOR"));
+    c->askCity = [] { return std::optional<TFContasReceber::City>(); };
+    c->Button2Click(); // no city chosen: nothing happens
+    c->Button1Click();
+    EXPECT_EQ(dlg.texts().last(), QStringLiteral("Data inicial inválida: '31/02/2026' não é uma data válida."));
+    EXPECT_EQ(listColumn(QStringLiteral("VALOR")), before);
+    EXPECT_EQ(c->LbTotal->text(), QStringLiteral("40,00"));
+    EXPECT_EQ(c->BuildOrderClause(), QStringLiteral("ORDER BY VENCIMENTO,NOME,CIDADE,NRCONTRATO,BAIRRO"));
+
+    c->askCity = [&] { return TFContasReceber::City {rioBranco, QStringLiteral("Rio Branco")}; };
+    c->Button2Click();
+    EXPECT_EQ(listColumn(QStringLiteral("VALOR")).size(), 2);
+    EXPECT_EQ(c->LbTotal->text(), QStringLiteral("70,00"));
+    EXPECT_EQ(c->BuildOrderClause(), QStringLiteral("ORDER BY CIDADE,BAIRRO,NOME,NRCONTRATO,VENCIMENTO"));
+
+    QString cityShown;
+    c->askCityPeriod = [&](const QString &city) {
+        cityShown = city;
+        return receivables::parsePeriod(QStringLiteral("01/05/2026"), QStringLiteral("31/05/2026"));
+    };
+    c->CidadeePerodo1Click();
+    EXPECT_EQ(cityShown, QStringLiteral("Rio Branco"));
+    EXPECT_EQ(c->LbTotal->text(), QStringLiteral("40,00"));
+    const Condition remembered = session.CurrentCondition;
+    EXPECT_EQ(remembered, receivables::open::ofCityAndPeriod(rioBranco, QDate(2026, 5, 1), QDate(2026, 5, 31)));
+
+    // A new console starts from the initial order; the condition stays for the run.
+    c.reset();
+    auto next = console(openFromMenu());
+    EXPECT_EQ(next->orderKeys().keys(), OrderKeys::initial());
+    EXPECT_EQ(session.CurrentCondition, remembered);
+}
+
+TEST_F(Console, PrintingGoesToTheSearchPrintFormOrSaysItIsNotThereYet)
+{
+    auto c = console(openFromMenu());
+    c->BitBtn1Click();
+    EXPECT_EQ(dlg.texts(), QStringList {receivables::kPrintingNotAvailable});
+    sql::DataSource *printed = nullptr;
+    QString type, pipeline;
+    searchPrint = [&](QWidget *, sql::DataSource *source, const QString &reportType, const QString &person) {
+        printed = source;
+        type = reportType;
+        pipeline = person;
+    };
+    c->BitBtn1Click();
+    EXPECT_EQ(printed, &dm.DsContasReceber);
+    EXPECT_EQ(type, QStringLiteral("CONTAS_RECEBER"));
+    EXPECT_EQ(pipeline, QStringLiteral("DADOS_PESSOA"));
+}
+
+TEST_F(Console, ValueDialogTakesAnyPositiveAmount)
+{
+    TFReceberParcela &f = session.FReceberParcela();
+    EXPECT_EQ(&f, &session.FReceberParcela()); // one instance for the run
+    EXPECT_EQ(TFReceberParcela::editText(362603), QStringLiteral("36,2603"));
+    EXPECT_EQ(TFReceberParcela::editText(1500000), QStringLiteral("150,00"));
+    EXPECT_EQ(TFReceberParcela::editText(1234567), QStringLiteral("123,4567"));
+    EXPECT_EQ(TFReceberParcela::editText(0), QStringLiteral("0,00"));
+    for (const char *bad : {"0", "0,00", "-5", "", ","}) {
+        SCOPED_TRACE(bad);
+        dlg.clear();
+        onModal([&](QWidget *) {
+            f.EdValor->setText(QString::fromLatin1(bad));
+            f.BtnConfirmarClick();
+            EXPECT_TRUE(f.isVisible()); // stays open
+            QTest::keyClick(f.EdValor, Qt::Key_Escape);
+        });
+        EXPECT_EQ(f.exec(), QDialog::Rejected);
+        EXPECT_EQ(dlg.texts(), QStringList {QStringLiteral("Valor inválido")});
+    }
+    f.setValue(362603);
+    onModal([&](QWidget *) {
+        EXPECT_EQ(f.EdValor->text(), QStringLiteral("36,2603"));
+        QTest::keyClick(f.EdValor, Qt::Key_Return);
+    });
+    EXPECT_EQ(f.exec(), QDialog::Accepted);
+    EXPECT_EQ(f.value(), 362603);
+    onModal([&](QWidget *) {
+        f.EdValor->selectAll();
+        QTest::keyClicks(f.EdValor, QStringLiteral("30.5"));
+        QTest::keyClick(f.EdValor, Qt::Key_Return);
+    });
+    EXPECT_EQ(f.exec(), QDialog::Accepted);
+    EXPECT_EQ(f.value(), 305000);
+}
+
+TEST_F(Console, PeriodDialogRemembersItsDatesAndRefusesOnesThatAreNoDates)
+{
+    WriteIniString(QStringLiteral("PEQUISAOR"), QStringLiteral("DATAI"), QStringLiteral("01/03/2026"));
+    WriteIniString(QStringLiteral("PEQUISAOR"), QStringLiteral("DATAF"), QStringLiteral("31/03/2026"));
+    {
+        TFPeriodo f;
+        onModal([&](QWidget *) {
+            EXPECT_EQ(f.EdDataI->text(), QStringLiteral("01/03/2026"));
+            EXPECT_EQ(f.EdDataF->text(), QStringLiteral("31/03/2026"));
+            EXPECT_EQ(QApplication::focusWidget(), f.EdDataI);
+            f.EdDataF->setText(QStringLiteral("31/04/2026"));
+            QTest::keyClick(f.EdDataI, Qt::Key_Return); // moves on
+            EXPECT_EQ(QApplication::focusWidget(), f.EdDataF);
+            QTest::keyClick(f.EdDataF, Qt::Key_Return); // confirms: refused, still open
+            EXPECT_TRUE(f.isVisible());
+            EXPECT_EQ(dlg.texts(),
+                      QStringList {QStringLiteral("Data final inválida: '31/04/2026' não é uma data válida.")});
+            f.EdDataF->setText(QStringLiteral("30/04/2026"));
+            QTest::keyClick(f.EdDataF, Qt::Key_Return);
+        });
+        EXPECT_EQ(f.exec(), QDialog::Accepted);
+        EXPECT_EQ(f.period().to, QDate(2026, 4, 30));
+    }
+    EXPECT_EQ(ReadIniString(QStringLiteral("PEQUISAOR"), QStringLiteral("DATAF")), QStringLiteral("30/04/2026"));
+    {
+        TFPeriodo f; // cancelled: what was typed is written all the same
+        onModal([&](QWidget *) {
+            EXPECT_EQ(f.EdDataF->text(), QStringLiteral("30/04/2026"));
+            f.EdDataI->setText(QStringLiteral("15/04/2026"));
+            QTest::keyClick(f.EdDataI, Qt::Key_Escape);
+        });
+        EXPECT_EQ(f.exec(), QDialog::Rejected);
+    }
+    EXPECT_EQ(ReadIniString(QStringLiteral("PEQUISAOR"), QStringLiteral("DATAI")), QStringLiteral("15/04/2026"));
+
+    // The city-and-period dialog starts empty every time.
+    for (int i = 0; i < 2; ++i) {
+        TFPesqAgrupPeriodo g;
+        onModal([&](QWidget *) {
+            EXPECT_EQ(g.EdDataI->typedDate().state, MaskedDate::State::Empty);
+            EXPECT_EQ(g.EdDataF->typedDate().state, MaskedDate::State::Empty);
+            g.EdDataI->setText(QStringLiteral("01/05/2026"));
+            g.EdDataF->setText(QStringLiteral("31/05/2026"));
+            g.EdDataF->setFocus();
+            QTest::keyClick(g.EdDataF, Qt::Key_Return);
+        });
+        EXPECT_EQ(g.exec(), QDialog::Accepted);
+        EXPECT_EQ(g.period().from, QDate(2026, 5, 1));
+    }
+}
+
+} // namespace

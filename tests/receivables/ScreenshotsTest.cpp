@@ -1,0 +1,104 @@
+// Grabs the receivables windows on demo rows. With VELMORA_SCREENSHOTS_DIR set
+// the pictures are written there; otherwise to a temporary folder.
+
+#include "ReceivablesFixture.h"
+
+#include "receivables/CashBook.h"
+#include "receivables/UContasReceber.h"
+#include "receivables/UContasRecebidas.h"
+#include "receivables/UEscolhaMes.h"
+#include "receivables/UMovCx.h"
+#include "receivables/UPeriodo.h"
+#include "receivables/UPesqAgrupPeriodo.h"
+#include "receivables/UReceberParcela.h"
+
+#include "widgets/DbEditors.h"
+
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+
+namespace {
+
+using receivables::test::ReceivablesFixture;
+
+class Screens : public ReceivablesFixture
+{
+protected:
+    void SetUp() override
+    {
+        ReceivablesFixture::SetUp();
+        const QString env = qEnvironmentVariable("VELMORA_SCREENSHOTS_DIR");
+        out = env.isEmpty() ? tmp.path() : env;
+        QDir().mkpath(out);
+    }
+    void save(QWidget *w, const char *name)
+    {
+        w->show();
+        QApplication::setActiveWindow(w);
+        for (int i = 0; i < 3; ++i)
+            QApplication::processEvents();
+        const QPixmap shot = w->grab();
+        ASSERT_FALSE(shot.isNull()) << name;
+        EXPECT_GT(shot.width(), 150) << name;
+        EXPECT_TRUE(shot.save(QDir(out).filePath(QString::fromLatin1(name)))) << name;
+    }
+    QTemporaryDir tmp;
+    QString out;
+};
+
+TEST_F(Screens, ReceivablesWindows)
+{
+    const QDate today = QDate::currentDate();
+    const char *names[] = {"Maria Aparecida D'Ávila", "José da Silva Nogueira", "Antônio Carlos Ribeiro",
+                           "Francisca das Chagas Lima", "Raimundo Nonato Bezerra"};
+    int nr = 1040;
+    for (const char *n : names) {
+        const auto c = seedClient(QString::fromUtf8(n), ++nr);
+        for (int k = 3; k >= 1; --k)
+            seedInstalmentRaw(c.contrato, today.addMonths(-k).addDays(nr % 7), nr % 2 ? "113.85" : "36.2603");
+    }
+    seedCashRow(today.addDays(-2), "250", QStringLiteral("Aluguel do consultório"), false);
+    const auto paid = seedClient(QStringLiteral("Sebastiana Rocha"), 1100);
+    const int key = seedInstalmentRaw(paid.contrato, today.addDays(-4), "113.85");
+    fdb.exec(QStringLiteral("EXECUTE PROCEDURE SPRECEBEPARCELA(%1, 113.85)").arg(key));
+    fdb.commit();
+
+    TFContasReceber console(session, openFromMenu());
+    console.LbOrdem->setCurrentRow(1);
+    save(&console, "contas-receber.png");
+    console.hide();
+
+    TFContasRecebidas received(session);
+    save(&received, "contas-recebidas.png");
+    received.hide();
+
+    TFEscolhaMes month;
+    save(&month, "escolha-mes.png");
+    month.hide();
+
+    receivables::CashBook(dm).begin(receivables::CashKind::Entry);
+    TFMovCx &cash = session.FMovCx();
+    cash.setCaption(receivables::CashBook::title(receivables::CashKind::Entry));
+    save(&cash, "movcx.png");
+    cash.hide();
+    receivables::CashBook(dm).cancel();
+
+    TFReceberParcela &value = session.FReceberParcela();
+    value.setValue(362603);
+    save(&value, "receber-parcela.png");
+    value.hide();
+
+    TFPeriodo period;
+    save(&period, "periodo.png");
+    period.hide();
+
+    TFPesqAgrupPeriodo grouped;
+    grouped.LbDesc->setText(QStringLiteral("Cidade"));
+    grouped.EdNome->setText(QStringLiteral("Rio Branco"));
+    save(&grouped, "pesq-agrup-periodo.png");
+    grouped.hide();
+}
+
+} // namespace
