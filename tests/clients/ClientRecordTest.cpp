@@ -12,6 +12,7 @@
 #include "clients/UData.h"
 #include "clients/UEndCli.h"
 #include "clients/UGeraParcela.h"
+#include "sql/Error.h"
 
 #include <QApplication>
 #include <QTest>
@@ -336,10 +337,47 @@ TEST_F(ClientRecordTest, ARefusedSaveKeepsEverythingTypedAndTheWindowOpen)
     EXPECT_EQ(dm.QPessoas.fieldByName("FONE").asString(), "6132345678");
     EXPECT_EQ(dm.QContrato.fieldByName("GRUPO").asString(), "Ouro");
 
-    fdb.commit(); // the other workstation is done: saving again works
+    // The other workstation is done: saving the client as read would put its
+    // district back, so the save is refused with everything typed kept.
+    fdb.commit();
+    EXPECT_FALSE(form->BtnGravarClick());
+    EXPECT_EQ(dlg.texts(ScriptedDialogs::Kind::Error).last(), QString::fromUtf8(sql::kChangedElsewhereMessage));
+    EXPECT_EQ(form->EdNome->text(), "Helena Prado");
+    EXPECT_EQ(dm.QContrato.fieldByName("GRUPO").asString(), "Ouro");
+    EXPECT_EQ(committedCount("PESSOAS", "NOME = 'Helena' AND BAIRRO = 'Centro'"), 1);
+    form->BtnCancelarClick();
+    form.reset();
+
+    // Opened again, it shows the district and saves with the typed changes.
+    form = openExisting(c.cod);
+    EXPECT_EQ(form->EdBairro->text(), "Centro");
+    type(form->EdNome, QStringLiteral("Helena Prado"));
+    type(form->EdFone, QStringLiteral("6132345678"));
+    form->Panel1Enter();
+    type(form->EdGrupo, QStringLiteral("Ouro"));
     EXPECT_TRUE(form->BtnGravarClick());
-    EXPECT_EQ(committedCount("PESSOAS", "NOME = 'Helena Prado' AND FONE = '6132345678' AND BAIRRO IS NULL"), 1);
+    EXPECT_EQ(committedCount("PESSOAS", "NOME = 'Helena Prado' AND FONE = '6132345678' AND BAIRRO = 'Centro'"), 1);
     EXPECT_EQ(committedCount("CONTRATOS", QStringLiteral("CODPESSOA = %1 AND GRUPO = 'Ouro'").arg(c.cod)), 1);
+}
+
+// Workstation A opens a client; B renames it and saves; A renames it and saves.
+// A is told, B's name stays, A keeps what was typed; cancelling and opening the
+// client again shows B's name.
+TEST_F(ClientRecordTest, TheNameSavedAtAnotherWorkstationIsNotLost)
+{
+    const SeededClient c = seedClient(QStringLiteral("Nome Antigo"), 31);
+    auto form = openExisting(c.cod);
+    fdb.exec(QStringLiteral("UPDATE PESSOAS SET NOME = 'Nome de B' WHERE CODPESSOA = %1").arg(c.cod));
+    fdb.commit();
+    type(form->EdNome, QStringLiteral("Nome de A"));
+    EXPECT_FALSE(form->BtnGravarClick());
+    EXPECT_EQ(dlg.texts(ScriptedDialogs::Kind::Error), QStringList {QString::fromUtf8(sql::kChangedElsewhereMessage)});
+    EXPECT_EQ(form->EdNome->text(), "Nome de A");
+    EXPECT_EQ(committedCount("PESSOAS", "NOME = 'Nome de B'"), 1);
+    form->BtnCancelarClick();
+    form.reset();
+    form = openExisting(c.cod);
+    EXPECT_EQ(form->EdNome->text(), "Nome de B");
 }
 
 TEST_F(ClientRecordTest, ClosingWithWorkAppliedAsksFirst)
