@@ -337,6 +337,14 @@ void TDm::OpenLoggedUser(const QString &login)
     QUsuarioLogado.open();
 }
 
+void TDm::KeepLoggedUser(int codUsuario)
+{
+    QUsuarioLogado.close();
+    QUsuarioLogado.setSql(QStringList {"select * from USUARIOS", "WHERE STATUS='A'", "AND CODUSUARIO=:CODUSUARIO"});
+    QUsuarioLogado.paramByName(QStringLiteral("CODUSUARIO")).setValue(codUsuario);
+    QUsuarioLogado.open();
+}
+
 void TDm::OpenPerson(const QString &codPessoa)
 {
     // The key is pasted into the statement, so only a number may get there.

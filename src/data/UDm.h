@@ -53,6 +53,12 @@ public:
 
     // QUsuarioLogado: every active user for an empty login, else that active user or nothing.
     void OpenLoggedUser(const QString &login);
+    // QUsuarioLogado: exactly the active user with this key (the one the login accepted), or nothing.
+    void KeepLoggedUser(int codUsuario);
+    // Set by the login gate when the database had no active user at start-up:
+    // nobody logs in and every right is allowed, for the whole run.
+    void SetNobodyLogsIn() { m_nobodyLogsIn = true; }
+    bool NobodyLogsIn() const { return m_nobodyLogsIn; }
     // QPessoas holds the one client whose key is `codPessoa`; its details follow.
     // Throws std::invalid_argument when the text is not an integer key.
     void OpenPerson(const QString &codPessoa);
@@ -147,6 +153,7 @@ public:
 private:
     void setUpDatasets();
     QList<sql::Query *> datasets();
+    bool m_nobodyLogsIn = false;
 };
 
 // The one data module of the run; set while a TDm exists.
