@@ -138,6 +138,7 @@ struct TransactionPrivate
     QPointer<Database> db;
     Firebird::ITransaction *tra = nullptr;
     QList<Query *> queries;
+    bool writes = false; // rows written since it started or last ended its work
 };
 
 } // namespace sql::detail

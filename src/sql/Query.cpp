@@ -668,6 +668,7 @@ void QueryPrivate::applyOne(Kind kind, const std::vector<QVariant> &vals, const 
     // A modify finds no row when it no longer holds what was read (or is gone); a
     // delete, when it is gone. Either would otherwise be reported as saved.
     if (kind != Kind::Insert && affected == 0) throw Error::changedElsewhere();
+    tr->d_func()->writes = true;
 }
 
 // The row as the server holds it now, found through the refresh statement by the
@@ -943,6 +944,7 @@ void Query::execSql()
                          s->outCols.empty() ? nullptr : s->outMeta, out.empty() ? nullptr : out.data());
         return static_cast<int>(s->stmt->getAffectedRecords(&st));
     });
+    if (s->type != isc_info_sql_stmt_select) d->tr->d_func()->writes = true;
 }
 
 int Query::rowsAffected() const

@@ -46,6 +46,11 @@ bool Transaction::inTransaction() const
     return d->tra != nullptr;
 }
 
+bool Transaction::hasUncommittedWrites() const
+{
+    return d->tra != nullptr && d->writes;
+}
+
 void Transaction::start()
 {
     if (d->tra) return;
@@ -87,6 +92,7 @@ void Transaction::commit()
         return 0;
     });
     d->tra = nullptr;
+    d->writes = false;
     emit ended();
 }
 
@@ -100,6 +106,7 @@ void Transaction::rollback()
         return 0;
     });
     d->tra = nullptr;
+    d->writes = false;
     emit ended();
 }
 
@@ -110,6 +117,7 @@ void Transaction::commitRetaining()
         d->tra->commitRetaining(&st);
         return 0;
     });
+    d->writes = false;
 }
 
 void Transaction::rollbackRetaining()
@@ -119,6 +127,7 @@ void Transaction::rollbackRetaining()
         d->tra->rollbackRetaining(&st);
         return 0;
     });
+    d->writes = false;
 }
 
 } // namespace sql

@@ -35,6 +35,11 @@ public:
     void rollbackRetaining();
     Database &database() const;
 
+    // Whether rows were written in it (a dataset's applied post or delete, a
+    // statement other than a select run through execSql) since it started or
+    // last committed or rolled back: what a rollback would lose.
+    bool hasUncommittedWrites() const;
+
     // Starts the transaction when needed and gives the handle (for the layer itself).
     Firebird::ITransaction *handle();
 
