@@ -70,8 +70,17 @@ public:
     // Runs INSEREACESSO and commits Ts keeping its context.
     void AddAccessRight(int codUsuario, const QString &descricao, const QString &status);
 
-    // Highest NRCONTRATO plus one (1 for none); 0 when it cannot be read.
+    // Highest NRCONTRATO plus one (1 for none). Throws sql::Error saying so when
+    // it cannot be read: a contract is never numbered 0.
     int NextContractNumber();
+
+    // The end of the run: every transaction of the module still active is
+    // committed. Throws sql::Error on the first that fails (it and the ones
+    // after it stay active, so the commit can be tried again).
+    void CommitAll();
+    // Leaving without that: every transaction still active is rolled back.
+    // Throws the first failure after trying them all.
+    void RollbackAll();
 
     // Connection and transactions.
     sql::Database Db;
