@@ -218,6 +218,36 @@ TEST_F(CityRecord, AProviderChangedAtAnotherWorkstationIsNotSavedOver)
     }
 }
 
+// The connection drops after the row was applied: the save cannot commit and
+// Cancel cannot roll back. The window stays open and says nothing was undone.
+TEST_F(CityRecord, CancelThatCannotUndoKeepsTheWindowOpenAndSaysSo)
+{
+    dm.QUf.open();
+    dm.QCidade.open();
+    dm.QCidade.edit();
+    auto *f = new TFCaDCid;
+    f->show();
+    f->EdDescricao->selectAll();
+    typeText(f->EdDescricao, QStringLiteral("Nome Novo"));
+    dm.QCidade.afterPost = [this](sql::Query &) { velmora::test::cutOff(dm.Db); };
+    EXPECT_FALSE(f->BtnGravarClick());
+    dm.QCidade.afterPost = nullptr;
+    ASSERT_EQ(dlg.texts(ScriptedDialogs::Kind::Error).size(), 1);
+
+    EXPECT_FALSE(f->BtnCancelarClick());
+    EXPECT_TRUE(f->isVisible());
+    const QStringList errors = dlg.texts(ScriptedDialogs::Kind::Error);
+    ASSERT_EQ(errors.size(), 2);
+    EXPECT_TRUE(errors[1].startsWith(QStringLiteral("Não foi possível desfazer"))) << errors[1].toStdString();
+    // Closing asks, as the applied row would be lost; "No" cannot undo it either.
+    dlg.answerDiscard();
+    f->close();
+    EXPECT_EQ(dlg.texts(ScriptedDialogs::Kind::SaveChanges).size(), 1);
+    EXPECT_TRUE(f->isVisible());
+    f->hide();
+    delete f;
+}
+
 TEST_F(CityRecord, EnterGoesFromTheNameToTheStateWhichSaves)
 {
     dm.QUf.open();
