@@ -6,8 +6,12 @@ namespace admin {
 
 bool CheckAccess(TDm &dm, const QString &functionName)
 {
+    // Open to everyone only when the gate let nobody log in. Once someone has, a
+    // logged user that cannot be read (the dataset closed by a hard commit or
+    // rollback of its transaction) allows nothing.
+    if (dm.NobodyLogsIn()) return true;
     sql::Query &user = dm.QUsuarioLogado;
-    if (!user.isActive() || user.isEmpty()) return true;
+    if (!user.isActive() || user.isEmpty()) return false;
 
     sql::Query &rights = dm.QAcessLogado;
     rights.close();

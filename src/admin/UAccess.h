@@ -16,8 +16,10 @@ inline const QString kRelContasRecebidas = QStringLiteral("REL. CONTAS RECEBIDAS
 inline const QString kUsuarios = QStringLiteral("USUARIOS");
 inline const QString kReceberParcela = QStringLiteral("RECEBER PARCELA");
 
-// Whether the logged user (QUsuarioLogado) may use the function. Nobody
-// logged in (no active user in the database) and administrators pass; an
+// Whether the logged user (QUsuarioLogado) may use the function. When the
+// login gate found no active user, everything passes for the whole run;
+// otherwise a logged user that is not there (the dataset closed or empty)
+// passes nothing. Administrators pass; an
 // ordinary user needs an ACESSO row with exactly this DESCRICAO and STATUS
 // "S". The rights are read afresh each time, so the administrator's changes
 // count at the user's next attempt. A function asked for the first time gets

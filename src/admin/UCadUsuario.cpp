@@ -208,7 +208,10 @@ void TFCadUsuario::BtnCancelarClick()
         if (!m_dm.TsCadastros.inTransaction()) m_dm.TsCadastros.start();
         m_dm.TsCadastros.rollbackRetaining();
     } catch (const std::exception &e) {
-        ShowException(e);
+        // Rights switched with F5 are still applied: leaving would let the next
+        // save of any window commit them.
+        ShowError(UndoFailedText(e));
+        return;
     }
     m_finished = true;
     reject();

@@ -252,18 +252,22 @@ bool TFLogin::FormCloseQuery()
             return false;
         }
         // Two active users may share a login (the user record does not stop
-        // it): the one whose password was typed is the one logged in, and
-        // stays the current row, which the rights follow.
-        bool matched = false;
-        for (user.first(); !user.eof(); user.next()) {
+        // it): the one whose password was typed is the one logged in.
+        int accepted = -1;
+        for (user.first(); !user.eof() && accepted < 0; user.next()) {
             const int code = user.fieldByName(QStringLiteral("CODUSUARIO")).asInteger();
             const QByteArray stored = user.fieldByName(QStringLiteral("SENHA")).asBytes();
-            matched = admin::PasswordMatches(EdSenha->text(), stored, code);
-            if (matched) break;
+            if (admin::PasswordMatches(EdSenha->text(), stored, code)) accepted = code;
         }
-        if (!matched) {
+        if (accepted < 0) {
             EdSenha->clear();
             setHelp(QStringLiteral("Senha Inválida!"), kRed);
+            return false;
+        }
+        // Only the accepted row stays: no other user's row can become current.
+        m_dm.KeepLoggedUser(accepted);
+        if (user.isEmpty()) { // deactivated in the meantime
+            setHelpText(QStringLiteral("Usuário não cadastrado!"));
             return false;
         }
     } catch (const std::exception &e) {
@@ -287,7 +291,10 @@ void TFLogin::done(int result)
 bool LoginGate(TDm &dm)
 {
     if (!dm.QUsuarioLogado.isActive()) dm.OpenLoggedUser(QString());
-    if (dm.QUsuarioLogado.isEmpty()) return true;
+    if (dm.QUsuarioLogado.isEmpty()) {
+        dm.SetNobodyLogsIn();
+        return true;
+    }
     TFLogin form(dm);
     return form.exec() == QDialog::Accepted;
 }

@@ -8,8 +8,13 @@
 #include "data/UDm.h"
 
 #include <QApplication>
+#include <QLoggingCategory>
 
 #include <memory>
+
+namespace {
+Q_LOGGING_CATEGORY(lcStartup, "velmora.app")
+}
 
 int RunVelmora(Openers &openers, const InstallCallback &install, const std::function<int()> &runLoop)
 {
@@ -42,5 +47,16 @@ int RunVelmora(Openers &openers, const InstallCallback &install, const std::func
     main->showFullScreen();
     const int code = runLoop ? runLoop() : QApplication::exec();
     main.reset();
+    // Closing the main window committed already, asking when it failed. A run
+    // ended by a termination signal gets here without that: its commit is made
+    // now, and a failure, which nobody is left to answer, goes to the log.
+    try {
+        dm->CommitAll();
+    } catch (const std::exception &e) {
+        qCCritical(lcStartup).noquote() << "Ao terminar, não foi possível gravar no banco de dados o que estava "
+                                           "pendente; foi perdido:"
+                                        << ExceptionText(e);
+        return code != 0 ? code : 1;
+    }
     return code;
 }

@@ -15,6 +15,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -438,6 +439,38 @@ void TFPRincipal::Minimizar1Click()
 void TFPRincipal::MnSairClick()
 {
     close();
+}
+
+void TFPRincipal::closeEvent(QCloseEvent *event)
+{
+    if (FormCloseQuery())
+        event->accept();
+    else
+        event->ignore();
+}
+
+bool TFPRincipal::FormCloseQuery()
+{
+    if (!Dm) return true;
+    for (;;) {
+        try {
+            Dm->CommitAll();
+            return true;
+        } catch (const std::exception &e) {
+            if (dialogs().yesNo(QStringLiteral("Não foi possível gravar no banco de dados o que ainda estava "
+                                               "pendente:\n\n%1\n\nTentar de novo? Com \"Não\" o programa "
+                                               "termina e isso se perde.")
+                                        .arg(ExceptionText(e))))
+                continue;
+        }
+        try {
+            Dm->RollbackAll();
+        } catch (const std::exception &) {
+            // The server drops what an ending connection left uncommitted; the
+            // end of the run writes this failure to the log.
+        }
+        return true;
+    }
 }
 
 void TFPRincipal::BtnIniciarClick()

@@ -70,6 +70,10 @@ public:
     void MnSairClick();
     void BtnIniciarClick();
     bool FormKeyDown(QKeyEvent *e);
+    // Closing ends the run: what the transactions hold is committed now, while
+    // the user can still be told. A failure asks to try again or to leave
+    // without it; the window stays open until the user decides.
+    bool FormCloseQuery();
 
     // Guarded functions ask here with their function name; other windows
     // call it through the main window.
@@ -83,6 +87,7 @@ public:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
 
 private:

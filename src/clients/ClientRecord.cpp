@@ -174,8 +174,25 @@ void ClientRecord::beginNewAddress()
 void ClientRecord::postAddress()
 {
     sql::Query &e = m_dm.QEnderecos;
-    if (editing(e)) e.post();
-    if (e.updatesPending()) e.applyUpdates();
+    QVariantMap typed;
+    if (editing(e)) {
+        for (int i = 0; i < e.fieldCount(); ++i)
+            if (!e.field(i).isLookup()) typed.insert(e.field(i).fieldName(), e.field(i).value());
+        e.post();
+    }
+    if (!e.updatesPending()) return;
+    try {
+        e.applyUpdates();
+    } catch (const sql::Error &) {
+        e.cancelUpdates();
+        if (!typed.isEmpty()) {
+            e.append(); // a new key and the client's, the rest as typed
+            for (auto it = typed.cbegin(); it != typed.cend(); ++it)
+                if (it.key() != QLatin1String("CODENDERECO") && it.key() != QLatin1String("CODPESSOA"))
+                    e.fieldByName(it.key()).setValue(it.value());
+        }
+        throw;
+    }
 }
 
 void ClientRecord::cancelAddress()
@@ -229,6 +246,14 @@ void ClientRecord::save()
     if (editing(m_dm.QPessoas)) m_dm.QPessoas.post();
     if (!m_dm.TsCadastros.inTransaction()) m_dm.TsCadastros.start();
     m_dm.TsCadastros.commitRetaining();
+}
+
+void ClientRecord::dropUnposted()
+{
+    for (sql::Query *q : {&m_dm.QPessoaFisico, &m_dm.QBeneficiarios, &m_dm.QContrato, &m_dm.QParcelasContrato,
+                          &m_dm.QEnderecos, &m_dm.QPessoas})
+        if (q->isActive() && editing(*q)) q->cancel();
+    if (m_dm.QEnderecos.isActive() && m_dm.QEnderecos.updatesPending()) m_dm.QEnderecos.cancelUpdates();
 }
 
 void ClientRecord::cancel()

@@ -71,7 +71,12 @@ public:
 
     // "+ Endereços": QEnderecos open and a new address started (client stored).
     void beginNewAddress();
-    void postAddress(); // posts and applies the address
+    // Posts and applies the address. One the database refuses (a city deleted at
+    // another workstation, a character it cannot keep) is taken back out of the
+    // pending changes and put back into a new row with what was typed, so the
+    // user can correct or cancel it and the client can still be saved; the
+    // refusal is thrown on.
+    void postAddress();
     void cancelAddress();
 
     // After the city or branch register: the lookup list read again.
@@ -87,6 +92,10 @@ public:
     void save();
     // Cancel: pending edits dropped, TsCadastros rolled back.
     void cancel();
+    // The window freed without Save or Cancel (the run ending on a signal):
+    // edits not yet posted are dropped, rows already applied stay in
+    // TsCadastros for the end of the run to commit.
+    void dropUnposted();
 
     void refreshInstalments();
 

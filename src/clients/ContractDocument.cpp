@@ -96,6 +96,13 @@ ContractData readContractData(sql::Query &qPessoa, sql::Query &qDocs, sql::Query
     d.hasContract = true;
     d.hasNumber = !qPessoa.fieldByName(QStringLiteral("NRCONTRATO")).isNull();
     d.nrContrato = d.hasNumber ? qPessoa.fieldByName(QStringLiteral("NRCONTRATO")).asInteger() : 0;
+    if (d.hasNumber) {
+        sql::Query holders(qPessoa.database(), qPessoa.transaction());
+        holders.setSql(QStringLiteral("SELECT COUNT(DISTINCT CODPESSOA) FROM CONTRATOS WHERE NRCONTRATO = :NR"));
+        holders.paramByName(QStringLiteral("NR")).setValue(d.nrContrato);
+        holders.open();
+        d.numberHolders = holders.field(0).asInteger();
+    }
     d.nome = text(qPessoa, "NOME");
     d.endereco = text(qPessoa, "ENDERECO");
     d.bairro = text(qPessoa, "BAIRRO");
@@ -189,10 +196,18 @@ QString existingDocument(const ContractData &data, const ContractFiles &files)
     return {};
 }
 
+QString contractRefusal(const ContractData &data)
+{
+    if (!data.hasContract) return kNoContract;
+    if (!data.hasNumber) return kNoNumber;
+    if (data.nrContrato == 0) return kNumberZero;
+    if (data.numberHolders > 1) return kNumberShared.arg(data.nrContrato);
+    return {};
+}
+
 Result makeContractDocument(const ContractData &data, const ContractFiles &files, const docfill::Opener &opener)
 {
-    if (!data.hasContract) throw docfill::Error(kNoContract);
-    if (!data.hasNumber) throw docfill::Error(kNoNumber);
+    if (const QString refusal = contractRefusal(data); !refusal.isEmpty()) throw docfill::Error(refusal);
 
     Result result;
     result.path = existingDocument(data, files);

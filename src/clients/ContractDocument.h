@@ -29,6 +29,7 @@ struct ContractData
     bool hasContract = false; // the client has a contract row (QPessoa gave a row)
     bool hasNumber = false; // that contract has a number
     int nrContrato = 0;
+    int numberHolders = 0; // clients whose contracts carry this number (0: not counted)
     QString nome, endereco, bairro, cidade, uf, fone, profissao;
     // Individual data (QDocs): empty when the client has none.
     QString rg, cpf, natural, estadoCivil;
@@ -83,14 +84,26 @@ struct Result
 
 // Opens the existing document of the contract or produces it from the template,
 // then hands it to the word processor. Throws docfill::Error with a message for
-// the user when the client has no contract, a value cannot be written, the
+// the user when contractRefusal gives one, a value cannot be written, the
 // template is missing or damaged, or the folder cannot be written; nothing is
 // written then.
 Result makeContractDocument(const ContractData &data, const ContractFiles &files, const docfill::Opener &opener);
+
+// Why no document can be made for the client: no contract, no number, or a
+// number that does not name this client's document alone (0, or held by more
+// than one client, whose documents share the file name). Empty: it can.
+QString contractRefusal(const ContractData &data);
 
 inline const QString kNoContract =
         QStringLiteral("Este cliente não possui contrato. Cadastre o contrato antes de gerar o documento.");
 inline const QString kNoNumber = QStringLiteral(
         "O contrato deste cliente não tem número. Informe o número do contrato antes de gerar o documento.");
+inline const QString kNumberZero = QStringLiteral(
+        "O contrato deste cliente tem o número 0, que não identifica o documento. Informe o número certo do "
+        "contrato antes de gerar o documento.");
+// %1: the number.
+inline const QString kNumberShared = QStringLiteral(
+        "O número de contrato %1 pertence a mais de um cliente, e o documento de um abriria o do outro. Corrija o "
+        "número do contrato antes de gerar o documento.");
 
 } // namespace clients::contract

@@ -9,6 +9,7 @@
 #include "forms/UCaDPadrao.h"
 #include "clients/UData.h"
 #include "data/UDm.h"
+#include "sql/TransactionWork.h"
 #include "clients/UEndCli.h"
 #include "clients/UGeraParcela.h"
 #include "forms/UPesqCid.h"
@@ -309,8 +310,10 @@ TFCadCli::~TFCadCli()
 {
     disconnect(qApp, &QApplication::focusChanged, this, &TFCadCli::focusEntered);
     if (!m_finished) {
-        // Freed without Save or Cancel: leave nothing half-edited in the shared datasets.
-        guarded(nullptr, [this] { m_record.cancel(); });
+        // Freed without Save or Cancel, as when the run ends on a signal: nothing
+        // is left half-edited, and what was posted is kept for the end of the run
+        // to commit, as a normal end does.
+        guarded(nullptr, [this] { m_record.dropUnposted(); });
         m_finished = true;
     }
     guarded(nullptr, [this] { m_record.close(); });
@@ -485,7 +488,9 @@ bool TFCadCli::flushEditors()
 
 bool TFCadCli::pendingWork() const
 {
-    if (m_record.clientModified() || m_touched) return true;
+    // Every row applied and not yet committed counts, however it was posted
+    // (the grids post on their own when the row or the focus moves).
+    if (m_record.clientModified() || m_touched || sql::hasUncommittedWork(Dm->TsCadastros)) return true;
     for (const sql::Query *q : {&Dm->QPessoaFisico, &Dm->QBeneficiarios, &Dm->QContrato, &Dm->QEnderecos})
         if (q->isActive() && editing(*q) && q->modified()) return true;
     return false;

@@ -91,7 +91,18 @@ void TFEndCli::BitBtn1Click()
         CbTipo->setFocus();
         return;
     }
-    if (guarded(this, [] { clients::ClientRecord(*Dm).postAddress(); })) accept();
+    try {
+        clients::ClientRecord(*Dm).postAddress();
+    } catch (const sql::Error &e) {
+        dialogs().error(QStringLiteral("O endereço não foi gravado: corrija-o ou cancele; o cliente pode ser gravado "
+                                       "sem ele.\n\n") +
+                        DatabaseRefusalText(e));
+        return;
+    } catch (const std::exception &e) {
+        showFailure(this, e);
+        return;
+    }
+    accept();
 }
 
 void TFEndCli::BitBtn2Click()

@@ -4,6 +4,7 @@
 #include "docfill/Error.h"
 #include "platform/Paths.h"
 #include "data/UDm.h"
+#include "clients/UPesqCli.h"
 
 #include <QHBoxLayout>
 #include <QPushButton>
@@ -34,11 +35,14 @@ void TFImprimeContrato::BtnGeraContratoClick()
 {
     using namespace clients::contract;
     m_result = Result {};
-    if (!Dm->QPessoas.isActive() || Dm->QPessoas.isEmpty()) return;
+    if (!Dm->QPessoas.isActive() || Dm->QPessoas.isEmpty()) {
+        dialogs().warning(clients::kClientGone);
+        return;
+    }
     const int cod = Dm->QPessoas.fieldByName(QStringLiteral("CODPESSOA")).asInteger();
     const ContractData client = readContractData(QPessoa, QDocs, QDepententes, cod);
-    if (!client.hasContract || !client.hasNumber) {
-        dialogs().warning(client.hasContract ? kNoNumber : kNoContract);
+    if (const QString refusal = contractRefusal(client); !refusal.isEmpty()) {
+        dialogs().warning(refusal);
         return;
     }
     try {

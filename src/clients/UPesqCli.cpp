@@ -191,7 +191,11 @@ void TFPesqCli::ImAlterarClick()
     // An empty list has no client to change.
     if (!m_search.hasCurrent()) return;
     bool ready = false;
-    if (!guarded(this, [&] { ready = m_search.prepareChange(); }) || !ready) return;
+    if (!guarded(this, [&] { ready = m_search.prepareChange(); })) return;
+    if (!ready) {
+        clientGone();
+        return;
+    }
     if (showRecord) showRecord(*this);
     afterRecord();
 }
@@ -200,20 +204,27 @@ void TFPesqCli::ImExcluirClick()
 {
     if (!m_search.hasCurrent()) return;
     BusyCursor busy;
-    guarded(this, [this] { m_search.toggleStatus(); });
+    bool found = true;
+    if (guarded(this, [&] { found = m_search.toggleStatus(); }) && !found) clientGone();
 }
 
 void TFPesqCli::ExcluirArquivo1Click()
 {
     if (!m_search.hasCurrent()) return;
     if (!dialogs().yesNo(QStringLiteral("Excluir Arquivo?"))) return;
-    guarded(this, [this] { m_search.deleteSelected(); });
+    bool found = true;
+    if (guarded(this, [&] { found = m_search.deleteSelected(); }) && !found) clientGone();
 }
 
 void TFPesqCli::Imprimir1Click()
 {
     if (!m_search.hasCurrent()) return;
-    if (!guarded(this, [this] { m_search.openSelected(); })) return;
+    bool found = false;
+    if (!guarded(this, [&] { found = m_search.openSelected(); })) return;
+    if (!found) {
+        clientGone();
+        return;
+    }
     if (auto &open = clients::clientOpeners().clientReport)
         open(this);
     else
@@ -223,11 +234,22 @@ void TFPesqCli::Imprimir1Click()
 void TFPesqCli::Contrato1Click()
 {
     if (!m_search.hasCurrent()) return;
-    if (!guarded(this, [this] { m_search.openSelected(); })) return;
+    bool found = false;
+    if (!guarded(this, [&] { found = m_search.openSelected(); })) return;
+    if (!found) {
+        clientGone();
+        return;
+    }
     if (auto &open = clients::clientOpeners().contractDocument)
         guarded(this, [&] { open(this); });
     else
         dialogs().timedMessage(clients::kNotAvailable);
+}
+
+void TFPesqCli::clientGone()
+{
+    dialogs().warning(clients::kClientGone);
+    guarded(this, [this] { m_search.requery(); });
 }
 
 void TFPesqCli::ImLocClick()

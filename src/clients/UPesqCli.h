@@ -24,6 +24,8 @@ struct ClientOpeners
 };
 ClientOpeners &clientOpeners();
 inline const QString kNotAvailable = QStringLiteral("Esta função ainda não está disponível nesta versão.");
+// The listed client was deleted at another workstation after the list was read.
+inline const QString kClientGone = QStringLiteral("Este cliente não existe mais: foi excluído em outra estação.");
 } // namespace clients
 
 class TFPesqCli : public BorderlessWindow
@@ -58,6 +60,8 @@ public:
     void ImLocClick();
     void ImSairClick();
     void FormClose();
+    // The selected client is no longer in the database: say so, read the list again.
+    void clientGone();
 
     // Shows the client record for the row QPessoas is editing (modal, then freed).
     // Tests replace it to drive the record without a modal loop.

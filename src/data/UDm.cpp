@@ -1,14 +1,20 @@
 #include "data/UDm.h"
 
 #include "platform/Ufuncoes.h"
+#include "widgets/ErrorDisplay.h"
 
 #include <QDate>
+#include <QLoggingCategory>
+
+#include <optional>
 
 #include <initializer_list>
 
 TDm *Dm = nullptr;
 
 namespace {
+
+Q_LOGGING_CATEGORY(lcData, "velmora.data")
 
 // Label, edit mask and display format of one column, as grids and editors show it.
 struct FieldLook
@@ -113,9 +119,31 @@ TDm::~TDm()
     if (Dm == this) Dm = nullptr;
     try {
         if (Db.isConnected()) Db.disconnect();
-    } catch (const std::exception &) {
-        // Nothing left to tell at the end of the run; the server rolls back what it could not commit.
+    } catch (const std::exception &e) {
+        // Nobody is left to tell: the entry routine has committed already (or
+        // said why not); whatever still failed here is for the log.
+        qCCritical(lcData).noquote() << "Ao desconectar, o banco de dados recusou gravar o que estava pendente:"
+                                     << ExceptionText(e);
     }
+}
+
+void TDm::CommitAll()
+{
+    for (sql::Transaction *t : {&Ts, &TsCadastros, &TsCadSimples, &TsRelatorios, &TsConf, &TsAltera})
+        if (t->inTransaction()) t->commit();
+}
+
+void TDm::RollbackAll()
+{
+    std::optional<sql::Error> failure;
+    for (sql::Transaction *t : {&Ts, &TsCadastros, &TsCadSimples, &TsRelatorios, &TsConf, &TsAltera}) {
+        try {
+            if (t->inTransaction()) t->rollback();
+        } catch (const sql::Error &e) {
+            if (!failure) failure = e;
+        }
+    }
+    if (failure) throw *failure;
 }
 
 void TDm::setUpDatasets()
@@ -233,8 +261,11 @@ void TDm::setUpDatasets()
         if (QUf.isActive()) return;
         try {
             QUf.open();
-        } catch (const std::exception &) {
-            // The column stays blank; the states' own window reports the failure.
+        } catch (const std::exception &e) {
+            // The cities are there; only their state column stays blank.
+            ShowError(QStringLiteral("A lista de estados não pôde ser aberta; a coluna UF das cidades fica em "
+                                     "branco.\n\n") +
+                      ExceptionText(e));
         }
     });
 
@@ -337,6 +368,14 @@ void TDm::OpenLoggedUser(const QString &login)
     QUsuarioLogado.open();
 }
 
+void TDm::KeepLoggedUser(int codUsuario)
+{
+    QUsuarioLogado.close();
+    QUsuarioLogado.setSql(QStringList {"select * from USUARIOS", "WHERE STATUS='A'", "AND CODUSUARIO=:CODUSUARIO"});
+    QUsuarioLogado.paramByName(QStringLiteral("CODUSUARIO")).setValue(codUsuario);
+    QUsuarioLogado.open();
+}
+
 void TDm::OpenPerson(const QString &codPessoa)
 {
     // The key is pasted into the statement, so only a number may get there.
@@ -378,15 +417,16 @@ void TDm::AddAccessRight(int codUsuario, const QString &descricao, const QString
 
 int TDm::NextContractNumber()
 {
-    // Any failure here must not stop the new contract: it gets number 0 and the
-    // user can type the right one before saving.
     try {
         QNrContrato.close();
         QNrContrato.open();
         const sql::Field &nr = QNrContrato.fieldByName(QStringLiteral("NR"));
         return nr.isNull() ? 1 : nr.asInteger() + 1;
-    } catch (...) {
-        return 0;
+    } catch (const std::exception &e) {
+        // Number 0 would name no contract document of its own.
+        throw sql::Error(QStringLiteral("Não foi possível obter o próximo número de contrato; o contrato não foi "
+                                        "criado.\n\n") +
+                         ExceptionText(e));
     }
 }
 
@@ -414,7 +454,14 @@ void TDm::QEnderecosAfterInsert(sql::Query &q)
 
 void TDm::QContratoAfterInsert(sql::Query &q)
 {
-    q.fieldByName(QStringLiteral("NRCONTRATO")).setValue(NextContractNumber());
+    int nr = 0;
+    try {
+        nr = NextContractNumber();
+    } catch (...) {
+        q.cancel(); // no contract row without its number
+        throw;
+    }
+    q.fieldByName(QStringLiteral("NRCONTRATO")).setValue(nr);
     q.fieldByName(QStringLiteral("DATA")).setValue(QDate::currentDate());
     q.fieldByName(QStringLiteral("NRPACELAS")).setValue(12);
     setIfKnown(q, "CODPESSOA", currentValue(QPessoas, "CODPESSOA"));

@@ -53,6 +53,12 @@ public:
 
     // QUsuarioLogado: every active user for an empty login, else that active user or nothing.
     void OpenLoggedUser(const QString &login);
+    // QUsuarioLogado: exactly the active user with this key (the one the login accepted), or nothing.
+    void KeepLoggedUser(int codUsuario);
+    // Set by the login gate when the database had no active user at start-up:
+    // nobody logs in and every right is allowed, for the whole run.
+    void SetNobodyLogsIn() { m_nobodyLogsIn = true; }
+    bool NobodyLogsIn() const { return m_nobodyLogsIn; }
     // QPessoas holds the one client whose key is `codPessoa`; its details follow.
     // Throws std::invalid_argument when the text is not an integer key.
     void OpenPerson(const QString &codPessoa);
@@ -64,8 +70,17 @@ public:
     // Runs INSEREACESSO and commits Ts keeping its context.
     void AddAccessRight(int codUsuario, const QString &descricao, const QString &status);
 
-    // Highest NRCONTRATO plus one (1 for none); 0 when it cannot be read.
+    // Highest NRCONTRATO plus one (1 for none). Throws sql::Error saying so when
+    // it cannot be read: a contract is never numbered 0.
     int NextContractNumber();
+
+    // The end of the run: every transaction of the module still active is
+    // committed. Throws sql::Error on the first that fails (it and the ones
+    // after it stay active, so the commit can be tried again).
+    void CommitAll();
+    // Leaving without that: every transaction still active is rolled back.
+    // Throws the first failure after trying them all.
+    void RollbackAll();
 
     // Connection and transactions.
     sql::Database Db;
@@ -147,6 +162,7 @@ public:
 private:
     void setUpDatasets();
     QList<sql::Query *> datasets();
+    bool m_nobodyLogsIn = false;
 };
 
 // The one data module of the run; set while a TDm exists.

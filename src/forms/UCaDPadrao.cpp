@@ -4,6 +4,7 @@
 
 #include "widgets/DbLookupCombo.h"
 #include "widgets/Dialogs.h"
+#include "widgets/ErrorDisplay.h"
 #include "widgets/FieldLink.h"
 #include "sql/Error.h"
 #include "sql/Query.h"
@@ -154,9 +155,9 @@ bool TFCaDPadrao::BtnGravarClick()
     return true;
 }
 
-void TFCaDPadrao::BtnCancelarClick()
+bool TFCaDPadrao::BtnCancelarClick()
 {
-    guarded(this, [&] {
+    try {
         if (m_protocol.cancelTransaction && !m_transaction->inTransaction()) m_transaction->start();
         m_dataset->cancel();
         // Only what this form applied without committing is rolled back; rows
@@ -165,19 +166,25 @@ void TFCaDPadrao::BtnCancelarClick()
             m_transaction->rollbackRetaining();
             m_appliedUncommitted = false;
         }
-    });
+    } catch (const std::exception &err) {
+        // Leaving now would look like all was undone, and the next save of any
+        // window on this transaction would commit what is still applied.
+        ShowError(UndoFailedText(err));
+        return false;
+    }
     leave(QDialog::Rejected);
+    return true;
 }
 
 bool TFCaDPadrao::FormCloseQuery()
 {
-    if (!m_protocol.closeQuery || !rowModified()) return true;
+    // A row applied but not committed (its commit failed) would be lost too.
+    if (!m_protocol.closeQuery || !(rowModified() || m_appliedUncommitted)) return true;
     switch (dialogs().saveChanges(QStringLiteral("O Arquivo foi alterado! Deseja salvar as alterações?"))) {
     case Dialogs::SaveAnswer::Save:
         return BtnGravarClick();
     case Dialogs::SaveAnswer::Discard:
-        BtnCancelarClick();
-        return true;
+        return BtnCancelarClick();
     case Dialogs::SaveAnswer::Cancel:
         break;
     }

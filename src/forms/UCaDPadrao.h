@@ -56,7 +56,9 @@ public:
 
     // Handlers. BtnGravarClick answers whether the row was saved.
     bool BtnGravarClick();
-    void BtnCancelarClick();
+    // Answers whether the window could leave: false when what it applied could
+    // not be undone (it then stays open and says so).
+    bool BtnCancelarClick();
     // Whether the window may close now (asks when the row is modified).
     bool FormCloseQuery();
     bool FormKeyDown(QKeyEvent *e);

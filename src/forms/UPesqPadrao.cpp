@@ -97,7 +97,9 @@ bool TFPesqPadrao::FormKeyDown(QKeyEvent *e)
         ImAlterarClick();
         return true;
     case Qt::Key_Delete:
-        if (e->modifiers() & Qt::ControlModifier) {
+        // The grid menu's shortcut: in the search text Ctrl+Del keeps its editing
+        // meaning, never deleting a row the user did not point at.
+        if ((e->modifiers() & Qt::ControlModifier) && focusWidget() == Grid) {
             ExcluirArquivo1Click();
             return true;
         }

@@ -34,6 +34,13 @@ Error Error::fromStatus(Firebird::IStatus *status, const QString &context)
     return Error(msg, QString::fromLatin1(state), codes);
 }
 
+Error Error::changedElsewhere()
+{
+    Error e(QString::fromUtf8(kChangedElsewhereMessage));
+    e.m_changedElsewhere = true;
+    return e;
+}
+
 QString Error::message() const
 {
     return m_message;

@@ -666,10 +666,55 @@ void QueryPrivate::applyOne(Kind kind, const std::vector<QVariant> &vals, const 
                          s->outCols.empty() ? nullptr : s->outMeta, out.empty() ? nullptr : out.data());
         return static_cast<unsigned>(s->stmt->getAffectedRecords(&st));
     });
-    // A modify or delete that finds no row would otherwise be reported as saved.
-    if (kind != Kind::Insert && affected == 0)
-        throw Error(QStringLiteral("O registro não foi encontrado no banco de dados: foi alterado ou excluído por "
-                                   "outro usuário. Reabra a consulta."));
+    // A modify finds no row when it no longer holds what was read (or is gone); a
+    // delete, when it is gone. Either would otherwise be reported as saved.
+    if (kind != Kind::Insert && affected == 0) throw Error::changedElsewhere();
+}
+
+// The row as the server holds it now, found through the refresh statement by the
+// key values in `old`; fields the refresh does not read keep their cached values.
+QueryPrivate::Reread QueryPrivate::reread(const std::vector<QVariant> &old, std::vector<QVariant> *fresh)
+{
+    if (!upd || upd->refreshSql.join(QString()).trimmed().isEmpty()) return Reread::Unknown;
+    Query r(*db, *tr);
+    r.setSql(upd->refreshSql);
+    for (const QString &name : r.paramNames()) {
+        const QString field = name.startsWith(QLatin1String("OLD_")) && columnIndex(name) < 0 ? name.mid(4) : name;
+        const int i = columnIndex(field);
+        if (i < 0 || i >= static_cast<int>(cols.size())) return Reread::Unknown;
+        r.paramByName(name).setValue(bindValue(i, old[static_cast<size_t>(i)]));
+    }
+    r.open();
+    if (r.isEmpty()) return Reread::Gone;
+    QueryPrivate *rd = r.d_func();
+    for (size_t j = 0; j < rd->cols.size(); ++j) {
+        const int i = columnIndex(rd->cols[j].name);
+        if (i < 0 || i >= static_cast<int>(cols.size())) continue;
+        const Column &mine = cols[static_cast<size_t>(i)], &theirs = rd->cols[j];
+        const QVariant v = rd->decode(0, static_cast<int>(j));
+        (*fresh)[static_cast<size_t>(i)] =
+                mine.type == theirs.type && mine.scale == theirs.scale ? v : toInternal(i, toExternal(theirs, v));
+    }
+    return Reread::Found;
+}
+
+// After a modify found the row changed elsewhere: the cache takes the server's
+// version, so cancelling the edit shows it, while the edit keeps what was typed and
+// the old values (saving again is refused again until the user has seen it).
+void QueryPrivate::rereadEditRow()
+{
+    if (editRow < 0 || editRow >= rowCount()) return;
+    std::vector<QVariant> fresh = rowValues(editRow);
+    Reread got = Reread::Unknown;
+    try {
+        got = reread(oldVals, &fresh);
+    } catch (const Error &) {
+        // The row stays as it was read; nothing is lost, a new save is refused again.
+    }
+    if (got == Reread::Found)
+        offs[static_cast<size_t>(editRow)] = encode(fresh);
+    else if (got == Reread::Gone)
+        editRowGone = true;
 }
 
 void QueryPrivate::setState(DatasetState s)
@@ -1127,6 +1172,7 @@ void Query::edit()
     d->editRow = d->cur;
     d->editVals = d->rowValues(d->cur);
     d->oldVals = d->editVals;
+    d->editRowGone = false;
     d->modified = false;
     d->setState(DatasetState::Edit);
 }
@@ -1136,9 +1182,14 @@ void Query::post()
     if (d->state != DatasetState::Edit && d->state != DatasetState::Insert) return;
     if (beforePost) beforePost(*this);
     const auto kind = d->state == DatasetState::Insert ? QueryPrivate::Kind::Insert : QueryPrivate::Kind::Modify;
-    if (d->upd && d->applyOnPost)
-        d->applyOne(kind, d->editVals, d->oldVals); // throws: still editing
-    else if (d->upd)
+    if (d->upd && d->applyOnPost) {
+        try {
+            d->applyOne(kind, d->editVals, d->oldVals); // throws: still editing
+        } catch (const Error &e) {
+            if (e.isChangedElsewhere() && kind == QueryPrivate::Kind::Modify) d->rereadEditRow();
+            throw;
+        }
+    } else if (d->upd)
         d->pending.push_back({kind, d->editVals, d->oldVals});
     const int row = d->editRow;
     d->offs[static_cast<size_t>(row)] = d->encode(d->editVals);
@@ -1153,13 +1204,16 @@ void Query::post()
 
 void Query::cancel()
 {
-    if (d->state == DatasetState::Edit) {
+    // A row deleted at another workstation meanwhile leaves the cache like a new one.
+    const bool drop = d->state == DatasetState::Insert || (d->state == DatasetState::Edit && d->editRowGone);
+    d->editRowGone = false;
+    if (d->state == DatasetState::Edit && !drop) {
         const int row = d->editRow;
         d->editRow = -1;
         d->modified = false;
         d->setState(DatasetState::Browse);
         emit rowValuesChanged(row);
-    } else if (d->state == DatasetState::Insert) {
+    } else if (drop) {
         const int row = d->editRow;
         d->offs.erase(d->offs.begin() + row);
         d->editRow = -1;

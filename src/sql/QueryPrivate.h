@@ -92,6 +92,7 @@ struct QueryPrivate
     bool modified = false;
     int editRow = -1;
     std::vector<QVariant> editVals, oldVals; // internal form (NUMERIC as scaled qint64)
+    bool editRowGone = false; // the edited row was deleted at another workstation
 
     UpdateSql *upd = nullptr;
     bool applyOnPost = false;
@@ -137,6 +138,9 @@ struct QueryPrivate
     void masterMoved();
     void connectMaster();
     void applyOne(Kind kind, const std::vector<QVariant> &vals, const std::vector<QVariant> &old);
+    enum class Reread { Found, Gone, Unknown };
+    Reread reread(const std::vector<QVariant> &old, std::vector<QVariant> *fresh);
+    void rereadEditRow();
     void checkBrowseMode();
     void moveTo(int row);
     void insertRow(int pos);

@@ -22,6 +22,9 @@ UpdateSql UpdateSql::forTable(const QString &table, const QStringList &columns, 
         u.modifySql << QStringLiteral("  %1 = :%1").arg(cols[i]) +
                                (i + 1 < cols.size() ? QStringLiteral(",") : QString());
     u.modifySql << QStringLiteral("where") << where;
+    for (const QString &c : cols)
+        if (c.compare(keyColumn, Qt::CaseInsensitive) != 0)
+            u.modifySql << QStringLiteral("  and %1 is not distinct from :OLD_%1").arg(c);
 
     QStringList params;
     for (const QString &c : cols)

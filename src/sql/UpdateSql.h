@@ -13,7 +13,10 @@ public:
     QStringList refreshSql, modifySql, insertSql, deleteSql;
 
     // Every column in all four statements, the key included in modify's SET list,
-    // rows found by "KEY = :OLD_KEY". Columns in skip are left out.
+    // rows found by "KEY = :OLD_KEY". Modify also asks that every column it writes
+    // still holds what was read ("COL IS NOT DISTINCT FROM :OLD_COL"), so a row
+    // changed at another workstation meanwhile is not written over. Columns in skip
+    // are left out.
     static UpdateSql forTable(const QString &table, const QStringList &columns, const QString &keyColumn,
                               const QStringList &skip = {});
 };

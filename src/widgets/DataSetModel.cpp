@@ -89,6 +89,7 @@ void DataSetModel::setCellStyleHook(CellStyleHook hook)
 void DataSetModel::reset()
 {
     beginResetModel();
+    m_readFailureTold = false;
     m_effective.clear();
     m_fieldIndex.clear();
     m_rows = 0;
@@ -214,8 +215,17 @@ QVariant DataSetModel::data(const QModelIndex &idx, int role) const
         default:
             return QVariant();
         }
-    } catch (const std::exception &) {
-        // a row that cannot be read paints empty; the error surfaces on the next real action
+    } catch (const std::exception &e) {
+        // A paint cannot stop for a message box: the cell stays empty and the
+        // failure is told once the paint is over, once until the list is read again.
+        if (!m_readFailureTold) {
+            m_readFailureTold = true;
+            const QString text = QStringLiteral("Uma linha da lista não pôde ser lida do banco de dados e aparece "
+                                                "em branco.\n\n") +
+                                 ExceptionText(e);
+            QMetaObject::invokeMethod(
+                    const_cast<DataSetModel *>(this), [text] { ShowError(text); }, Qt::QueuedConnection);
+        }
         return QVariant();
     }
 }

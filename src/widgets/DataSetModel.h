@@ -94,4 +94,5 @@ private:
     CellStyleHook m_hook;
     int m_rows = 0;
     bool m_readOnly = true;
+    mutable bool m_readFailureTold = false; // until the list is laid out again
 };

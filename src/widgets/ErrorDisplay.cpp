@@ -15,6 +15,13 @@ QString ExceptionText(const std::exception &e)
     return QString::fromLocal8Bit(e.what());
 }
 
+QString UndoFailedText(const std::exception &e)
+{
+    return QStringLiteral("Não foi possível desfazer o que esta janela gravou; nada foi desfeito e a janela "
+                          "continua aberta. Tente cancelar de novo, ou grave.\n\n") +
+           ExceptionText(e);
+}
+
 void ShowException(const std::exception &e)
 {
     ShowError(ExceptionText(e));

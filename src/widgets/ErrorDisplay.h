@@ -12,3 +12,7 @@ void ShowException(const std::exception &e);
 
 // The text ShowException shows for an exception.
 QString ExceptionText(const std::exception &e);
+
+// What a window says when Cancel could not undo what it had applied: it stays
+// open, nothing was undone, then the failure's own text.
+QString UndoFailedText(const std::exception &e);

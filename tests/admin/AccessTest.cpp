@@ -2,6 +2,7 @@
 #include "AdminFixture.h"
 
 #include "admin/UAccess.h"
+#include "admin/ULogin.h"
 
 namespace admin::test {
 namespace {
@@ -85,6 +86,38 @@ TEST_F(Access, UsersWithoutTheAdministratorMarkAreOrdinary)
         EXPECT_FALSE(CheckAccess(dm, kGerarContasAReceber));
         EXPECT_EQ(committedRights(user), QStringList {QStringLiteral("GERAR CONTAS A RECEBER=N")});
     }
+}
+
+// A hard commit or rollback of its transaction closes the logged user's
+// dataset. Once someone has logged in, that refuses every guarded function
+// (even one the user holds); only a run whose gate found no active user stays
+// open to everything.
+TEST_F(Access, AClosedLoggedUserRefusesUnlessNobodyLoggedIn)
+{
+    const int user = seedUser(QStringLiteral("CAIXA"), QStringLiteral("X"));
+    seedRight(user, kUsuarios, QStringLiteral("S"));
+    logIn(QStringLiteral("CAIXA"));
+    EXPECT_TRUE(CheckAccess(dm, kUsuarios));
+    for (const bool commit : {true, false}) {
+        logIn(QStringLiteral("CAIXA"));
+        commit ? dm.TsCadastros.commit() : dm.TsCadastros.rollback();
+        ASSERT_FALSE(dm.QUsuarioLogado.isActive());
+        EXPECT_FALSE(CheckAccess(dm, kUsuarios)) << (commit ? "commit" : "rollback");
+        EXPECT_FALSE(CheckAccess(dm, kContasAReceber)) << (commit ? "commit" : "rollback");
+    }
+    EXPECT_EQ(committedRights(user), QStringList {QStringLiteral("USUARIOS=S")});
+}
+
+TEST_F(Access, WithNobodyToLogInAClosedLoggedUserStillAllowsEverything)
+{
+    seedUser(QStringLiteral("ANTIGO"), QStringLiteral("X"), QStringLiteral("F"), QStringLiteral("I"));
+    ASSERT_TRUE(LoginGate(dm));
+    dm.TsCadastros.commit();
+    ASSERT_FALSE(dm.QUsuarioLogado.isActive());
+    for (const QString &name :
+         {kGerarContasAReceber, kContasAReceber, kContasRecebidas, kRelContasRecebidas, kUsuarios, kReceberParcela})
+        EXPECT_TRUE(CheckAccess(dm, name)) << name.toStdString();
+    EXPECT_EQ(committed(QStringLiteral("SELECT COUNT(*) FROM ACESSO")).toInt(), 0);
 }
 
 } // namespace

@@ -205,6 +205,33 @@ TEST_F(Login, OfTwoUsersSharingALoginTheOneWhosePasswordWasTypedIsLoggedIn)
     EXPECT_EQ(committedRights(second), QStringList {QStringLiteral("USUARIOS=N")});
 }
 
+// Of two users sharing a login, only the accepted row is kept: moving in the
+// logged user's dataset can never make the other (here an administrator) the
+// current user.
+TEST_F(Login, OnlyTheAcceptedRowOfASharedLoginIsKept)
+{
+    const int boss = seedUser(QStringLiteral("DUPLO"), QStringLiteral("CHEFE"), QStringLiteral("T"));
+    const int clerk = seedUser(QStringLiteral("DUPLO"), QStringLiteral("CAIXA"));
+    const struct
+    {
+        const char *password;
+        int code;
+        bool allowed;
+    } cases[] = {{"caixa", clerk, false}, {"chefe", boss, true}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.password);
+        auto f = shownLogin();
+        logIn(f.get(), QStringLiteral("duplo"), QString::fromLatin1(c.password));
+        ASSERT_EQ(f->result(), int(QDialog::Accepted));
+        sql::Query &user = dm.QUsuarioLogado;
+        EXPECT_EQ(user.recordCount(), 1);
+        for (user.first(); !user.eof(); user.next())
+            EXPECT_EQ(user.fieldByName(QStringLiteral("CODUSUARIO")).asInteger(), c.code);
+        user.first();
+        EXPECT_EQ(CheckAccess(dm, kUsuarios), c.allowed);
+    }
+}
+
 TEST_F(Login, BytesZeroAndUndefinedSurviveInTheStoredPassword)
 {
     // Code 191: 'A' becomes byte 0, 'Â' (0xC2) becomes 0x81, undefined in Windows-1252.

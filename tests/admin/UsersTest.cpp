@@ -122,6 +122,26 @@ TEST_F(Users, CancelarAfterSwitchingLeavesTheRightsAsBefore)
     EXPECT_EQ(dm.Qusuarios.fieldByName(QStringLiteral("ADM")).asString(), QStringLiteral("F"));
 }
 
+// The rollback of Cancel fails (the connection is gone): the record stays open
+// and says that nothing was undone, instead of closing as if it had been.
+TEST_F(Users, CancelarThatCannotUndoKeepsTheRecordOpenAndSaysSo)
+{
+    const int user = seedUser(QStringLiteral("CAIXA"), QStringLiteral("SENHA"));
+    seedRight(user, QStringLiteral("USUARIOS"), QStringLiteral("N"));
+    auto list = listOn();
+    change(*list, QStringLiteral("CAIXA"), [&](TFCadUsuario &record) {
+        pressF5(record); // applied, not committed
+        velmora::test::cutOff(dm.Db);
+        pressKey(record.Grid, Qt::Key_Escape);
+        EXPECT_TRUE(record.isVisible());
+        const QStringList errors = dlg.texts(ScriptedDialogs::Kind::Error);
+        ASSERT_EQ(errors.size(), 1);
+        EXPECT_TRUE(errors[0].startsWith(QStringLiteral("Não foi possível desfazer"))) << errors[0].toStdString();
+        record.hide();
+    });
+    EXPECT_EQ(committedRights(user), QStringList {QStringLiteral("USUARIOS=N")});
+}
+
 TEST_F(Users, F5OnAnEmptyRightsGridWritesNothing)
 {
     seedUser(QStringLiteral("NOVATO"), QStringLiteral("SENHA"));

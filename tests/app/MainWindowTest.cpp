@@ -421,4 +421,65 @@ TEST_F(Startup, LoginGateRunsBeforeTheMainWindowShowsFullScreen)
     EXPECT_TRUE(dlg.texts(ScriptedDialogs::Kind::Error).isEmpty());
 }
 
+// Work applied and not yet committed when the run ends, with the connection
+// gone so that the final commit fails.
+void applyAndLoseTheConnection()
+{
+    Dm->QUf.open();
+    Dm->QUf.edit();
+    Dm->QUf.fieldByName(QStringLiteral("DESCRICAO")).setValue(QStringLiteral("Mudado"));
+    Dm->QUf.post();
+    velmora::test::cutOff(Dm->Db);
+}
+
+// The user closes the main window and the final commit fails: the window stays
+// open while the user answers; "Sim" tries again, "Não" leaves.
+TEST_F(Startup, AFailedCommitWhenTheUserLeavesAsksToRetryOrLeave)
+{
+    QDir(dir.path()).mkpath(QStringLiteral("velmora/dados"));
+    ASSERT_TRUE(QFile::copy(velmora::test::templateDatabase(), dir.filePath(QStringLiteral("velmora/dados/bd.gdb"))));
+    settingsFor(dir.path());
+    RunVelmora(
+            openers, [] { return true; },
+            [&] {
+                applyAndLoseTheConnection();
+                dlg.answerYes(); // try again: fails again
+                dlg.answerNo(); // leave
+                EXPECT_TRUE(FPRincipal->close());
+                EXPECT_FALSE(FPRincipal->isVisible());
+                return 0;
+            });
+    const QStringList asked = dlg.texts(ScriptedDialogs::Kind::YesNo);
+    ASSERT_EQ(asked.size(), 2); // asked again after "Sim"
+    EXPECT_TRUE(asked[0].startsWith(QStringLiteral("Não foi possível gravar no banco de dados")))
+            << asked[0].toStdString();
+}
+
+// A termination signal ends the loop without the main window's close: the
+// final commit is made at the end of the run, and its failure goes to the log
+// and to the exit code.
+TEST_F(Startup, AFailedCommitAtATerminationSignalIsLoggedAndEndsNonZero)
+{
+    QDir(dir.path()).mkpath(QStringLiteral("velmora/dados"));
+    ASSERT_TRUE(QFile::copy(velmora::test::templateDatabase(), dir.filePath(QStringLiteral("velmora/dados/bd.gdb"))));
+    settingsFor(dir.path());
+    static QStringList logged;
+    logged.clear();
+    const QtMessageHandler previous =
+            qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &, const QString &text) {
+                if (type == QtCriticalMsg) logged << text;
+            });
+    const int code = RunVelmora(
+            openers, [] { return true; },
+            [&] {
+                applyAndLoseTheConnection();
+                return 0; // as the loop ends on SIGTERM
+            });
+    qInstallMessageHandler(previous);
+    EXPECT_NE(code, 0);
+    ASSERT_FALSE(logged.isEmpty());
+    EXPECT_TRUE(logged[0].contains(QStringLiteral("não foi possível gravar"))) << logged[0].toStdString();
+    EXPECT_TRUE(dlg.shown().isEmpty()); // nobody is there to answer
+}
+
 } // namespace

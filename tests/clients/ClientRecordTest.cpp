@@ -12,8 +12,10 @@
 #include "clients/UData.h"
 #include "clients/UEndCli.h"
 #include "clients/UGeraParcela.h"
+#include "sql/Error.h"
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QTest>
 
 namespace {
@@ -26,6 +28,18 @@ void type(QLineEdit *edit, const QString &text)
 {
     edit->selectAll();
     QTest::keyClicks(edit, text);
+}
+
+// The same for text beyond ASCII, which QTest cannot type.
+void typeAny(QLineEdit *edit, const QString &text)
+{
+    edit->selectAll();
+    for (const QChar c : text) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(edit, &press);
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(edit, &release);
+    }
 }
 
 class ClientRecordTest : public ClientsFixture
@@ -374,10 +388,47 @@ TEST_F(ClientRecordTest, ARefusedSaveKeepsEverythingTypedAndTheWindowOpen)
     EXPECT_EQ(dm.QPessoas.fieldByName("FONE").asString(), "6132345678");
     EXPECT_EQ(dm.QContrato.fieldByName("GRUPO").asString(), "Ouro");
 
-    fdb.commit(); // the other workstation is done: saving again works
+    // The other workstation is done: saving the client as read would put its
+    // district back, so the save is refused with everything typed kept.
+    fdb.commit();
+    EXPECT_FALSE(form->BtnGravarClick());
+    EXPECT_EQ(dlg.texts(ScriptedDialogs::Kind::Error).last(), QString::fromUtf8(sql::kChangedElsewhereMessage));
+    EXPECT_EQ(form->EdNome->text(), "Helena Prado");
+    EXPECT_EQ(dm.QContrato.fieldByName("GRUPO").asString(), "Ouro");
+    EXPECT_EQ(committedCount("PESSOAS", "NOME = 'Helena' AND BAIRRO = 'Centro'"), 1);
+    form->BtnCancelarClick();
+    form.reset();
+
+    // Opened again, it shows the district and saves with the typed changes.
+    form = openExisting(c.cod);
+    EXPECT_EQ(form->EdBairro->text(), "Centro");
+    type(form->EdNome, QStringLiteral("Helena Prado"));
+    type(form->EdFone, QStringLiteral("6132345678"));
+    form->Panel1Enter();
+    type(form->EdGrupo, QStringLiteral("Ouro"));
     EXPECT_TRUE(form->BtnGravarClick());
-    EXPECT_EQ(committedCount("PESSOAS", "NOME = 'Helena Prado' AND FONE = '6132345678' AND BAIRRO IS NULL"), 1);
+    EXPECT_EQ(committedCount("PESSOAS", "NOME = 'Helena Prado' AND FONE = '6132345678' AND BAIRRO = 'Centro'"), 1);
     EXPECT_EQ(committedCount("CONTRATOS", QStringLiteral("CODPESSOA = %1 AND GRUPO = 'Ouro'").arg(c.cod)), 1);
+}
+
+// Workstation A opens a client; B renames it and saves; A renames it and saves.
+// A is told, B's name stays, A keeps what was typed; cancelling and opening the
+// client again shows B's name.
+TEST_F(ClientRecordTest, TheNameSavedAtAnotherWorkstationIsNotLost)
+{
+    const SeededClient c = seedClient(QStringLiteral("Nome Antigo"), 31);
+    auto form = openExisting(c.cod);
+    fdb.exec(QStringLiteral("UPDATE PESSOAS SET NOME = 'Nome de B' WHERE CODPESSOA = %1").arg(c.cod));
+    fdb.commit();
+    type(form->EdNome, QStringLiteral("Nome de A"));
+    EXPECT_FALSE(form->BtnGravarClick());
+    EXPECT_EQ(dlg.texts(ScriptedDialogs::Kind::Error), QStringList {QString::fromUtf8(sql::kChangedElsewhereMessage)});
+    EXPECT_EQ(form->EdNome->text(), "Nome de A");
+    EXPECT_EQ(committedCount("PESSOAS", "NOME = 'Nome de B'"), 1);
+    form->BtnCancelarClick();
+    form.reset();
+    form = openExisting(c.cod);
+    EXPECT_EQ(form->EdNome->text(), "Nome de B");
 }
 
 TEST_F(ClientRecordTest, ClosingWithWorkAppliedAsksFirst)
@@ -392,6 +443,51 @@ TEST_F(ClientRecordTest, ClosingWithWorkAppliedAsksFirst)
     dlg.answerSave();
     EXPECT_TRUE(form->FormCloseQuery());
     EXPECT_EQ(committedCount("PESSOAS", "NOME = 'Igor'"), 1);
+}
+
+// A beneficiary changed in the grid is applied when the focus leaves the grid;
+// closing the window then asks before that change is rolled back.
+TEST_F(ClientRecordTest, ABeneficiaryChangedInTheGridCountsAsWorkToSave)
+{
+    const SeededClient c = seedClient(QStringLiteral("Olga"), 41);
+    seedBeneficiary(c.cod, QStringLiteral("Pedro"));
+    auto form = openExisting(c.cod);
+    form->show();
+    QApplication::setActiveWindow(form.get());
+    form->GridBeneficiarios->setFocus();
+    ASSERT_EQ(dm.QBeneficiarios.recordCount(), 1);
+    dm.QBeneficiarios.edit();
+    dm.QBeneficiarios.fieldByName("NOME").setValue(QStringLiteral("Pedro Filho"));
+    form->EdNome->setFocus(); // leaving the grid posts the row
+    ASSERT_EQ(appliedCount("BENEFICIARIOS", "NOME = 'Pedro Filho'"), 1);
+
+    dlg.answerCancel();
+    form->close(); // the window manager's close
+    EXPECT_EQ(dlg.texts(ScriptedDialogs::Kind::SaveChanges),
+              QStringList {"O Arquivo foi alterado! Deseja salvar as alterações?"});
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_EQ(appliedCount("BENEFICIARIOS", "NOME = 'Pedro Filho'"), 1);
+    dlg.answerSave();
+    form->close();
+    EXPECT_FALSE(form->isVisible());
+    EXPECT_EQ(committedCount("BENEFICIARIOS", "NOME = 'Pedro Filho'"), 1);
+}
+
+// The run ending on a signal frees the window without Save or Cancel: what was
+// posted is kept and committed at the end of the run, as at a normal end;
+// typing not yet posted is dropped.
+TEST_F(ClientRecordTest, FreedWithoutSaveOrCancelKeepsWhatWasPosted)
+{
+    auto form = openNew();
+    type(form->EdNome, QStringLiteral("Quiteria"));
+    form->PnFisicoEnter(); // the new client is posted (applied)
+    type(form->EdFone, QStringLiteral("6133334444")); // typed, not posted
+    form.reset();
+    EXPECT_EQ(dm.QPessoas.state(), sql::DatasetState::Browse);
+    EXPECT_EQ(appliedCount("PESSOAS", "NOME = 'Quiteria'"), 1);
+
+    dm.Db.disconnect(); // the end of the run
+    EXPECT_EQ(committedCount("PESSOAS", "NOME = 'Quiteria' AND FONE IS NULL"), 1);
 }
 
 TEST_F(ClientRecordTest, AnExtraAddressAndF6SaveTheNewClientWithIt)
@@ -419,6 +515,63 @@ TEST_F(ClientRecordTest, AnExtraAddressAndF6SaveTheNewClientWithIt)
     EXPECT_FALSE(form->isVisible());
     EXPECT_EQ(form->result(), QDialog::Accepted);
     EXPECT_EQ(committedCount("OUTROSENDERECOS E JOIN PESSOAS P ON P.CODPESSOA = E.CODPESSOA", "P.NOME = 'Joana'"), 1);
+}
+
+// An extra address the database refuses leaves nothing pending: the dialog
+// says why and keeps what was typed; corrected it is saved, cancelled it is
+// dropped, and the client saves either way.
+TEST_F(ClientRecordTest, ARefusedExtraAddressLeavesNothingPending)
+{
+    const struct
+    {
+        const char *what;
+        QString logradouro;
+        bool goneCity;
+    } cases[] = {
+            {"city deleted elsewhere", QStringLiteral("Rua Um"), true},
+            {"character outside WIN1252", QStringLiteral("Rua ★ Dois"), false},
+    };
+    for (const bool correct : {true, false})
+        for (const auto &c : cases) {
+            SCOPED_TRACE(std::string(c.what) + (correct ? " / corrected" : " / cancelled"));
+            dlg.clear();
+            const QString name = QStringLiteral("Cliente %1 %2").arg(c.goneCity).arg(correct);
+            auto form = openNew();
+            type(form->EdNome, name);
+            int tries = 0;
+            form->runDialog = [&](QDialog &d) {
+                auto &w = dynamic_cast<TFEndCli &>(d);
+                w.setResult(QDialog::Rejected); // the window is reused
+                typeAny(w.EdLogradouro, c.logradouro);
+                if (c.goneCity) dm.QEnderecos.fieldByName("CODCIDADE").setValue(987654);
+                w.BitBtn1Click();
+                ++tries;
+                EXPECT_NE(w.result(), QDialog::Accepted);
+                const QStringList errors = dlg.texts(ScriptedDialogs::Kind::Error);
+                EXPECT_EQ(errors.size(), 1);
+                if (!errors.isEmpty()) {
+                    EXPECT_TRUE(errors[0].startsWith("O endereço não foi gravado"));
+                }
+                EXPECT_EQ(w.EdLogradouro->text(), c.logradouro); // what was typed is still there
+                EXPECT_FALSE(dm.QEnderecos.updatesPending());
+                if (!correct) return false;
+                type(w.EdLogradouro, QStringLiteral("Rua Certa"));
+                dm.QEnderecos.fieldByName("CODCIDADE").setValue(fdb.scalar("SELECT MIN(CODCIDADE) FROM CIDADES"));
+                w.BitBtn1Click();
+                ++tries;
+                return w.result() == QDialog::Accepted;
+            };
+            form->BitBtn2Click();
+            EXPECT_EQ(tries, correct ? 2 : 1);
+            EXPECT_TRUE(form->BtnGravarClick());
+            EXPECT_EQ(committedCount("PESSOAS", QStringLiteral("NOME = '%1'").arg(name)), 1);
+            EXPECT_EQ(committedCount("OUTROSENDERECOS E JOIN PESSOAS P ON P.CODPESSOA = E.CODPESSOA",
+                                     QStringLiteral("P.NOME = '%1' AND E.LOGRADOURO = 'Rua Certa'").arg(name)),
+                      correct ? 1 : 0);
+            EXPECT_EQ(committedCount("OUTROSENDERECOS E JOIN PESSOAS P ON P.CODPESSOA = E.CODPESSOA",
+                                     QStringLiteral("P.NOME = '%1'").arg(name)),
+                      correct ? 1 : 0);
+        }
 }
 
 TEST_F(ClientRecordTest, EnterWalksTheFocusOrderThroughPanelsAndGrids)

@@ -280,6 +280,42 @@ TEST_F(ClientSearchTest, PrintAndContractSayNotAvailableUntilTheirWindowsExist)
     EXPECT_EQ(calls, 1);
 }
 
+// A listed client deleted at another workstation: every command on it says so
+// and the list is read again, without the client.
+TEST_F(ClientSearchTest, CommandsOnAClientDeletedElsewhereSaySoAndRefreshTheList)
+{
+    int reports = 0, contracts = 0, records = 0;
+    clients::clientOpeners().clientReport = [&](QWidget *) { ++reports; };
+    clients::clientOpeners().contractDocument = [&](QWidget *) { ++contracts; };
+    form->showRecord = [&](TFPesqCli &) { ++records; };
+    const std::pair<const char *, std::function<void()>> commands[] = {
+            {"Alterar", [this] { form->ImAlterarClick(); }},
+            {"Ativar\\Inativar", [this] { form->ImExcluirClick(); }},
+            {"Excluir", [this] { form->ExcluirArquivo1Click(); }},
+            {"Imprimir", [this] { form->Imprimir1Click(); }},
+            {"Contrato", [this] { form->Contrato1Click(); }},
+    };
+    for (const auto &[name, run] : commands) {
+        SCOPED_TRACE(name);
+        dlg.clear();
+        const SeededClient c = seedClient(QStringLiteral("Sumid A"), 9);
+        seedClient(QStringLiteral("Sumid B"), 10);
+        searchName(QStringLiteral("Sumid"));
+        ASSERT_EQ(listedNames().size(), 2);
+        ASSERT_EQ(form->search().currentKey().toInt(), c.cod);
+        fdb.exec(QStringLiteral("DELETE FROM PESSOAS WHERE CODPESSOA = %1").arg(c.cod));
+        fdb.commit();
+        dlg.answerYes(); // "Excluir Arquivo?"
+        run();
+        EXPECT_EQ(dlg.texts(ScriptedDialogs::Kind::Warning), QStringList {clients::kClientGone});
+        EXPECT_EQ(listedNames(), QStringList {QStringLiteral("Sumid B")});
+        fdb.exec(QStringLiteral("DELETE FROM PESSOAS"));
+        fdb.commit();
+    }
+    EXPECT_EQ(reports + contracts + records, 0);
+    clients::clientOpeners() = {};
+}
+
 TEST_F(ClientSearchTest, ClosingLeavesTheListClosedAndUnfiltered)
 {
     seedClient(QStringLiteral("Rui"), 1);

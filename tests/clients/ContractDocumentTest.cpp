@@ -348,6 +348,48 @@ TEST_F(ContractDocumentTest, AClientWithoutContractIsRefusedAndNothingIsWritten)
     EXPECT_TRUE(opened.isEmpty());
 }
 
+// The document is found by contract number: a number 0 or one that two clients
+// hold would open another client's document. Both are refused with their
+// reason; the document of a number held by one client still opens.
+TEST_F(ContractDocumentTest, NumberZeroOrHeldByTwoClientsIsRefused)
+{
+    Person other;
+    other.nome = QStringLiteral("Outra Pessoa");
+    const int first = seedPerson(Person {}, 77);
+    ASSERT_EQ(runContract(first).outcome, Outcome::Produced);
+    const int second = seedPerson(other, 77);
+    const int zero = seedPerson(other, 0);
+    fdb.exec(QStringLiteral("INSERT INTO CONTRATOS (CODCONTRATO, CODPESSOA, NRCONTRATO, DATA) "
+                            "VALUES (GEN_ID(GEN_CONTRATOS, 1), %1, 0, CURRENT_DATE)")
+                     .arg(zero));
+    fdb.commit();
+    ASSERT_TRUE(QFile::copy(templatePath(), dir.filePath(QStringLiteral("Contratos/0.docx"))));
+    const struct
+    {
+        int cod;
+        QString refusal;
+    } cases[] = {{second, kNumberShared.arg(77)}, {first, kNumberShared.arg(77)}, {zero, kNumberZero}};
+    for (const auto &c : cases) {
+        dlg.clear();
+        opened.clear();
+        const Result r = runContract(c.cod);
+        EXPECT_EQ(dlg.texts(ScriptedDialogs::Kind::Warning), QStringList {c.refusal});
+        EXPECT_TRUE(r.path.isEmpty());
+        EXPECT_TRUE(opened.isEmpty());
+    }
+    EXPECT_EQ(producedFiles(), (QStringList {QStringLiteral("0.docx"), QStringLiteral("77.docx")}));
+
+    // The second client's number corrected: each opens its own document.
+    fdb.exec(QStringLiteral("UPDATE CONTRATOS SET NRCONTRATO = 78 WHERE CODPESSOA = %1").arg(second));
+    fdb.commit();
+    dlg.clear();
+    opened.clear();
+    EXPECT_EQ(runContract(first).outcome, Outcome::OpenedExisting);
+    EXPECT_EQ(runContract(second).outcome, Outcome::Produced);
+    EXPECT_EQ(opened, (QStringList {outputPath(77), outputPath(78)}));
+    EXPECT_TRUE(dlg.shown().isEmpty());
+}
+
 TEST_F(ContractDocumentTest, BadFilesAreToldAndLeaveNoDocument)
 {
     const int cod = seedPerson(Person {}, 44);

@@ -4,6 +4,7 @@
 
 #include "FreshDatabase.h"
 #include "data/UDm.h"
+#include "widgets/ScriptedDialogs.h"
 
 #include <QDate>
 
@@ -159,15 +160,37 @@ TEST_F(DmTest, SecondContractOfTheSessionCountsTheFirstBeforeItIsCommitted)
     EXPECT_EQ(dm.QContrato.fieldByName(QStringLiteral("NRCONTRATO")).asInteger(), 2);
 }
 
-TEST_F(DmTest, ContractNumberFailureGivesZeroAndTheRowStillSetUp)
+// The next number cannot be read: no contract is started (never one numbered
+// 0), and the failure says so with the server's text.
+TEST_F(DmTest, ContractNumberFailureSaysSoAndStartsNoContract)
 {
-    const int client = newClient(QStringLiteral("Cliente"));
+    newClient(QStringLiteral("Cliente"));
     dm.QNrContrato.setSql(QStringLiteral("SELECT NR FROM TABELA_QUE_NAO_EXISTE"));
-    dm.QContrato.append();
-    EXPECT_EQ(dm.QContrato.state(), sql::DatasetState::Insert);
-    EXPECT_EQ(dm.QContrato.fieldByName(QStringLiteral("NRCONTRATO")).asInteger(), 0);
-    EXPECT_EQ(dm.QContrato.fieldByName(QStringLiteral("CODPESSOA")).asInteger(), client);
-    EXPECT_EQ(dm.QContrato.fieldByName(QStringLiteral("NRPACELAS")).asInteger(), 12);
+    try {
+        dm.QContrato.append();
+        FAIL() << "a contract without its number was started";
+    } catch (const sql::Error &e) {
+        EXPECT_TRUE(e.message().startsWith(QStringLiteral("Não foi possível obter o próximo número de contrato")))
+                << e.message().toStdString();
+        EXPECT_TRUE(e.message().contains(QStringLiteral("TABELA_QUE_NAO_EXISTE"))) << e.message().toStdString();
+    }
+    EXPECT_EQ(dm.QContrato.state(), sql::DatasetState::Browse);
+    EXPECT_TRUE(dm.QContrato.isEmpty());
+}
+
+// The states cannot be opened with the cities: the cities are listed and the
+// user is told why their state column is blank.
+TEST_F(DmTest, StatesThatCannotOpenWithTheCitiesAreTold)
+{
+    ScriptedDialogs dlg;
+    dm.QUf.setSql(QStringLiteral("SELECT * FROM TABELA_QUE_NAO_EXISTE"));
+    dm.QCidade.open();
+    EXPECT_TRUE(dm.QCidade.isActive());
+    EXPECT_FALSE(dm.QUf.isActive());
+    const QStringList errors = dlg.texts(ScriptedDialogs::Kind::Error);
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_TRUE(errors[0].startsWith(QStringLiteral("A lista de estados não pôde ser aberta")))
+            << errors[0].toStdString();
 }
 
 TEST_F(DmTest, InstalmentDefaultsAndMonthFollowsTheDueDate)

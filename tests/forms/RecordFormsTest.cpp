@@ -12,6 +12,7 @@
 #include "forms/UConf.h"
 #include "forms/UEmpresa.h"
 #include "forms/UPesqUF.h"
+#include "sql/Error.h"
 
 #include <QPushButton>
 #include <QTest>
@@ -147,6 +148,103 @@ TEST_F(CityRecord, RefusedSaveSaysWhyAndKeepsWhatWasTyped)
     EXPECT_EQ(committedCount(QStringLiteral("CIDADES"),
                              QStringLiteral("DESCRICAO = 'Cidade Perdida' AND CODUF = %1").arg(ac)),
               1);
+    delete f;
+}
+
+// Two workstations on one city: B renames it and saves while A has it open. A's
+// save writes nothing and says why, keeps what A typed; Esc shows B's name, and
+// A can then save over it knowingly.
+TEST_F(CityRecord, ARowChangedAtAnotherWorkstationIsNotSavedOver)
+{
+    dm.QUf.open();
+    dm.QCidade.open();
+    const int cod = dm.QCidade.fieldByName(QStringLiteral("CODCIDADE")).asInteger();
+    dm.QCidade.edit();
+    auto *f = new TFCaDCid;
+    f->show();
+    seed({QStringLiteral("UPDATE CIDADES SET DESCRICAO = 'Nome de B' WHERE CODCIDADE = %1").arg(cod)});
+    f->EdDescricao->selectAll();
+    typeText(f->EdDescricao, QStringLiteral("Nome de A"));
+    EXPECT_FALSE(f->BtnGravarClick());
+    EXPECT_EQ(dlg.texts(ScriptedDialogs::Kind::Error), QStringList {QString::fromUtf8(sql::kChangedElsewhereMessage)});
+    EXPECT_TRUE(f->isVisible());
+    EXPECT_EQ(f->EdDescricao->text(), QStringLiteral("Nome de A"));
+    EXPECT_EQ(dm.QCidade.state(), sql::DatasetState::Edit);
+    EXPECT_EQ(committed(QStringLiteral("SELECT DESCRICAO FROM CIDADES WHERE CODCIDADE = %1").arg(cod)).toString(),
+              QStringLiteral("Nome de B"));
+
+    QTest::keyClick(f->EdDescricao, Qt::Key_Escape);
+    EXPECT_FALSE(f->isVisible());
+    EXPECT_EQ(dm.QCidade.fieldByName(QStringLiteral("DESCRICAO")).asString(), QStringLiteral("Nome de B"));
+    delete f;
+
+    dm.QCidade.edit();
+    f = new TFCaDCid;
+    f->show();
+    EXPECT_EQ(f->EdDescricao->text(), QStringLiteral("Nome de B"));
+    f->EdDescricao->selectAll();
+    typeText(f->EdDescricao, QStringLiteral("Nome de A"));
+    EXPECT_TRUE(f->BtnGravarClick());
+    EXPECT_EQ(committed(QStringLiteral("SELECT DESCRICAO FROM CIDADES WHERE CODCIDADE = %1").arg(cod)).toString(),
+              QStringLiteral("Nome de A"));
+    delete f;
+}
+
+// The same check where the other workstation changed only a note (a blob) or a
+// price (a double) of a provider.
+TEST_F(CityRecord, AProviderChangedAtAnotherWorkstationIsNotSavedOver)
+{
+    seed({QStringLiteral("INSERT INTO CONVENIADOS (CODCONVENIADOS, NOME, VALORCONSULTA, OBS) "
+                         "VALUES (GEN_ID(GEN_CONVENIADOS, 1), 'Clinica', 0.1, 'nota')")});
+    sql::Query lista(dm.Db, dm.Ts);
+    lista.setSql(QStringLiteral("SELECT DISTINCT(ESPECIALIDADE) AS ESPECIALIDADE FROM CONVENIADOS"));
+    for (const char *change : {"OBS = 'nota de B'", "VALORCONSULTA = 0.3"}) {
+        SCOPED_TRACE(change);
+        dlg.clear();
+        dm.QConveniados.close();
+        dm.QConveniados.open();
+        dm.QConveniados.edit();
+        auto *f = new TFCadConveniado(lista);
+        f->show();
+        seed({QStringLiteral("UPDATE CONVENIADOS SET %1").arg(QLatin1String(change))});
+        f->EdDescricao->selectAll();
+        typeText(f->EdDescricao, QStringLiteral("Clinica de A"));
+        EXPECT_FALSE(f->BtnGravarClick());
+        EXPECT_EQ(dlg.texts(ScriptedDialogs::Kind::Error),
+                  QStringList {QString::fromUtf8(sql::kChangedElsewhereMessage)});
+        EXPECT_EQ(committedCount(QStringLiteral("CONVENIADOS"), QStringLiteral("NOME = 'Clinica'")), 1);
+        f->BtnCancelarClick();
+        delete f;
+    }
+}
+
+// The connection drops after the row was applied: the save cannot commit and
+// Cancel cannot roll back. The window stays open and says nothing was undone.
+TEST_F(CityRecord, CancelThatCannotUndoKeepsTheWindowOpenAndSaysSo)
+{
+    dm.QUf.open();
+    dm.QCidade.open();
+    dm.QCidade.edit();
+    auto *f = new TFCaDCid;
+    f->show();
+    f->EdDescricao->selectAll();
+    typeText(f->EdDescricao, QStringLiteral("Nome Novo"));
+    dm.QCidade.afterPost = [this](sql::Query &) { velmora::test::cutOff(dm.Db); };
+    EXPECT_FALSE(f->BtnGravarClick());
+    dm.QCidade.afterPost = nullptr;
+    ASSERT_EQ(dlg.texts(ScriptedDialogs::Kind::Error).size(), 1);
+
+    EXPECT_FALSE(f->BtnCancelarClick());
+    EXPECT_TRUE(f->isVisible());
+    const QStringList errors = dlg.texts(ScriptedDialogs::Kind::Error);
+    ASSERT_EQ(errors.size(), 2);
+    EXPECT_TRUE(errors[1].startsWith(QStringLiteral("Não foi possível desfazer"))) << errors[1].toStdString();
+    // Closing asks, as the applied row would be lost; "No" cannot undo it either.
+    dlg.answerDiscard();
+    f->close();
+    EXPECT_EQ(dlg.texts(ScriptedDialogs::Kind::SaveChanges).size(), 1);
+    EXPECT_TRUE(f->isVisible());
+    f->hide();
     delete f;
 }
 

@@ -197,6 +197,41 @@ TEST_F(CitySearch, DeletingACityInUseSaysSoAndKeepsIt)
     EXPECT_EQ(column(dm.QCidade, QStringLiteral("DESCRICAO")), QStringList {QStringLiteral("Rio Branco")});
 }
 
+// Ctrl+Del in the search text edits the text; only in the grid does it ask to
+// delete the current row.
+TEST_F(FormsFixture, CtrlDelDeletesOnlyFromTheGrid)
+{
+    const std::function<TFPesqPadrao *()> forms[] = {[] { return new TFPesqUF; }, [] { return new TFPesqCid; },
+                                                     [] { return new TFPesqRamo; }};
+    for (const auto &make : forms) {
+        QPointer<TFPesqPadrao> form = make();
+        SCOPED_TRACE(form->metaObject()->className());
+        form->show();
+        QApplication::setActiveWindow(form);
+        form->EdPesquisa->setFocus();
+        QTest::keyClick(form->EdPesquisa, Qt::Key_Return); // every row
+        ASSERT_FALSE(form->dataset().isEmpty());
+        const int rows = form->dataset().recordCount();
+        form->EdPesquisa->setFocus();
+        form->EdPesquisa->setText(QStringLiteral("palavra outra"));
+        form->EdPesquisa->setCursorPosition(0);
+        dlg.clear();
+        dlg.answerYes(); // were the question asked, Enter on its default would delete
+        pressOn(form, Qt::Key_Delete, Qt::ControlModifier);
+        EXPECT_TRUE(dlg.shown().isEmpty());
+        EXPECT_EQ(form->EdPesquisa->text(), QStringLiteral("outra"));
+        EXPECT_EQ(form->dataset().recordCount(), rows);
+
+        dlg.clear();
+        dlg.answerNo();
+        form->Grid->setFocus();
+        pressOn(form, Qt::Key_Delete, Qt::ControlModifier);
+        EXPECT_EQ(dlg.texts(ScriptedDialogs::Kind::YesNo), QStringList {QStringLiteral("Excluir Arquivo?")});
+        EXPECT_EQ(form->dataset().recordCount(), rows);
+        delete form.data();
+    }
+}
+
 class BranchRegister : public FormsFixture
 {
 protected:

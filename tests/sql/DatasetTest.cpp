@@ -157,13 +157,28 @@ TEST_F(Dataset, LockConflictFailsAtOnceAndLosesNothing)
     EXPECT_EQ(qb->state(), DatasetState::Edit);
     EXPECT_EQ(qb->fieldByName("NOME").asString(), "Ana B");
 
+    // Once the other change is committed, saving the row as read would put the old
+    // city back: refused, with the typed name kept; cancelling shows the new city.
     ta.commitRetaining();
+    try {
+        qb->post();
+        FAIL() << "post over a committed change must be refused";
+    } catch (const Error &e) {
+        EXPECT_TRUE(e.isChangedElsewhere()) << e.message().toStdString();
+    }
+    EXPECT_EQ(qb->state(), DatasetState::Edit);
+    EXPECT_EQ(qb->fieldByName("NOME").asString(), "Ana B");
+    qb->cancel();
+    EXPECT_EQ(qb->fieldByName("CIDADE").asString(), "Olinda");
+    qb->edit();
+    qb->fieldByName("NOME").setValue("Ana B");
     qb->post();
     EXPECT_EQ(qb->state(), DatasetState::Browse);
     tb.commitRetaining();
     qb->close();
     qb->open();
     EXPECT_EQ(qb->fieldByName("NOME").asString(), "Ana B");
+    EXPECT_EQ(qb->fieldByName("CIDADE").asString(), "Olinda");
 }
 
 TEST_F(Dataset, GeneratorGivesTheKeyAtRowCreationAndCancelLeavesAGap)

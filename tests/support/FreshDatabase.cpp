@@ -118,4 +118,21 @@ void FreshDatabase::disconnect()
     m_db.reset();
 }
 
+void cutOff(sql::Database &victim)
+{
+    sql::Transaction t(victim);
+    sql::Query q(victim, t);
+    q.setSql(QStringLiteral("SELECT CURRENT_CONNECTION FROM RDB$DATABASE"));
+    q.open();
+    const qint64 id = q.field(0).value().toLongLong();
+    q.close();
+    t.commit();
+    sql::Database killer;
+    dbadmin::connectEmbedded(killer, victim.databaseName());
+    sql::Transaction k(killer);
+    killer.executeImmediate(QStringLiteral("DELETE FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID = %1").arg(id), k);
+    k.commit();
+    killer.disconnect();
+}
+
 } // namespace velmora::test

@@ -57,6 +57,10 @@ private:
     std::unique_ptr<sql::Transaction> m_tr;
 };
 
+// Ends an embedded attachment from another one to the same database, as a
+// dropped network or a server shutdown would: everything it does next fails.
+void cutOff(sql::Database &victim);
+
 // Path of the template built once per process (and per sample size).
 QString templateDatabase(int sampleClients = 0);
 

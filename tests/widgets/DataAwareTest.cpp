@@ -6,6 +6,7 @@
 #include "FreshDatabase.h"
 #include "sql/DataSource.h"
 #include "sql/Database.h"
+#include "sql/Error.h"
 #include "sql/Field.h"
 #include "sql/Query.h"
 #include "sql/Transaction.h"
@@ -87,6 +88,29 @@ protected:
     QWidget window;
     QLineEdit *m_other = nullptr;
 };
+
+// A row that cannot be read paints empty, and the user is told once, after
+// the paint, instead of seeing blank rows without a word.
+TEST_F(DataAwareTest, AGridRowThatCannotBeReadIsTold)
+{
+    auto *grid = add(new DbGrid);
+    grid->setColumns({{QStringLiteral("DESCRICAO"), {}, 200, {}}});
+    grid->setCellStyleHook([](sql::Query &, int row, const QString &, CellStyle &) {
+        if (row == 2) throw sql::Error(QStringLiteral("conexão perdida"));
+    });
+    grid->setDataSource(&dsUf);
+    grid->viewport()->repaint();
+    QApplication::processEvents();
+    grid->viewport()->repaint();
+    QApplication::processEvents();
+    EXPECT_FALSE(grid->model()->index(2, 0).data(Qt::ForegroundRole).isValid());
+    QApplication::processEvents();
+    const QStringList errors = dialogs.texts(ScriptedDialogs::Kind::Error);
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_TRUE(errors[0].startsWith(QStringLiteral("Uma linha da lista não pôde ser lida")))
+            << errors[0].toStdString();
+    EXPECT_TRUE(errors[0].contains(QStringLiteral("conexão perdida")));
+}
 
 TEST_F(DataAwareTest, GridFollowsTheDatasetsRowAndBack)
 {
