@@ -7,6 +7,7 @@
 #include "forms/FormsContext.h"
 #include "forms/UCaDPadrao.h"
 #include "data/UDm.h"
+#include "clients/ReusedDialog.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -129,6 +130,5 @@ bool TFEndCli::previewKeyPress(QKeyEvent *event)
 TFEndCli *FEndCliInstance()
 {
     static QPointer<TFEndCli> instance;
-    if (!instance) instance = new TFEndCli;
-    return instance;
+    return reusedDataDialog(instance);
 }

@@ -4,6 +4,7 @@
 #include "widgets/ErrorDisplay.h"
 #include "widgets/FieldLink.h"
 #include "data/UDm.h"
+#include "clients/ReusedDialog.h"
 
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -61,6 +62,5 @@ void TFGeraParcela::reject()
 TFGeraParcela *FGeraParcelaInstance()
 {
     static QPointer<TFGeraParcela> instance;
-    if (!instance) instance = new TFGeraParcela;
-    return instance;
+    return reusedDataDialog(instance);
 }

@@ -116,6 +116,7 @@ TDm::TDm(QObject *parent) : QObject(parent)
 
 TDm::~TDm()
 {
+    emit destroying();
     if (Dm == this) Dm = nullptr;
     try {
         if (Db.isConnected()) Db.disconnect();

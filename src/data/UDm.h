@@ -159,6 +159,10 @@ public:
     void QMovCxAfterInsert(sql::Query &q);
     void QParcelasContratoVENCIMENTOChange(sql::Field &f);
 
+signals:
+    // First thing the destructor does: windows bound to its datasets go with it.
+    void destroying();
+
 private:
     void setUpDatasets();
     QList<sql::Query *> datasets();
