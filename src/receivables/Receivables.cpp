@@ -19,6 +19,14 @@
 
 namespace receivables {
 
+QString valuationFailureText(const std::exception &e)
+{
+    const auto *db = dynamic_cast<const sql::Error *>(&e);
+    return QStringLiteral("A geração de contas a receber não foi concluída e nenhum valor foi gravado: "
+                          "o mês ficou como estava.\n\n") +
+           (db ? DatabaseRefusalText(*db) : ExceptionText(e));
+}
+
 Receivables::Receivables(const AccessCheck &checkAccess, const SearchPrint &searchPrint)
     : m_checkAccess(checkAccess), m_searchPrint(searchPrint)
 { }
@@ -86,10 +94,7 @@ void Receivables::generateReceivables(QWidget *parent)
         });
     } catch (const std::exception &e) {
         progress.close();
-        const auto *db = dynamic_cast<const sql::Error *>(&e);
-        ShowError(QStringLiteral("A geração de contas a receber não foi concluída e nenhum valor foi gravado: "
-                                 "o mês ficou como estava.\n\n") +
-                  (db ? DatabaseRefusalText(*db) : ExceptionText(e)));
+        ShowError(valuationFailureText(e));
         return;
     }
     progress.close();

@@ -4,6 +4,8 @@
 
 #include <QString>
 
+#include <exception>
+
 namespace receivables {
 
 // A receipt, reversal or removal found its row changed since the list was
@@ -19,6 +21,10 @@ inline QString invalidYearText(const QString &typed)
     return QStringLiteral("Ano inválido: '%1'. Digite o ano com números, por exemplo %2.")
             .arg(typed.trimmed(), QStringLiteral("2026"));
 }
+
+// The month's valuation failed and was rolled back: what the operator is
+// told, with the database's refusal in the program's words.
+QString valuationFailureText(const std::exception &e);
 
 // Printing of a list before the search-print form is part of the program.
 inline const QString kPrintingNotAvailable = QStringLiteral("A impressão ainda não está disponível nesta versão.");
