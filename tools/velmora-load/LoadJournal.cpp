@@ -120,15 +120,15 @@ QString refusalKind(const QString &message)
     // The program's sentence comes first; the server's own text may follow it.
     const QString head = message.section(QStringLiteral("\n\n"), 0, 0).trimmed();
     if (head == receivables::kChangedAtAnotherWorkstation) return QStringLiteral("lista desatualizada");
-    if (head == QLatin1String(sql::kChangedElsewhereMessage)) return QStringLiteral("alterado depois de aberto");
-    if (head.startsWith(QLatin1String("Este registro está sendo alterado em outra estação")))
+    if (head == QString::fromUtf8(sql::kChangedElsewhereMessage)) return QStringLiteral("alterado depois de aberto");
+    if (head.startsWith(QStringLiteral("Este registro está sendo alterado em outra estação")))
         return QStringLiteral("registro em uso em outra estação");
-    if (head.startsWith(QLatin1String("A geração de contas a receber não foi concluída"))) {
+    if (head.startsWith(QStringLiteral("A geração de contas a receber não foi concluída"))) {
         const QString cause = refusalKind(message.section(QStringLiteral("\n\n"), 1));
         return cause.isEmpty() ? QString() : QStringLiteral("geração desfeita: ") + cause;
     }
-    if (head.startsWith(QLatin1String("Não foi possível gravar")) ||
-        head.startsWith(QLatin1String("Não foi possível excluir")))
+    if (head.startsWith(QStringLiteral("Não foi possível gravar")) ||
+        head.startsWith(QStringLiteral("Não foi possível excluir")))
         return QStringLiteral("gravação recusada");
     return QString();
 }
