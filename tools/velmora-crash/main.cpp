@@ -1,0 +1,615 @@
+// velmora-crash: the program killed (kill -9) at random moments of real
+// work, then the database opened again and checked.
+//
+//   velmora-crash [--kills K] [--seconds S] [--clients C] [--seed N] [--keep]
+//
+// Makes a sample database (embedded engine, as one workstation uses it) and
+// kills K times (default 100) a process of its own that does, through the
+// classes the windows use and in a loop so that any moment is a moment of
+// work: a month's valuation (and putting the month back without values),
+// client saves with beneficiaries, contract and instalments, receipts and
+// reversals of instalments, and backups. After every kill: gfix -v -full
+// (read only) must report nothing but orphan pages or back versions; the
+// month is valued whole or not at all, with the rule's values; every client
+// of the run is whole or absent; no instalment has a receipt half recorded;
+// the backup file is absent or restores. Stops at S seconds (default 900).
+// Exit 0: no violation; 1: a violation; 2: could not run.
+
+#include "DbAdmin.h"
+
+#include "clients/ClientRecord.h"
+#include "clients/ClientSearch.h"
+#include "data/UDm.h"
+#include "money/Money.h"
+#include "receivables/ConsoleRules.h"
+#include "receivables/ReceivablesList.h"
+#include "receivables/ReceivedList.h"
+#include "receivables/Valuation.h"
+#include "sql/BackupJob.h"
+#include "sql/Database.h"
+#include "sql/Error.h"
+#include "sql/Query.h"
+#include "sql/Transaction.h"
+#include "widgets/ErrorDisplay.h"
+#include "widgets/ScriptedDialogs.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QMap>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <csignal>
+#include <cstdio>
+#include <optional>
+#include <sys/types.h>
+
+namespace {
+
+void say(const QString &text)
+{
+    std::printf("%s\n", qPrintable(text));
+    std::fflush(stdout);
+}
+
+// The child tells the coordinator what it is about to do.
+void mark(const char *what)
+{
+    std::printf("%s\n", what);
+    std::fflush(stdout);
+}
+
+QString optionValue(const QStringList &args, const QString &name, const QString &fallback = QString())
+{
+    const int at = args.indexOf(name);
+    return at >= 0 && at + 1 < args.size() ? args[at + 1] : fallback;
+}
+
+const QStringList kParams {QStringLiteral("user_name=SYSDBA"), QStringLiteral("password=masterkey")};
+
+enum class Scenario { Valuation, Client, Receipt, Backup };
+const char *const kScenarioTags[] = {"valuation", "client", "receipt", "backup"};
+
+// What the coordinator set up and every child works on.
+struct Setup
+{
+    QString path; // the database
+    QString backup; // the backup file
+    QDate month; // first day of the month valued and put back
+    int contract = 0; // NRCONTRATO whose instalments are received and reversed
+    int run = 0; // tells the clients of one child from another's
+};
+
+// ------------------------------------------------------------------ children
+
+int childValuation(TDm &dm, const Setup &s)
+{
+    const QDate last = s.month.addMonths(1).addDays(-1);
+    sql::Transaction reset(dm.Db);
+    for (;;) {
+        mark("valuation");
+        receivables::MonthValuation(dm).run(s.month.month(), s.month.year());
+        mark("valuation-reset");
+        // The month without values again, in one statement of its own.
+        sql::Query q(dm.Db, reset);
+        q.setSql(QStringLiteral("UPDATE PARCELASCONTRATO SET VALOR = 0 WHERE VENCIMENTO BETWEEN :A AND :B"));
+        q.paramByName(QStringLiteral("A")).setValue(s.month);
+        q.paramByName(QStringLiteral("B")).setValue(last);
+        q.execSql();
+        reset.commit();
+    }
+}
+
+int childClient(TDm &dm, const Setup &s, QRandomGenerator &rng)
+{
+    for (int k = 0;; ++k) {
+        const int benefs = 1 + int(rng.bounded(3));
+        const int instalments = 1 + int(rng.bounded(12));
+        const QString name =
+                QStringLiteral("CRASH CLIENTE %1.%2 B%3 P%4").arg(s.run).arg(k).arg(benefs).arg(instalments);
+        mark("client");
+        clients::ClientSearch(dm).prepareNew();
+        clients::ClientRecord record(dm);
+        record.open();
+        dm.QPessoas.fieldByName(QStringLiteral("NOME")).setValue(name);
+        record.storeClientEarly();
+        sql::Query &b = dm.QBeneficiarios;
+        if (!b.isActive()) b.open();
+        for (int j = 1; j <= benefs; ++j) {
+            b.append();
+            b.fieldByName(QStringLiteral("NOME"))
+                    .setValue(QStringLiteral("CRASH BENEF %1.%2.%3").arg(s.run).arg(k).arg(j));
+            b.post();
+        }
+        record.enterContractPanel();
+        dm.QContrato.fieldByName(QStringLiteral("PERCENTAGEM")).setValue(7.5);
+        dm.QContrato.fieldByName(QStringLiteral("VALORBASE")).setValue(1000.0);
+        dm.QContrato.fieldByName(QStringLiteral("NRPACELAS")).setValue(instalments);
+        record.generateInstalments({});
+        record.save();
+        record.close();
+    }
+}
+
+int childReceipt(TDm &dm, const Setup &s, QRandomGenerator &rng)
+{
+    using receivables::ReceivablesList;
+    for (;;) {
+        // Receive an open instalment of the contract from the console's list.
+        ReceivablesList::open(dm, receivables::open::ofContractNumber(s.contract), QString());
+        const int rows = dm.QContasReceber.recordCount();
+        if (rows > 0) {
+            dm.QContasReceber.setRecNo(int(rng.bounded(quint32(rows))));
+            const ReceivablesList::Row row = ReceivablesList(dm).current();
+            mark("receipt");
+            ReceivablesList(dm).receive(row, money::Held(100000 + rng.bounded(900000)) * 100);
+        }
+        // Reverse a receipt of the contract from the received list.
+        receivables::ReceivedList list(dm);
+        list.show(QStringLiteral("01/01/2000"), QStringLiteral("31/12/2100"),
+                  receivables::received::ofContractNumber(QString::number(s.contract)));
+        const int received = list.QContasRecebidas.recordCount();
+        // Keep about half of the instalments received.
+        if (received > 0 && (rows == 0 || rng.bounded(100) < 55)) {
+            list.QContasRecebidas.setRecNo(int(rng.bounded(quint32(received))));
+            mark("reversal");
+            list.reverse();
+        }
+    }
+}
+
+int childBackup(const Setup &s)
+{
+    for (;;) {
+        mark("backup");
+        sql::BackupJob job(s.path, s.backup, sql::ServiceLogin {});
+        job.setReplaceExisting(true);
+        job.run({});
+    }
+}
+
+int child(const QStringList &args)
+{
+    Setup s;
+    s.path = optionValue(args, QStringLiteral("--database"));
+    s.backup = optionValue(args, QStringLiteral("--backup"));
+    s.month = QDate::fromString(optionValue(args, QStringLiteral("--month")), Qt::ISODate);
+    s.contract = optionValue(args, QStringLiteral("--contract")).toInt();
+    s.run = optionValue(args, QStringLiteral("--run")).toInt();
+    QRandomGenerator rng(optionValue(args, QStringLiteral("--seed")).toUInt());
+    const QString scenario = optionValue(args, QStringLiteral("--child"));
+    ScriptedDialogs dlg;
+    try {
+        if (scenario == QLatin1String("backup")) {
+            mark("ready");
+            return childBackup(s);
+        }
+        TDm dm;
+        dm.Connect(s.path, kParams);
+        mark("ready");
+        if (scenario == QLatin1String("valuation")) return childValuation(dm, s);
+        if (scenario == QLatin1String("client")) return childClient(dm, s, rng);
+        if (scenario == QLatin1String("receipt")) return childReceipt(dm, s, rng);
+    } catch (const std::exception &e) {
+        std::fprintf(stderr, "velmora-crash (%s): %s\n", qPrintable(scenario), qPrintable(ExceptionText(e)));
+        return 3;
+    }
+    return 2;
+}
+
+// ------------------------------------------------------------------ checks
+
+class Checker
+{
+public:
+    explicit Checker(const Setup &setup) : m_s(setup) { }
+
+    // gfix -v -full -n (read only). The engine writes what it found to its
+    // log, one block per finding: warnings (page bits a hard kill leaves
+    // behind, harmless), errors that a hard kill leaves harmlessly (orphan
+    // pages, back versions) and the others, which are violations.
+    QStringList validate()
+    {
+        QStringList problems;
+        QFile log(QStringLiteral("/var/log/firebird/firebird3.0.log"));
+        const qint64 from = log.exists() ? log.size() : 0;
+        QProcess gfix;
+        gfix.setProcessChannelMode(QProcess::MergedChannels);
+        gfix.start(QStringLiteral("gfix"), {QStringLiteral("-v"), QStringLiteral("-full"), QStringLiteral("-n"),
+                                            QStringLiteral("-user"), QStringLiteral("SYSDBA"), m_s.path});
+        if (!gfix.waitForFinished(120000)) {
+            gfix.kill();
+            return {QStringLiteral("gfix não terminou")};
+        }
+        ++validations;
+        const QString out = QString::fromLocal8Bit(gfix.readAll()).trimmed();
+        static const QRegularExpression harmless(QStringLiteral("orphan|back version"),
+                                                 QRegularExpression::CaseInsensitiveOption);
+        static const QRegularExpression numbers(QStringLiteral("\\d+"));
+        int errors = 0, harmlessErrors = 0, warnings = 0;
+        if (log.open(QIODevice::ReadOnly)) {
+            log.seek(from);
+            bool ours = false;
+            for (const QString &line : QString::fromLocal8Bit(log.readAll()).split(QLatin1Char('\n'))) {
+                const QString t = line.trimmed();
+                if (t.startsWith(QLatin1String("Database:"))) {
+                    ours = t.endsWith(m_s.path);
+                    continue;
+                }
+                if (!ours || t.isEmpty() || !line.startsWith(QLatin1Char('\t'))) continue;
+                if (t.startsWith(QLatin1String("Validation "))) continue;
+                if (t.startsWith(QLatin1String("Warning:"))) {
+                    ++warnings;
+                    ++warningKinds[QString(t).replace(numbers, QStringLiteral("N"))];
+                } else if (harmless.match(t).hasMatch()) {
+                    ++harmlessErrors;
+                } else {
+                    ++errors;
+                    problems << QStringLiteral("validação: ") + t;
+                }
+            }
+        }
+        // Its summary: "Number of record level errors : 1", "Number of pointer page warnings : 16".
+        static const QRegularExpression count(QStringLiteral("^Number of (.*) (errors|warnings)\\s*:\\s*(\\d+)$"));
+        int summaryErrors = 0;
+        for (const QString &l : out.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+            const QString t = l.trimmed();
+            if (t.startsWith(QLatin1String("Summary of validation errors"))) continue;
+            const QRegularExpressionMatch m = count.match(t);
+            if (!m.hasMatch()) {
+                problems << QStringLiteral("gfix: ") + t;
+                continue;
+            }
+            if (m.captured(2) == QLatin1String("errors")) summaryErrors += m.captured(3).toInt();
+        }
+        // Errors the summary counts and the log does not name as harmless.
+        if (summaryErrors > harmlessErrors && errors == 0)
+            problems << QStringLiteral("gfix: %1 erros, %2 deles páginas órfãs ou versões antigas")
+                                .arg(summaryErrors)
+                                .arg(harmlessErrors);
+        if (harmlessErrors) ++validationsWithHarmlessErrors;
+        if (warnings) ++validationsWithWarnings;
+        maxWarnings = qMax(maxWarnings, warnings);
+        return problems;
+    }
+
+    QStringList database()
+    {
+        QStringList problems;
+        sql::Database db;
+        db.setDatabaseName(m_s.path);
+        db.params() << kParams;
+        db.connect();
+        sql::Transaction tr(db);
+        const auto rows = [&](const QString &select) {
+            QList<QVariantList> out;
+            sql::Query q(db, tr);
+            q.setSql(select);
+            q.open();
+            for (; !q.eof(); q.next()) {
+                QVariantList r;
+                for (int i = 0; i < q.fieldCount(); ++i)
+                    r << q.field(i).value();
+                out << r;
+            }
+            return out;
+        };
+        const auto count = [&](const QString &select) { return rows(select).value(0).value(0).toLongLong(); };
+
+        // The month: valued whole, or not at all; every value the rule's.
+        const QVariant base = rows(QStringLiteral("SELECT FIRST 1 SALARIOBASE FROM CONF")).value(0).value(0);
+        const std::optional<money::Decimal> baseDecimal = money::decimalOfVariant(base);
+        int valued = 0, unvalued = 0, wrong = 0;
+        for (const QVariantList &r : rows(QStringLiteral("SELECT PC.VALOR, CAST(C.PERCENTAGEM * 100 AS BIGINT) "
+                                                         "FROM PARCELASCONTRATO PC JOIN CONTRATOS C ON "
+                                                         "C.CODCONTRATO = PC.CODCONTRATO WHERE PC.VENCIMENTO "
+                                                         "BETWEEN '%1' AND '%2' AND C.PERCENTAGEM > 0")
+                                                  .arg(m_s.month.toString(Qt::ISODate),
+                                                       m_s.month.addMonths(1).addDays(-1).toString(Qt::ISODate)))) {
+            const money::Held v = money::heldOrZero(r[0]);
+            if (v <= 0) {
+                ++unvalued;
+                continue;
+            }
+            ++valued;
+            const std::optional<money::Held> rule =
+                    money::percentOf(money::decimalOfScaled(r[1].toLongLong(), 2), *baseDecimal);
+            if (!rule || *rule != v) ++wrong;
+        }
+        if (valued && unvalued)
+            problems << QStringLiteral("mês %1 gerado pela metade: %2 parcelas com valor, %3 sem")
+                                .arg(m_s.month.toString(QStringLiteral("MM/yyyy")))
+                                .arg(valued)
+                                .arg(unvalued);
+        if (wrong) problems << QStringLiteral("%1 valores do mês fora da regra").arg(wrong);
+        if (valued) ++monthsWhole;
+
+        // Clients: whole or absent.
+        static const QRegularExpression shape(QStringLiteral("B(\\d+) P(\\d+)$"));
+        for (const QVariantList &r : rows(QStringLiteral(
+                     "SELECT P.NOME, (SELECT COUNT(*) FROM BENEFICIARIOS B WHERE B.CODPESSOA = P.CODPESSOA), "
+                     "(SELECT COUNT(*) FROM CONTRATOS C WHERE C.CODPESSOA = P.CODPESSOA), "
+                     "(SELECT COUNT(*) FROM PARCELASCONTRATO PC JOIN CONTRATOS C ON C.CODCONTRATO = PC.CODCONTRATO "
+                     "WHERE C.CODPESSOA = P.CODPESSOA) FROM PESSOAS P WHERE P.NOME STARTING WITH 'CRASH CLIENTE'"))) {
+            const QRegularExpressionMatch m = shape.match(r[0].toString());
+            if (!m.hasMatch() || r[1].toInt() != m.captured(1).toInt() || r[2].toInt() != 1 ||
+                r[3].toInt() != m.captured(2).toInt())
+                problems << QStringLiteral("cliente pela metade: %1 com %2 beneficiários, %3 contratos, %4 parcelas")
+                                    .arg(r[0].toString())
+                                    .arg(r[1].toInt())
+                                    .arg(r[2].toInt())
+                                    .arg(r[3].toInt());
+        }
+        clients = int(count(QStringLiteral("SELECT COUNT(*) FROM PESSOAS WHERE NOME STARTING WITH 'CRASH CLIENTE'")));
+
+        // Receipts: none half recorded.
+        const qint64 doubled = count(QStringLiteral("SELECT COUNT(*) FROM (SELECT CODPARCELACONTRATO FROM "
+                                                    "RECEBIMENTOS WHERE DATAEXTORNO IS NULL GROUP BY 1 HAVING "
+                                                    "COUNT(*) > 1)"));
+        const qint64 paidWithout = count(QStringLiteral(
+                "SELECT COUNT(*) FROM PARCELASCONTRATO PC WHERE PC.PAGO = 'S' AND (SELECT COUNT(*) FROM "
+                "RECEBIMENTOS R WHERE R.CODPARCELACONTRATO = PC.CODPARCELACONTRATO AND R.DATAEXTORNO IS NULL) <> 1"));
+        const qint64 openWith = count(QStringLiteral(
+                "SELECT COUNT(*) FROM RECEBIMENTOS R JOIN PARCELASCONTRATO PC ON PC.CODPARCELACONTRATO = "
+                "R.CODPARCELACONTRATO WHERE R.DATAEXTORNO IS NULL AND PC.PAGO IS DISTINCT FROM 'S'"));
+        if (doubled) problems << QStringLiteral("%1 parcelas com duas baixas correntes").arg(doubled);
+        if (paidWithout) problems << QStringLiteral("%1 parcelas pagas sem exatamente uma baixa").arg(paidWithout);
+        if (openWith) problems << QStringLiteral("%1 baixas correntes de parcelas em aberto").arg(openWith);
+        receipts = int(count(QStringLiteral("SELECT COUNT(*) FROM RECEBIMENTOS")));
+        tr.commit();
+        db.disconnect();
+        return problems;
+    }
+
+    // The backup file, when there is one, restores.
+    QStringList backup(const QString &scratch)
+    {
+        if (!QFile::exists(m_s.backup)) return {};
+        QFile::remove(scratch);
+        QProcess gbak;
+        gbak.setProcessChannelMode(QProcess::MergedChannels);
+        gbak.start(QStringLiteral("gbak"),
+                   {QStringLiteral("-c"), QStringLiteral("-user"), QStringLiteral("SYSDBA"), m_s.backup, scratch});
+        const bool ok =
+                gbak.waitForFinished(120000) && gbak.exitStatus() == QProcess::NormalExit && gbak.exitCode() == 0;
+        const QString out = QString::fromLocal8Bit(gbak.readAll()).trimmed();
+        QFile::remove(scratch);
+        if (!ok) return {QStringLiteral("o backup %1 não restaura: %2").arg(m_s.backup, out)};
+        ++backupsRestored;
+        return {};
+    }
+
+    int validations = 0;
+    int validationsWithHarmlessErrors = 0;
+    int validationsWithWarnings = 0;
+    int maxWarnings = 0;
+    QMap<QString, int> warningKinds;
+    int monthsWhole = 0;
+    int clients = 0;
+    int receipts = 0;
+    int backupsRestored = 0;
+
+private:
+    const Setup &m_s;
+};
+
+// ------------------------------------------------------------------ coordinator
+
+struct Options
+{
+    int kills = 100;
+    int seconds = 900;
+    int clients = 400;
+    quint32 seed = 20261213;
+    bool keep = false;
+};
+
+int coordinate(const Options &o)
+{
+    QTemporaryDir dir(QDir::temp().filePath(QStringLiteral("velmora-crash-XXXXXX")));
+    if (o.keep) dir.setAutoRemove(false);
+    Setup s;
+    s.path = dir.filePath(QStringLiteral("crash.fdb"));
+    s.backup = dir.filePath(QStringLiteral("crash.fbk"));
+    const QString scratch = dir.filePath(QStringLiteral("restaurado.fdb"));
+
+    QElapsedTimer total;
+    total.start();
+    dbadmin::CreateOptions create;
+    create.sampleClients = o.clients;
+    create.readyReports = false;
+    dbadmin::createDatabase(s.path, create); // forced writes on, as the program's databases
+    {
+        sql::Database db;
+        db.setDatabaseName(s.path);
+        db.params() << kParams;
+        db.connect();
+        sql::Transaction tr(db);
+        sql::Query q(db, tr);
+        // The month with the most instalments, and a contract with many open ones.
+        q.setSql(QStringLiteral("SELECT FIRST 1 EXTRACT(YEAR FROM VENCIMENTO), EXTRACT(MONTH FROM VENCIMENTO), "
+                                "COUNT(*) FROM PARCELASCONTRATO GROUP BY 1, 2 ORDER BY 3 DESC, 1, 2"));
+        q.open();
+        s.month = QDate(q.field(0).asInteger(), q.field(1).asInteger(), 1);
+        const int monthRows = q.field(2).asInteger();
+        q.close();
+        q.setSql(QStringLiteral("SELECT FIRST 1 C.NRCONTRATO FROM CONTRATOS C JOIN PESSOAS P ON P.CODPESSOA = "
+                                "C.CODPESSOA WHERE P.STATUS = 'A' AND (SELECT COUNT(*) FROM CONTRATOS C2 WHERE "
+                                "C2.NRCONTRATO = C.NRCONTRATO) = 1 ORDER BY (SELECT COUNT(*) FROM PARCELASCONTRATO "
+                                "PC WHERE PC.CODCONTRATO = C.CODCONTRATO AND PC.PAGO = 'N') DESC, C.CODCONTRATO"));
+        q.open();
+        s.contract = q.field(0).asInteger();
+        q.close();
+        // The month starts without values; the valuation child values it and puts it back, over and over.
+        db.executeImmediate(
+                QStringLiteral("UPDATE PARCELASCONTRATO SET VALOR = 0 WHERE VENCIMENTO BETWEEN '%1' AND '%2'")
+                        .arg(s.month.toString(Qt::ISODate), s.month.addMonths(1).addDays(-1).toString(Qt::ISODate)),
+                tr);
+        tr.commit();
+        db.disconnect();
+        say(QStringLiteral("velmora-crash: banco %1 com %2 clientes; mês %3 (%4 parcelas); contrato %5; %6 mortes "
+                           "pedidas, no máximo %7 s")
+                    .arg(s.path)
+                    .arg(o.clients)
+                    .arg(s.month.toString(QStringLiteral("MM/yyyy")))
+                    .arg(monthRows)
+                    .arg(s.contract)
+                    .arg(o.kills)
+                    .arg(o.seconds));
+    }
+
+    QRandomGenerator rng(o.seed);
+    Checker checker(s);
+    // How long a kill waits after the child is ready: up to about two of its cycles.
+    const int windowMs[] = {600, 900, 500, 2000};
+    QMap<QString, int> killsAt; // what the child was doing when killed
+    int kills[4] = {}, violations = 0, shown = 0, childDied = 0;
+    const auto violation = [&](const QString &what) {
+        ++violations;
+        if (shown++ < 40) say(QStringLiteral("  VIOLAÇÃO: ") + what);
+    };
+    int done = 0;
+    for (; done < o.kills; ++done) {
+        if (total.elapsed() > qint64(o.seconds) * 1000) {
+            say(QStringLiteral("velmora-crash: tempo esgotado depois de %1 mortes").arg(done));
+            break;
+        }
+        const int which = done % 4;
+        const Scenario scenario = Scenario(which);
+        QProcess p;
+        p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        p.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--child"), QLatin1String(kScenarioTags[which]), QStringLiteral("--database"), s.path,
+                 QStringLiteral("--backup"), s.backup, QStringLiteral("--month"), s.month.toString(Qt::ISODate),
+                 QStringLiteral("--contract"), QString::number(s.contract), QStringLiteral("--run"),
+                 QString::number(done), QStringLiteral("--seed"), QString::number(rng.generate())});
+        QByteArray output;
+        QElapsedTimer wait;
+        wait.start();
+        while (!output.contains("ready\n") && p.state() != QProcess::NotRunning && wait.elapsed() < 60000) {
+            p.waitForReadyRead(100);
+            output += p.readAllStandardOutput();
+        }
+        if (!output.contains("ready\n")) {
+            p.kill();
+            p.waitForFinished();
+            violation(QStringLiteral("o processo de %1 não começou").arg(QLatin1String(kScenarioTags[which])));
+            continue;
+        }
+        // Let it work, then kill it wherever it is.
+        const int delay = 20 + int(rng.bounded(quint32(windowMs[which])));
+        QElapsedTimer working;
+        working.start();
+        while (working.elapsed() < delay && p.state() != QProcess::NotRunning) {
+            p.waitForReadyRead(qMax<qint64>(1, delay - working.elapsed()));
+            output += p.readAllStandardOutput();
+        }
+        if (p.state() == QProcess::NotRunning) {
+            ++childDied;
+            violation(QStringLiteral("o processo de %1 parou sozinho antes da morte (saída %2)")
+                              .arg(QLatin1String(kScenarioTags[which]))
+                              .arg(p.exitCode()));
+            continue;
+        }
+        ::kill(pid_t(p.processId()), SIGKILL);
+        p.waitForFinished(30000);
+        output += p.readAllStandardOutput();
+        const QList<QByteArray> marks = output.trimmed().split('\n');
+        ++killsAt[QString::fromLatin1(marks.isEmpty() ? QByteArray("?") : marks.last())];
+        ++kills[which];
+
+        QStringList problems = checker.validate();
+        try {
+            problems << checker.database();
+        } catch (const std::exception &e) {
+            problems << QStringLiteral("o banco não abre: ") + ExceptionText(e);
+        }
+        if (scenario == Scenario::Backup) problems << checker.backup(scratch);
+        for (const QString &pr : problems)
+            violation(QStringLiteral("morte %1 (%2): %3").arg(done + 1).arg(QLatin1String(kScenarioTags[which]), pr));
+        if ((done + 1) % 20 == 0)
+            say(QStringLiteral("  %1 mortes, %2 s, %3 violações")
+                        .arg(done + 1)
+                        .arg(total.elapsed() / 1000)
+                        .arg(violations));
+    }
+
+    int leftovers = 0;
+    for (const QFileInfo &f : QDir(dir.path()).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot))
+        if (f.fileName().contains(QLatin1String(sql::BackupJob::kPartInfix))) ++leftovers;
+
+    say(QStringLiteral("\n%1 mortes (kill -9) em %2 s").arg(done).arg(total.elapsed() / 1000.0, 0, 'f', 1));
+    say(QStringLiteral("  por trabalho: geração do mês %1, cliente com beneficiários e parcelas %2, recebimento e "
+                       "extorno %3, backup %4")
+                .arg(kills[0])
+                .arg(kills[1])
+                .arg(kills[2])
+                .arg(kills[3]));
+    QStringList at;
+    for (auto it = killsAt.cbegin(); it != killsAt.cend(); ++it)
+        at << QStringLiteral("%1 %2").arg(it.key()).arg(it.value());
+    say(QStringLiteral("  no meio de: ") + at.join(QStringLiteral(", ")));
+    say(QStringLiteral("  validações (gfix -v -full -n): %1; com páginas órfãs ou versões antigas: %2; com avisos: %3 "
+                       "(no máximo %4 numa validação)")
+                .arg(checker.validations)
+                .arg(checker.validationsWithHarmlessErrors)
+                .arg(checker.validationsWithWarnings)
+                .arg(checker.maxWarnings));
+    for (auto it = checker.warningKinds.cbegin(); it != checker.warningKinds.cend(); ++it)
+        say(QStringLiteral("    aviso (%1 vezes): %2").arg(it.value()).arg(it.key()));
+    say(QStringLiteral("  verificações em que o mês estava gerado inteiro: %1 (nas outras, inteiro sem valores)")
+                .arg(checker.monthsWhole));
+    say(QStringLiteral("  clientes inteiros no fim: %1; recebimentos no banco: %2; backups restaurados: %3; pastas "
+                       "parciais de backup deixadas pelas mortes: %4")
+                .arg(checker.clients)
+                .arg(checker.receipts)
+                .arg(checker.backupsRestored)
+                .arg(leftovers));
+    say(QStringLiteral("\nRESULT kills=%1 seconds=%2 violations=%3")
+                .arg(done)
+                .arg(total.elapsed() / 1000.0, 0, 'f', 1)
+                .arg(violations));
+    if (o.keep) say(QStringLiteral("pasta mantida: ") + dir.path());
+    return violations == 0 && done > 0 ? 0 : 1;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments().mid(1);
+    if (args.contains(QStringLiteral("--child"))) return child(args);
+    Options o;
+    bool ok = true;
+    const auto number = [&](const QString &name, int fallback) {
+        const QString v = optionValue(args, name);
+        if (v.isEmpty()) return fallback;
+        bool good = false;
+        const int n = v.toInt(&good);
+        if (!good || n < 1) ok = false;
+        return n;
+    };
+    o.kills = number(QStringLiteral("--kills"), o.kills);
+    o.seconds = number(QStringLiteral("--seconds"), o.seconds);
+    o.clients = number(QStringLiteral("--clients"), o.clients);
+    o.seed = quint32(number(QStringLiteral("--seed"), int(o.seed)));
+    o.keep = args.contains(QStringLiteral("--keep"));
+    if (!ok || args.contains(QStringLiteral("--help"))) {
+        std::fprintf(stderr, "uso: velmora-crash [--kills K] [--seconds S] [--clients C] [--seed N] [--keep]\n");
+        return 2;
+    }
+    try {
+        return coordinate(o);
+    } catch (const dbadmin::AdminError &e) {
+        std::fprintf(stderr, "velmora-crash: %s\n", qPrintable(e.message()));
+    } catch (const std::exception &e) {
+        std::fprintf(stderr, "velmora-crash: %s\n", qPrintable(ExceptionText(e)));
+    }
+    return 2;
+}
