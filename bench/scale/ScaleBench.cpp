@@ -8,6 +8,7 @@
 #include "app/Startup.h"
 #include "clients/ClientSearch.h"
 #include "data/UDm.h"
+#include "forms/SearchSql.h"
 #include "platform/Paths.h"
 #include "sql/Error.h"
 
@@ -71,8 +72,14 @@ int search(const QString &path, const QString &prefix, int reps)
         search.searchByName(prefix);
         rows = dm.QPesqClientes.recordCount(); // to the last row
         bestTime = std::min(bestTime, monotonicNow() - t);
-        search.finish();
     }
+    // The statement as it ran, the typed text as a literal: what isql-fb runs beside it.
+    QString statement = dm.QPesqClientes.sql().join(QLatin1Char(' ')).simplified();
+    QString literal = prefix;
+    literal.replace(QLatin1Char('\''), QLatin1String("''"));
+    statement.replace(QStringLiteral(":%1").arg(QLatin1String(searchsql::PrefixParam)),
+                      QLatin1Char('\'') + literal + QLatin1Char('\''));
+    std::printf("SQL %s\n", qPrintable(statement));
     std::printf("RESULT what=search seconds=%.4f rows=%d peak_kb=%ld\n", bestTime, rows, peakKb());
     return 0;
 }

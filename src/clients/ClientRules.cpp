@@ -60,13 +60,20 @@ QString whereByName(const QString &typed)
     return QStringLiteral("WHERE UPPER(NOME) LIKE UPPER('") + quoteSqlText(typed) + QStringLiteral("%')");
 }
 
-std::optional<QString> whereByContractNumber(const QString &typed)
+std::optional<qint64> contractNumberOf(const QString &typed)
 {
     static const QRegularExpression digits(QStringLiteral("^\\d{1,9}$"));
     const QString t = typed.trimmed();
     if (!digits.match(t).hasMatch()) return std::nullopt;
+    return t.toLongLong();
+}
+
+std::optional<QString> whereByContractNumber(const QString &typed)
+{
+    const std::optional<qint64> number = contractNumberOf(typed);
+    if (!number) return std::nullopt;
     // NRCONTRATO is an integer: compare it with a number, never with text.
-    return QStringLiteral("WHERE NRCONTRATO=") + QString::number(t.toLongLong());
+    return QStringLiteral("WHERE NRCONTRATO=") + QString::number(*number);
 }
 
 QString whereBeneficiaryByName(const QString &typed)

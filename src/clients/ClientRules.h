@@ -40,6 +40,10 @@ QString quoteSqlText(const QString &text);
 // The WHERE line of the search by name (case-insensitive prefix).
 QString whereByName(const QString &typed);
 
+// The contract number in a typed text (digits, at most nine, blanks around
+// allowed), or nullopt.
+std::optional<qint64> contractNumberOf(const QString &typed);
+
 // The WHERE line of the search by contract number, or nullopt when the typed
 // text is not a contract number (letters, quotes, blank, too long).
 std::optional<QString> whereByContractNumber(const QString &typed);

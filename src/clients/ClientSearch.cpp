@@ -9,35 +9,62 @@ namespace clients {
 namespace {
 const QString kTable = QStringLiteral("SPCLIENTES");
 const QString kField = QStringLiteral("NOME");
+
+// The searches list what SPCLIENTES gives (its columns, rows and order) but read
+// it from the tables: a condition on the procedure's rows is tested only after
+// every client has been made into one (minutes on 100,000 clients), while on
+// PESSOAS it uses the indexes. The contract number is the client's largest;
+// "+ 0" keeps the engine from walking the whole contract-number index for each
+// client to find it.
+const QString kSelect =
+        QStringLiteral("SELECT P.CODPESSOA, P.NOME, P.STATUS, P.FONE, (SELECT CAST(MAX(C.NRCONTRATO + 0) AS INTEGER) "
+                       "FROM CONTRATOS C WHERE C.CODPESSOA = P.CODPESSOA) AS NRCONTRATO");
+const QString kFromClients = QStringLiteral("FROM PESSOAS P");
+// Clients of the very same name in the order they were registered (by NOME alone
+// the engine leaves their order to chance).
+const QString kOrder = QStringLiteral("ORDER BY P.NOME, P.CODPESSOA");
 } // namespace
 
 ClientSearch::ClientSearch(TDm &dm) : m_dm(dm) { }
 
-void ClientSearch::run(const QString &where)
+void ClientSearch::run(const QString &from, const SearchStatement &st)
 {
-    searchsql::run(m_dm.QPesqClientes, kTable, kField, SearchStatement {where, {}});
+    sql::Query &q = m_dm.QPesqClientes;
+    q.close();
+    q.setSql(QStringList {kSelect, from, st.where, kOrder});
+    for (const auto &[name, value] : st.params)
+        q.paramByName(name).setValue(value);
+    q.open();
 }
 
 void ClientSearch::start()
 {
-    run(QString::fromLatin1(kWhereNone));
+    run(kFromClients, {QStringLiteral("WHERE P.CODPESSOA IS NULL"), {}});
 }
 
 bool ClientSearch::searchByName(const QString &typed)
 {
-    // The typed text travels as a parameter: quotes and wildcards match literally.
-    searchsql::run(m_dm.QPesqClientes, kTable, kField, searchsql::prefix(kField, typed));
+    // The typed text travels as a parameter and STARTING WITH has no wildcards:
+    // quotes, "%", "_" and "\" match literally, and the index on UPPER(NOME) is used.
+    run(kFromClients,
+        {QStringLiteral("WHERE UPPER(P.NOME) STARTING WITH UPPER(:%1)").arg(QLatin1String(searchsql::PrefixParam)),
+         {{QString::fromLatin1(searchsql::PrefixParam), typed}}});
     return !m_dm.QPesqClientes.isEmpty();
 }
 
 ClientSearch::ContractSearch ClientSearch::searchByContractNumber(const QString &typed)
 {
-    const std::optional<QString> where = whereByContractNumber(typed);
-    if (!where) {
+    const std::optional<qint64> number = contractNumberOf(typed);
+    if (!number) {
         start();
         return ContractSearch::NotANumber;
     }
-    run(*where);
+    // The clients holding a contract of that number, kept when it is their largest.
+    run(QStringLiteral("FROM (SELECT DISTINCT K.CODPESSOA FROM CONTRATOS K WHERE K.NRCONTRATO = :NRCONTRATO) K "
+                       "JOIN PESSOAS P ON P.CODPESSOA = K.CODPESSOA"),
+        {QStringLiteral("WHERE (SELECT MAX(C.NRCONTRATO + 0) FROM CONTRATOS C WHERE C.CODPESSOA = P.CODPESSOA) "
+                        "= :NRCONTRATO"),
+         {{QStringLiteral("NRCONTRATO"), *number}}});
     return m_dm.QPesqClientes.isEmpty() ? ContractSearch::NotFound : ContractSearch::Found;
 }
 
@@ -49,7 +76,7 @@ bool ClientSearch::searchByClient(const QVariant &codPessoa)
         start();
         return false;
     }
-    run(whereByClient(key));
+    run(kFromClients, {QStringLiteral("WHERE P.CODPESSOA = :CODPESSOA"), {{QStringLiteral("CODPESSOA"), key}}});
     return !m_dm.QPesqClientes.isEmpty();
 }
 

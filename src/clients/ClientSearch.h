@@ -3,6 +3,8 @@
 // window: the three searches, New and Change preparation, the status toggle and
 // the client delete rule. TFPesqCli calls it; tests call it directly.
 
+#include "forms/SearchSql.h"
+
 #include <QString>
 #include <QVariant>
 
@@ -46,7 +48,7 @@ public:
     void finish();
 
 private:
-    void run(const QString &where);
+    void run(const QString &from, const SearchStatement &st);
     TDm &m_dm;
 };
 

@@ -1,5 +1,5 @@
 #pragma once
-// TFPesqCli: the client search. The list over SPCLIENTES starts empty; clients
+// TFPesqCli: the client search. The list of SPCLIENTES' rows starts empty; clients
 // are found by name, contract number or beneficiary; New and Change open the
 // client record; the status toggle, the delete rule, print and contract.
 

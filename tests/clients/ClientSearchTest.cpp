@@ -8,6 +8,8 @@
 #include "clients/ULocPorBenefeciarios.h"
 #include "clients/UCadCli.h"
 #include "clients/UPesqCli.h"
+#include "clients/ClientSearch.h"
+#include "forms/SearchSql.h"
 
 #include <QLineEdit>
 #include <QPointer>
@@ -102,6 +104,88 @@ TEST_F(ClientSearchTest, ContractNumberFindsItsClientAndBadTextNeverReachesTheDa
     form->EdNrContratoKeyPress();
     EXPECT_TRUE(listedNames().isEmpty());
     EXPECT_TRUE(dlg.shown().isEmpty());
+}
+
+// The searches read the tables instead of the client procedure (whose rows
+// cannot be filtered through an index); what they list must not change.
+TEST_F(ClientSearchTest, ListsWhatTheClientProcedureGivesInItsOrder)
+{
+    const char *names[] = {"Maria Silva", "maria souza", "Maria Silva", "MARIA",       "Mário", "Ana",
+                           "Maria Silva", "Ana Maria",   "Zélia",       "maria silva", "Bia",   "Maria Silva"};
+    std::vector<SeededClient> seeded;
+    int nr = 10;
+    for (const char *n : names) {
+        const bool noContract = seeded.size() % 4 == 3;
+        seeded.push_back(seedClient(QString::fromUtf8(n), noContract ? std::nullopt : std::optional<int>(++nr),
+                                    seeded.size() % 3 == 0 ? QStringLiteral("I") : QStringLiteral("A")));
+    }
+    // More contracts: the client's largest number is the one listed.
+    fdb.exec(QStringLiteral("INSERT INTO CONTRATOS (CODCONTRATO, CODPESSOA, NRCONTRATO) VALUES "
+                            "(GEN_ID(GEN_CONTRATOS, 1), %1, 99)")
+                     .arg(seeded[0].cod));
+    fdb.exec(QStringLiteral("INSERT INTO CONTRATOS (CODCONTRATO, CODPESSOA, NRCONTRATO) VALUES "
+                            "(GEN_ID(GEN_CONTRATOS, 1), %1, 5)")
+                     .arg(seeded[1].cod));
+    fdb.exec(QStringLiteral("INSERT INTO CONTRATOS (CODCONTRATO, CODPESSOA, NRCONTRATO) VALUES "
+                            "(GEN_ID(GEN_CONTRATOS, 1), %1, 12)")
+                     .arg(seeded[2].cod)); // the same number twice
+    fdb.exec(QStringLiteral("INSERT INTO PESSOAS (CODPESSOA, PESSOA, FONE) VALUES (GEN_ID(GEN_PESSOAS, 1), 'F', '1')"));
+    fdb.commit();
+
+    const QStringList columns = {"CODPESSOA", "NOME", "STATUS", "FONE", "NRCONTRATO"};
+    const auto rowsOf = [&](sql::Query &q) {
+        QStringList out;
+        EXPECT_EQ(q.fieldCount(), columns.size());
+        for (int r = 0; r < q.recordCount(); ++r) {
+            QStringList row;
+            for (const QString &c : columns) {
+                const sql::Field &f = q.fieldByName(c);
+                row << (q.valueAt(r, f.index()).isNull() ? QStringLiteral("<null>")
+                                                         : q.valueAt(r, f.index()).toString());
+            }
+            out << row.join(u'|');
+        }
+        return out;
+    };
+    const auto procedure = [&](const QString &where, const QVariant &param) {
+        sql::Query q(fdb.db(), fdb.tr());
+        q.setSql(QStringList {QStringLiteral("SELECT * FROM SPCLIENTES"), where, QStringLiteral("ORDER BY NOME")});
+        if (param.isValid()) q.paramByName(QStringLiteral("P")).setValue(param);
+        q.open();
+        EXPECT_EQ(q.fieldByName(QStringLiteral("NRCONTRATO")).type(),
+                  dm.QPesqClientes.fieldByName(QStringLiteral("NRCONTRATO")).type());
+        // The engine's order of names; clients of the very same name by code.
+        QStringList rows = rowsOf(q);
+        const auto nameOf = [](const QString &row) { return row.section(u'|', 1, 1); };
+        for (qsizetype i = 0; i < rows.size();) {
+            qsizetype j = i + 1;
+            while (j < rows.size() && nameOf(rows[j]) == nameOf(rows[i]))
+                ++j;
+            std::sort(rows.begin() + i, rows.begin() + j, [](const QString &a, const QString &b) {
+                return a.section(u'|', 0, 0).toInt() < b.section(u'|', 0, 0).toInt();
+            });
+            i = j;
+        }
+        return rows;
+    };
+    clients::ClientSearch search(dm);
+    for (const char *typed : {"maria", "", "MARIA S", "m", "ana", "x", "Maria Silva"}) {
+        search.searchByName(QString::fromUtf8(typed));
+        const QStringList want = procedure(QStringLiteral("WHERE UPPER(NOME) LIKE UPPER(:P) ESCAPE '\\'"),
+                                           searchsql::likePrefixPattern(QString::fromUtf8(typed)));
+        EXPECT_EQ(rowsOf(dm.QPesqClientes).join(u' ').toStdString(), want.join(u' ').toStdString()) << typed;
+        EXPECT_FALSE(want.isEmpty() && QByteArray(typed) == "maria");
+    }
+    for (int number : {11, 12, 99, 5, 13, 14, 1000}) {
+        search.searchByContractNumber(QString::number(number));
+        EXPECT_EQ(rowsOf(dm.QPesqClientes), procedure(QStringLiteral("WHERE NRCONTRATO = :P"), number)) << number;
+    }
+    for (const SeededClient &c : seeded) {
+        search.searchByClient(c.cod);
+        EXPECT_EQ(rowsOf(dm.QPesqClientes), procedure(QStringLiteral("WHERE CODPESSOA = :P"), c.cod)) << c.cod;
+    }
+    search.start();
+    EXPECT_TRUE(dm.QPesqClientes.isEmpty());
 }
 
 TEST_F(ClientSearchTest, BeneficiaryDialogFindsTheClient)
