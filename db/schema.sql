@@ -138,6 +138,16 @@ CREATE TABLE CONTRATOS (
     ON DELETE CASCADE ON UPDATE CASCADE
 );
 
+/* Contract numbers the program gave out (the highest plus one) and a saved
+   contract holds. Two workstations that start a contract at the same time
+   read the same highest number; the second to store its contract cannot
+   insert the number here and takes the next one. Numbers typed by the user
+   are not kept here. */
+CREATE TABLE NRCONTRATO_RESERVA (
+  NRCONTRATO   INTEGER NOT NULL,
+  CONSTRAINT PK_NRCONTRATO_RESERVA PRIMARY KEY (NRCONTRATO)
+);
+
 CREATE TABLE PARCELASCONTRATO (
   CODPARCELACONTRATO  INTEGER NOT NULL,
   CODCONTRATO         INTEGER,
@@ -313,6 +323,15 @@ BEGIN
     EXCEPTION EX_EXCLUSAO_NEGADA
       'Exclusão não permitida: o contrato ' || COALESCE(OLD.NRCONTRATO, '(sem número)') ||
       ' tem parcela com recebimento registrado. O histórico de recebimentos não pode ser apagado.';
+END^
+
+/* A deleted contract's number may be given out again. */
+CREATE TRIGGER CONTRATOS_AD FOR CONTRATOS
+ACTIVE AFTER DELETE POSITION 0
+AS
+BEGIN
+  IF (NOT EXISTS (SELECT 1 FROM CONTRATOS C WHERE C.NRCONTRATO = OLD.NRCONTRATO)) THEN
+    DELETE FROM NRCONTRATO_RESERVA WHERE NRCONTRATO = OLD.NRCONTRATO;
 END^
 
 CREATE TRIGGER PARCELASCONTRATO_BD FOR PARCELASCONTRATO

@@ -3,6 +3,8 @@
 #include "clients/ClientRules.h"
 #include "data/UDm.h"
 
+#include <algorithm>
+
 namespace clients {
 
 using sql::DatasetState;
@@ -65,10 +67,59 @@ void ClientRecord::enterContractPanel()
     sql::Query &c = m_dm.QContrato;
     openIfClosed(c);
     if (editing(c)) return;
-    if (c.isEmpty())
+    if (c.isEmpty()) {
         c.append(); // the data module numbers and dates the new contract
-    else
+        const sql::Field &nr = c.fieldByName("NRCONTRATO");
+        m_proposedNumber = nr.isNull() ? std::nullopt : std::optional<int>(nr.asInteger());
+        m_reservedNumber.reset();
+    } else {
         c.edit();
+    }
+}
+
+bool ClientRecord::reserveContractNumber(int number)
+{
+    constexpr long kIscNoDup = 335544349; // duplicate in a unique index
+    constexpr long kIscUniqueKey = 335544665; // unique or primary key violation
+    constexpr long kIscTableUnknown = 335544580; // a database made before the table existed
+    sql::Query q(m_dm.Db, m_dm.TsCadastros);
+    q.setSql(QStringLiteral("INSERT INTO NRCONTRATO_RESERVA (NRCONTRATO) VALUES (:NRCONTRATO)"));
+    try {
+        q.paramByName(QStringLiteral("NRCONTRATO")).setValue(number);
+        q.execSql();
+    } catch (const sql::Error &e) {
+        // Held by a contract saved or being saved at another workstation.
+        if (e.isLockConflict() || e.hasCode(kIscNoDup) || e.hasCode(kIscUniqueKey)) return false;
+        if (e.hasCode(kIscTableUnknown)) return true;
+        throw;
+    }
+    return true;
+}
+
+void ClientRecord::postContract()
+{
+    sql::Query &c = m_dm.QContrato;
+    sql::Field &nr = c.fieldByName("NRCONTRATO");
+    // Only a new contract that still carries the number it was given; a
+    // number the user typed is kept as typed.
+    if (c.state() == DatasetState::Insert && m_proposedNumber && !nr.isNull() && nr.asInteger() == *m_proposedNumber &&
+        m_reservedNumber != m_proposedNumber) {
+        const int first = *m_proposedNumber;
+        int number = first;
+        for (int tries = 0; !reserveContractNumber(number); ++tries) {
+            if (tries >= 100)
+                throw sql::Error(QStringLiteral("Não foi possível reservar um número livre para o contrato. "
+                                                "Nada foi perdido: grave de novo."));
+            number = std::max(m_dm.NextContractNumber(), number + 1);
+        }
+        m_reservedNumber = number;
+        if (number != first) {
+            nr.setValue(number);
+            m_proposedNumber = number;
+            m_renumbered = Renumbering {first, number};
+        }
+    }
+    c.post();
 }
 
 void ClientRecord::storeContractEarly()
@@ -77,7 +128,7 @@ void ClientRecord::storeContractEarly()
     if (!c.isActive() || (!editing(c) && c.isEmpty())) enterContractPanel();
     if (c.state() == DatasetState::Insert) {
         storeClientEarly();
-        c.post();
+        postContract();
         c.edit();
     }
 }
@@ -239,7 +290,10 @@ void ClientRecord::save()
     postOrDrop(m_dm.QPessoaFisico, false);
     postOrDrop(m_dm.QBeneficiarios, false);
     // A contract started by entering its panel is kept even when nothing was typed.
-    postOrDrop(m_dm.QContrato, true);
+    if (m_dm.QContrato.isActive() && m_dm.QContrato.state() == DatasetState::Insert)
+        postContract();
+    else
+        postOrDrop(m_dm.QContrato, true);
     postOrDrop(m_dm.QParcelasContrato, false);
     postOrDrop(m_dm.QEnderecos, false);
     if (m_dm.QEnderecos.isActive() && m_dm.QEnderecos.updatesPending()) m_dm.QEnderecos.applyUpdates();
@@ -266,6 +320,7 @@ void ClientRecord::cancel()
     if (editing(m_dm.QPessoas)) m_dm.QPessoas.cancel();
     if (!m_dm.TsCadastros.inTransaction()) m_dm.TsCadastros.start();
     m_dm.TsCadastros.rollbackRetaining();
+    m_reservedNumber.reset(); // the rollback gave the number back
     // The rollback undid rows the datasets still hold: read them again.
     if (m_dm.QPessoas.isActive()) reopen(m_dm.QPessoas);
     for (sql::Query *q : {&m_dm.QContrato, &m_dm.QParcelasContrato, &m_dm.QSpParcelas, &m_dm.QEnderecos})

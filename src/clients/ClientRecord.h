@@ -99,13 +99,27 @@ public:
 
     void refreshInstalments();
 
+    // A new contract's number taken at another workstation meanwhile: the
+    // contract was stored under the next free one instead.
+    struct Renumbering
+    {
+        int from = 0;
+        int to = 0;
+    };
+    std::optional<Renumbering> renumbered() const { return m_renumbered; }
+
     // Today's date; tests put a fixed day here.
     std::function<QDate()> today = [] { return QDate::currentDate(); };
 
 private:
     void storeContractEarly();
+    void postContract();
+    bool reserveContractNumber(int number);
     static void postOrDrop(sql::Query &q, bool keepUntouchedInsert);
     TDm &m_dm;
+    std::optional<int> m_proposedNumber; // the number the data module gave the new contract
+    std::optional<int> m_reservedNumber;
+    std::optional<Renumbering> m_renumbered;
 };
 
 } // namespace clients

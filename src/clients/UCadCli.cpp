@@ -502,6 +502,11 @@ bool TFCadCli::BtnGravarClick()
     if (!flushEditors()) return false;
     // A refusal leaves every typed value in place and the window open.
     if (!guarded(this, [this] { m_record.save(); })) return false;
+    if (const auto r = m_record.renumbered())
+        dialogs().message(QStringLiteral("O número de contrato %1 foi dado ao mesmo tempo a um contrato de outra "
+                                         "estação; este contrato foi gravado com o número %2.")
+                                  .arg(r->from)
+                                  .arg(r->to));
     finish(QDialog::Accepted);
     return true;
 }

@@ -18,6 +18,8 @@
 #include <QKeyEvent>
 #include <QTest>
 
+#include <memory>
+
 namespace {
 
 using clients::test::ClientsFixture;
@@ -615,6 +617,106 @@ TEST(InstalmentColours, PaidGreenOpenRedOverdueWithoutFlagRed)
     EXPECT_EQ(TFCadCli::instalmentColour("", QDate(2026, 3, 9), today), QColor(255, 0, 0));
     EXPECT_FALSE(TFCadCli::instalmentColour("", QDate(2026, 3, 10), today).isValid());
     EXPECT_FALSE(TFCadCli::instalmentColour("", QDate(), today).isValid());
+}
+
+} // namespace
+
+namespace {
+
+// Two workstations (two data modules on one database) each start a new client
+// with a contract; both are offered the highest number plus one.
+class ContractNumbersTest : public ClientsFixture
+{
+protected:
+    struct Station
+    {
+        TDm *dm;
+        std::unique_ptr<clients::ClientRecord> record;
+    };
+    Station start(TDm &module, const QString &name)
+    {
+        clients::ClientSearch(module).prepareNew();
+        Station s {&module, std::make_unique<clients::ClientRecord>(module)};
+        s.record->open();
+        module.QPessoas.fieldByName("NOME").setValue(name);
+        s.record->enterContractPanel();
+        return s;
+    }
+    static int number(const Station &s) { return s.dm->QContrato.fieldByName("NRCONTRATO").asInteger(); }
+    QList<int> committedNumbers()
+    {
+        QList<int> out;
+        fdb.commit();
+        sql::Query q(fdb.db(), fdb.tr());
+        q.setSql(QStringLiteral("SELECT NRCONTRATO FROM CONTRATOS ORDER BY NRCONTRATO"));
+        for (q.open(); !q.eof(); q.next())
+            out << q.field(0).asInteger();
+        return out;
+    }
+    TDm other;
+};
+
+TEST_F(ContractNumbersTest, TheSecondToStoreTheSameNumberTakesTheNextOne)
+{
+    other.Connect(fdb.path(), {QStringLiteral("user_name=SYSDBA"), QStringLiteral("password=masterkey")});
+    seedClient(QStringLiteral("Antigo"), 41);
+    struct Case
+    {
+        const char *what;
+        bool firstCommitsBeforeSecondStores;
+    };
+    const Case cases[] = {{"the first not yet saved", false}, {"the first already saved", true}};
+    int base = 41;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        Station a = start(dm, QStringLiteral("Primeiro"));
+        Station b = start(other, QStringLiteral("Segundo"));
+        ASSERT_EQ(number(a), base + 1);
+        ASSERT_EQ(number(b), base + 1);
+        a.record->generateInstalments({}); // stores A's contract
+        if (c.firstCommitsBeforeSecondStores) a.record->save();
+        b.record->save();
+        if (!c.firstCommitsBeforeSecondStores) a.record->save();
+        EXPECT_FALSE(a.record->renumbered());
+        ASSERT_TRUE(b.record->renumbered());
+        EXPECT_EQ(b.record->renumbered()->from, base + 1);
+        EXPECT_EQ(b.record->renumbered()->to, base + 2);
+        EXPECT_EQ(committedNumbers().mid(committedNumbers().size() - 2), (QList<int> {base + 1, base + 2}));
+        a.record->close();
+        b.record->close();
+        base += 2;
+    }
+}
+
+TEST_F(ContractNumbersTest, ACancelledContractGivesItsNumberBackAndATypedNumberIsKept)
+{
+    other.Connect(fdb.path(), {QStringLiteral("user_name=SYSDBA"), QStringLiteral("password=masterkey")});
+    seedClient(QStringLiteral("Antigo"), 41);
+    Station a = start(dm, QStringLiteral("Desistiu"));
+    a.record->generateInstalments({});
+    a.record->cancel();
+    a.record->close();
+
+    Station b = start(other, QStringLiteral("Ficou"));
+    EXPECT_EQ(number(b), 42);
+    b.record->save();
+    EXPECT_FALSE(b.record->renumbered());
+
+    // A number typed over the one offered is the user's: kept even when another contract holds it.
+    Station c = start(dm, QStringLiteral("Digitado"));
+    dm.QContrato.fieldByName("NRCONTRATO").setValue(41);
+    c.record->save();
+    EXPECT_FALSE(c.record->renumbered());
+    EXPECT_EQ(committedNumbers(), (QList<int> {41, 41, 42}));
+
+    // Deleting a contract frees its number for the next one.
+    fdb.exec(QStringLiteral("DELETE FROM CONTRATOS WHERE NRCONTRATO = 42"));
+    fdb.commit();
+    Station d = start(other, QStringLiteral("Depois"));
+    EXPECT_EQ(number(d), 42);
+    d.record->save();
+    EXPECT_FALSE(d.record->renumbered());
+    EXPECT_EQ(committedNumbers(), (QList<int> {41, 41, 42}));
 }
 
 } // namespace

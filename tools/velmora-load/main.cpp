@@ -638,6 +638,8 @@ int coordinate(const Options &o)
                 .arg(before.duplicateContractNumbers)
                 .arg(after.duplicateContractNumbers)
                 .arg(clientsSaved));
+    verdict.check(QStringLiteral("números de contrato dados a dois contratos pelas estações"),
+                  after.duplicateContractNumbers - before.duplicateContractNumbers);
 
     db.reset();
     say(QStringLiteral("\nRESULT processes=%1 operations=%2 seconds=%3 ops_per_second=%4 violations=%5")
