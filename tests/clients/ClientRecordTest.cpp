@@ -576,6 +576,35 @@ TEST_F(ClientRecordTest, ARefusedExtraAddressLeavesNothingPending)
         }
 }
 
+// The window says which number a contract got when the one it showed was
+// taken at another workstation in the meantime.
+TEST_F(ClientRecordTest, SavingAContractWhoseNumberWasTakenElsewhereSaysWhichNumberItGot)
+{
+    seedClient(QStringLiteral("Antigo"), 41);
+    // The other workstation stores its new contract (number 42) and has not saved yet.
+    clients::ClientSearch(dm).prepareNew();
+    clients::ClientRecord elsewhere(dm);
+    elsewhere.open();
+    dm.QPessoas.fieldByName("NOME").setValue(QStringLiteral("Outro"));
+    elsewhere.enterContractPanel();
+    elsewhere.generateInstalments({});
+
+    TDm here; // this workstation: the window's data module
+    here.Connect(fdb.path(), {QStringLiteral("user_name=SYSDBA"), QStringLiteral("password=masterkey")});
+    clients::ClientSearch(here).prepareNew();
+    auto form = makeForm();
+    type(form->EdNome, QStringLiteral("Novo"));
+    form->Panel1Enter();
+    EXPECT_EQ(here.QContrato.fieldByName("NRCONTRATO").asInteger(), 42);
+    ASSERT_TRUE(form->BtnGravarClick());
+    EXPECT_EQ(dlg.texts(ScriptedDialogs::Kind::Message),
+              QStringList {"O número de contrato 42 foi dado ao mesmo tempo a um contrato de outra estação; este "
+                           "contrato foi gravado com o número 43."});
+    form.reset();
+    elsewhere.save();
+    EXPECT_EQ(committedCount("CONTRATOS", "NRCONTRATO IN (42, 43)"), 2);
+}
+
 TEST_F(ClientRecordTest, EnterWalksTheFocusOrderThroughPanelsAndGrids)
 {
     const SeededClient c = seedClient(QStringLiteral("Karen"), 21);
