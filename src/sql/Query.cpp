@@ -198,8 +198,7 @@ void QueryPrivate::appendFetchedRow(Firebird::IAttachment *att, Firebird::ITrans
                 need += c.slot == Slot::Bytes ? c.length + 5 : 8;
             }
         }
-    const size_t start = arena.size;
-    char *base = arena.grow(need);
+    char *base = arena.reserve(need);
     memset(base, 0, bitmap);
     char *p = base + bitmap;
     for (size_t i = 0; i < n; ++i) {
@@ -274,8 +273,8 @@ void QueryPrivate::appendFetchedRow(Firebird::IAttachment *att, Firebird::ITrans
         }
         }
     }
-    arena.size = static_cast<size_t>(p - arena.data);
-    offs.push_back(start);
+    arena.commit(p);
+    rowStart.push_back(base);
 }
 
 void QueryPrivate::fetchRows(int n, bool notify)
@@ -295,10 +294,7 @@ void QueryPrivate::fetchRows(int n, bool notify)
         }
         return 0;
     });
-    if (done) {
-        closeCursor();
-        arena.shrink();
-    }
+    if (done) closeCursor();
     if (notify && rowCount() > before) emit q->rowsFetched(before, rowCount() - 1);
 }
 
@@ -307,7 +303,7 @@ void QueryPrivate::fetchTo(int row, bool notify)
     if (row >= rowCount() && rs) fetchRows(row - rowCount() + 1, notify);
 }
 
-size_t QueryPrivate::encode(const std::vector<QVariant> &vals)
+const char *QueryPrivate::encode(const std::vector<QVariant> &vals)
 {
     const size_t n = cols.size();
     const size_t bitmap = (n + 7) / 8;
@@ -328,8 +324,7 @@ size_t QueryPrivate::encode(const std::vector<QVariant> &vals)
             need += 8;
         }
     }
-    const size_t start = arena.size;
-    char *base = arena.grow(need);
+    char *base = arena.reserve(need);
     memset(base, 0, bitmap);
     char *p = base + bitmap;
     for (size_t i = 0; i < n; ++i) {
@@ -389,15 +384,14 @@ size_t QueryPrivate::encode(const std::vector<QVariant> &vals)
             break;
         }
     }
-    arena.size = static_cast<size_t>(p - arena.data);
-    return start;
+    arena.commit(p);
+    return base;
 }
 
 QVariant QueryPrivate::decode(int row, int col) const
 {
-    const size_t off = offs[static_cast<size_t>(row)];
-    if (off == kNoRow) return {};
-    const char *base = arena.data + off;
+    const char *base = rowStart[static_cast<size_t>(row)];
+    if (base == kNoRow) return {};
     const auto isNull = [&](size_t i) { return (static_cast<unsigned char>(base[i / 8]) >> (i % 8)) & 1; };
     if (isNull(static_cast<size_t>(col))) return {};
     const char *p = base + (cols.size() + 7) / 8;
@@ -712,7 +706,7 @@ void QueryPrivate::rereadEditRow()
         // The row stays as it was read; nothing is lost, a new save is refused again.
     }
     if (got == Reread::Found)
-        offs[static_cast<size_t>(editRow)] = encode(fresh);
+        rowStart[static_cast<size_t>(editRow)] = encode(fresh);
     else if (got == Reread::Gone)
         editRowGone = true;
 }
@@ -760,7 +754,7 @@ void QueryPrivate::insertRow(int pos)
             throw Error(QStringLiteral("Campo da chave não encontrado: %1").arg(genField));
         vals[static_cast<size_t>(k)] = toInternal(k, db->genId(genName, genInc, *tr));
     }
-    offs.insert(offs.begin() + pos, kNoRow);
+    rowStart.insert(rowStart.begin() + pos, kNoRow);
     editRow = pos;
     editVals = vals;
     oldVals.assign(cols.size(), QVariant());
@@ -878,7 +872,7 @@ void Query::open()
         d->rowNeed += c.slot == Slot::Bytes ? c.length + 5 : 8;
     }
     d->arena.clear();
-    d->offs.clear();
+    d->rowStart.clear();
     d->active = true;
     d->state = DatasetState::Browse;
     d->modified = false;
@@ -906,8 +900,8 @@ void Query::close()
     if (!d->active) return;
     d->closeCursor();
     d->arena.clear();
-    d->offs.clear();
-    d->offs.shrink_to_fit();
+    d->rowStart.clear();
+    d->rowStart.shrink_to_fit();
     d->active = false;
     d->cur = -1;
     d->eof = d->bof = true;
@@ -1192,7 +1186,7 @@ void Query::post()
     } else if (d->upd)
         d->pending.push_back({kind, d->editVals, d->oldVals});
     const int row = d->editRow;
-    d->offs[static_cast<size_t>(row)] = d->encode(d->editVals);
+    d->rowStart[static_cast<size_t>(row)] = d->encode(d->editVals);
     d->editRow = -1;
     d->modified = false;
     d->editVals.clear();
@@ -1215,7 +1209,7 @@ void Query::cancel()
         emit rowValuesChanged(row);
     } else if (drop) {
         const int row = d->editRow;
-        d->offs.erase(d->offs.begin() + row);
+        d->rowStart.erase(d->rowStart.begin() + row);
         d->editRow = -1;
         d->modified = false;
         d->setState(DatasetState::Browse);
@@ -1242,7 +1236,7 @@ void Query::deleteRecord()
     else if (d->upd)
         d->pending.push_back({QueryPrivate::Kind::Delete, vals, vals});
     const int row = d->cur;
-    d->offs.erase(d->offs.begin() + row);
+    d->rowStart.erase(d->rowStart.begin() + row);
     emit rowRemoved(row);
     d->fetchTo(row);
     d->cur = -2;
@@ -1340,7 +1334,7 @@ Database &Query::database() const
 
 qint64 Query::cacheBytes() const
 {
-    return static_cast<qint64>(d->arena.capacity + d->offs.capacity() * sizeof(size_t));
+    return static_cast<qint64>(d->arena.capacity + d->rowStart.capacity() * sizeof(const char *));
 }
 
 } // namespace sql

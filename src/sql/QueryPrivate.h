@@ -5,54 +5,57 @@
 #include "sql/Query.h"
 
 #include <QPointer>
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <vector>
 
 namespace sql::detail {
 
-// Rows live encoded back to back in one growing block: a null bitmap, then each
-// non-null value (fixed width, or a length and the bytes). One offset per row.
+// Rows live encoded back to back in blocks that never move, so a row stays
+// where it was written while more are fetched (no copying as the cache grows):
+// a null bitmap, then each non-null value (fixed width, or a length and the
+// bytes). One start pointer per row.
 struct Arena
 {
-    char *data = nullptr;
-    size_t size = 0, capacity = 0;
+    std::vector<char *> blocks;
+    char *next = nullptr, *end = nullptr; // the unused part of the last block
+    size_t capacity = 0;
     Arena() = default;
     Arena(const Arena &) = delete;
     Arena &operator=(const Arena &) = delete;
-    ~Arena() { std::free(data); }
-    char *grow(size_t n)
+    ~Arena() { clear(); }
+    // Room for at most n bytes; commit() says where the row written there ended.
+    char *reserve(size_t n)
     {
-        if (size + n > capacity) {
-            size_t c = capacity ? capacity * 2 : 64 * 1024;
-            while (c < size + n)
-                c *= 2;
-            data = static_cast<char *>(std::realloc(data, c));
-            if (!data) throw std::bad_alloc();
-            capacity = c;
-        }
-        char *p = data + size;
-        size += n;
-        return p;
-    }
-    void shrink()
-    {
-        if (size && size < capacity) {
-            if (char *p = static_cast<char *>(std::realloc(data, size))) {
-                data = p;
-                capacity = size;
+        if (static_cast<size_t>(end - next) < n) {
+            // 64 KiB first, then as much as is held already, at most 4 MiB a block.
+            const size_t size = std::max(n, std::clamp<size_t>(capacity, size_t(64) << 10, size_t(4) << 20));
+            blocks.push_back(nullptr);
+            char *b = static_cast<char *>(std::malloc(size));
+            if (!b) {
+                blocks.pop_back();
+                throw std::bad_alloc();
             }
+            blocks.back() = b;
+            next = b;
+            end = b + size;
+            capacity += size;
         }
+        return next;
     }
+    void commit(char *rowEnd) { next = rowEnd; }
     void clear()
     {
-        std::free(data);
-        data = nullptr;
-        size = capacity = 0;
+        for (char *b : blocks)
+            std::free(b);
+        blocks.clear();
+        next = end = nullptr;
+        capacity = 0;
     }
 };
 
-constexpr size_t kNoRow = static_cast<size_t>(-1);
+constexpr const char *kNoRow = nullptr;
 
 struct QueryPrivate
 {
@@ -83,7 +86,7 @@ struct QueryPrivate
     size_t rowNeed = 0;
     bool hasBlobs = false;
     Arena arena;
-    std::vector<size_t> offs;
+    std::vector<const char *> rowStart; // kNoRow: the row being inserted
     bool active = false;
 
     int cur = -1;
@@ -117,14 +120,14 @@ struct QueryPrivate
     void ensureFields();
     void adoptColumns(const std::vector<Column> &c);
     void checkActive() const;
-    int rowCount() const { return static_cast<int>(offs.size()); }
+    int rowCount() const { return static_cast<int>(rowStart.size()); }
     // Fetches made while moving tell grids (rowsFetched); reads for display do not.
     void fetchRows(int n, bool notify = true);
     void fetchTo(int row, bool notify = true);
     void fetchAll(bool notify = true) { fetchRows(-1, notify); }
     void closeCursor();
     void appendFetchedRow(Firebird::IAttachment *att, Firebird::ITransaction *tra);
-    size_t encode(const std::vector<QVariant> &vals);
+    const char *encode(const std::vector<QVariant> &vals);
     QVariant decode(int row, int col) const;
     std::vector<QVariant> rowValues(int row) const;
     QVariant internalAt(int row, int fieldIndex); // lookup fields included
