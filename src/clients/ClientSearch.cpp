@@ -46,9 +46,12 @@ bool ClientSearch::searchByName(const QString &typed)
 {
     // The typed text travels as a parameter and STARTING WITH has no wildcards:
     // quotes, "%", "_" and "\" match literally, and the index on UPPER(NOME) is used.
-    run(kFromClients,
-        {QStringLiteral("WHERE UPPER(P.NOME) STARTING WITH UPPER(:%1)").arg(QLatin1String(searchsql::PrefixParam)),
-         {{QString::fromLatin1(searchsql::PrefixParam), typed}}});
+    if (!searchsql::canMatch(typed))
+        run(kFromClients, {QStringLiteral("WHERE 1 = 0"), {}});
+    else
+        run(kFromClients, {QStringLiteral("WHERE UPPER(P.NOME) STARTING WITH UPPER(%1)")
+                                   .arg(searchsql::wideParam(QLatin1String(searchsql::PrefixParam))),
+                           {{QString::fromLatin1(searchsql::PrefixParam), typed}}});
     return !m_dm.QPesqClientes.isEmpty();
 }
 

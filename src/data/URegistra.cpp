@@ -204,6 +204,20 @@ void TFRegistra::BtnGravarClick()
         return;
     }
 
+    // The file is single-byte and its reader drops blanks at either end: the
+    // address and the folder are written as they will be read, or not at all.
+    for (QLineEdit *edit : {EdIP, EdDir}) {
+        if (!Win1252::canEncode(edit->text())) {
+            dialogs().message(
+                    QStringLiteral("%1 tem caracteres que o arquivo de configuração não guarda. Corrija-o.")
+                            .arg(edit == EdIP ? QStringLiteral("O IP do Servidor") : QStringLiteral("O Diretório")));
+            edit->setFocus();
+            return;
+        }
+    }
+    EdIP->setText(EdIP->text().trimmed());
+    EdDir->setText(EdDir->text().trimmed());
+
     // The settings folder may not exist yet on a fresh account.
     const QString path = Paths::settingsFile();
     QDir().mkpath(QFileInfo(path).absolutePath());

@@ -2,6 +2,7 @@
 
 #include "sql/Param.h"
 #include "sql/Query.h"
+#include "sql/SqlCharset.h"
 
 namespace searchsql {
 
@@ -22,11 +23,24 @@ QString likePrefixPattern(const QString &typed)
     return out;
 }
 
+QString wideParam(const QString &name)
+{
+    return QStringLiteral("CAST(:%1 AS VARCHAR(%2))").arg(name).arg(LongestPattern);
+}
+
+bool canMatch(const QString &pattern)
+{
+    return pattern.size() <= LongestPattern && sql::win1252::canEncode(pattern);
+}
+
 SearchStatement prefix(const QString &field, const QString &typed)
 {
+    const QString pattern = likePrefixPattern(typed);
+    if (!canMatch(pattern)) return {QStringLiteral("WHERE 1 = 0"), {}};
     SearchStatement st;
-    st.where = QStringLiteral("WHERE UPPER(%1) LIKE UPPER(:%2) ESCAPE '\\'").arg(field, QLatin1String(PrefixParam));
-    st.params.emplace_back(QString::fromLatin1(PrefixParam), likePrefixPattern(typed));
+    st.where = QStringLiteral("WHERE UPPER(%1) LIKE UPPER(%2) ESCAPE '\\'")
+                       .arg(field, wideParam(QLatin1String(PrefixParam)));
+    st.params.emplace_back(QString::fromLatin1(PrefixParam), pattern);
     return st;
 }
 

@@ -1,5 +1,7 @@
 #include "receivables/ConsoleRules.h"
 
+#include "forms/SearchSql.h"
+
 #include "sql/Query.h"
 #include "widgets/EditMask.h"
 
@@ -58,8 +60,11 @@ Condition ofPeriod(const QDate &from, const QDate &to)
 
 Condition ofName(const QString &typed)
 {
-    return {QStringLiteral("AND UPPER(CR.NOME) LIKE UPPER(:NOME) ESCAPE '\\'"),
-            {{QStringLiteral("NOME"), nameLikePattern(typed)}}};
+    const QString pattern = nameLikePattern(typed);
+    if (!searchsql::canMatch(pattern)) return {QStringLiteral("AND 1 = 0"), {}};
+    return {QStringLiteral("AND UPPER(CR.NOME) LIKE UPPER(%1) ESCAPE '\\'")
+                    .arg(searchsql::wideParam(QStringLiteral("NOME"))),
+            {{QStringLiteral("NOME"), pattern}}};
 }
 
 Condition ofCity(int codCidade)
@@ -84,13 +89,19 @@ namespace received {
 
 Condition ofName(const QString &typed)
 {
-    return {QStringLiteral("WHERE UPPER(NOME) LIKE UPPER(:NOME) ESCAPE '\\'"),
-            {{QStringLiteral("NOME"), nameLikePattern(typed)}}};
+    const QString pattern = nameLikePattern(typed);
+    if (!searchsql::canMatch(pattern)) return {QStringLiteral("WHERE 1 = 0"), {}};
+    return {QStringLiteral("WHERE UPPER(NOME) LIKE UPPER(%1) ESCAPE '\\'")
+                    .arg(searchsql::wideParam(QStringLiteral("NOME"))),
+            {{QStringLiteral("NOME"), pattern}}};
 }
 
 Condition ofContractNumber(const QString &typed)
 {
-    return {QStringLiteral("WHERE NRCONTRATO=:NRCONTRATO"), {{QStringLiteral("NRCONTRATO"), typed.trimmed()}}};
+    const QString number = typed.trimmed();
+    if (!searchsql::canMatch(number)) return {QStringLiteral("WHERE 1 = 0"), {}};
+    return {QStringLiteral("WHERE NRCONTRATO=%1").arg(searchsql::wideParam(QStringLiteral("NRCONTRATO"))),
+            {{QStringLiteral("NRCONTRATO"), number}}};
 }
 
 } // namespace received

@@ -1,0 +1,438 @@
+// Hostile text in every place a user types: the searches, the record forms,
+// the value and date dialogs and the installation dialog. One table of texts
+// runs through each place's own logic; each text gets the right rows or a
+// clear message, never a database error or a crash, and nothing typed or
+// stored is lost.
+
+#include "ReceivablesFixture.h"
+
+#include "admin/UCadUsuario.h"
+#include "clients/ClientRules.h"
+#include "clients/ClientSearch.h"
+#include "clients/ULocPorBenefeciarios.h"
+#include "data/ConnectionSettings.h"
+#include "data/URegistra.h"
+#include "forms/UCadUf.h"
+#include "forms/UPesqCid.h"
+#include "forms/UPesqConveniado.h"
+#include "platform/IniFile.h"
+#include "platform/Win1252.h"
+#include "receivables/CashBook.h"
+#include "receivables/ReceivedList.h"
+#include "receivables/UMovCx.h"
+#include "receivables/UReceberParcela.h"
+#include "sql/Error.h"
+#include "widgets/DbEditors.h"
+
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QRegularExpression>
+#include <QTest>
+
+namespace {
+
+using receivables::test::ReceivablesFixture;
+
+struct Hostile
+{
+    const char *what;
+    QString text;
+};
+
+const QList<Hostile> &hostileTexts()
+{
+    static const QList<Hostile> texts = {
+            {"quote", QStringLiteral("d'á")},
+            {"percent", QStringLiteral("100%")},
+            {"underscore", QStringLiteral("a_b")},
+            {"backslash", QStringLiteral("c:\\x")},
+            {"10,000 characters", QString(10000, u'a')},
+            {"blanks around", QStringLiteral("  ana  ")},
+            {"accented", QStringLiteral("josé ção")},
+            {"emoji", QStringLiteral("Ana ") + QString::fromUtf8("\xF0\x9F\x98\x80")},
+            {"chinese", QString::fromUtf8("\xE4\xB8\xAD")},
+            {"empty", QString()},
+            {"impossible date", QStringLiteral("31/02/2026")},
+            {"value with two points", QStringLiteral("1.2.3")},
+    };
+    return texts;
+}
+
+// Stored names: each hostile character is also in a name, next to a near miss.
+const QStringList kNames = {
+        QStringLiteral("D'Ávila Souza"), QStringLiteral("Dávila Souza"),    QStringLiteral("100% Silva"),
+        QStringLiteral("1000 Silva"),    QStringLiteral("A_B Lima"),        QStringLiteral("AxB Lima"),
+        QStringLiteral("C:\\X Rocha"),   QStringLiteral("C:X Rocha"),       QStringLiteral("Ana Maria"),
+        QStringLiteral("Mariana Ana"),   QStringLiteral("José Ção Neto"),   QStringLiteral("JOSE CAO"),
+        QStringLiteral("1.2.3 Ltda"),    QStringLiteral("31/02/2026 Dias"), QString(40, u'a'),
+};
+
+QStringList sorted(QStringList list)
+{
+    list.sort();
+    return list;
+}
+
+QStringList columnOf(sql::Query &q, const QString &field)
+{
+    QStringList out;
+    if (!q.isActive()) return out;
+    const int n = q.recordCount();
+    const int fi = q.fieldByName(field).index();
+    for (int row = 0; row < n; ++row)
+        out << q.valueAt(row, fi).toString();
+    return sorted(out);
+}
+
+// The searches' rule: the names starting with the text, any case. A text the
+// database cannot hold starts no stored name.
+QStringList prefixMatches(const QStringList &names, const QString &typed)
+{
+    QStringList out;
+    if (!Win1252::canEncode(typed)) return out;
+    for (const QString &n : names)
+        if (!n.isNull() && n.toUpper().startsWith(typed.toUpper())) out << n;
+    return sorted(out);
+}
+
+// The receivables' rule: the same, but each blank stands for any text.
+QStringList wordMatches(const QStringList &names, const QString &typed)
+{
+    QStringList out;
+    if (!Win1252::canEncode(typed)) return out;
+    QStringList parts;
+    for (const QString &p : typed.split(u' '))
+        parts << QRegularExpression::escape(p);
+    const QRegularExpression re(QStringLiteral("^") + parts.join(QStringLiteral(".*")),
+                                QRegularExpression::CaseInsensitiveOption |
+                                        QRegularExpression::DotMatchesEverythingOption);
+    for (const QString &n : names)
+        if (re.match(n).hasMatch()) out << n;
+    return sorted(out);
+}
+
+// What a user reads in an error box must not be the engine talking.
+bool soundsLikeTheEngine(const QString &text)
+{
+    static const QStringList engine = {QStringLiteral("SQL"),           QStringLiteral("Dynamic"),
+                                       QStringLiteral("truncation"),    QStringLiteral("overflow"),
+                                       QStringLiteral("transliterate"), QStringLiteral("Token")};
+    for (const QString &w : engine)
+        if (text.contains(w, Qt::CaseInsensitive)) return true;
+    return false;
+}
+
+class HostileInput : public ReceivablesFixture
+{
+protected:
+    // Every error, warning or message shown since the last call, then forgotten.
+    QStringList shownAndClear()
+    {
+        QStringList out = dlg.texts(ScriptedDialogs::Kind::Error) + dlg.texts(ScriptedDialogs::Kind::Warning) +
+                          dlg.texts(ScriptedDialogs::Kind::Message) + dlg.texts(ScriptedDialogs::Kind::TimedMessage);
+        dlg.clear();
+        return out;
+    }
+
+    // Each name a client with a contract, a beneficiary, one open and one
+    // received instalment; a city and a provider of that name too.
+    void seedNames()
+    {
+        int nr = 0;
+        for (const QString &name : kNames) {
+            const clients::test::SeededClient c = seedClient(name, ++nr);
+            seedBeneficiary(c.cod, name);
+            seedInstalment(c.contrato, QDate(2026, 1, 10), 100, false);
+            seedInstalment(c.contrato, QDate(2026, 2, 10), 100, true);
+            fdb.exec(QStringLiteral("INSERT INTO CIDADES (CODCIDADE, CODUF, DESCRICAO) "
+                                    "SELECT GEN_ID(GEN_CIDADES, 1), MIN(CODUF), %1 FROM UF")
+                             .arg(quoted(name)));
+            fdb.exec(QStringLiteral("INSERT INTO CONVENIADOS (CODCONVENIADOS, NOME, ESPECIALIDADE) "
+                                    "VALUES (GEN_ID(GEN_CONVENIADOS, 1), %1, %1)")
+                             .arg(quoted(name)));
+            fdb.commit();
+        }
+    }
+
+    QStringList committedColumn(const QString &sql)
+    {
+        fdb.commit();
+        sql::Query q(fdb.db(), fdb.tr());
+        q.setSql(sql);
+        q.open();
+        return columnOf(q, q.field(0).fieldName());
+    }
+};
+
+TEST_F(HostileInput, SearchesGiveTheRightRowsAndNoError)
+{
+    seedNames();
+    const QStringList cities = committedColumn(QStringLiteral("SELECT DESCRICAO FROM CIDADES"));
+    const QString order = receivables::OrderKeys().clause();
+    receivables::ReceivablesList::open(dm, {}, order);
+    const QStringList open = columnOf(dm.QContasReceber, QStringLiteral("NOME"));
+    ASSERT_EQ(open, sorted(kNames));
+    receivables::ReceivedList received(dm);
+    const QString from = QStringLiteral("01/01/2000"), to = QStringLiteral("31/12/2099");
+    ASSERT_FALSE(received.show(from, to).has_value());
+    ASSERT_EQ(columnOf(received.QContasRecebidas, QStringLiteral("NOME")), sorted(kNames));
+
+    clients::ClientSearch clientSearch(dm);
+    TFLocPorBenefeciarios beneficiaries;
+    auto *citySearch = new TFPesqCid;
+    auto *providers = new TFPesqConveniado;
+
+    for (const Hostile &h : hostileTexts()) {
+        SCOPED_TRACE(h.what);
+        const QString &t = h.text;
+        const QStringList byPrefix = prefixMatches(kNames, t);
+
+        EXPECT_NO_THROW(clientSearch.searchByName(t));
+        EXPECT_EQ(columnOf(dm.QPesqClientes, QStringLiteral("NOME")), byPrefix) << "clients by name";
+        clients::ClientSearch::ContractSearch bynr {};
+        EXPECT_NO_THROW(bynr = clientSearch.searchByContractNumber(t));
+        EXPECT_EQ(bynr, clients::ClientSearch::ContractSearch::NotANumber) << "clients by contract";
+        EXPECT_EQ(receivables::contractNumber(t), std::nullopt) << "console by contract";
+
+        beneficiaries.EdNome->setText(t);
+        beneficiaries.EdNomeKeyPress();
+        EXPECT_EQ(columnOf(*beneficiaries.QBeneficiarios, QStringLiteral("NOME")), byPrefix) << "beneficiaries";
+
+        citySearch->EdPesquisa->setText(t);
+        citySearch->EdPesquisaKeyPress();
+        EXPECT_EQ(columnOf(dm.QCidade, QStringLiteral("DESCRICAO")), prefixMatches(cities, t)) << "cities";
+
+        providers->EdPesquisa->setText(t);
+        providers->EdPesquisaKeyPress();
+        EXPECT_EQ(columnOf(dm.QConveniados, QStringLiteral("NOME")), byPrefix) << "providers by name";
+        providers->CBESPECIALIDADE->setEditText(t);
+        providers->CBESPECIALIDADEKeyPress();
+        EXPECT_EQ(columnOf(dm.QConveniados, QStringLiteral("ESPECIALIDADE")), byPrefix) << "providers by speciality";
+        EXPECT_EQ(providers->CBESPECIALIDADE->currentText(), t) << "the typed speciality stays";
+
+        EXPECT_NO_THROW(receivables::ReceivablesList::open(dm, receivables::open::ofName(t), order));
+        EXPECT_EQ(columnOf(dm.QContasReceber, QStringLiteral("NOME")), wordMatches(kNames, t)) << "console by name";
+
+        std::optional<QString> refused;
+        EXPECT_NO_THROW(refused = received.show(from, to, receivables::received::ofName(t)));
+        EXPECT_EQ(refused, std::nullopt);
+        EXPECT_EQ(columnOf(received.QContasRecebidas, QStringLiteral("NOME")), wordMatches(kNames, t))
+                << "received by name";
+        EXPECT_NO_THROW(refused = received.show(from, to, receivables::received::ofContractNumber(t)));
+        EXPECT_TRUE(received.isEmpty()) << "received by contract";
+
+        EXPECT_EQ(shownAndClear(), QStringList()) << "a search shows no box";
+    }
+    delete citySearch;
+    delete providers;
+}
+
+TEST_F(HostileInput, DatesAndPeriodsAreRefusedWithTheFieldToCorrect)
+{
+    for (const Hostile &h : hostileTexts()) {
+        SCOPED_TRACE(h.what);
+        EXPECT_EQ(clients::parseTypedDate(h.text), std::nullopt);
+        const receivables::Period first = receivables::parsePeriod(h.text, QStringLiteral("01/01/2026"));
+        EXPECT_FALSE(first.ok());
+        EXPECT_EQ(first.badField, 0);
+        const receivables::Period last = receivables::parsePeriod(QStringLiteral("01/01/2026"), h.text);
+        EXPECT_FALSE(last.ok());
+        EXPECT_EQ(last.badField, 1);
+        EXPECT_FALSE(soundsLikeTheEngine(first.error + last.error));
+    }
+}
+
+// Types a text key by key, as a user would (edit masks and validators apply).
+void typeInto(QWidget *w, const QString &text)
+{
+    for (const QChar c : text) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(w, &press);
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(w, &release);
+    }
+}
+
+// A text box of the record forms takes what the column holds (its maximum
+// length); a paste of more is cut there, in sight of the user.
+QString fitted(const QLineEdit *edit, const QString &text)
+{
+    return text.left(edit->maxLength());
+}
+
+TEST_F(HostileInput, RecordFormsStoreWhatIsTypedOrSayWhyAndKeepIt)
+{
+    dm.QUf.open();
+    for (const Hostile &h : hostileTexts()) {
+        SCOPED_TRACE(h.what);
+        dm.QUf.append();
+        const int key = dm.QUf.fieldByName(QStringLiteral("CODUF")).asInteger();
+        TFCadUf form;
+        form.show();
+        form.EdDescricao->insert(h.text); // pasted
+        typeInto(form.EdSigla, QStringLiteral("ZZ"));
+        const QString typed = form.EdDescricao->text();
+        EXPECT_EQ(typed, fitted(form.EdDescricao, h.text));
+        const bool saved = form.BtnGravarClick();
+        const QStringList shown = shownAndClear();
+        if (saved) {
+            EXPECT_EQ(shown, QStringList());
+            const QVariant stored = committed(QStringLiteral("SELECT DESCRICAO FROM UF WHERE CODUF = %1").arg(key));
+            EXPECT_EQ(stored.toString(), typed) << "stored as typed";
+        } else {
+            ASSERT_EQ(shown.size(), 1);
+            EXPECT_FALSE(soundsLikeTheEngine(shown[0])) << shown[0].toStdString();
+            EXPECT_LT(shown[0].size(), 400) << "a message, not the text again";
+            EXPECT_EQ(form.EdDescricao->text(), typed) << "what was typed stays";
+            EXPECT_EQ(dm.QUf.state(), sql::DatasetState::Insert);
+            EXPECT_EQ(committedCount(QStringLiteral("UF"), QStringLiteral("CODUF = %1").arg(key)), 0);
+            form.BtnCancelarClick();
+        }
+        EXPECT_EQ(dm.QUf.state(), sql::DatasetState::Browse);
+    }
+}
+
+TEST_F(HostileInput, CashEntryTakesAValidRowOnlyAndKeepsWhatWasTyped)
+{
+    receivables::CashBook book(dm);
+    TFMovCx form;
+    for (const Hostile &h : hostileTexts()) {
+        for (int field = 0; field < 3; ++field) {
+            SCOPED_TRACE(std::string(h.what) + (field == 0 ? " as date" : field == 1 ? " as value" : " as text"));
+            book.begin(receivables::CashKind::Entry, QDate(2026, 3, 5));
+            const int key = dm.QMovCx.fieldByName(QStringLiteral("CODMOVCX")).asInteger();
+            form.show();
+            DbEdit *edits[] = {form.DBEdit1, form.DBEdit2, form.DBEdit3};
+            const QString valid[] = {QStringLiteral("05/03/26"), QStringLiteral("12,50"), QStringLiteral("Aluguel")};
+            for (int i = 0; i < 3; ++i) {
+                edits[i]->selectAll();
+                edits[i]->del();
+                if (i == field)
+                    typeInto(edits[i], h.text);
+                else
+                    typeInto(edits[i], valid[i]);
+            }
+            const QString shownText[] = {form.DBEdit1->text(), form.DBEdit2->text(), form.DBEdit3->text()};
+            const std::optional<double> value = form.DBEdit2->value();
+            form.BtnGravarClick();
+            const QStringList shown = shownAndClear();
+            const int stored = committedCount(QStringLiteral("MOVCAIXADIA"), QStringLiteral("CODMOVCX = %1").arg(key));
+            if (form.isVisible()) {
+                EXPECT_EQ(stored, 0);
+                ASSERT_EQ(shown.size(), 1);
+                EXPECT_FALSE(soundsLikeTheEngine(shown[0])) << shown[0].toStdString();
+                EXPECT_EQ(form.DBEdit1->text(), shownText[0]) << "what was typed stays";
+                // The value is in the box as typed, or (shown formatted once the
+                // focus left it) in the row.
+                EXPECT_TRUE(form.DBEdit2->text() == shownText[1] ||
+                            (value && dm.QMovCx.fieldByName(QStringLiteral("VALOR")).asDouble() == *value))
+                        << form.DBEdit2->text().toStdString() << " / " << shownText[1].toStdString();
+                EXPECT_EQ(form.DBEdit3->text(), shownText[2]) << "what was typed stays";
+                form.BtnCancelarClick();
+            } else {
+                EXPECT_EQ(shown, QStringList());
+                ASSERT_EQ(stored, 1);
+                // What was stored is what the form showed.
+                EXPECT_EQ(committed(QStringLiteral("SELECT DESCRICAO FROM MOVCAIXADIA WHERE CODMOVCX = %1").arg(key))
+                                  .toString(),
+                          shownText[2]);
+                ASSERT_TRUE(value.has_value());
+                EXPECT_EQ(committed(QStringLiteral("SELECT VALOR FROM MOVCAIXADIA WHERE CODMOVCX = %1").arg(key))
+                                  .toDouble(),
+                          *value);
+            }
+            EXPECT_FALSE(book.pending());
+        }
+    }
+}
+
+TEST_F(HostileInput, AmountReceivedIsWhatTheBoxShowsOrRefused)
+{
+    TFReceberParcela dialog;
+    dialog.show();
+    for (const Hostile &h : hostileTexts()) {
+        SCOPED_TRACE(h.what);
+        dialog.setValue(1500000); // 150,00
+        dialog.EdValor->selectAll();
+        dialog.EdValor->del();
+        typeInto(dialog.EdValor, h.text);
+        const QString shown = dialog.EdValor->text();
+        const std::optional<money::Held> value = dialog.value();
+        const std::optional<money::Decimal> decimal = money::decimalOfText(shown);
+        if (value) {
+            ASSERT_TRUE(decimal.has_value()) << shown.toStdString();
+            EXPECT_EQ(value, money::toScaled(*decimal, money::kHeldScale, money::Rounding::HalfEven));
+        } else {
+            dialog.setResult(0);
+            dialog.BtnConfirmarClick();
+            EXPECT_NE(dialog.result(), QDialog::Accepted);
+            const QStringList said = shownAndClear();
+            ASSERT_EQ(said.size(), 1);
+            EXPECT_EQ(dialog.EdValor->text(), shown);
+        }
+    }
+}
+
+TEST_F(HostileInput, UserRecordStoresTheLoginAsTypedOrSaysWhy)
+{
+    dm.Qusuarios.open();
+    for (const Hostile &h : hostileTexts()) {
+        SCOPED_TRACE(h.what);
+        dm.Qusuarios.append();
+        const int key = dm.Qusuarios.fieldByName(QStringLiteral("CODUSUARIO")).asInteger();
+        TFCadUsuario form(dm);
+        form.show();
+        form.DBEdit2->insert(h.text);
+        form.EdSenha->insert(h.text);
+        const QString login = form.DBEdit2->text(), password = form.EdSenha->text();
+        const bool saved = form.BtnGravarClick();
+        const QStringList shown = shownAndClear();
+        if (saved) {
+            EXPECT_EQ(shown, QStringList());
+            EXPECT_EQ(committed(QStringLiteral("SELECT LOGIN FROM USUARIOS WHERE CODUSUARIO = %1").arg(key)).toString(),
+                      login);
+        } else {
+            ASSERT_EQ(shown.size(), 1);
+            EXPECT_FALSE(soundsLikeTheEngine(shown[0])) << shown[0].toStdString();
+            EXPECT_EQ(form.DBEdit2->text(), login);
+            EXPECT_EQ(form.EdSenha->text(), password);
+            EXPECT_EQ(committedCount(QStringLiteral("USUARIOS"), QStringLiteral("CODUSUARIO = %1").arg(key)), 0);
+            form.BtnCancelarClick();
+        }
+    }
+}
+
+TEST_F(HostileInput, InstallationWritesWhatIsReadBackOrSaysWhy)
+{
+    for (const Hostile &h : hostileTexts()) {
+        for (int field = 0; field < 2; ++field) {
+            SCOPED_TRACE(std::string(h.what) + (field == 0 ? " as address" : " as folder"));
+            QFile::remove(Paths::settingsFile());
+            TFRegistra dialog;
+            dialog.show();
+            dialog.EdModo->setCurrentText(QStringLiteral("CLIENTE"));
+            QLineEdit *edit = field == 0 ? dialog.EdIP : dialog.EdDir;
+            edit->setText(h.text);
+            dialog.BtnGravarClick();
+            const QStringList shown = shownAndClear();
+            if (dialog.result() == QDialog::Accepted) {
+                EXPECT_EQ(shown, QStringList());
+                const ConnectionSettings read = ReadConnectionSettings([] { return false; });
+                if (field == 0)
+                    EXPECT_EQ(read.ip, h.text.trimmed().isEmpty() ? QStringLiteral(":") : h.text.trimmed() + u':');
+                else
+                    EXPECT_EQ(read.dir, h.text.trimmed());
+                EXPECT_EQ(edit->text(), h.text.trimmed()) << "the box shows what was written";
+            } else {
+                ASSERT_EQ(shown.size(), 1);
+                EXPECT_LT(shown[0].size(), 400);
+                EXPECT_EQ(edit->text(), h.text) << "what was typed stays";
+                EXPECT_FALSE(QFileInfo::exists(Paths::settingsFile()));
+                dialog.BtnCancelarClick();
+            }
+        }
+    }
+}
+
+} // namespace
