@@ -54,13 +54,15 @@ QString nativePath(const QString &path)
 void checkWin1252(const QList<Replacement> &list)
 {
     for (const Replacement &r : list) {
-        for (const QChar ch : r.value) {
-            if (ch == QChar(13)) continue;
-            if (!Win1252::canEncode(QString(ch)))
+        // By code point, so a character beyond 16 bits is named whole.
+        for (const char32_t c : r.value.toUcs4()) {
+            if (c == 13) continue;
+            const QString ch = QString::fromUcs4(&c, 1);
+            if (!Win1252::canEncode(ch))
                 throw docfill::Error(QStringLiteral("O valor de %1 contém o caractere \"%2\", que o sistema não aceita "
                                                     "(fora do Windows-1252). Corrija o cadastro do cliente; "
                                                     "o documento não foi gerado.")
-                                             .arg(r.placeholder, QString(ch)));
+                                             .arg(r.placeholder, ch));
         }
     }
 }

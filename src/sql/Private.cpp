@@ -302,11 +302,10 @@ QByteArray textBytes(const QVariant &v, unsigned charset, const QString &name)
         s = v.toString();
         break;
     }
-    QChar bad;
+    char32_t bad = 0;
     if (!win1252::canEncode(s, &bad))
-        throw Error(
-                QStringLiteral("O texto \"%1\" contém o caractere '%2' (U+%3), que o banco de dados não aceita.")
-                        .arg(s, QString(bad), QStringLiteral("%1").arg(bad.unicode(), 4, 16, QChar(u'0')).toUpper()));
+        throw Error(QStringLiteral("O texto \"%1\" contém o caractere %2, que o banco de dados não aceita.")
+                            .arg(s, win1252::describeCharacter(bad)));
     return s.toUtf8();
 }
 
@@ -485,11 +484,11 @@ void buildInput(Statement &s, Firebird::IAttachment *att, Firebird::ITransaction
                 } else if (meta->getSubType(&st, i) == 1) {
                     b = textBytes(v, kCharsetUtf8, name);
                 } else {
-                    QChar bad;
+                    char32_t bad = 0;
                     const QString text = v.toString();
                     if (!win1252::encode(text, &b, &bad))
-                        throw Error(QStringLiteral("O texto contém o caractere '%1', que o banco de dados não aceita.")
-                                            .arg(QString(bad)));
+                        throw Error(QStringLiteral("O texto contém o caractere %1, que o banco de dados não aceita.")
+                                            .arg(win1252::describeCharacter(bad)));
                 }
                 ISC_QUAD id;
                 Firebird::IBlob *blob = att->createBlob(&st, tra, &id, 0, nullptr);

@@ -33,13 +33,17 @@ QString decode(const QByteArray &bytes)
     return decode(bytes.constData(), bytes.size());
 }
 
-bool encode(const QString &text, QByteArray *out, QChar *bad)
+bool encode(const QString &text, QByteArray *out, char32_t *bad)
 {
     if (out) out->resize(text.size());
     for (qsizetype i = 0; i < text.size(); ++i) {
         const int b = toByte(text[i].unicode());
         if (b < 0) {
-            if (bad) *bad = text[i];
+            if (bad) {
+                // A surrogate pair is one character: name it whole.
+                const bool pair = text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate();
+                *bad = pair ? QChar::surrogateToUcs4(text[i], text[i + 1]) : char32_t(text[i].unicode());
+            }
             return false;
         }
         if (out) (*out)[i] = static_cast<char>(b);
@@ -47,9 +51,15 @@ bool encode(const QString &text, QByteArray *out, QChar *bad)
     return true;
 }
 
-bool canEncode(const QString &text, QChar *bad)
+bool canEncode(const QString &text, char32_t *bad)
 {
     return encode(text, nullptr, bad);
+}
+
+QString describeCharacter(char32_t c)
+{
+    return QStringLiteral("'%1' (U+%2)")
+            .arg(QString::fromUcs4(&c, 1), QStringLiteral("%1").arg(uint(c), 4, 16, QChar(u'0')).toUpper());
 }
 
 } // namespace sql::win1252

@@ -185,6 +185,51 @@ TEST_F(Types, HeldMoneyInADoubleColumnShowsAsACalculatorDoes)
     }
 }
 
+// The refusal names the whole character, also one beyond 16 bits (a surrogate
+// pair in the text), in a text column and in a text kept in a blob.
+TEST_F(Types, ARefusedCharacterIsNamedWhole)
+{
+    struct Case
+    {
+        const char *text;
+        const char *named;
+    };
+    const Case cases[] = {
+            {"Ana 😀 Maria", "'😀' (U+1F600)"}, {"😀", "'😀' (U+1F600)"},     {"Łukasz", "'Ł' (U+0141)"},
+            {"日本", "'日' (U+65E5)"},        {"Ana 𝄞", "'𝄞' (U+1D11E)"},
+    };
+    Transaction t(*db);
+    auto q = open(t);
+    for (const char *column : {"NOME", "OBS"}) {
+        for (const Case &c : cases) {
+            SCOPED_TRACE(std::string(column) + " " + c.text);
+            q->append();
+            q->fieldByName("ID").setValue(7);
+            q->fieldByName(QString::fromLatin1(column)).setValue(QString::fromUtf8(c.text));
+            try {
+                q->post();
+                ADD_FAILURE() << "text outside WIN1252 must be refused";
+            } catch (const Error &e) {
+                EXPECT_TRUE(e.message().contains(QString::fromUtf8(c.named))) << e.message().toStdString();
+                EXPECT_FALSE(e.message().contains(QStringLiteral("U+D8"))) << e.message().toStdString();
+                EXPECT_EQ(e.message().count(u'\uFFFD'), 0) << e.message().toStdString();
+            }
+            q->cancel();
+        }
+    }
+    // A lone half of a pair is all there is to name.
+    q->append();
+    q->fieldByName("ID").setValue(7);
+    q->fieldByName("NOME").setValue(QString(QChar(0xD83D)));
+    try {
+        q->post();
+        ADD_FAILURE() << "a lone surrogate must be refused";
+    } catch (const Error &e) {
+        EXPECT_TRUE(e.message().contains(QStringLiteral("(U+D83D)"))) << e.message().toStdString();
+    }
+    q->cancel();
+}
+
 TEST_F(Types, TextTheDatabaseCannotHoldIsRefusedBeforeTheServer)
 {
     Transaction t(*db);
