@@ -3,6 +3,7 @@
 #include "data/ConnectionSettings.h"
 #include "widgets/Dialogs.h"
 #include "widgets/TitleStrip.h"
+#include "platform/IniFile.h"
 #include "platform/Ufuncoes.h"
 
 #include <QCloseEvent>
@@ -129,6 +130,22 @@ TFRegistra::TFRegistra(QWidget *parent) : QDialog(parent, Qt::Dialog | Qt::Custo
     setFixedSize(sizeHint().expandedTo(QSize(440, 0)));
 }
 
+void TFRegistra::LoadSettings(const ConnectionSettings &settings)
+{
+    if (settings.tipoServidor == QLatin1String("L"))
+        CbLinux->click();
+    else
+        CbWindows->click();
+    // A key the file lacks (a damaged file) keeps the dialog's default.
+    if (!settings.modo.isEmpty()) EdModo->setCurrentText(settings.modo);
+    QString ip = settings.ip;
+    if (ip.endsWith(QLatin1Char(':'))) ip.chop(1); // the dialog adds it when writing
+    EdIP->setText(ip);
+    if (!settings.unidade.isEmpty()) EdUnidade->setCurrentText(settings.unidade.left(1).toUpper());
+    if (!settings.senha.isEmpty()) EdSenha->setText(UnshiftText(settings.senha, kIniPasswordShift));
+    if (!settings.dir.isEmpty()) EdDir->setText(settings.dir);
+}
+
 void TFRegistra::FormShow()
 {
     EdModo->setFocus();
@@ -252,11 +269,12 @@ bool PasswordFitsSettingsFile(const QString &password)
     if (!Win1252::canEncode(password)) return false;
     const QString scrambled = ShiftText(password, kIniPasswordShift);
     return !scrambled.contains(QLatin1Char('\n')) && !scrambled.contains(QLatin1Char('\r')) &&
-           scrambled == scrambled.trimmed();
+           scrambled == IniFile::trimBlanks(scrambled);
 }
 
 bool RunInstallationDialog()
 {
     TFRegistra dialog;
+    if (QFileInfo::exists(Paths::settingsFile())) dialog.LoadSettings(ReadConnectionSettings({}));
     return dialog.exec() == QDialog::Accepted;
 }

@@ -3,6 +3,8 @@
 // The installation dialog: asked once per workstation, when the settings file
 // is missing, for where the database is and its administrator password.
 
+#include "data/ConnectionSettings.h"
+
 #include <QDialog>
 
 class QComboBox;
@@ -29,6 +31,10 @@ public:
     QRadioButton *CbLinux;
     QLineEdit *EdDir;
 
+    // Shows what a settings file holds, for correcting it (the file exists
+    // but its database could not be opened).
+    void LoadSettings(const ConnectionSettings &settings);
+
     void FormShow();
     // Writes section DADOS and closes with Accepted; an empty password stays here.
     void BtnGravarClick();
@@ -48,9 +54,10 @@ private:
 };
 
 // True when the password survives being scrambled into the settings file and
-// read back (line breaks and blanks at either end do not).
+// read back (line breaks, and spaces or tabs at either end, do not).
 bool PasswordFitsSettingsFile(const QString &password);
 
 // Shows the installation dialog modally: true when it wrote the settings file,
 // false when the user cancelled. This is the InstallCallback of the program.
+// When the file exists already, the dialog starts from what it holds.
 bool RunInstallationDialog();

@@ -6,6 +6,17 @@
 #include <QFile>
 #include <QSaveFile>
 
+QString IniFile::trimBlanks(const QString &text)
+{
+    const auto blank = [](QChar c) { return c == u' ' || c == u'\t'; };
+    qsizetype begin = 0, end = text.size();
+    while (begin < end && blank(text[begin]))
+        ++begin;
+    while (end > begin && blank(text[end - 1]))
+        --end;
+    return text.mid(begin, end - begin);
+}
+
 IniFile::IniFile(QString path) : m_path(std::move(path)) { }
 
 bool IniFile::load()
@@ -47,23 +58,23 @@ bool IniFile::save() const
 
 bool IniFile::parseHeader(const QString &line, QString *name)
 {
-    const QString t = line.trimmed();
+    const QString t = trimBlanks(line);
     if (!t.startsWith(QLatin1Char('['))) return false;
     const qsizetype close = t.indexOf(QLatin1Char(']'));
     if (close < 0) return false;
-    *name = t.mid(1, close - 1).trimmed();
+    *name = trimBlanks(t.mid(1, close - 1));
     return true;
 }
 
 bool IniFile::parseEntry(const QString &line, QString *key, QString *value)
 {
-    const QString t = line.trimmed();
+    const QString t = trimBlanks(line);
     if (t.isEmpty() || t.startsWith(QLatin1Char(';'))) return false;
     const qsizetype eq = line.indexOf(QLatin1Char('='));
     if (eq <= 0) return false;
-    *key = line.left(eq).trimmed();
+    *key = trimBlanks(line.left(eq));
     if (key->isEmpty()) return false;
-    *value = line.mid(eq + 1).trimmed();
+    *value = trimBlanks(line.mid(eq + 1));
     return true;
 }
 
@@ -71,7 +82,7 @@ int IniFile::findSection(const QString &section) const
 {
     QString name;
     for (int i = 0; i < m_lines.size(); ++i)
-        if (parseHeader(m_lines[i], &name) && name.compare(section.trimmed(), Qt::CaseInsensitive) == 0) return i;
+        if (parseHeader(m_lines[i], &name) && name.compare(trimBlanks(section), Qt::CaseInsensitive) == 0) return i;
     return -1;
 }
 
@@ -89,7 +100,7 @@ int IniFile::findKey(int header, const QString &key) const
     const int end = sectionEnd(header);
     QString k, v;
     for (int i = header + 1; i < end; ++i)
-        if (parseEntry(m_lines[i], &k, &v) && k.compare(key.trimmed(), Qt::CaseInsensitive) == 0) return i;
+        if (parseEntry(m_lines[i], &k, &v) && k.compare(trimBlanks(key), Qt::CaseInsensitive) == 0) return i;
     return -1;
 }
 
@@ -116,12 +127,12 @@ void IniFile::setValue(const QString &section, const QString &key, const QString
     clean.replace(QLatin1String("\r\n"), QLatin1String(" "));
     clean.replace(QLatin1Char('\r'), QLatin1Char(' '));
     clean.replace(QLatin1Char('\n'), QLatin1Char(' '));
-    const QString k = key.trimmed();
+    const QString k = trimBlanks(key);
 
     int header = findSection(section);
     if (header < 0) {
-        if (!m_lines.isEmpty() && !m_lines.last().trimmed().isEmpty()) m_lines.append(QString());
-        m_lines.append(QLatin1Char('[') + section.trimmed() + QLatin1Char(']'));
+        if (!m_lines.isEmpty() && !trimBlanks(m_lines.last()).isEmpty()) m_lines.append(QString());
+        m_lines.append(QLatin1Char('[') + trimBlanks(section) + QLatin1Char(']'));
         m_lines.append(k + QLatin1Char('=') + clean);
         return;
     }
@@ -134,7 +145,7 @@ void IniFile::setValue(const QString &section, const QString &key, const QString
     }
     // after the section's last non-blank line, so a blank separator stays put
     int at = sectionEnd(header);
-    while (at - 1 > header && m_lines[at - 1].trimmed().isEmpty())
+    while (at - 1 > header && trimBlanks(m_lines[at - 1]).isEmpty())
         --at;
     m_lines.insert(at, k + QLatin1Char('=') + clean);
 }

@@ -37,6 +37,10 @@ public:
 
     const QString &path() const { return m_path; }
 
+    // Spaces and tabs off both ends, as the Windows reader trims names and
+    // values; other blanks (0xA0 among them) are part of the value.
+    static QString trimBlanks(const QString &text);
+
 private:
     int findSection(const QString &section) const; // header line index or -1
     int sectionEnd(int header) const; // index after the last line of the section

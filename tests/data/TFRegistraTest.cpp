@@ -237,10 +237,17 @@ TEST_F(TFRegistraTest, PasswordsThatWouldNotReadBackAreRefused)
     const Case cases[] = {
             {QStringLiteral("masterkey"), true},
             {QStringLiteral("Ação €"), true},
-            // Shifted to a blank at the end of the line, which a reader trims away.
-            {QStringLiteral("masterkeyW"), false},
+            // "W" shifts to 0xA0, which the reader keeps: only spaces and tabs are trimmed.
+            {QStringLiteral("SENHAW"), true},
+            {QStringLiteral("WORK2024"), true},
+            {QStringLiteral("WmasterkeyW"), true},
+            // Shifted to a space or a tab at an end of the line, which the reader trims away.
+            {QStringLiteral("masterkey×"), false},
+            {QStringLiteral("Àmasterkey"), false},
+            {QStringLiteral("mas×ter"), true},
             // Shifted to a line break.
             {QStringLiteral("abÁcd"), false},
+            {QStringLiteral("Ämasterkey"), false},
             {QStringLiteral("senha\u4E2D"), false},
     };
     QDir().mkpath(QFileInfo(Paths::settingsFile()).absolutePath());
@@ -254,15 +261,36 @@ TEST_F(TFRegistraTest, PasswordsThatWouldNotReadBackAreRefused)
         }
     }
 
-    QFile::remove(Paths::settingsFile());
-    TFRegistra f;
-    f.show();
-    f.EdSenha->setText(QStringLiteral("masterkeyW"));
-    QTest::mouseClick(f.BtnGravar, Qt::LeftButton);
-    EXPECT_TRUE(f.isVisible());
-    EXPECT_FALSE(fileExists());
-    ASSERT_EQ(dlg.shown().size(), 1);
-    EXPECT_EQ(dlg.last().kind, ScriptedDialogs::Kind::Message);
+    // Through the dialog: refused ones keep it open with a message and write nothing.
+    for (const QString &password : {QStringLiteral("abÁcd"), QStringLiteral("masterkey×")}) {
+        SCOPED_TRACE(password.toStdString());
+        QFile::remove(Paths::settingsFile());
+        dlg.clear();
+        TFRegistra f;
+        f.show();
+        f.EdSenha->setText(password);
+        QTest::mouseClick(f.BtnGravar, Qt::LeftButton);
+        EXPECT_TRUE(f.isVisible());
+        EXPECT_FALSE(fileExists());
+        ASSERT_EQ(dlg.shown().size(), 1);
+        EXPECT_EQ(dlg.last().kind, ScriptedDialogs::Kind::Message);
+    }
+    // Accepted ones are written and read back as typed.
+    for (const QString &password : {QStringLiteral("SENHAW"), QStringLiteral("WORK2024")}) {
+        SCOPED_TRACE(password.toStdString());
+        QFile::remove(Paths::settingsFile());
+        dlg.clear();
+        TFRegistra f;
+        f.show();
+        f.EdSenha->setText(password);
+        QTest::mouseClick(f.BtnGravar, Qt::LeftButton);
+        EXPECT_FALSE(f.isVisible());
+        EXPECT_EQ(f.result(), QDialog::Accepted);
+        EXPECT_TRUE(dlg.shown().isEmpty());
+        ASSERT_TRUE(fileExists());
+        EXPECT_EQ(ConnectionParamsFor(ReadConnectionSettings([] { return false; })),
+                  (QStringList {QStringLiteral("user_name=SYSDBA"), QStringLiteral("password=") + password}));
+    }
 }
 
 // The program's installation callback, driven like a user would.
@@ -286,6 +314,63 @@ TEST_F(TFRegistraTest, MissingSettingsFileOpensTheDialog)
     });
     EXPECT_THROW(ReadConnectionSettings(RunInstallationDialog), InstallationCancelled);
     EXPECT_FALSE(fileExists());
+}
+
+// Correcting a settings file whose database could not be opened: the dialog
+// starts from what the file holds, and what is confirmed replaces it.
+TEST_F(TFRegistraTest, AnExistingFileIsShownForCorrecting)
+{
+    struct Case
+    {
+        const char *name;
+        QByteArray file;
+        bool onLinux;
+        QString modo, ip, unidade, senha, dir;
+    };
+    const Case cases[] = {
+            {"linux client",
+             "[DADOS]\nMODO=CLIENTE\nIP=10.0.0.9:\nUNIDADE=C:\\\nSENHA=" +
+                     Win1252::encode(ShiftText(QStringLiteral("SENHAW"), kIniPasswordShift)) +
+                     "\nTIPOSERVIDOR=L\nDIR=/srv\n",
+             true, QStringLiteral("CLIENTE"), QStringLiteral("10.0.0.9"), QStringLiteral("C"), QStringLiteral("SENHAW"),
+             QStringLiteral("/srv")},
+            {"windows server",
+             "[Dados]\nMODO=SERVIDOR\nIP=\nUNIDADE=D:\\\nSENHA=" +
+                     Win1252::encode(ShiftText(QStringLiteral("chave"), kIniPasswordShift)) +
+                     "\nTIPOSERVIDOR=W\nDIR=\\dados\n",
+             false, QStringLiteral("SERVIDOR"), QString(), QStringLiteral("D"), QStringLiteral("chave"),
+             QStringLiteral("\\dados")},
+            // A damaged file: the defaults stay where it holds nothing.
+            {"damaged", QByteArray("\x01\x02garbage\n", 11), false, QStringLiteral("SERVIDOR"), QString(),
+             QStringLiteral("C"), kFactoryAdminPassword, QStringLiteral("\\velmora")},
+    };
+    QDir().mkpath(QFileInfo(Paths::settingsFile()).absolutePath());
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile ini(Paths::settingsFile());
+        ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+        ini.write(c.file);
+        ini.close();
+        bool checked = false;
+        QTimer::singleShot(0, [&] {
+            auto *f = qobject_cast<TFRegistra *>(QApplication::activeModalWidget());
+            ASSERT_NE(f, nullptr);
+            EXPECT_EQ(f->CbLinux->isChecked(), c.onLinux);
+            EXPECT_EQ(f->EdModo->currentText(), c.modo);
+            EXPECT_EQ(f->EdIP->text(), c.ip);
+            EXPECT_EQ(f->EdUnidade->currentText(), c.unidade);
+            EXPECT_EQ(f->EdSenha->text(), c.senha);
+            EXPECT_EQ(f->EdDir->text(), c.dir);
+            checked = true;
+            f->EdDir->setText(QStringLiteral("/corrigido"));
+            QTest::mouseClick(f->BtnGravar, Qt::LeftButton);
+        });
+        EXPECT_TRUE(RunInstallationDialog());
+        EXPECT_TRUE(checked);
+        const ConnectionSettings s = ReadConnectionSettings({});
+        EXPECT_EQ(s.dir, QStringLiteral("/corrigido"));
+        EXPECT_EQ(UnshiftText(s.senha, kIniPasswordShift), c.senha);
+    }
 }
 
 } // namespace

@@ -79,6 +79,18 @@ TEST_F(SettingsFileTest, ValuesKeepEveryWin1252ByteAndStayOnOneLine)
     EXPECT_TRUE(readRaw().contains(QByteArray("SENHA=\x81\xE9\xFF a\n", 11)));
 }
 
+// As the Windows reader: spaces and tabs around names and values are dropped,
+// every other character (0xA0, a shifted "W", among them) is part of the value.
+TEST_F(SettingsFileTest, OnlySpacesAndTabsAreTrimmed)
+{
+    writeRaw("\t[ DADOS ]\r\n SENHA \t= \xA0x\xA0\t \r\n\tDIR=\x0B/\x0C\r\nIP=\xA0\r\n");
+    EXPECT_EQ(ReadIniString(QStringLiteral("DADOS"), QStringLiteral("SENHA")), QStringLiteral("\u00A0x\u00A0"));
+    EXPECT_EQ(ReadIniString(QStringLiteral("DADOS"), QStringLiteral("DIR")), QStringLiteral("\v/\f"));
+    EXPECT_EQ(ReadIniString(QStringLiteral("DADOS"), QStringLiteral("IP")), QStringLiteral("\u00A0"));
+    EXPECT_EQ(IniFile::trimBlanks(QStringLiteral(" \t\u00A0a b\u00A0\t ")), QStringLiteral("\u00A0a b\u00A0"));
+    EXPECT_EQ(IniFile::trimBlanks(QStringLiteral(" \t ")), QString());
+}
+
 TEST_F(SettingsFileTest, DamagedFileReadsAsEmptyAndCanStillBeWritten)
 {
     QByteArray junk;
