@@ -28,14 +28,8 @@ int main(int argc, char **argv)
     // Windows of the other subsystems are wired here as they are built.
     openers.clientSearch = OpenClientSearch;
     clients::clientOpeners().contractDocument = OpenContractDocument;
-    openers.loginGate = [] {
-        try {
-            return LoginGate(*Dm);
-        } catch (const std::exception &e) {
-            ShowException(e); // the users cannot be read: nobody gets in
-            return false;
-        }
-    };
+    // The users cannot be read: the entry routine shows why and ends the run.
+    openers.loginGate = [] { return LoginGate(*Dm); };
     openers.checkAccess = [](const QString &functionName) {
         try {
             return admin::CheckAccess(*Dm, functionName);

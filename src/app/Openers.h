@@ -16,7 +16,8 @@ class DataSource;
 struct Openers
 {
     // Run before the main window is shown. Answers false to end the program
-    // (the login was abandoned). Empty: nobody has to log in.
+    // (the login was abandoned); throws when the users cannot be read, which
+    // ends the program with a non-zero code. Empty: nobody has to log in.
     std::function<bool()> loginGate;
 
     // Asked by the guarded menu items with their function name. Empty: every

@@ -2,6 +2,7 @@
 
 #include "app/UPRincipal.h"
 
+#include "widgets/Dialogs.h"
 #include "widgets/ErrorDisplay.h"
 #include "platform/TerminationSignals.h"
 #include "data/TransactionRest.h"
@@ -18,18 +19,35 @@ Q_LOGGING_CATEGORY(lcStartup, "velmora.app")
 
 int RunVelmora(Openers &openers, const InstallCallback &install, const std::function<int()> &runLoop)
 {
+    // The name in the task bar. No display name: the window system would add it
+    // to every window's caption.
     QApplication::setApplicationName(QStringLiteral("Velmora"));
-    QApplication::setApplicationDisplayName(QStringLiteral("Velmora"));
+
+    // Already while connecting: the engine then keeps this handler beside its
+    // own, so a signal that comes during a failed attempt is not lost to it.
+    QuitOnTerminationSignals();
 
     // The data module lives for the whole run and is freed last.
     auto dm = std::make_unique<TDm>();
-    try {
-        dm->DataModuleCreate(install);
-    } catch (const InstallationCancelled &) {
-        return 0;
-    } catch (const std::exception &e) {
-        ShowException(e);
-        return 1;
+    for (;;) {
+        try {
+            dm->DataModuleCreate(install);
+            break;
+        } catch (const InstallationCancelled &) {
+            return 0;
+        } catch (const std::exception &e) {
+            // The attempt may have given the signals to the database engine: take
+            // them back, so that a log-out ends the program while the box waits.
+            QuitOnTerminationSignals();
+            if (TerminationRequested()) return 1;
+            const QString text = ConnectionFailureText(dm->Db.databaseName(), e);
+            qCWarning(lcStartup).noquote() << text;
+            const bool correct =
+                    dialogs().yesNo(text + QStringLiteral("\n\nDeseja abrir a Instalação do Sistema para corrigir "
+                                                          "os dados da conexão?"));
+            // Leaving ends the program; so does a signal that ended the box or the dialog.
+            if (!correct || TerminationRequested() || !install() || TerminationRequested()) return 1;
+        }
     }
     // Only now: attaching gave the signals to the database engine.
     QuitOnTerminationSignals();
@@ -39,8 +57,16 @@ int RunVelmora(Openers &openers, const InstallCallback &install, const std::func
     auto main = std::make_unique<TFPRincipal>(openers);
     if (openers.createEarlyDialogs) openers.createEarlyDialogs();
 
-    // The login window is shown alone, before the main window.
-    if (openers.loginGate && !openers.loginGate()) return 0;
+    // The login window is shown alone, before the main window. Users that
+    // cannot be read let nobody in: that ends the run as a failure.
+    if (openers.loginGate) {
+        try {
+            if (!openers.loginGate()) return 0;
+        } catch (const std::exception &e) {
+            ShowException(e);
+            return 1;
+        }
+    }
 
     if (openers.createLateDialogs) openers.createLateDialogs();
 

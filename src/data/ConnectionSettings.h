@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <exception>
 #include <functional>
 #include <stdexcept>
 
@@ -53,3 +54,8 @@ QString DatabaseNameFor(const ConnectionSettings &settings);
 
 // "user_name=SYSDBA" and "password=" + the unscrambled SENHA.
 QStringList ConnectionParamsFor(const ConnectionSettings &settings);
+
+// What the user reads when the database named `databaseName` could not be
+// opened at start-up: a Portuguese sentence with the reason in plain words
+// (by the server's error codes), then the database client's own text.
+QString ConnectionFailureText(const QString &databaseName, const std::exception &failure);

@@ -15,12 +15,14 @@
 namespace {
 
 int g_pipe[2] = {-1, -1}; // [0] written by the handler, [1] read by the event loop
+volatile std::sig_atomic_t g_received = 0;
 
 // Only async-signal-safe work here: tell the event loop through the pipe. The
 // interrupted code may look at errno right after the handler returns.
 void onSignal(int signo)
 {
     const int savedErrno = errno;
+    g_received = 1;
     const char byte = static_cast<char>(signo);
     [[maybe_unused]] const ssize_t n = ::write(g_pipe[0], &byte, 1);
     errno = savedErrno;
@@ -71,4 +73,9 @@ void QuitOnTerminationSignals()
     action.sa_flags = SA_RESTART;
     sigaction(SIGTERM, &action, nullptr);
     sigaction(SIGINT, &action, nullptr);
+}
+
+bool TerminationRequested()
+{
+    return g_received != 0;
 }

@@ -12,3 +12,7 @@
 // Call after connecting (before that the engine would keep its own handler
 // and merely add this one after it); calling again is harmless.
 void QuitOnTerminationSignals();
+
+// True once SIGTERM or SIGINT arrived after QuitOnTerminationSignals: code
+// that would go on after a dialog (which the signal ended) stops instead.
+bool TerminationRequested();

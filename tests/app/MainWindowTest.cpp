@@ -6,6 +6,7 @@
 
 #include "widgets/Dialogs.h"
 #include "platform/IniFile.h"
+#include "sql/Error.h"
 #include "platform/Paths.h"
 #include "widgets/ScriptedDialogs.h"
 #include "app/Startup.h"
@@ -339,26 +340,156 @@ protected:
         Paths::setSettingsFile(dir.filePath(QStringLiteral("VELMORA.Ini")));
     }
     void TearDown() override { Paths::setSettingsFile(QString()); }
-    // Settings that point, through a Linux server with no host, at `folder`.
-    void settingsFor(const QString &folder)
+    // Settings that point, through a Linux server at `ip` (none: this machine's
+    // embedded engine), at `folder`.
+    void settingsFor(const QString &folder, const QString &ip = QString())
     {
         QFile ini(Paths::settingsFile());
         ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
-        ini.write("[DADOS]\nMODO=SERVIDOR\nIP=\nUNIDADE=C:\\\nSENHA=\nTIPOSERVIDOR=L\nDIR=" + folder.toUtf8() + "\n");
+        ini.write("[DADOS]\nMODO=SERVIDOR\nIP=" + ip.toUtf8() +
+                  "\nUNIDADE=C:\\\nSENHA=\nTIPOSERVIDOR=L\nDIR=" + folder.toUtf8() + "\n");
     }
     QTemporaryDir dir;
     ScriptedDialogs dlg;
     Openers openers;
 };
 
-TEST_F(Startup, FailedConnectionShowsTheClientsTextAndEndsBeforeAnyWindow)
+// A database that cannot be opened: why in Portuguese first (which database,
+// the reason in plain words), the client's own text after it, and the offer to
+// correct the connection data. "Não" ends the program before any window.
+TEST_F(Startup, FailedConnectionSaysWhyAndEndsBeforeAnyWindowWhenNotCorrected)
 {
-    settingsFor(dir.filePath(QStringLiteral("nao-existe")));
-    bool gateAsked = false;
-    openers.loginGate = [&] {
-        gateAsked = true;
-        return true;
+    QDir(dir.path()).mkpath(QStringLiteral("lixo/velmora/dados"));
+    QFile junk(dir.filePath(QStringLiteral("lixo/velmora/dados/bd.gdb")));
+    ASSERT_TRUE(junk.open(QIODevice::WriteOnly));
+    junk.write(QByteArray(64 * 1024, 'x'));
+    junk.close();
+    struct Case
+    {
+        const char *name;
+        QString ip;
+        QString folder;
+        QString reason; // the plain words
+        QString client; // a piece of the database client's own text
     };
+    const Case cases[] = {
+            {"missing file", QString(), dir.filePath(QStringLiteral("nao-existe")),
+             QStringLiteral("o arquivo do banco de dados não existe nesse caminho"),
+             QStringLiteral("No such file or directory")},
+            {"not a database", QString(), dir.filePath(QStringLiteral("lixo")),
+             QStringLiteral("o arquivo nesse caminho não é um banco de dados"), QStringLiteral("not a valid database")},
+            {"server unreachable", QStringLiteral("127.0.0.1/1:"), QStringLiteral("/srv"),
+             QStringLiteral("o servidor não respondeu pela rede"),
+             QStringLiteral("Unable to complete network request")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        dlg.clear();
+        settingsFor(c.folder, c.ip);
+        const QString database = c.ip + c.folder + QStringLiteral("/velmora/dados/bd.gdb");
+        bool gateAsked = false;
+        openers.loginGate = [&] {
+            gateAsked = true;
+            return true;
+        };
+        bool loopRan = false;
+        int installs = 0;
+        dlg.answerNo();
+        const int code = RunVelmora(
+                openers,
+                [&] {
+                    ++installs;
+                    return true;
+                },
+                [&] {
+                    loopRan = true;
+                    return 0;
+                });
+        EXPECT_NE(code, 0);
+        EXPECT_FALSE(gateAsked);
+        EXPECT_FALSE(loopRan);
+        EXPECT_EQ(installs, 0);
+        EXPECT_EQ(FPRincipal, nullptr);
+        ASSERT_EQ(dlg.shown().size(), 1);
+        EXPECT_EQ(dlg.last().kind, ScriptedDialogs::Kind::YesNo);
+        const QString text = dlg.last().text;
+        const QString opening = QStringLiteral("Não foi possível abrir o banco de dados \"%1\": ").arg(database);
+        EXPECT_TRUE(text.startsWith(opening + c.reason)) << text.toStdString();
+        const qsizetype client = text.indexOf(c.client);
+        EXPECT_GT(client, opening.size()) << text.toStdString(); // after the sentence
+        EXPECT_TRUE(text.contains(QDir::toNativeSeparators(Paths::settingsFile()))) << text.toStdString();
+        EXPECT_TRUE(text.endsWith(
+                QStringLiteral("Deseja abrir a Instalação do Sistema para corrigir os dados da conexão?")))
+                << text.toStdString();
+        for (QWidget *w : QApplication::topLevelWidgets())
+            EXPECT_FALSE(w->isVisible()) << w->metaObject()->className();
+    }
+}
+
+// "Sim" opens the installation dialog over the existing settings; what it
+// writes is tried at once. Cancelling it ends the program as a failure.
+TEST_F(Startup, AFailedConnectionCanBeCorrectedInTheInstallationDialog)
+{
+    QDir(dir.path()).mkpath(QStringLiteral("velmora/dados"));
+    ASSERT_TRUE(QFile::copy(velmora::test::templateDatabase(), dir.filePath(QStringLiteral("velmora/dados/bd.gdb"))));
+
+    // Corrected: the second attempt opens the database and the run goes on.
+    settingsFor(dir.filePath(QStringLiteral("errado")));
+    dlg.answerYes();
+    int installs = 0;
+    bool loopRan = false;
+    int code = RunVelmora(
+            openers,
+            [&] {
+                ++installs;
+                EXPECT_EQ(ReadIniString(QStringLiteral("DADOS"), QStringLiteral("DIR")),
+                          dir.filePath(QStringLiteral("errado"))); // the file stays until the dialog writes it
+                settingsFor(dir.path());
+                return true;
+            },
+            [&] {
+                loopRan = true;
+                return 0;
+            });
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(installs, 1);
+    EXPECT_TRUE(loopRan);
+    EXPECT_EQ(dlg.texts(ScriptedDialogs::Kind::YesNo).size(), 1);
+
+    // Corrected wrongly twice, then the installation is cancelled: asked each time, then the end.
+    dlg.clear();
+    installs = 0;
+    loopRan = false;
+    settingsFor(dir.filePath(QStringLiteral("errado")));
+    dlg.answerYes();
+    dlg.answerYes();
+    code = RunVelmora(
+            openers,
+            [&] {
+                settingsFor(dir.filePath(QStringLiteral("errado-%1").arg(installs)));
+                return ++installs < 2;
+            },
+            [&] {
+                loopRan = true;
+                return 0;
+            });
+    EXPECT_NE(code, 0);
+    EXPECT_EQ(installs, 2);
+    EXPECT_FALSE(loopRan);
+    const QStringList asked = dlg.texts(ScriptedDialogs::Kind::YesNo);
+    ASSERT_EQ(asked.size(), 2);
+    EXPECT_TRUE(asked[1].contains(QStringLiteral("errado-0"))) << asked[1].toStdString();
+    EXPECT_EQ(FPRincipal, nullptr);
+}
+
+// The users cannot be read: nobody gets in, the reason is shown, and the run
+// ends as a failure.
+TEST_F(Startup, UsersThatCannotBeReadEndTheRunWithAFailure)
+{
+    QDir(dir.path()).mkpath(QStringLiteral("velmora/dados"));
+    ASSERT_TRUE(QFile::copy(velmora::test::templateDatabase(), dir.filePath(QStringLiteral("velmora/dados/bd.gdb"))));
+    settingsFor(dir.path());
+    openers.loginGate = []() -> bool { throw sql::Error(QStringLiteral("no permission for read access to USUARIOS")); };
     bool loopRan = false;
     const int code = RunVelmora(
             openers, [] { return true; },
@@ -367,14 +498,32 @@ TEST_F(Startup, FailedConnectionShowsTheClientsTextAndEndsBeforeAnyWindow)
                 return 0;
             });
     EXPECT_NE(code, 0);
-    EXPECT_FALSE(gateAsked);
     EXPECT_FALSE(loopRan);
+    EXPECT_EQ(dlg.texts(ScriptedDialogs::Kind::Error),
+              QStringList {QStringLiteral("no permission for read access to USUARIOS")});
     EXPECT_EQ(FPRincipal, nullptr);
-    const QStringList errors = dlg.texts(ScriptedDialogs::Kind::Error);
-    ASSERT_EQ(errors.size(), 1);
-    EXPECT_TRUE(errors[0].contains(QStringLiteral("nao-existe"))) << errors[0].toStdString();
-    for (QWidget *w : QApplication::topLevelWidgets())
-        EXPECT_FALSE(w->isVisible()) << w->metaObject()->className();
+}
+
+// The window system adds the application's display name to every window
+// caption when one is set ("Atenção — Velmora"); the program sets none, so
+// the display name is merely the application name and captions stay as they are.
+TEST_F(Startup, NoDisplayNameIsAddedToWindowCaptions)
+{
+    QDir(dir.path()).mkpath(QStringLiteral("velmora/dados"));
+    ASSERT_TRUE(QFile::copy(velmora::test::templateDatabase(), dir.filePath(QStringLiteral("velmora/dados/bd.gdb"))));
+    settingsFor(dir.path());
+    const QString previousName = QApplication::applicationName();
+    RunVelmora(
+            openers, [] { return true; },
+            [&] {
+                EXPECT_EQ(QApplication::applicationName(), QStringLiteral("Velmora"));
+                // An explicit display name would not follow the application name.
+                QApplication::setApplicationName(QStringLiteral("outro-nome"));
+                EXPECT_EQ(QApplication::applicationDisplayName(), QStringLiteral("outro-nome"));
+                QApplication::setApplicationName(QStringLiteral("Velmora"));
+                return 0;
+            });
+    QApplication::setApplicationName(previousName);
 }
 
 TEST_F(Startup, CancelledInstallationEndsQuietly)
