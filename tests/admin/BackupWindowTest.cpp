@@ -231,7 +231,9 @@ TEST_F(BackupWindow, RestoreRefusesAnExistingDatabase)
 TEST_F(BackupWindow, ThroughTheServer)
 {
     const QString host = qEnvironmentVariable("VELMORA_TEST_SERVER");
-    if (host.isEmpty()) GTEST_SKIP() << "VELMORA_TEST_SERVER is not set";
+    if (host.isEmpty())
+        GTEST_SKIP() << "no Firebird server to reach: VELMORA_TEST_SERVER is not set (scripts/test starts one when run "
+                        "as root)";
     const QString password = qEnvironmentVariable("VELMORA_TEST_SERVER_PASSWORD");
     const QString serverDir = qEnvironmentVariable("VELMORA_TEST_SERVER_DIR", QStringLiteral("/tmp"));
     const QString tag = QStringLiteral("%1_%2").arg(::getpid()).arg(QRandomGenerator::global()->generate());

@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include "../support/SkipReport.h"
+
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv); // the program folder is the executable's folder
     ::testing::InitGoogleTest(&argc, argv);
+    velmora::test::reportSkips();
     return RUN_ALL_TESTS();
 }

@@ -39,7 +39,9 @@ protected:
     void SetUp() override
     {
         const QString host = qEnvironmentVariable("VELMORA_TEST_SERVER");
-        if (host.isEmpty()) GTEST_SKIP() << "VELMORA_TEST_SERVER is not set (no Firebird server to reach)";
+        if (host.isEmpty())
+            GTEST_SKIP() << "no Firebird server to reach: VELMORA_TEST_SERVER is not set (scripts/test starts one when "
+                            "run as root)";
         password = qEnvironmentVariable("VELMORA_TEST_SERVER_PASSWORD");
         const QString dir = qEnvironmentVariable("VELMORA_TEST_SERVER_DIR", QStringLiteral("/tmp"));
         // The server opens the file as its own user: a copy of the test template it may write.

@@ -237,7 +237,9 @@ protected:
     void SetUp() override
     {
         host = qEnvironmentVariable("VELMORA_TEST_SERVER");
-        if (host.isEmpty()) GTEST_SKIP() << "VELMORA_TEST_SERVER is not set";
+        if (host.isEmpty())
+            GTEST_SKIP() << "no Firebird server to reach: VELMORA_TEST_SERVER is not set (scripts/test starts one when "
+                            "run as root)";
         password = qEnvironmentVariable("VELMORA_TEST_SERVER_PASSWORD");
         serverDir = qEnvironmentVariable("VELMORA_TEST_SERVER_DIR", QStringLiteral("/tmp"));
         ASSERT_TRUE(dir.isValid());

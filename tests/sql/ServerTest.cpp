@@ -19,7 +19,9 @@ protected:
     void SetUp() override
     {
         const QString host = qEnvironmentVariable("VELMORA_TEST_SERVER");
-        if (host.isEmpty()) GTEST_SKIP() << "VELMORA_TEST_SERVER is not set";
+        if (host.isEmpty())
+            GTEST_SKIP() << "no Firebird server to reach: VELMORA_TEST_SERVER is not set (scripts/test starts one when "
+                            "run as root)";
         password = qEnvironmentVariable("VELMORA_TEST_SERVER_PASSWORD");
         const QString dir = qEnvironmentVariable("VELMORA_TEST_SERVER_DIR", QStringLiteral("/tmp"));
         name = QStringLiteral("%1:%2/sql_%3_%4.fdb")

@@ -4,10 +4,13 @@
 #include <QApplication>
 #include <gtest/gtest.h>
 
+#include "SkipReport.h"
+
 int main(int argc, char **argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
+    velmora::test::reportSkips();
     return RUN_ALL_TESTS();
 }
