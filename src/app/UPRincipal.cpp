@@ -1,4 +1,5 @@
 #include "app/UPRincipal.h"
+#include "platform/Logging.h"
 
 #include "widgets/Dialogs.h"
 #include "widgets/ErrorDisplay.h"
@@ -465,9 +466,9 @@ bool TFPRincipal::FormCloseQuery()
         }
         try {
             Dm->RollbackAll();
-        } catch (const std::exception &) {
-            // The server drops what an ending connection left uncommitted; the
-            // end of the run writes this failure to the log.
+        } catch (const std::exception &e) {
+            // The server drops what an ending connection left uncommitted.
+            qCWarning(lcApp).noquote() << "Ao fechar, o rollback do que não foi gravado falhou:" << ExceptionText(e);
         }
         return true;
     }

@@ -1,10 +1,10 @@
 #include "data/UDm.h"
+#include "platform/Logging.h"
 
 #include "platform/Ufuncoes.h"
 #include "widgets/ErrorDisplay.h"
 
 #include <QDate>
-#include <QLoggingCategory>
 
 #include <optional>
 
@@ -13,8 +13,6 @@
 TDm *Dm = nullptr;
 
 namespace {
-
-Q_LOGGING_CATEGORY(lcData, "velmora.data")
 
 // Label, edit mask and display format of one column, as grids and editors show it.
 struct FieldLook

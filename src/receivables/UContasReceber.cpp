@@ -1,4 +1,6 @@
 #include "receivables/UContasReceber.h"
+#include "platform/Logging.h"
+#include "widgets/ErrorDisplay.h"
 
 #include "receivables/Receivables.h"
 #include "receivables/ReceivablesTexts.h"
@@ -376,7 +378,9 @@ void TFContasReceber::SpeedButton4Click()
         money::Held total = m_list.total();
         LbTotal->setText(money::display(total));
         showMessage(QStringLiteral("Ordem refeita"));
-    } catch (const std::exception &) {
+    } catch (const std::exception &e) {
+        // The short message is the window's; the cause goes to the log.
+        qCWarning(lcReceivables).noquote() << "Erro em reordenar:" << ExceptionText(e);
         showMessage(QStringLiteral("Erro em reordenar"));
     }
 }

@@ -1,9 +1,12 @@
 #include "sql/Error.h"
+#include "sql/Logging.h"
 
 #include "sql/Private.h"
 
 #include <ibase.h>
 #include <iberror.h>
+
+Q_LOGGING_CATEGORY(lcSql, "velmora.sql")
 
 namespace sql {
 

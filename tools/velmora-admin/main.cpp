@@ -3,6 +3,7 @@
 #include "DbAdmin.h"
 
 #include "platform/UserFiles.h"
+#include "platform/LogFile.h"
 
 #include "platform/Ufuncoes.h"
 #include "sql/BackupJob.h"
@@ -195,6 +196,8 @@ int run(const QStringList &args)
 
 int main(int argc, char **argv)
 {
+    // The same support log as the program's (warnings and errors only).
+    LogFile::install();
     std::unique_ptr<QCoreApplication> app;
 #ifdef VELMORA_ADMIN_REPORTS
     // Printing lays text out with fonts: a GUI application, without a screen.
