@@ -1,4 +1,5 @@
 #include "app/UPRincipal.h"
+#include "data/AccessRights.h"
 #include "platform/Logging.h"
 
 #include "widgets/Dialogs.h"
@@ -363,12 +364,12 @@ void TFPRincipal::ConveniadosClick()
 
 void TFPRincipal::GerarContasaReceber1Click()
 {
-    openGuarded(QStringLiteral("GERAR CONTAS A RECEBER"), m_openers.generateReceivables);
+    openGuarded(accessrights::kGerarContasAReceber, m_openers.generateReceivables);
 }
 
 void TFPRincipal::mnConsultarContasaReceberClick()
 {
-    openGuarded(QStringLiteral("CONTAS A RECEBER"), m_openers.receivablesConsole);
+    openGuarded(accessrights::kContasAReceber, m_openers.receivablesConsole);
 }
 
 void TFPRincipal::EntradadeCaixa1Click()
@@ -382,12 +383,12 @@ void TFPRincipal::LanarContasaReceber1Click()
 
 void TFPRincipal::ContasRecebidas2Click()
 {
-    openGuarded(QStringLiteral("CONTAS RECEBIDAS"), m_openers.receivedAccounts);
+    openGuarded(accessrights::kContasRecebidas, m_openers.receivedAccounts);
 }
 
 void TFPRincipal::ContasRecebidas1Click()
 {
-    openGuarded(QStringLiteral("REL. CONTAS RECEBIDAS"), m_openers.receivedReport);
+    openGuarded(accessrights::kRelContasRecebidas, m_openers.receivedReport);
 }
 
 void TFPRincipal::Aniversariantes1Click()
@@ -415,7 +416,7 @@ void TFPRincipal::Empresa1Click()
 
 void TFPRincipal::Usurios1Click()
 {
-    openGuarded(QStringLiteral("USUARIOS"), m_openers.users);
+    openGuarded(accessrights::kUsuarios, m_openers.users);
 }
 
 void TFPRincipal::MnConfClick()

@@ -98,11 +98,6 @@ QStringList columns(std::initializer_list<const char *> names)
     return out;
 }
 
-QString doubledQuotes(QString text)
-{
-    return text.replace(QLatin1Char('\''), QLatin1String("''"));
-}
-
 } // namespace
 
 TDm::TDm(QObject *parent) : QObject(parent)
@@ -397,8 +392,9 @@ void TDm::PrepareOpenReceivables(const QString &condition, const QString &order)
 void TDm::ListReports(const QString &family)
 {
     QRelatorios.close();
-    QRelatorios.setSql(QStringList {"SELECT * FROM RELATORIOS",
-                                    QStringLiteral("WHERE TIPO = '") + doubledQuotes(family) + QLatin1Char('\'')});
+    // Wider than the column: a longer type matches nothing instead of being refused.
+    QRelatorios.setSql(QStringList {"SELECT * FROM RELATORIOS", "WHERE TIPO = CAST(:TIPO AS VARCHAR(8191))"});
+    QRelatorios.paramByName(QStringLiteral("TIPO")).setValue(family);
     QRelatorios.open();
 }
 

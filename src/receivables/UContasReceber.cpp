@@ -1,4 +1,5 @@
 #include "receivables/UContasReceber.h"
+#include "data/AccessRights.h"
 #include "platform/Logging.h"
 #include "widgets/ErrorDisplay.h"
 
@@ -8,7 +9,6 @@
 #include "receivables/UPesqAgrupPeriodo.h"
 #include "receivables/UReceberParcela.h"
 
-#include "admin/UAccess.h"
 #include "data/UDm.h"
 #include "forms/FormsContext.h"
 #include "forms/UPesqSimples.h"
@@ -403,7 +403,7 @@ void TFContasReceber::afterRefusal(ReceivablesList::Outcome outcome, const QStri
 
 void TFContasReceber::BtnReceberClick()
 {
-    if (!m_session.CheckAccess(admin::kReceberParcela)) {
+    if (!m_session.CheckAccess(accessrights::kReceberParcela)) {
         dialogs().warning(QStringLiteral("Acesso negado"));
         return;
     }

@@ -10,6 +10,7 @@
 #ifdef VELMORA_ADMIN_REPORTS
 #include "data/UDm.h"
 #include "reports/HeadlessPrint.h"
+#include "widgets/EditMask.h"
 
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -72,9 +73,10 @@ int printReport(const QStringList &args)
         *slot = n;
     };
     auto date = [](const QString &text, std::optional<QDate> *slot) {
-        const QDate d = QDate::fromString(text, QStringLiteral("dd/MM/yyyy"));
-        if (!d.isValid()) throw dbadmin::AdminError(QStringLiteral("Data inválida: %1 (use DD/MM/AAAA)").arg(text));
-        *slot = d;
+        const MaskedDate d = ParseMaskedDate(text, QDate::currentDate(), YearDigits::Four);
+        if (d.state != MaskedDate::State::Valid)
+            throw dbadmin::AdminError(QStringLiteral("Data inválida: %1 (use DD/MM/AAAA)").arg(text));
+        *slot = d.date;
     };
     for (int i = 5; i < args.size(); i += 2) {
         if (i + 1 >= args.size()) return usage();
