@@ -114,7 +114,10 @@ TFCadCli::TFCadCli(QWidget *parent) : BorderlessWindow(QStringLiteral("Cliente")
     main->setContentsMargins(12, 8, 12, 8);
     main->setSpacing(6);
 
-    // Rows 2 to 4: the person.
+    // Top, across the window: the person (PESSOAS): name, registration date and
+    // type (physical F or legal J) on the first line; phone, address and district;
+    // then the city (with its register behind "..."), post code and the branch of
+    // activity or profession (with its register).
     auto *person = new QGridLayout;
     person->setHorizontalSpacing(10);
     person->setVerticalSpacing(2);
@@ -154,7 +157,8 @@ TFCadCli::TFCadCli(QWidget *parent) : BorderlessWindow(QStringLiteral("Cliente")
     columns->addLayout(right, 1);
     main->addLayout(columns, 1);
 
-    // Row 5: individual data.
+    // Left column, top: what only a physical person has (PESSOAFISICA): CPF, RG,
+    // birth date, birthplace (a city) and marital status.
     PnFisico = panel(b);
     PnFisico->setObjectName(QStringLiteral("PnFisico"));
     auto *fis = new QGridLayout(PnFisico);
@@ -177,7 +181,8 @@ TFCadCli::TFCadCli(QWidget *parent) : BorderlessWindow(QStringLiteral("Cliente")
     fis->addWidget(RgEstadoCivil, 4, 0, 1, 3);
     left->addWidget(PnFisico);
 
-    // Row 6: beneficiaries, edited in the grid.
+    // Left column, below: the beneficiaries (BENEFICIARIOS) with relationship
+    // and birth date, edited in the grid itself (Ins adds one, Ctrl+Del deletes).
     GridBeneficiarios = new DbGrid(b);
     GridBeneficiarios->setObjectName(QStringLiteral("GridBeneficiarios"));
     GridBeneficiarios->setDataSource(&Dm->DsBeneficiarios);
@@ -196,7 +201,10 @@ TFCadCli::TFCadCli(QWidget *parent) : BorderlessWindow(QStringLiteral("Cliente")
             [this](const QPoint &) { PopupBeneficiarios->exec(QCursor::pos()); });
     left->addWidget(GridBeneficiarios, 1);
 
-    // Row 7: the contract.
+    // Right column, top: the contract (CONTRATOS): date, number and group; the
+    // percentage and base value that give each instalment's value and the number
+    // of instalments; the client's due day (PESSOAS.DIAVENCIMENTO). "X" deletes
+    // the open instalments, "Gerar Parcelas" makes them.
     Panel1 = panel(b);
     Panel1->setObjectName(QStringLiteral("Panel1"));
     auto *con = new QGridLayout(Panel1);
@@ -224,7 +232,9 @@ TFCadCli::TFCadCli(QWidget *parent) : BorderlessWindow(QStringLiteral("Cliente")
     con->addLayout(genRow, 5, 1, 1, 2);
     right->addWidget(Panel1);
 
-    // Row 8: the instalments, read from SPPARCELACLI.
+    // Right column, below: the contract's instalments as SPPARCELACLI reads
+    // them (due date, value, month, amount paid), coloured by payment; under
+    // them "+ Endereços" for the client's further addresses.
     GridParcelas = new DbGrid(b);
     GridParcelas->setObjectName(QStringLiteral("GridParcelas"));
     GridParcelas->setDataSource(&Dm->DsSpParcelas);
@@ -257,7 +267,7 @@ TFCadCli::TFCadCli(QWidget *parent) : BorderlessWindow(QStringLiteral("Cliente")
     addrRow->addStretch();
     right->addLayout(addrRow);
 
-    // Row 9: save and cancel with their key hints.
+    // Bottom right: "Gravar" and "Cancelar" with their keys (F6, Esc) below.
     BtnGravar = new QPushButton(QStringLiteral("Gravar"), b);
     BtnCancelar = new QPushButton(QStringLiteral("Cancelar"), b);
     auto *bottom = new QGridLayout;
