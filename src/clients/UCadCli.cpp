@@ -1,4 +1,5 @@
 #include "clients/UCadCli.h"
+#include "widgets/Look.h"
 
 #include "widgets/DbEditors.h"
 #include "widgets/DbGrid.h"
@@ -42,19 +43,10 @@ bool editing(const sql::Query &q)
     return q.state() == sql::DatasetState::Edit || q.state() == sql::DatasetState::Insert;
 }
 
-QLabel *boldLabel(const QString &text, QWidget *parent)
-{
-    auto *l = new QLabel(text, parent);
-    QFont f = l->font();
-    f.setBold(true);
-    l->setFont(f);
-    return l;
-}
-
 // A label above its field, in a grid of label/field rows.
 void place(QGridLayout *grid, QWidget *parent, const QString &label, QWidget *field, int row, int col, int span = 1)
 {
-    grid->addWidget(boldLabel(label, parent), row * 2, col, 1, span);
+    grid->addWidget(BoldLabel(label, parent), row * 2, col, 1, span);
     grid->addWidget(field, row * 2 + 1, col, 1, span);
 }
 
@@ -274,8 +266,8 @@ TFCadCli::TFCadCli(QWidget *parent) : BorderlessWindow(QStringLiteral("Cliente")
     bottom->setColumnStretch(0, 1);
     bottom->addWidget(BtnGravar, 0, 1);
     bottom->addWidget(BtnCancelar, 0, 2);
-    bottom->addWidget(boldLabel(QStringLiteral("F6"), b), 1, 1, Qt::AlignHCenter);
-    bottom->addWidget(boldLabel(QStringLiteral("Esc"), b), 1, 2, Qt::AlignHCenter);
+    bottom->addWidget(BoldLabel(QStringLiteral("F6"), b), 1, 1, Qt::AlignHCenter);
+    bottom->addWidget(BoldLabel(QStringLiteral("Esc"), b), 1, 2, Qt::AlignHCenter);
     main->addLayout(bottom);
 
     for (QPushButton *btn : {BitBtn1, BitBtn2, BtnGravar, BtnCancelar}) {
@@ -548,16 +540,11 @@ bool TFCadCli::FormCloseQuery()
         BtnCancelarClick(); // nothing to keep: back to browsing, nothing left pending
         return true;
     }
-    switch (dialogs().saveChanges(QStringLiteral("O Arquivo foi alterado! Deseja salvar as alterações?"))) {
-    case Dialogs::SaveAnswer::Save:
-        return BtnGravarClick();
-    case Dialogs::SaveAnswer::Discard:
-        BtnCancelarClick();
-        return true;
-    case Dialogs::SaveAnswer::Cancel:
-        return false;
-    }
-    return false;
+    return AskToSaveChanges([this] { return BtnGravarClick(); },
+                            [this] {
+                                BtnCancelarClick();
+                                return true;
+                            });
 }
 
 void TFCadCli::closeEvent(QCloseEvent *event)
