@@ -16,11 +16,14 @@
 #include "receivables/Receivables.h"
 #include "reports/ReportOpeners.h"
 #include "platform/UserFiles.h"
+#include "platform/LogFile.h"
 
 #include <QApplication>
 
 int main(int argc, char **argv)
 {
+    // Warnings and errors of the run go to the support log as well.
+    LogFile::install();
     QApplication app(argc, argv);
     // Installed: the user's templates and contract template come first.
     CopyMissingUserFiles();

@@ -2,19 +2,21 @@
 
 // Rights of the logged user to the guarded functions.
 
+#include "data/AccessRights.h"
+
 #include <QString>
 
 class TDm;
 
 namespace admin {
 
-// The function names stored in ACESSO.DESCRICAO.
-inline const QString kGerarContasAReceber = QStringLiteral("GERAR CONTAS A RECEBER");
-inline const QString kContasAReceber = QStringLiteral("CONTAS A RECEBER");
-inline const QString kContasRecebidas = QStringLiteral("CONTAS RECEBIDAS");
-inline const QString kRelContasRecebidas = QStringLiteral("REL. CONTAS RECEBIDAS");
-inline const QString kUsuarios = QStringLiteral("USUARIOS");
-inline const QString kReceberParcela = QStringLiteral("RECEBER PARCELA");
+// The function names (data/AccessRights.h), for the callers of CheckAccess.
+using accessrights::kContasAReceber;
+using accessrights::kContasRecebidas;
+using accessrights::kGerarContasAReceber;
+using accessrights::kReceberParcela;
+using accessrights::kRelContasRecebidas;
+using accessrights::kUsuarios;
 
 // Whether the logged user (QUsuarioLogado) may use the function. When the
 // login gate found no active user, everything passes for the whole run;

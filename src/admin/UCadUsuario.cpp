@@ -2,6 +2,7 @@
 
 #include "admin/AdminPictures.h"
 #include "admin/Passwords.h"
+#include "admin/UpperCaseValidator.h"
 
 #include "widgets/DbEditors.h"
 #include "widgets/DbGrid.h"
@@ -18,27 +19,8 @@
 #include <QValidator>
 #include <QVBoxLayout>
 
-namespace {
-
-class UpperCaseValidator : public QValidator
-{
-public:
-    using QValidator::QValidator;
-    State validate(QString &input, int &) const override
-    {
-        input = admin::UpperCaseTyping(input);
-        return Acceptable;
-    }
-};
-
-bool hasRow(sql::Query &q)
-{
-    return q.isActive() && (q.state() != sql::DatasetState::Browse || !q.isEmpty());
-}
-
-} // namespace
-
-TFCadUsuario::TFCadUsuario(TDm &dm, QWidget *parent) : BorderlessWindow(QStringLiteral("Usuário"), parent), m_dm(dm)
+TFCadUsuario::TFCadUsuario(TDm &dm, QWidget *parent)
+    : BorderlessWindow(QStringLiteral("Usuário"), parent), m_dm(dm), m_record(dm)
 {
     setObjectName(QStringLiteral("FCadUsuario"));
     setFixedSize(420, 400);
@@ -57,13 +39,13 @@ TFCadUsuario::TFCadUsuario(TDm &dm, QWidget *parent) : BorderlessWindow(QStringL
     fields->addWidget(label(QStringLiteral("LOGIN")), 0, 0);
     DBEdit2 = new DbEdit(&dm.Dsusuarios, QStringLiteral("LOGIN"), body());
     DBEdit2->setObjectName(QStringLiteral("DBEdit2"));
-    DBEdit2->setValidator(new UpperCaseValidator(DBEdit2));
+    DBEdit2->setValidator(new admin::UpperCaseValidator(DBEdit2));
     fields->addWidget(DBEdit2, 1, 0);
 
     fields->addWidget(label(QStringLiteral("SENHA")), 0, 1);
     EdSenha = new QLineEdit(body());
     EdSenha->setObjectName(QStringLiteral("EdSenha"));
-    EdSenha->setValidator(new UpperCaseValidator(EdSenha));
+    EdSenha->setValidator(new admin::UpperCaseValidator(EdSenha));
     EdSenha->setEchoMode(QLineEdit::Password);
     EdSenha->setStyleSheet(QStringLiteral("lineedit-password-character: 42;"));
     fields->addWidget(EdSenha, 1, 1);
@@ -111,8 +93,7 @@ TFCadUsuario::TFCadUsuario(TDm &dm, QWidget *parent) : BorderlessWindow(QStringL
 
     // FormCreate: the rights of the user being edited (none yet for a new one).
     try {
-        dm.QAcessoUsu.close();
-        dm.QAcessoUsu.open();
+        m_record.openRights();
     } catch (const std::exception &e) {
         ShowException(e);
     }
@@ -135,11 +116,8 @@ void TFCadUsuario::showEvent(QShowEvent *event)
 
 void TFCadUsuario::FormShow()
 {
-    sql::Query &users = m_dm.Qusuarios;
-    if (!hasRow(users)) return;
-    const QByteArray stored = users.fieldByName(QStringLiteral("SENHA")).asBytes();
-    const int code = users.fieldByName(QStringLiteral("CODUSUARIO")).asInteger();
-    EdSenha->setText(admin::ShownPassword(stored, code));
+    const QString shown = m_record.shownPassword();
+    if (!shown.isEmpty()) EdSenha->setText(shown);
 }
 
 bool TFCadUsuario::eventFilter(QObject *watched, QEvent *event)
@@ -158,15 +136,9 @@ bool TFCadUsuario::GridKeyDown(QKeyEvent *e)
 
 void TFCadUsuario::SwitchCurrentRight()
 {
-    sql::Query &rights = m_dm.QAcessoUsu;
-    if (!rights.isActive() || rights.isEmpty()) return; // nothing to switch
     try {
-        rights.edit();
-        sql::Field &status = rights.fieldByName(QStringLiteral("STATUS"));
-        status.setValue(status.asString().trimmed() == QLatin1String("S") ? QStringLiteral("N") : QStringLiteral("S"));
-        rights.post(); // applied now, committed by "Gravar"
+        m_record.switchCurrentRight();
     } catch (const std::exception &e) {
-        if (rights.state() != sql::DatasetState::Browse) rights.cancel();
         ShowException(e);
     }
     Grid->viewport()->update();
@@ -183,12 +155,7 @@ bool TFCadUsuario::BtnGravarClick()
     }
     try {
         if (!FieldLink::UpdateRecord(&users)) return false;
-        if (users.state() == sql::DatasetState::Browse) users.edit();
-        const int code = users.fieldByName(QStringLiteral("CODUSUARIO")).asInteger();
-        users.fieldByName(QStringLiteral("SENHA")).setValue(admin::StoredPassword(typed, code));
-        users.post();
-        if (!m_dm.TsCadastros.inTransaction()) m_dm.TsCadastros.start();
-        m_dm.TsCadastros.commitRetaining();
+        m_record.save(typed);
     } catch (const std::exception &e) {
         ShowException(e); // the record stays open with what was typed
         return false;
@@ -200,13 +167,8 @@ bool TFCadUsuario::BtnGravarClick()
 
 void TFCadUsuario::BtnCancelarClick()
 {
-    sql::Query &users = m_dm.Qusuarios;
     try {
-        if (users.state() == sql::DatasetState::Edit || users.state() == sql::DatasetState::Insert) users.cancel();
-        if (m_dm.QAcessoUsu.state() != sql::DatasetState::Browse && m_dm.QAcessoUsu.isActive())
-            m_dm.QAcessoUsu.cancel();
-        if (!m_dm.TsCadastros.inTransaction()) m_dm.TsCadastros.start();
-        m_dm.TsCadastros.rollbackRetaining();
+        m_record.cancel();
     } catch (const std::exception &e) {
         // Rights switched with F5 are still applied: leaving would let the next
         // save of any window commit them.
@@ -251,5 +213,5 @@ bool TFCadUsuario::previewKeyPress(QKeyEvent *event)
 
 void TFCadUsuario::FormClose()
 {
-    m_dm.QAcessoUsu.close();
+    m_record.closeRights();
 }

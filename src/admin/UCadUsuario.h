@@ -2,6 +2,7 @@
 
 // The user record: login, password, administrator mark and the user's rights.
 
+#include "admin/UserRecord.h"
 #include "widgets/BorderlessWindow.h"
 
 class DbCheckBox;
@@ -16,10 +17,11 @@ class PictureCellDelegate;
 }
 
 // Works on the current row of Dm.Qusuarios, which the opener has put into
-// edit or insert state, and on its rights in Dm.QAcessoUsu. "Gravar" stores
-// the password shifted by the user's own CODUSUARIO, posts and commits
-// TsCadastros (the F5 switches too); "Cancelar" cancels and rolls
-// TsCadastros back. F6 and Esc act as the two buttons.
+// edit or insert state, and on its rights in Dm.QAcessoUsu, through
+// admin::UserRecord. "Gravar" stores the password shifted by the user's own
+// CODUSUARIO, posts and commits TsCadastros (the F5 switches too);
+// "Cancelar" cancels and rolls TsCadastros back. F6 and Esc act as the two
+// buttons.
 class TFCadUsuario : public BorderlessWindow
 {
     Q_OBJECT
@@ -55,6 +57,7 @@ private:
     void FormClose();
 
     TDm &m_dm;
+    admin::UserRecord m_record;
     admin::PictureCellDelegate *m_pictures = nullptr;
     bool m_finished = false;
     bool m_shown = false;

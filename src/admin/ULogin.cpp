@@ -1,4 +1,5 @@
 #include "admin/ULogin.h"
+#include "admin/UpperCaseValidator.h"
 
 #include "admin/Passwords.h"
 
@@ -20,18 +21,6 @@
 #include <QVariantAnimation>
 
 namespace {
-
-// Letters become capitals as they are typed.
-class UpperCaseValidator : public QValidator
-{
-public:
-    using QValidator::QValidator;
-    State validate(QString &input, int &) const override
-    {
-        input = admin::UpperCaseTyping(input);
-        return Acceptable;
-    }
-};
 
 const QColor kBlack(Qt::black);
 const QColor kRed(Qt::red);
@@ -68,7 +57,7 @@ TFLogin::TFLogin(TDm &dm, QWidget *parent) : BorderlessWindow(QStringLiteral("Ve
     const auto box = [this](const char *name) {
         auto *e = new QLineEdit(body());
         e->setObjectName(QString::fromLatin1(name));
-        e->setValidator(new UpperCaseValidator(e));
+        e->setValidator(new admin::UpperCaseValidator(e));
         // Enter moves on, not Tab.
         e->setFocusPolicy(Qt::ClickFocus);
         e->installEventFilter(this);

@@ -14,7 +14,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-TFPesqUsuario::TFPesqUsuario(TDm &dm, QWidget *parent) : BorderlessWindow(QStringLiteral("Usuários"), parent), m_dm(dm)
+TFPesqUsuario::TFPesqUsuario(TDm &dm, QWidget *parent)
+    : BorderlessWindow(QStringLiteral("Usuários"), parent), m_dm(dm), m_record(dm)
 {
     setObjectName(QStringLiteral("FPesqUsuario"));
     setFixedSize(400, 380);
@@ -66,8 +67,7 @@ TFPesqUsuario::TFPesqUsuario(TDm &dm, QWidget *parent) : BorderlessWindow(QStrin
 
     // FormCreate
     try {
-        dm.Qusuarios.close();
-        dm.Qusuarios.open();
+        m_record.openList();
     } catch (const std::exception &e) {
         ShowException(e);
     }
@@ -76,7 +76,7 @@ TFPesqUsuario::TFPesqUsuario(TDm &dm, QWidget *parent) : BorderlessWindow(QStrin
 TFPesqUsuario::~TFPesqUsuario()
 {
     // FormClose
-    m_dm.Qusuarios.close();
+    m_record.closeList();
 }
 
 bool TFPesqUsuario::previewKeyPress(QKeyEvent *event)
@@ -98,7 +98,7 @@ void TFPesqUsuario::openRecord()
 void TFPesqUsuario::BitBtn1Click()
 {
     try {
-        m_dm.Qusuarios.append(); // STATUS "A" and a new CODUSUARIO
+        m_record.beginNew();
     } catch (const std::exception &e) {
         ShowException(e);
         return;
@@ -108,10 +108,8 @@ void TFPesqUsuario::BitBtn1Click()
 
 void TFPesqUsuario::BitBtn2Click()
 {
-    sql::Query &users = m_dm.Qusuarios;
-    if (!users.isActive() || users.isEmpty()) return; // nobody to change
     try {
-        users.edit();
+        if (!m_record.beginChange()) return; // nobody to change
     } catch (const std::exception &e) {
         ShowException(e);
         return;
@@ -125,15 +123,8 @@ void TFPesqUsuario::BitBtn3Click()
     if (!users.isActive() || users.isEmpty()) return; // nobody to deactivate
     if (!dialogs().yesNo(QStringLiteral("Excluir Usuario?"))) return;
     try {
-        users.edit();
-        users.fieldByName(QStringLiteral("STATUS")).setValue(QStringLiteral("I"));
-        users.post();
-        if (!m_dm.TsCadastros.inTransaction()) m_dm.TsCadastros.start();
-        m_dm.TsCadastros.commitRetaining();
-        users.close();
-        users.open();
+        m_record.deactivate();
     } catch (const std::exception &e) {
-        if (users.isActive() && users.state() != sql::DatasetState::Browse) users.cancel();
         ShowException(e);
     }
 }

@@ -2,6 +2,7 @@
 
 // The user list: new, change and deactivate users.
 
+#include "admin/UserRecord.h"
 #include "widgets/BorderlessWindow.h"
 
 #include <functional>
@@ -48,6 +49,7 @@ private:
     void openRecord();
 
     TDm &m_dm;
+    admin::UserRecord m_record;
     admin::PictureCellDelegate *m_pictures = nullptr;
 };
 

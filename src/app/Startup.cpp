@@ -1,4 +1,5 @@
 #include "app/Startup.h"
+#include "platform/Logging.h"
 
 #include "app/UPRincipal.h"
 
@@ -9,13 +10,8 @@
 #include "data/UDm.h"
 
 #include <QApplication>
-#include <QLoggingCategory>
 
 #include <memory>
-
-namespace {
-Q_LOGGING_CATEGORY(lcStartup, "velmora.app")
-}
 
 int RunVelmora(Openers &openers, const InstallCallback &install, const std::function<int()> &runLoop)
 {
@@ -79,9 +75,9 @@ int RunVelmora(Openers &openers, const InstallCallback &install, const std::func
     try {
         dm->CommitAll();
     } catch (const std::exception &e) {
-        qCCritical(lcStartup).noquote() << "Ao terminar, não foi possível gravar no banco de dados o que estava "
-                                           "pendente; foi perdido:"
-                                        << ExceptionText(e);
+        qCCritical(lcApp).noquote() << "Ao terminar, não foi possível gravar no banco de dados o que estava "
+                                       "pendente; foi perdido:"
+                                    << ExceptionText(e);
         return code != 0 ? code : 1;
     }
     return code;

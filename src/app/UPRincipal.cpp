@@ -1,4 +1,6 @@
 #include "app/UPRincipal.h"
+#include "data/AccessRights.h"
+#include "platform/Logging.h"
 
 #include "widgets/Dialogs.h"
 #include "widgets/ErrorDisplay.h"
@@ -362,12 +364,12 @@ void TFPRincipal::ConveniadosClick()
 
 void TFPRincipal::GerarContasaReceber1Click()
 {
-    openGuarded(QStringLiteral("GERAR CONTAS A RECEBER"), m_openers.generateReceivables);
+    openGuarded(accessrights::kGerarContasAReceber, m_openers.generateReceivables);
 }
 
 void TFPRincipal::mnConsultarContasaReceberClick()
 {
-    openGuarded(QStringLiteral("CONTAS A RECEBER"), m_openers.receivablesConsole);
+    openGuarded(accessrights::kContasAReceber, m_openers.receivablesConsole);
 }
 
 void TFPRincipal::EntradadeCaixa1Click()
@@ -381,12 +383,12 @@ void TFPRincipal::LanarContasaReceber1Click()
 
 void TFPRincipal::ContasRecebidas2Click()
 {
-    openGuarded(QStringLiteral("CONTAS RECEBIDAS"), m_openers.receivedAccounts);
+    openGuarded(accessrights::kContasRecebidas, m_openers.receivedAccounts);
 }
 
 void TFPRincipal::ContasRecebidas1Click()
 {
-    openGuarded(QStringLiteral("REL. CONTAS RECEBIDAS"), m_openers.receivedReport);
+    openGuarded(accessrights::kRelContasRecebidas, m_openers.receivedReport);
 }
 
 void TFPRincipal::Aniversariantes1Click()
@@ -414,7 +416,7 @@ void TFPRincipal::Empresa1Click()
 
 void TFPRincipal::Usurios1Click()
 {
-    openGuarded(QStringLiteral("USUARIOS"), m_openers.users);
+    openGuarded(accessrights::kUsuarios, m_openers.users);
 }
 
 void TFPRincipal::MnConfClick()
@@ -465,9 +467,9 @@ bool TFPRincipal::FormCloseQuery()
         }
         try {
             Dm->RollbackAll();
-        } catch (const std::exception &) {
-            // The server drops what an ending connection left uncommitted; the
-            // end of the run writes this failure to the log.
+        } catch (const std::exception &e) {
+            // The server drops what an ending connection left uncommitted.
+            qCWarning(lcApp).noquote() << "Ao fechar, o rollback do que não foi gravado falhou:" << ExceptionText(e);
         }
         return true;
     }

@@ -1,4 +1,5 @@
 #include "clients/ClientRecord.h"
+#include "widgets/EditMask.h"
 
 #include "clients/ClientRules.h"
 #include "data/UDm.h"
@@ -146,12 +147,13 @@ ClientRecord::Generation ClientRecord::generateInstalments(const AskBaseDate &as
     if (!m_dm.QPessoas.fieldByName("DIAVENCIMENTO").isNull()) {
         const std::optional<QString> typed = ask ? ask(proposedBaseDateText(now)) : std::nullopt;
         if (typed) {
-            base = parseTypedDate(*typed);
-            if (!base) {
+            const MaskedDate date = ParseMaskedDate(*typed, now, YearDigits::Four);
+            if (date.state != MaskedDate::State::Valid) {
                 g.result = GenerateResult::InvalidDate;
                 g.typedDate = *typed;
                 return g;
             }
+            base = date.date;
         } else {
             base = now; // cancelling the date window still generates, from today
         }

@@ -38,28 +38,6 @@ QString proposedBaseDateText(const QDate &today)
     return today.addMonths(1).toString(QStringLiteral("dd/MM/yyyy"));
 }
 
-std::optional<QDate> parseTypedDate(const QString &text)
-{
-    static const QRegularExpression re(QStringLiteral("^\\s*(\\d{1,2})/(\\d{1,2})/(\\d{4})\\s*$"));
-    const auto m = re.match(text);
-    if (!m.hasMatch()) return std::nullopt;
-    const QDate d(m.captured(3).toInt(), m.captured(2).toInt(), m.captured(1).toInt());
-    if (!d.isValid()) return std::nullopt;
-    return d;
-}
-
-QString quoteSqlText(const QString &text)
-{
-    QString quoted = text;
-    quoted.replace('\'', QStringLiteral("''"));
-    return quoted;
-}
-
-QString whereByName(const QString &typed)
-{
-    return QStringLiteral("WHERE UPPER(NOME) LIKE UPPER('") + quoteSqlText(typed) + QStringLiteral("%')");
-}
-
 std::optional<qint64> contractNumberOf(const QString &typed)
 {
     static const QRegularExpression digits(QStringLiteral("^\\d{1,9}$"));
@@ -74,11 +52,6 @@ std::optional<QString> whereByContractNumber(const QString &typed)
     if (!number) return std::nullopt;
     // NRCONTRATO is an integer: compare it with a number, never with text.
     return QStringLiteral("WHERE NRCONTRATO=") + QString::number(*number);
-}
-
-QString whereBeneficiaryByName(const QString &typed)
-{
-    return whereByName(typed);
 }
 
 QString whereByClient(qint64 codPessoa)

@@ -1,6 +1,7 @@
 #pragma once
 // Rules of the client register that need no window: instalment due dates and
-// value, and the WHERE lines of the client searches built from typed text.
+// value, and the WHERE lines of the client searches by number
+// (typed names travel as parameters: forms/SearchSql.h).
 
 #include <QDate>
 #include <QList>
@@ -30,16 +31,6 @@ double instalmentValue(const QVariant &percentage, const QVariant &baseValue);
 // advanced by one calendar month, as dd/MM/yyyy.
 QString proposedBaseDateText(const QDate &today);
 
-// A date typed in a "!99/99/9999;1;_" field; nullopt when the text is not a
-// real date (blank placeholders, 31/02, letters ...).
-std::optional<QDate> parseTypedDate(const QString &text);
-
-// Typed text inside a single-quoted SQL literal: every quote doubled.
-QString quoteSqlText(const QString &text);
-
-// The WHERE line of the search by name (case-insensitive prefix).
-QString whereByName(const QString &typed);
-
 // The contract number in a typed text (digits, at most nine, blanks around
 // allowed), or nullopt.
 std::optional<qint64> contractNumberOf(const QString &typed);
@@ -47,9 +38,6 @@ std::optional<qint64> contractNumberOf(const QString &typed);
 // The WHERE line of the search by contract number, or nullopt when the typed
 // text is not a contract number (letters, quotes, blank, too long).
 std::optional<QString> whereByContractNumber(const QString &typed);
-
-// The WHERE line of the search by a beneficiary's name over BENEFICIARIOS.
-QString whereBeneficiaryByName(const QString &typed);
 
 // The WHERE line that lists one client.
 QString whereByClient(qint64 codPessoa);

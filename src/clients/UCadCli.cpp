@@ -1,4 +1,5 @@
 #include "clients/UCadCli.h"
+#include "widgets/Look.h"
 
 #include "widgets/DbEditors.h"
 #include "widgets/DbGrid.h"
@@ -42,19 +43,10 @@ bool editing(const sql::Query &q)
     return q.state() == sql::DatasetState::Edit || q.state() == sql::DatasetState::Insert;
 }
 
-QLabel *boldLabel(const QString &text, QWidget *parent)
-{
-    auto *l = new QLabel(text, parent);
-    QFont f = l->font();
-    f.setBold(true);
-    l->setFont(f);
-    return l;
-}
-
 // A label above its field, in a grid of label/field rows.
 void place(QGridLayout *grid, QWidget *parent, const QString &label, QWidget *field, int row, int col, int span = 1)
 {
-    grid->addWidget(boldLabel(label, parent), row * 2, col, 1, span);
+    grid->addWidget(BoldLabel(label, parent), row * 2, col, 1, span);
     grid->addWidget(field, row * 2 + 1, col, 1, span);
 }
 
@@ -114,7 +106,10 @@ TFCadCli::TFCadCli(QWidget *parent) : BorderlessWindow(QStringLiteral("Cliente")
     main->setContentsMargins(12, 8, 12, 8);
     main->setSpacing(6);
 
-    // Rows 2 to 4: the person.
+    // Top, across the window: the person (PESSOAS): name, registration date and
+    // type (physical F or legal J) on the first line; phone, address and district;
+    // then the city (with its register behind "..."), post code and the branch of
+    // activity or profession (with its register).
     auto *person = new QGridLayout;
     person->setHorizontalSpacing(10);
     person->setVerticalSpacing(2);
@@ -154,7 +149,8 @@ TFCadCli::TFCadCli(QWidget *parent) : BorderlessWindow(QStringLiteral("Cliente")
     columns->addLayout(right, 1);
     main->addLayout(columns, 1);
 
-    // Row 5: individual data.
+    // Left column, top: what only a physical person has (PESSOAFISICA): CPF, RG,
+    // birth date, birthplace (a city) and marital status.
     PnFisico = panel(b);
     PnFisico->setObjectName(QStringLiteral("PnFisico"));
     auto *fis = new QGridLayout(PnFisico);
@@ -177,7 +173,8 @@ TFCadCli::TFCadCli(QWidget *parent) : BorderlessWindow(QStringLiteral("Cliente")
     fis->addWidget(RgEstadoCivil, 4, 0, 1, 3);
     left->addWidget(PnFisico);
 
-    // Row 6: beneficiaries, edited in the grid.
+    // Left column, below: the beneficiaries (BENEFICIARIOS) with relationship
+    // and birth date, edited in the grid itself (Ins adds one, Ctrl+Del deletes).
     GridBeneficiarios = new DbGrid(b);
     GridBeneficiarios->setObjectName(QStringLiteral("GridBeneficiarios"));
     GridBeneficiarios->setDataSource(&Dm->DsBeneficiarios);
@@ -196,7 +193,10 @@ TFCadCli::TFCadCli(QWidget *parent) : BorderlessWindow(QStringLiteral("Cliente")
             [this](const QPoint &) { PopupBeneficiarios->exec(QCursor::pos()); });
     left->addWidget(GridBeneficiarios, 1);
 
-    // Row 7: the contract.
+    // Right column, top: the contract (CONTRATOS): date, number and group; the
+    // percentage and base value that give each instalment's value and the number
+    // of instalments; the client's due day (PESSOAS.DIAVENCIMENTO). "X" deletes
+    // the open instalments, "Gerar Parcelas" makes them.
     Panel1 = panel(b);
     Panel1->setObjectName(QStringLiteral("Panel1"));
     auto *con = new QGridLayout(Panel1);
@@ -224,7 +224,9 @@ TFCadCli::TFCadCli(QWidget *parent) : BorderlessWindow(QStringLiteral("Cliente")
     con->addLayout(genRow, 5, 1, 1, 2);
     right->addWidget(Panel1);
 
-    // Row 8: the instalments, read from SPPARCELACLI.
+    // Right column, below: the contract's instalments as SPPARCELACLI reads
+    // them (due date, value, month, amount paid), coloured by payment; under
+    // them "+ Endereços" for the client's further addresses.
     GridParcelas = new DbGrid(b);
     GridParcelas->setObjectName(QStringLiteral("GridParcelas"));
     GridParcelas->setDataSource(&Dm->DsSpParcelas);
@@ -257,15 +259,15 @@ TFCadCli::TFCadCli(QWidget *parent) : BorderlessWindow(QStringLiteral("Cliente")
     addrRow->addStretch();
     right->addLayout(addrRow);
 
-    // Row 9: save and cancel with their key hints.
+    // Bottom right: "Gravar" and "Cancelar" with their keys (F6, Esc) below.
     BtnGravar = new QPushButton(QStringLiteral("Gravar"), b);
     BtnCancelar = new QPushButton(QStringLiteral("Cancelar"), b);
     auto *bottom = new QGridLayout;
     bottom->setColumnStretch(0, 1);
     bottom->addWidget(BtnGravar, 0, 1);
     bottom->addWidget(BtnCancelar, 0, 2);
-    bottom->addWidget(boldLabel(QStringLiteral("F6"), b), 1, 1, Qt::AlignHCenter);
-    bottom->addWidget(boldLabel(QStringLiteral("Esc"), b), 1, 2, Qt::AlignHCenter);
+    bottom->addWidget(BoldLabel(QStringLiteral("F6"), b), 1, 1, Qt::AlignHCenter);
+    bottom->addWidget(BoldLabel(QStringLiteral("Esc"), b), 1, 2, Qt::AlignHCenter);
     main->addLayout(bottom);
 
     for (QPushButton *btn : {BitBtn1, BitBtn2, BtnGravar, BtnCancelar}) {
@@ -538,16 +540,11 @@ bool TFCadCli::FormCloseQuery()
         BtnCancelarClick(); // nothing to keep: back to browsing, nothing left pending
         return true;
     }
-    switch (dialogs().saveChanges(QStringLiteral("O Arquivo foi alterado! Deseja salvar as alterações?"))) {
-    case Dialogs::SaveAnswer::Save:
-        return BtnGravarClick();
-    case Dialogs::SaveAnswer::Discard:
-        BtnCancelarClick();
-        return true;
-    case Dialogs::SaveAnswer::Cancel:
-        return false;
-    }
-    return false;
+    return AskToSaveChanges([this] { return BtnGravarClick(); },
+                            [this] {
+                                BtnCancelarClick();
+                                return true;
+                            });
 }
 
 void TFCadCli::closeEvent(QCloseEvent *event)

@@ -1,4 +1,5 @@
 #include "clients/UEndCli.h"
+#include "widgets/Look.h"
 
 #include "clients/ClientRecord.h"
 #include "widgets/DbEditors.h"
@@ -15,17 +16,6 @@
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
-
-namespace {
-QLabel *boldLabel(const QString &text, QWidget *parent)
-{
-    auto *l = new QLabel(text, parent);
-    QFont f = l->font();
-    f.setBold(true);
-    l->setFont(f);
-    return l;
-}
-} // namespace
 
 QStringList TFEndCli::kinds()
 {
@@ -50,7 +40,7 @@ TFEndCli::TFEndCli(QWidget *parent) : BorderlessWindow(QStringLiteral("Endereço
 
     auto *grid = new QGridLayout(body());
     auto place = [&](const QString &label, QWidget *w, int row, int col, int span = 1) {
-        grid->addWidget(boldLabel(label, body()), row * 2, col, 1, span);
+        grid->addWidget(BoldLabel(label, body()), row * 2, col, 1, span);
         grid->addWidget(w, row * 2 + 1, col, 1, span);
     };
     place(QStringLiteral("Logradouro"), EdLogradouro, 0, 0, 2);

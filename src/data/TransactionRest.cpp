@@ -1,4 +1,5 @@
 #include "data/TransactionRest.h"
+#include "platform/Logging.h"
 
 #include "data/UDm.h"
 #include "sql/TransactionWork.h"
@@ -93,8 +94,10 @@ int EndIdleTransactions(TDm &dm)
         if (busy) continue;
         try {
             t->commit();
-        } catch (const sql::Error &) {
-            continue; // still the same transaction; another moment will come
+        } catch (const sql::Error &e) {
+            // still the same transaction; another moment will come
+            qCWarning(lcData).noquote() << "Uma transação ociosa não pôde ser encerrada:" << e.message();
+            continue;
         }
         ++ended;
         // Masters first: a detail takes its parameters from its master's row
@@ -107,8 +110,10 @@ int EndIdleTransactions(TDm &dm)
                     if (o.query->fetchedCount() < o.fetched && o.query->canFetchMore())
                         o.query->fetchMore(o.fetched - o.query->fetchedCount());
                     if (o.row > 0 && o.row < o.query->fetchedCount()) o.query->setRecNo(o.row);
-                } catch (const sql::Error &) {
+                } catch (const sql::Error &e) {
                     // left closed, as after any failed open; the window reopens it
+                    qCWarning(lcData).noquote()
+                            << "Uma consulta não pôde ser reaberta depois de encerrar a transação:" << e.message();
                 }
             }
     }

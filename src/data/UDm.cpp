@@ -1,10 +1,10 @@
 #include "data/UDm.h"
+#include "platform/Logging.h"
 
 #include "platform/Ufuncoes.h"
 #include "widgets/ErrorDisplay.h"
 
 #include <QDate>
-#include <QLoggingCategory>
 
 #include <optional>
 
@@ -13,8 +13,6 @@
 TDm *Dm = nullptr;
 
 namespace {
-
-Q_LOGGING_CATEGORY(lcData, "velmora.data")
 
 // Label, edit mask and display format of one column, as grids and editors show it.
 struct FieldLook
@@ -98,11 +96,6 @@ QStringList columns(std::initializer_list<const char *> names)
     for (const char *n : names)
         out << QString::fromLatin1(n);
     return out;
-}
-
-QString doubledQuotes(QString text)
-{
-    return text.replace(QLatin1Char('\''), QLatin1String("''"));
 }
 
 } // namespace
@@ -399,8 +392,9 @@ void TDm::PrepareOpenReceivables(const QString &condition, const QString &order)
 void TDm::ListReports(const QString &family)
 {
     QRelatorios.close();
-    QRelatorios.setSql(QStringList {"SELECT * FROM RELATORIOS",
-                                    QStringLiteral("WHERE TIPO = '") + doubledQuotes(family) + QLatin1Char('\'')});
+    // Wider than the column: a longer type matches nothing instead of being refused.
+    QRelatorios.setSql(QStringList {"SELECT * FROM RELATORIOS", "WHERE TIPO = CAST(:TIPO AS VARCHAR(8191))"});
+    QRelatorios.paramByName(QStringLiteral("TIPO")).setValue(family);
     QRelatorios.open();
 }
 

@@ -1,4 +1,5 @@
 #include "forms/UCaDPadrao.h"
+#include "widgets/Look.h"
 
 #include "forms/FormsContext.h"
 
@@ -40,11 +41,8 @@ QWidget *buttonWithHint(QPushButton *button, const QString &hint, QWidget *paren
     l->setSpacing(2);
     button->setParent(w);
     l->addWidget(button);
-    auto *h = new QLabel(hint, w);
+    QLabel *h = BoldLabel(hint, w);
     h->setAlignment(Qt::AlignHCenter);
-    QFont f = h->font();
-    f.setBold(true);
-    h->setFont(f);
     h->setStyleSheet(QStringLiteral("color: #5D6D7E;"));
     l->addWidget(h);
     return w;
@@ -96,10 +94,7 @@ QLabel *TFCaDPadrao::addField(const QString &label, QWidget *field, int row, int
 {
     QLabel *lb = nullptr;
     if (!label.isEmpty()) {
-        lb = new QLabel(label, body());
-        QFont f = lb->font();
-        f.setBold(true);
-        lb->setFont(f);
+        lb = BoldLabel(label, body());
         if (row > 0) lb->setContentsMargins(0, 6, 0, 0); // air between one field and the next label
         m_fields->addWidget(lb, row * 2, column, 1, columnSpan);
     }
@@ -180,11 +175,16 @@ bool TFCaDPadrao::FormCloseQuery()
 {
     // A row applied but not committed (its commit failed) would be lost too.
     if (!m_protocol.closeQuery || !(rowModified() || m_appliedUncommitted)) return true;
+    return AskToSaveChanges([this] { return BtnGravarClick(); }, [this] { return BtnCancelarClick(); });
+}
+
+bool AskToSaveChanges(const std::function<bool()> &save, const std::function<bool()> &discard)
+{
     switch (dialogs().saveChanges(QStringLiteral("O Arquivo foi alterado! Deseja salvar as alterações?"))) {
     case Dialogs::SaveAnswer::Save:
-        return BtnGravarClick();
+        return save();
     case Dialogs::SaveAnswer::Discard:
-        return BtnCancelarClick();
+        return discard();
     case Dialogs::SaveAnswer::Cancel:
         break;
     }

@@ -4,6 +4,8 @@
 
 #include <QHash>
 
+#include <functional>
+
 class QGridLayout;
 class QKeyEvent;
 class QLabel;
@@ -22,6 +24,12 @@ class DataSource;
 // `listField` of the list dataset.
 DbLookupCombo *LookupCombo(sql::DataSource *source, const QString &dataField, sql::DataSource *list,
                            const QString &keyField, const QString &listField);
+
+// The close question of every record window with changes not saved: "O
+// Arquivo foi alterado! Deseja salvar as alterações?". "Sim" runs `save`,
+// "Não" runs `discard`, each answering whether the window may close;
+// "Cancelar" keeps it open.
+bool AskToSaveChanges(const std::function<bool()> &save, const std::function<bool()> &discard);
 
 // What Enter does in a field of a record form.
 enum class EnterRule { None, NextField, Save };

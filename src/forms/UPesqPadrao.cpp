@@ -1,4 +1,5 @@
 #include "forms/UPesqPadrao.h"
+#include "forms/SearchKeys.h"
 
 #include "forms/FormsContext.h"
 
@@ -106,15 +107,9 @@ bool TFPesqPadrao::FormKeyDown(QKeyEvent *e)
         return false;
     case Qt::Key_Return:
     case Qt::Key_Enter:
-        if (focusWidget() == EdPesquisa) {
-            EdPesquisaKeyPress();
-            return true;
-        }
-        if (focusWidget() == Grid) {
-            GridKeyPress();
-            return true;
-        }
-        return enterIn(focusWidget());
+        return SearchEnter(
+                       focusWidget(), EdPesquisa, Grid, [this] { EdPesquisaKeyPress(); }, [this] { GridKeyPress(); }) ||
+               enterIn(focusWidget());
     default:
         return false;
     }

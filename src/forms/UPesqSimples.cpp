@@ -1,4 +1,5 @@
 #include "forms/UPesqSimples.h"
+#include "forms/SearchKeys.h"
 
 #include "forms/FormsContext.h"
 #include "forms/UPesqPadrao.h"
@@ -95,15 +96,8 @@ bool TFPesqSimples::previewKeyPress(QKeyEvent *event)
         return true;
     case Qt::Key_Return:
     case Qt::Key_Enter:
-        if (focusWidget() == EdPesquisa) {
-            EdPesquisaKeyPress();
-            return true;
-        }
-        if (focusWidget() == Grid) {
-            GridKeyPress();
-            return true;
-        }
-        return false;
+        return SearchEnter(
+                focusWidget(), EdPesquisa, Grid, [this] { EdPesquisaKeyPress(); }, [this] { GridKeyPress(); });
     default:
         return BorderlessWindow::previewKeyPress(event);
     }

@@ -39,6 +39,11 @@ QString Paths::cacheDir()
     return xdgDir("XDG_CACHE_HOME", ".cache");
 }
 
+QString Paths::logDir()
+{
+    return xdgDir("XDG_STATE_HOME", ".local/state") + QStringLiteral("/velmora");
+}
+
 QString Paths::programDir()
 {
     if (!g_programDir.isEmpty()) return g_programDir;

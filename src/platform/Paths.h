@@ -15,6 +15,8 @@ public:
     static QString configDir();
     // The user's cache folder ($XDG_CACHE_HOME, default ~/.cache).
     static QString cacheDir();
+    // Where the support log lives: $XDG_STATE_HOME/velmora (default ~/.local/state/velmora).
+    static QString logDir();
 
     // Folder of the running executable; tests may point it elsewhere.
     static QString programDir();

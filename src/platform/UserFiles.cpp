@@ -1,4 +1,5 @@
 #include "platform/UserFiles.h"
+#include "platform/Logging.h"
 
 #include "platform/Paths.h"
 
@@ -27,7 +28,11 @@ QStringList CopyMissingUserFiles()
         const QString target = user + QLatin1Char('/') + relative;
         if (QFileInfo::exists(target)) continue;
         QDir().mkpath(QFileInfo(target).absolutePath());
-        if (!QFile::copy(shared + QLatin1Char('/') + relative, target)) continue;
+        if (!QFile::copy(shared + QLatin1Char('/') + relative, target)) {
+            // The program still runs; that file is missing from the user's folder.
+            qCWarning(lcPlatform).noquote() << "Não foi possível copiar" << relative << "para" << user;
+            continue;
+        }
         // The shipped file is read-only; the user's copy is the user's to change.
         QFile::setPermissions(target, QFile::permissions(target) | QFile::WriteOwner | QFile::ReadOwner);
         copied << relative;

@@ -1,4 +1,6 @@
 #include "receivables/ReceivedList.h"
+#include "platform/Logging.h"
+#include "widgets/ErrorDisplay.h"
 
 #include "data/UDm.h"
 
@@ -17,8 +19,10 @@ ReceivedList::~ReceivedList()
     QContasRecebidas.close();
     try {
         if (TsRecebidas.inTransaction()) TsRecebidas.commit();
-    } catch (const std::exception &) {
+    } catch (const std::exception &e) {
         // The reads need no commit; the server ends the transaction with the attachment.
+        qCWarning(lcReceivables).noquote()
+                << "Contas recebidas: o fim da transação de leitura falhou:" << ExceptionText(e);
     }
 }
 

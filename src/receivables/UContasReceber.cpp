@@ -1,4 +1,7 @@
 #include "receivables/UContasReceber.h"
+#include "data/AccessRights.h"
+#include "platform/Logging.h"
+#include "widgets/ErrorDisplay.h"
 
 #include "receivables/Receivables.h"
 #include "receivables/ReceivablesTexts.h"
@@ -6,7 +9,6 @@
 #include "receivables/UPesqAgrupPeriodo.h"
 #include "receivables/UReceberParcela.h"
 
-#include "admin/UAccess.h"
 #include "data/UDm.h"
 #include "forms/FormsContext.h"
 #include "forms/UPesqSimples.h"
@@ -376,7 +378,9 @@ void TFContasReceber::SpeedButton4Click()
         money::Held total = m_list.total();
         LbTotal->setText(money::display(total));
         showMessage(QStringLiteral("Ordem refeita"));
-    } catch (const std::exception &) {
+    } catch (const std::exception &e) {
+        // The short message is the window's; the cause goes to the log.
+        qCWarning(lcReceivables).noquote() << "Erro em reordenar:" << ExceptionText(e);
         showMessage(QStringLiteral("Erro em reordenar"));
     }
 }
@@ -399,7 +403,7 @@ void TFContasReceber::afterRefusal(ReceivablesList::Outcome outcome, const QStri
 
 void TFContasReceber::BtnReceberClick()
 {
-    if (!m_session.CheckAccess(admin::kReceberParcela)) {
+    if (!m_session.CheckAccess(accessrights::kReceberParcela)) {
         dialogs().warning(QStringLiteral("Acesso negado"));
         return;
     }

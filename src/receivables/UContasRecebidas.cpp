@@ -1,9 +1,9 @@
 #include "receivables/UContasRecebidas.h"
+#include "data/AccessRights.h"
 
 #include "receivables/Receivables.h"
 #include "receivables/ReceivablesTexts.h"
 
-#include "admin/UAccess.h"
 #include "data/UDm.h"
 #include "forms/FormsContext.h"
 #include "platform/BusyCursor.h"
@@ -149,7 +149,7 @@ void TFContasRecebidas::ContractNumberSearch()
 
 void TFContasRecebidas::Extornar1Click()
 {
-    if (!m_session.CheckAccess(admin::kUsuarios)) {
+    if (!m_session.CheckAccess(accessrights::kUsuarios)) {
         dialogs().warning(QStringLiteral("Acesso negado"));
         return;
     }

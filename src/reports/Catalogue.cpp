@@ -1,4 +1,6 @@
 #include "reports/Catalogue.h"
+#include "platform/Logging.h"
+#include "widgets/ErrorDisplay.h"
 
 #include "platform/Paths.h"
 #include "sql/Query.h"
@@ -209,8 +211,9 @@ CatalogueResult TemplateCatalogue::CopyTemplate(const QString &type)
     } else {
         try {
             addEntry(name, type);
-        } catch (const std::exception &) {
+        } catch (const std::exception &e) {
             QFile::remove(target);
+            qCWarning(lcReports).noquote() << "A cópia do relatório não foi cadastrada:" << ExceptionText(e);
             dialogs().message(kCopyFailed);
         }
     }

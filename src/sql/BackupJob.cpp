@@ -1,4 +1,5 @@
 #include "sql/BackupJob.h"
+#include "sql/Logging.h"
 
 #include "sql/Database.h"
 #include "sql/Query.h"
@@ -201,8 +202,10 @@ void RestoreJob::removeDatabase(const QString &name) const
     }
     try {
         Database::dropDatabase(name, m_login.user, m_login.password);
-    } catch (const Error &) {
+    } catch (const Error &e) {
         // Nothing there, or a half file the server cannot open: nothing more to do from here.
+        qCWarning(lcSql).noquote() << "O banco restaurado pela metade" << name
+                                   << "não pôde ser apagado:" << e.message();
     }
 }
 

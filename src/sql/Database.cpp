@@ -1,4 +1,5 @@
 #include "sql/Database.h"
+#include "sql/Logging.h"
 
 #include "sql/Private.h"
 #include "sql/Query.h"
@@ -54,7 +55,10 @@ Database::~Database()
 {
     try {
         disconnect();
-    } catch (const Error &) { }
+    } catch (const Error &e) {
+        qCCritical(lcSql).noquote() << "Ao fechar a conexão, o banco de dados recusou gravar o que estava pendente:"
+                                    << e.message();
+    }
     for (Transaction *t : d->transactions)
         t->d_func()->db = nullptr;
 }
@@ -138,7 +142,10 @@ void Database::disconnect()
             if (!failure) failure = e;
             try {
                 t->rollback();
-            } catch (const Error &) { }
+            } catch (const Error &r) {
+                qCWarning(lcSql).noquote()
+                        << "Ao desconectar, o rollback depois da gravação recusada também falhou:" << r.message();
+            }
         }
     }
     d->freeStatements();
@@ -148,7 +155,9 @@ void Database::disconnect()
             d->att->detach(&st);
             return 0;
         });
-    } catch (const Error &) {
+    } catch (const Error &e) {
+        qCWarning(lcSql).noquote() << "O servidor recusou o fim da conexão; ela foi liberada assim mesmo:"
+                                   << e.message();
         d->att->release();
     }
     d->att = nullptr;

@@ -1,9 +1,12 @@
 #include "sql/Error.h"
+#include "sql/Logging.h"
 
 #include "sql/Private.h"
 
 #include <ibase.h>
 #include <iberror.h>
+
+Q_LOGGING_CATEGORY(lcSql, "velmora.sql")
 
 namespace sql {
 
@@ -57,6 +60,23 @@ bool Error::isLockConflict() const
 {
     return hasCode(isc_deadlock) || hasCode(isc_update_conflict) || hasCode(isc_concurrent_transaction) ||
            hasCode(isc_lock_conflict);
+}
+
+Refusal Error::refusal() const
+{
+    if (isLockConflict()) return Refusal::LockConflict;
+    if (hasCode(isc_foreign_key)) {
+        // One code for both directions; the server's second line tells them apart.
+        return m_message.contains(QLatin1String("target does not exist"), Qt::CaseInsensitive)
+                       ? Refusal::MissingParent
+                       : Refusal::StillReferenced;
+    }
+    if (hasCode(isc_not_valid)) return Refusal::InvalidValue;
+    if (hasCode(isc_no_dup) || hasCode(isc_unique_key_violation)) return Refusal::Duplicate;
+    if (hasCode(isc_check_constraint)) return Refusal::CheckFailed;
+    if (hasCode(isc_string_truncation)) return Refusal::TextTooLong;
+    if (hasCode(isc_transliteration_failed)) return Refusal::UnsupportedCharacter;
+    return Refusal::None;
 }
 
 } // namespace sql

@@ -18,6 +18,19 @@ inline constexpr char kChangedElsewhereMessage[] =
         "Nada foi gravado: o que você digitou continua na tela. "
         "Cancele para ver o registro como ele está agora.";
 
+// The refusals a user meets every day, told apart by the server's error codes.
+enum class Refusal {
+    None, // none of these (a lost connection, a syntax error ...)
+    LockConflict, // another transaction holds the row
+    MissingParent, // a foreign key points at a row that does not exist
+    StillReferenced, // a row other rows still point at
+    InvalidValue, // NOT NULL or a domain's check
+    Duplicate, // unique index, unique or primary key
+    CheckFailed, // a table's CHECK constraint
+    TextTooLong, // longer than the column
+    UnsupportedCharacter, // a character the database's character set cannot keep
+};
+
 // Every failure of the data layer. Server failures keep the server's own text
 // and its error codes, so callers classify by code instead of by wording.
 class Error : public std::runtime_error
@@ -33,6 +46,7 @@ public:
     bool hasCode(long iscCode) const;
     bool isLockConflict() const; // isc_deadlock / isc_update_conflict / isc_concurrent_transaction
     bool isChangedElsewhere() const { return m_changedElsewhere; }
+    Refusal refusal() const;
     const QVector<long> &codes() const { return m_codes; }
 
 private:

@@ -1,4 +1,5 @@
 #include "sql/Private.h"
+#include "sql/Logging.h"
 
 #include "sql/SqlCharset.h"
 
@@ -231,7 +232,9 @@ void Statement::free()
                 stmt->free(&st);
                 return 0;
             });
-        } catch (const Error &) {
+        } catch (const Error &e) {
+            qCWarning(lcSql).noquote()
+                    << "O servidor recusou liberar um comando preparado; ele foi liberado assim mesmo:" << e.message();
             stmt->release();
         }
         stmt = nullptr;

@@ -1,4 +1,5 @@
 #include "sql/Query.h"
+#include "sql/Logging.h"
 
 #include "sql/Database.h"
 #include "sql/QueryPrivate.h"
@@ -163,7 +164,9 @@ void QueryPrivate::closeCursor()
                 rs->close(&st);
                 return 0;
             });
-        } catch (const Error &) {
+        } catch (const Error &e) {
+            qCWarning(lcSql).noquote() << "O servidor recusou fechar um cursor; ele foi liberado assim mesmo:"
+                                       << e.message();
             rs->release();
         }
         rs = nullptr;
@@ -702,8 +705,9 @@ void QueryPrivate::rereadEditRow()
     Reread got = Reread::Unknown;
     try {
         got = reread(oldVals, &fresh);
-    } catch (const Error &) {
+    } catch (const Error &e) {
         // The row stays as it was read; nothing is lost, a new save is refused again.
+        qCWarning(lcSql).noquote() << "Não foi possível reler o registro alterado em outra estação:" << e.message();
     }
     if (got == Reread::Found)
         rowStart[static_cast<size_t>(editRow)] = encode(fresh);
@@ -795,7 +799,9 @@ Query::~Query()
 {
     try {
         close();
-    } catch (const Error &) { }
+    } catch (const Error &e) {
+        qCWarning(lcSql).noquote() << "Ao destruir uma consulta, não foi possível fechá-la:" << e.message();
+    }
     for (const auto &c : d->masterConns)
         QObject::disconnect(c);
     if (d->tr) d->tr->d_func()->queries.removeOne(this);

@@ -1,4 +1,5 @@
 #include "sql/Service.h"
+#include "sql/Logging.h"
 
 #include "sql/Private.h"
 
@@ -72,7 +73,9 @@ public:
                 m_svc->detach(&st);
                 return 0;
             });
-        } catch (const Error &) {
+        } catch (const Error &e) {
+            qCWarning(lcSql).noquote()
+                    << "O servidor recusou o fim da conexão ao serviço; ela foi liberada assim mesmo:" << e.message();
             m_svc->release();
         }
         m_svc = nullptr;

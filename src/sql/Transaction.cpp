@@ -1,4 +1,5 @@
 #include "sql/Transaction.h"
+#include "sql/Logging.h"
 #include "sql/TransactionWork.h"
 
 #include "sql/Database.h"
@@ -22,10 +23,18 @@ Transaction::~Transaction()
     if (d->tra) {
         try {
             commit();
-        } catch (const Error &) {
+        } catch (const Error &e) {
+            static const char lost[] =
+                    "Uma transação fechada sem fim explícito não pôde ser gravada; o que ela tinha foi perdido:";
+            // Past a disconnect that failed, the loss was logged there already.
+            if (d->db && d->db->isConnected())
+                qCCritical(lcSql).noquote() << lost << e.message();
+            else
+                qCWarning(lcSql).noquote() << lost << e.message();
             try {
                 rollback();
-            } catch (const Error &) {
+            } catch (const Error &r) {
+                qCWarning(lcSql).noquote() << "O rollback depois da gravação recusada também falhou:" << r.message();
                 d->tra->release();
                 d->tra = nullptr;
             }

@@ -2,10 +2,10 @@
 
 #include "widgets/ErrorDisplay.h"
 
+#include "money/Money.h"
 #include "sql/DataSource.h"
 #include "sql/Field.h"
 #include "sql/Query.h"
-#include "money/Money.h"
 
 #include <QButtonGroup>
 #include <QDateTime>
@@ -47,19 +47,11 @@ bool writeTextOrNull(FieldLink &link, const QString &text)
 
 // ---------------------------------------------------------------- DbEdit
 
-DbEdit::DbEdit(QWidget *parent) : QLineEdit(parent)
+DbEdit::DbEdit(QWidget *parent) : DataAwareEditor<QLineEdit>(parent)
 {
     m_link.onReload = [this] { reload(); };
     m_link.onUpdateData = [this] { return updateData(); };
-    connect(this, &QLineEdit::textEdited, this, [this] {
-        if (m_loading || !m_link.dataSource()) return;
-        if (!m_link.active()) return;
-        if (!m_link.edit()) {
-            reset(); // closed or read-only: what is shown must stay the field's value
-            return;
-        }
-        m_modified = true;
-    });
+    connect(this, &QLineEdit::textEdited, this, [this] { userEdited(); });
     connect(this, &QLineEdit::returnPressed, this, [this] { updateData(); });
 }
 
@@ -93,10 +85,8 @@ void DbEdit::applyMask()
     const QString mask = currentMask();
     if (mask == m_appliedMask) return;
     m_appliedMask = mask;
-    const bool wasLoading = m_loading;
-    m_loading = true;
+    const auto guard = loading();
     setInputMask(EditMask::fromDelphi(mask).qtMask);
-    m_loading = wasLoading;
 }
 
 QString DbEdit::fieldText(sql::Field &field, bool forEditing) const
@@ -118,18 +108,19 @@ void DbEdit::reload()
     if (m_inUpdate) return;
     if (m_modified && m_link.editing()) return; // what the user typed wins until it is written or the edit ends
     applyMask();
-    m_loading = true;
-    sql::Field *f = m_link.field();
-    if (f) {
-        applyValidator(*f);
-        setText(f->isNull() ? QString() : fieldText(*f, hasFocus()));
-        if (f->size() > 0 && (f->type() == sql::FieldType::String || f->type() == sql::FieldType::FixedChar) &&
-            inputMask().isEmpty())
-            setMaxLength(f->size());
-    } else if (m_link.dataSource()) {
-        clear();
+    {
+        const auto guard = loading();
+        sql::Field *f = m_link.field();
+        if (f) {
+            applyValidator(*f);
+            setText(f->isNull() ? QString() : fieldText(*f, hasFocus()));
+            if (f->size() > 0 && (f->type() == sql::FieldType::String || f->type() == sql::FieldType::FixedChar) &&
+                inputMask().isEmpty())
+                setMaxLength(f->size());
+        } else if (m_link.dataSource()) {
+            clear();
+        }
     }
-    m_loading = false;
     m_modified = false;
 }
 
@@ -192,9 +183,11 @@ bool DbEdit::updateData()
     if (!inputMask().isEmpty()) text = EditMask::fromDelphi(m_appliedMask).value(displayText());
     QString message;
     bool ok = true;
-    m_inUpdate = true;
-    const bool written = m_link.write([&](sql::Field &field) { ok = writeText(field, text, &message); });
-    m_inUpdate = false;
+    bool written = false;
+    {
+        const QScopedValueRollback guard(m_inUpdate, true);
+        written = m_link.write([&](sql::Field &field) { ok = writeText(field, text, &message); });
+    }
     if (!written || !ok) {
         if (!message.isEmpty()) ShowError(message);
         // keep the typed text and the focus so the user can correct it
@@ -270,9 +263,8 @@ MaskedDate DbDateEdit::typedDate() const
 
 void DbDateEdit::setDate(const QDate &date)
 {
-    m_loading = true;
+    const auto guard = loading();
     setText(FormatMaskedDate(date, twoDigitYear()));
-    m_loading = false;
 }
 
 bool DbDateEdit::writeText(sql::Field &field, const QString &text, QString *message)
@@ -344,7 +336,8 @@ void DbMoneyEdit::keyPressEvent(QKeyEvent *event)
 
 namespace {
 
-// Typed text as a held amount: four decimals, half to even; nullopt when it is no amount.
+// Typed text as a held amount: four decimals, half to even; nullopt when it is
+// no amount.
 std::optional<money::Held> heldOfTyped(const QString &typed)
 {
     QString t = typed.trimmed();
@@ -413,19 +406,12 @@ QString DbMoneyEdit::fieldText(sql::Field &field, bool forEditing) const
 
 // ---------------------------------------------------------------- DbMemo
 
-DbMemo::DbMemo(QWidget *parent) : QPlainTextEdit(parent)
+DbMemo::DbMemo(QWidget *parent) : DataAwareEditor<QPlainTextEdit>(parent)
 {
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     m_link.onReload = [this] { reload(); };
     m_link.onUpdateData = [this] { return updateData(); };
-    connect(this, &QPlainTextEdit::textChanged, this, [this] {
-        if (m_loading || !m_link.active()) return;
-        if (!m_link.edit()) {
-            reload();
-            return;
-        }
-        m_modified = true;
-    });
+    connect(this, &QPlainTextEdit::textChanged, this, [this] { userEdited(); });
 }
 
 DbMemo::DbMemo(sql::DataSource *source, const QString &fieldName, QWidget *parent) : DbMemo(parent)
@@ -437,10 +423,11 @@ DbMemo::DbMemo(sql::DataSource *source, const QString &fieldName, QWidget *paren
 void DbMemo::reload()
 {
     if (m_modified && m_link.editing()) return; // the user's text wins until it is written or the edit ends
-    m_loading = true;
-    sql::Field *f = m_link.field();
-    setPlainText(f && !f->isNull() ? f->asString() : QString());
-    m_loading = false;
+    {
+        const auto guard = loading();
+        sql::Field *f = m_link.field();
+        setPlainText(f && !f->isNull() ? f->asString() : QString());
+    }
     m_modified = false;
 }
 
@@ -461,7 +448,7 @@ void DbMemo::focusOutEvent(QFocusEvent *event)
 
 // ---------------------------------------------------------------- DbCheckBox
 
-DbCheckBox::DbCheckBox(const QString &text, QWidget *parent) : QCheckBox(text, parent)
+DbCheckBox::DbCheckBox(const QString &text, QWidget *parent) : DataAwareEditor<QCheckBox>(text, parent)
 {
     m_link.onReload = [this] { reload(); };
     connect(this, &QCheckBox::clicked, this, &DbCheckBox::userToggled);
@@ -486,10 +473,9 @@ void DbCheckBox::setValues(const QString &checked, const QString &unchecked)
 
 void DbCheckBox::reload()
 {
-    m_loading = true;
+    const auto guard = loading();
     sql::Field *f = m_link.field();
     setChecked(f && !f->isNull() && f->asString().trimmed() == m_checked);
-    m_loading = false;
 }
 
 void DbCheckBox::userToggled(bool on)
@@ -501,7 +487,7 @@ void DbCheckBox::userToggled(bool on)
 
 // ---------------------------------------------------------------- DbRadioGroup
 
-DbRadioGroup::DbRadioGroup(const QString &title, QWidget *parent) : QGroupBox(title, parent)
+DbRadioGroup::DbRadioGroup(const QString &title, QWidget *parent) : DataAwareEditor<QGroupBox>(title, parent)
 {
     m_group = new QButtonGroup(this);
     m_grid = new QGridLayout(this);
@@ -556,14 +542,13 @@ void DbRadioGroup::setItemIndex(int index)
 
 void DbRadioGroup::reload()
 {
-    m_loading = true;
+    const auto guard = loading();
     sql::Field *f = m_link.field();
     const int idx = f && !f->isNull() ? int(m_values.indexOf(f->asString().trimmed())) : -1;
     m_group->setExclusive(false);
     for (QAbstractButton *b : m_group->buttons())
         b->setChecked(m_group->id(b) == idx);
     m_group->setExclusive(true);
-    m_loading = false;
 }
 
 void DbRadioGroup::userClicked(int index)
@@ -581,12 +566,13 @@ void DbRadioGroup::userClicked(int index)
 
 // ---------------------------------------------------------------- DbComboBox
 
-DbComboBox::DbComboBox(QWidget *parent) : QComboBox(parent)
+DbComboBox::DbComboBox(QWidget *parent) : DataAwareEditor<QComboBox>(parent)
 {
     setup();
 }
 
-DbComboBox::DbComboBox(sql::DataSource *source, const QString &fieldName, QWidget *parent) : QComboBox(parent)
+DbComboBox::DbComboBox(sql::DataSource *source, const QString &fieldName, QWidget *parent)
+    : DataAwareEditor<QComboBox>(parent)
 {
     setup();
     m_link.setFieldName(fieldName);
@@ -599,14 +585,7 @@ void DbComboBox::setup()
     setInsertPolicy(QComboBox::NoInsert);
     m_link.onReload = [this] { reload(); };
     m_link.onUpdateData = [this] { return updateData(); };
-    auto changed = [this] {
-        if (m_loading || !m_link.active()) return;
-        if (!m_link.edit()) {
-            reload();
-            return;
-        }
-        m_modified = true;
-    };
+    auto changed = [this] { userEdited(); };
     connect(lineEdit(), &QLineEdit::textEdited, this, changed);
     connect(this, &QComboBox::activated, this, [this, changed](int) {
         changed();
@@ -621,10 +600,11 @@ void DbComboBox::setup()
 
 void DbComboBox::reload()
 {
-    m_loading = true;
-    sql::Field *f = m_link.field();
-    setEditText(f && !f->isNull() ? f->asString() : QString());
-    m_loading = false;
+    {
+        const auto guard = loading();
+        sql::Field *f = m_link.field();
+        setEditText(f && !f->isNull() ? f->asString() : QString());
+    }
     m_modified = false;
 }
 

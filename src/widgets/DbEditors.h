@@ -8,6 +8,7 @@
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QScopedValueRollback>
 
 namespace sql {
 class DataSource;
@@ -22,20 +23,56 @@ class QGridLayout;
 // change and writes the column when the focus leaves it, on Enter, or when
 // the form calls UpdateRecord before posting.
 
-// A one-line edit. Takes the field's edit mask (Delphi style) unless one is
-// set on the editor; also works unbound, as a plain masked edit.
-class DbEdit : public QLineEdit
+// What every data-aware editor holds: its link to the column, whether it is
+// showing the field (its own change signals are then not the user's), and
+// whether it holds typed text not yet written.
+template<typename Widget>
+class DataAwareEditor : public Widget
 {
-    Q_OBJECT
 public:
-    explicit DbEdit(QWidget *parent = nullptr);
-    DbEdit(sql::DataSource *source, const QString &fieldName, QWidget *parent = nullptr);
+    using Widget::Widget;
 
     void setDataSource(sql::DataSource *source) { m_link.setDataSource(source); }
     void setDataField(const QString &fieldName) { m_link.setFieldName(fieldName); }
     sql::DataSource *dataSource() const { return m_link.dataSource(); }
     QString dataField() const { return m_link.fieldName(); }
     FieldLink &link() { return m_link; }
+
+protected:
+    // Shows the field's value (the current row's), dropping nothing typed
+    // while the row is being edited.
+    virtual void reload() = 0;
+
+    // Marks the editor as showing the field until the guard goes.
+    [[nodiscard]] QScopedValueRollback<bool> loading() { return QScopedValueRollback<bool>(m_loading, true); }
+
+    // The user changed what is shown: the row goes into edit state and the
+    // text counts as typed. When the row cannot be edited (closed, read-only,
+    // refused) the field's value is shown again.
+    void userEdited()
+    {
+        if (m_loading || !m_link.active()) return;
+        if (!m_link.edit()) {
+            m_modified = false;
+            reload();
+            return;
+        }
+        m_modified = true;
+    }
+
+    FieldLink m_link;
+    bool m_loading = false;
+    bool m_modified = false;
+};
+
+// A one-line edit. Takes the field's edit mask (Delphi style) unless one is
+// set on the editor; also works unbound, as a plain masked edit.
+class DbEdit : public DataAwareEditor<QLineEdit>
+{
+    Q_OBJECT
+public:
+    explicit DbEdit(QWidget *parent = nullptr);
+    DbEdit(sql::DataSource *source, const QString &fieldName, QWidget *parent = nullptr);
 
     // "!99/99/9999;1;_"; an empty mask falls back to the field's own.
     void setEditMask(const QString &delphiMask);
@@ -60,18 +97,15 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
 
     void applyMask();
-    void reload();
+    void reload() override;
     QString currentMask() const;
 
     void applyValidator(const sql::Field &field);
 
-    FieldLink m_link;
     bool m_ownValidator = false; // a subclass chose its own input rule
     int m_validatorKind = -1;
     QString m_mask; // set on the editor
     QString m_appliedMask; // in force
-    bool m_modified = false;
-    bool m_loading = false;
     bool m_inUpdate = false;
 };
 
@@ -85,7 +119,8 @@ public:
     explicit DbDateEdit(QWidget *parent = nullptr);
     DbDateEdit(sql::DataSource *source, const QString &fieldName, QWidget *parent = nullptr);
 
-    // The typed date (unbound use): Empty, Valid with the date, or Invalid with a message.
+    // The typed date (unbound use): Empty, Valid with the date, or Invalid with a
+    // message.
     MaskedDate typedDate() const;
     QDate date() const { return typedDate().date; }
     void setDate(const QDate &date);
@@ -118,29 +153,22 @@ protected:
 };
 
 // A multi-line text bound to a column (blob text or long varchar).
-class DbMemo : public QPlainTextEdit
+class DbMemo : public DataAwareEditor<QPlainTextEdit>
 {
     Q_OBJECT
 public:
     explicit DbMemo(QWidget *parent = nullptr);
     DbMemo(sql::DataSource *source, const QString &fieldName, QWidget *parent = nullptr);
-    void setDataSource(sql::DataSource *source) { m_link.setDataSource(source); }
-    void setDataField(const QString &fieldName) { m_link.setFieldName(fieldName); }
-    FieldLink &link() { return m_link; }
     bool updateData();
 
 protected:
     void focusOutEvent(QFocusEvent *event) override;
-
-private:
-    void reload();
-    FieldLink m_link;
-    bool m_modified = false;
-    bool m_loading = false;
+    void reload() override;
 };
 
-// A check box that stores one value when checked and another when not ("S"/"N").
-class DbCheckBox : public QCheckBox
+// A check box that stores one value when checked and another when not
+// ("S"/"N").
+class DbCheckBox : public DataAwareEditor<QCheckBox>
 {
     Q_OBJECT
 public:
@@ -148,32 +176,26 @@ public:
     DbCheckBox(const QString &text, sql::DataSource *source, const QString &fieldName,
                const QString &valueChecked = QStringLiteral("S"), const QString &valueUnchecked = QStringLiteral("N"),
                QWidget *parent = nullptr);
-    void setDataSource(sql::DataSource *source) { m_link.setDataSource(source); }
-    void setDataField(const QString &fieldName) { m_link.setFieldName(fieldName); }
     void setValues(const QString &checked, const QString &unchecked);
-    FieldLink &link() { return m_link; }
+
+protected:
+    void reload() override;
 
 private:
-    void reload();
     void userToggled(bool on);
-    FieldLink m_link;
     QString m_checked = QStringLiteral("S");
     QString m_unchecked = QStringLiteral("N");
-    bool m_loading = false;
 };
 
 // A captioned group of radio buttons in columns; each item stores its value
 // ("Físico" stores "F"). A value matching no item checks none.
-class DbRadioGroup : public QGroupBox
+class DbRadioGroup : public DataAwareEditor<QGroupBox>
 {
     Q_OBJECT
 public:
     explicit DbRadioGroup(const QString &title, QWidget *parent = nullptr);
     DbRadioGroup(const QString &title, sql::DataSource *source, const QString &fieldName, QWidget *parent = nullptr);
-    void setDataSource(sql::DataSource *source) { m_link.setDataSource(source); }
-    void setDataField(const QString &fieldName) { m_link.setFieldName(fieldName); }
     void setItems(const QStringList &items, const QStringList &values, int columns = 1);
-    FieldLink &link() { return m_link; }
 
     int itemIndex() const; // -1 when none
     void setItemIndex(int index); // as a user click: writes the value
@@ -182,36 +204,30 @@ public:
 signals:
     void clicked(int index);
 
+protected:
+    void reload() override;
+
 private:
-    void reload();
     void userClicked(int index);
-    FieldLink m_link;
     QButtonGroup *m_group;
     QGridLayout *m_grid;
     QStringList m_values;
-    bool m_loading = false;
 };
 
 // An editable combo box: free text or a choice from its list (the list is
 // filled by the form), written to a text column.
-class DbComboBox : public QComboBox
+class DbComboBox : public DataAwareEditor<QComboBox>
 {
     Q_OBJECT
 public:
     explicit DbComboBox(QWidget *parent = nullptr);
     DbComboBox(sql::DataSource *source, const QString &fieldName, QWidget *parent = nullptr);
-    void setDataSource(sql::DataSource *source) { m_link.setDataSource(source); }
-    void setDataField(const QString &fieldName) { m_link.setFieldName(fieldName); }
-    FieldLink &link() { return m_link; }
     bool updateData();
 
 protected:
     void focusOutEvent(QFocusEvent *event) override;
+    void reload() override;
 
 private:
-    void reload();
     void setup();
-    FieldLink m_link;
-    bool m_modified = false;
-    bool m_loading = false;
 };

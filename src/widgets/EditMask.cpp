@@ -95,7 +95,7 @@ bool EditMask::isDateMask(const QString &delphiMask)
     return re.match(delphiMask).hasMatch();
 }
 
-MaskedDate ParseMaskedDate(const QString &text, const QDate &today)
+MaskedDate ParseMaskedDate(const QString &text, const QDate &today, YearDigits digits)
 {
     MaskedDate r;
     QString t = text;
@@ -109,7 +109,7 @@ MaskedDate ParseMaskedDate(const QString &text, const QDate &today)
     const auto m = re.match(clean);
     r.state = MaskedDate::State::Invalid;
     const QString shown = text.trimmed();
-    if (!m.hasMatch()) {
+    if (!m.hasMatch() || (digits == YearDigits::Four && m.captured(3).size() != 4)) {
         r.message = QStringLiteral("'%1' não é uma data válida").arg(shown);
         return r;
     }

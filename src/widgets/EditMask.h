@@ -40,9 +40,16 @@ struct MaskedDate
     QString message; // for Invalid: a sentence the user understands
 };
 
-// Reads the text of a masked date field. All blanks: Empty. A two-digit year
-// falls within the 100 years around `today` (50 back, 49 ahead).
-MaskedDate ParseMaskedDate(const QString &text, const QDate &today = QDate::currentDate());
+// Which years a date field takes: "!99/99/99" and "!99/99/9999" fields both
+// read "dd/mm/yy" and "dd/mm/yyyy"; the date windows ("!99/99/9999" only) want
+// all four digits.
+enum class YearDigits { TwoOrFour, Four };
+
+// Reads the text of a masked date field; the one parser of typed dates. All
+// blanks: Empty. A two-digit year falls within the 100 years around `today`
+// (50 back, 49 ahead).
+MaskedDate ParseMaskedDate(const QString &text, const QDate &today = QDate::currentDate(),
+                           YearDigits digits = YearDigits::TwoOrFour);
 
 // "05/01/2009" or, with twoDigitYear, "05/01/09".
 QString FormatMaskedDate(const QDate &date, bool twoDigitYear = false);

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QFont>
+#include <QLabel>
 #include <QPalette>
 #include <QStyle>
 #include <QStyleFactory>
@@ -31,4 +32,13 @@ void ApplyLook(QApplication &app)
     pal.setColor(QPalette::Disabled, QPalette::Text, QColor(0x8A, 0x96, 0xA3));
     pal.setColor(QPalette::Disabled, QPalette::WindowText, QColor(0x8A, 0x96, 0xA3));
     app.setPalette(pal);
+}
+
+QLabel *BoldLabel(const QString &text, QWidget *parent)
+{
+    auto *label = new QLabel(text, parent);
+    QFont f = label->font();
+    f.setBold(true);
+    label->setFont(f);
+    return label;
 }

@@ -1,5 +1,6 @@
 #include "clients/ClientRules.h"
 #include "money/Money.h"
+#include "widgets/EditMask.h"
 
 #include <gtest/gtest.h>
 #include <QLocale>
@@ -64,20 +65,13 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(DueDates, AcceptingTheProposedDatePutsTheFirstInstalmentTwoMonthsOut)
 {
     for (const QDate today : {QDate(2026, 1, 10), QDate(2026, 12, 31), QDate(2027, 12, 31), QDate(2028, 1, 31)}) {
-        const auto base = parseTypedDate(proposedBaseDateText(today));
-        ASSERT_TRUE(base.has_value()) << today.toString().toStdString();
+        const MaskedDate typed = ParseMaskedDate(proposedBaseDateText(today), today, YearDigits::Four);
+        ASSERT_EQ(typed.state, MaskedDate::State::Valid) << today.toString().toStdString();
+        const std::optional<QDate> base = typed.date;
         const QDate first = instalmentDueDates(1, today, base).value(0);
         EXPECT_EQ(first, today.addMonths(1).addMonths(1)) << today.toString().toStdString();
         EXPECT_EQ(first.month(), today.addMonths(2).month());
     }
-}
-
-TEST(TypedDates, RealDatesOnly)
-{
-    EXPECT_EQ(parseTypedDate("29/02/2028"), QDate(2028, 2, 29));
-    EXPECT_EQ(parseTypedDate(" 05/03/2026 "), QDate(2026, 3, 5));
-    for (const char *bad : {"29/02/2027", "31/04/2026", "__/__/____", "1a/02/2026", "", "10/01/26", "00/01/2026"})
-        EXPECT_FALSE(parseTypedDate(bad).has_value()) << bad;
 }
 
 TEST(InstalmentValue, PercentageOfTheBaseHeldAtFourDecimalsHalfToEven)
@@ -130,8 +124,6 @@ TEST(InstalmentValue, ShownWithTwoDecimalsInTheBrazilianFormat)
 
 TEST(Searches, TypedTextNeverBreaksTheStatement)
 {
-    EXPECT_EQ(whereByName("D'Avila"), "WHERE UPPER(NOME) LIKE UPPER('D''Avila%')");
-    EXPECT_EQ(whereByName(""), "WHERE UPPER(NOME) LIKE UPPER('%')");
     EXPECT_EQ(whereByContractNumber(" 42 "), QString("WHERE NRCONTRATO=42"));
     EXPECT_EQ(whereByContractNumber("007"), QString("WHERE NRCONTRATO=7"));
     for (const char *bad : {"", "  ", "12a", "1' OR '1'='1", "4.2", "-3", "9999999999"})

@@ -68,6 +68,7 @@ TEST_F(ClientSearchTest, ListStartsEmptyAndNamesAreMatchedAsTyped)
     const Case cases[] = {
             {"ana", {"Ana D'Avila", "ana maria"}},
             {"Ana D'", {"Ana D'Avila"}},
+            {"Ana D'Avila", {"Ana D'Avila"}},
             {"bruno 100%", {"Bruno 100%"}}, // a typed % is a percent sign, not a wildcard
             {"x' OR '1'='1", {}},
             {"", {"Ana D'Avila", "ana maria", "Bruno 100%", "Bruno 1000"}},

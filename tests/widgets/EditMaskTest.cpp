@@ -94,4 +94,19 @@ TEST(MaskedDate, ParsesTypedDatesAndRefusesImpossibleOnes)
     EXPECT_EQ(FormatMaskedDate(QDate(2009, 1, 5), true), QStringLiteral("05/01/09"));
 }
 
+// The date windows ("!99/99/9999" fields, such as the base date of the
+// instalments) take real dates with all four digits of the year only.
+TEST(MaskedDate, FourDigitFieldsTakeRealDatesOnly)
+{
+    const QDate today(2026, 6, 15);
+    auto parse = [&](const char *text) { return ParseMaskedDate(QString::fromUtf8(text), today, YearDigits::Four); };
+    EXPECT_EQ(parse("29/02/2028").date, QDate(2028, 2, 29));
+    EXPECT_EQ(parse("29/02/2028").state, MaskedDate::State::Valid);
+    EXPECT_EQ(parse(" 05/03/2026 ").date, QDate(2026, 3, 5));
+    for (const char *bad : {"29/02/2027", "31/04/2026", "1a/02/2026", "10/01/26", "00/01/2026", "10/01/26__"})
+        EXPECT_EQ(parse(bad).state, MaskedDate::State::Invalid) << bad;
+    for (const char *blank : {"__/__/____", ""})
+        EXPECT_EQ(parse(blank).state, MaskedDate::State::Empty) << blank;
+}
+
 } // namespace

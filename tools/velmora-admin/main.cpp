@@ -3,12 +3,14 @@
 #include "DbAdmin.h"
 
 #include "platform/UserFiles.h"
+#include "platform/LogFile.h"
 
 #include "platform/Ufuncoes.h"
 #include "sql/BackupJob.h"
 #ifdef VELMORA_ADMIN_REPORTS
 #include "data/UDm.h"
 #include "reports/HeadlessPrint.h"
+#include "widgets/EditMask.h"
 
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -71,9 +73,10 @@ int printReport(const QStringList &args)
         *slot = n;
     };
     auto date = [](const QString &text, std::optional<QDate> *slot) {
-        const QDate d = QDate::fromString(text, QStringLiteral("dd/MM/yyyy"));
-        if (!d.isValid()) throw dbadmin::AdminError(QStringLiteral("Data inválida: %1 (use DD/MM/AAAA)").arg(text));
-        *slot = d;
+        const MaskedDate d = ParseMaskedDate(text, QDate::currentDate(), YearDigits::Four);
+        if (d.state != MaskedDate::State::Valid)
+            throw dbadmin::AdminError(QStringLiteral("Data inválida: %1 (use DD/MM/AAAA)").arg(text));
+        *slot = d.date;
     };
     for (int i = 5; i < args.size(); i += 2) {
         if (i + 1 >= args.size()) return usage();
@@ -195,6 +198,8 @@ int run(const QStringList &args)
 
 int main(int argc, char **argv)
 {
+    // The same support log as the program's (warnings and errors only).
+    LogFile::install();
     std::unique_ptr<QCoreApplication> app;
 #ifdef VELMORA_ADMIN_REPORTS
     // Printing lays text out with fonts: a GUI application, without a screen.
