@@ -37,7 +37,7 @@ int RunVelmora(Openers &openers, const InstallCallback &install, const std::func
             QuitOnTerminationSignals();
             if (TerminationRequested()) return 1;
             const QString text = ConnectionFailureText(dm->Db.databaseName(), e);
-            qCWarning(lcStartup).noquote() << text;
+            qCWarning(lcApp).noquote() << text;
             const bool correct =
                     dialogs().yesNo(text + QStringLiteral("\n\nDeseja abrir a Instalação do Sistema para corrigir "
                                                           "os dados da conexão?"));

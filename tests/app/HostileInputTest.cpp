@@ -23,6 +23,7 @@
 #include "receivables/UReceberParcela.h"
 #include "sql/Error.h"
 #include "widgets/DbEditors.h"
+#include "widgets/EditMask.h"
 
 #include <QComboBox>
 #include <QKeyEvent>
@@ -232,7 +233,7 @@ TEST_F(HostileInput, DatesAndPeriodsAreRefusedWithTheFieldToCorrect)
 {
     for (const Hostile &h : hostileTexts()) {
         SCOPED_TRACE(h.what);
-        EXPECT_EQ(clients::parseTypedDate(h.text), std::nullopt);
+        EXPECT_NE(ParseMaskedDate(h.text, QDate(2026, 1, 1), YearDigits::Four).state, MaskedDate::State::Valid);
         const receivables::Period first = receivables::parsePeriod(h.text, QStringLiteral("01/01/2026"));
         EXPECT_FALSE(first.ok());
         EXPECT_EQ(first.badField, 0);
