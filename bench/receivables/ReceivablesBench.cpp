@@ -4,7 +4,7 @@
 //               against a bare fbclient loop fetching the same SQL;
 //   valuation : MonthValuation::run on the month with most instalments
 //               without a value, against one set-based UPDATE of the same rows
-//               (the spec's selection, EXTRACT on the due date), and against
+//               (the valuation's own selection, EXTRACT on the due date), and against
 //               the same UPDATE over a due-date range.
 // Work happens on a copy of the database: valued rows are set back to 0
 // (untimed) between runs.
