@@ -1,40 +1,31 @@
 #pragma once
 
-// A fresh embedded database with the data module connected, the scripted
-// dialogs installed, users seeded as another workstation would (committed),
-// and a way to drive a modal window from the event loop.
+// The data module over a fresh database (DataModuleFixture), with users and
+// rights seeded as another workstation would (committed).
 
-#include "FreshDatabase.h"
+#include "DataModuleFixture.h"
+#include "ModalDriver.h"
 
 #include "admin/Passwords.h"
-#include "widgets/ScriptedDialogs.h"
-#include "data/UDm.h"
 
 #include "sql/Database.h"
 #include "sql/Query.h"
 #include "sql/Transaction.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QTest>
-#include <QTimer>
 
 #include <gtest/gtest.h>
 
-#include <functional>
-#include <optional>
-
 namespace admin::test {
 
-class AdminFixture : public ::testing::Test
+using velmora::test::driveModal;
+using velmora::test::typeInto;
+
+class AdminFixture : public velmora::test::DataModuleFixture
 {
 protected:
-    void SetUp() override
-    {
-        dm.Connect(fdb.path(), {QStringLiteral("user_name=SYSDBA"), QStringLiteral("password=masterkey")});
-    }
-
     // A user row with the password stored as the program stores it. `code`
     // 0 draws the key from CODIGOS. Answers the CODUSUARIO.
     int seedUser(const QString &login, const QString &password, const QString &adm = QStringLiteral("F"),
@@ -66,13 +57,6 @@ protected:
         fdb.commit();
     }
 
-    // Another workstation's statement, committed.
-    void exec(const QString &sql)
-    {
-        fdb.exec(sql);
-        fdb.commit();
-    }
-
     // What another workstation sees now: committed rights of a user, "DESCRICAO=STATUS" in order.
     QStringList committedRights(int code)
     {
@@ -100,77 +84,6 @@ protected:
         q.close();
         return b;
     }
-
-    QVariant committed(const QString &sql)
-    {
-        fdb.commit();
-        return fdb.scalar(sql);
-    }
-
-    velmora::test::FreshDatabase fdb;
-    TDm dm;
-    ScriptedDialogs dlg;
 };
-
-// Focuses a box of a shown window and types into it as the keyboard would.
-inline void typeInto(QLineEdit *box, const QString &text)
-{
-    QWidget *w = box->window();
-    w->activateWindow();
-    QApplication::setActiveWindow(w);
-    box->setFocus(Qt::OtherFocusReason);
-    for (const QChar c : text) {
-        if (c.unicode() < 0x80) {
-            QTest::keyClick(box, c.toLatin1());
-        } else {
-            // keys without an ASCII name arrive as the text they type
-            QTest::sendKeyEvent(QTest::Press, box, Qt::Key_unknown, QString(c), Qt::NoModifier);
-            QTest::sendKeyEvent(QTest::Release, box, Qt::Key_unknown, QString(c), Qt::NoModifier);
-        }
-    }
-}
-
-inline void pressKey(QWidget *target, Qt::Key key)
-{
-    QTest::keyClick(target, key);
-}
-
-// Runs `step` on the first visible top-level window of type T, polling the
-// event loop, while `blocking` runs (it opens the modal window). If the
-// window is still open after the step, it is hidden, which ends its loop.
-// Answers whether the window appeared.
-template<typename T>
-bool driveModal(const std::function<void()> &blocking, const std::function<void(T *)> &step, int timeoutMs = 10000)
-{
-    bool seen = false;
-    QElapsedTimer clock;
-    clock.start();
-    QTimer poll;
-    poll.setInterval(10);
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        for (QWidget *w : QApplication::topLevelWidgets()) {
-            auto *t = qobject_cast<T *>(w);
-            if (t && t->isVisible() && !seen) {
-                seen = true;
-                poll.stop();
-                step(t);
-                if (t->isVisible()) {
-                    ADD_FAILURE() << "the window stayed open after the step";
-                    t->hide();
-                }
-                return;
-            }
-        }
-        if (clock.elapsed() > timeoutMs) {
-            poll.stop();
-            for (QWidget *w : QApplication::topLevelWidgets())
-                if (qobject_cast<T *>(w) && w->isVisible()) w->hide();
-        }
-    });
-    poll.start();
-    blocking();
-    poll.stop();
-    return seen;
-}
 
 } // namespace admin::test

@@ -29,10 +29,10 @@ protected:
     {
         f->EdLogin->clear();
         typeInto(f->EdLogin, login);
-        pressKey(f->EdLogin, Qt::Key_Return);
+        QTest::keyClick(f->EdLogin, Qt::Key_Return);
         f->EdSenha->clear();
         typeInto(f->EdSenha, password);
-        pressKey(f->EdSenha, Qt::Key_Return);
+        QTest::keyClick(f->EdSenha, Qt::Key_Return);
     }
 
     QString loggedLogin()
@@ -99,7 +99,7 @@ TEST_F(Login, LeavingAsksAndYesEndsTheRunWhileNoKeepsWhatWasTyped)
                             typeInto(f->EdLogin, QStringLiteral("MAR"));
                             typeInto(f->EdSenha, QStringLiteral("SEG"));
                             dlg.answerNo();
-                            pressKey(f->EdSenha, Qt::Key_Escape);
+                            QTest::keyClick(f->EdSenha, Qt::Key_Escape);
                             EXPECT_TRUE(f->isVisible());
                             EXPECT_EQ(f->EdLogin->text(), QStringLiteral("MAR"));
                             EXPECT_EQ(f->EdSenha->text(), QStringLiteral("SEG"));
@@ -137,7 +137,7 @@ TEST_F(Login, RefusedLogins)
         SCOPED_TRACE(c.name);
         auto f = shownLogin();
         typeInto(f->EdLogin, c.login);
-        pressKey(f->EdLogin, Qt::Key_Return);
+        QTest::keyClick(f->EdLogin, Qt::Key_Return);
         if (c.knownOnEnter) {
             EXPECT_TRUE(f->EdSenha->hasFocus());
             EXPECT_EQ(f->EdAjuda->text(), QStringLiteral("Digite a senha e pressione enter"));
@@ -150,7 +150,7 @@ TEST_F(Login, RefusedLogins)
         }
         // The user may click into the password box without Enter.
         typeInto(f->EdSenha, c.password);
-        pressKey(f->EdSenha, Qt::Key_Return);
+        QTest::keyClick(f->EdSenha, Qt::Key_Return);
         EXPECT_TRUE(f->isVisible());
         EXPECT_EQ(f->result(), 0);
         EXPECT_EQ(f->EdAjuda->text(), c.helpAfterClose);
@@ -179,11 +179,11 @@ TEST_F(Login, PasswordIsCheckedWithTheCodeOfTheLoginInTheBoxAtTheCheck)
 
     auto f = shownLogin();
     typeInto(f->EdLogin, QStringLiteral("ANA"));
-    pressKey(f->EdLogin, Qt::Key_Return); // ANA found
+    QTest::keyClick(f->EdLogin, Qt::Key_Return); // ANA found
     f->EdLogin->clear();
     typeInto(f->EdLogin, QStringLiteral("beto")); // changed without Enter
     typeInto(f->EdSenha, QStringLiteral("beto1"));
-    pressKey(f->EdSenha, Qt::Key_Return);
+    QTest::keyClick(f->EdSenha, Qt::Key_Return);
     EXPECT_FALSE(f->isVisible());
     EXPECT_EQ(f->result(), int(QDialog::Accepted));
     EXPECT_EQ(loggedLogin(), QStringLiteral("BETO"));
@@ -195,9 +195,9 @@ TEST_F(Login, OfTwoUsersSharingALoginTheOneWhosePasswordWasTypedIsLoggedIn)
     const int second = seedUser(QStringLiteral("DUPLO"), QStringLiteral("SEGUNDA"));
     auto f = shownLogin();
     typeInto(f->EdLogin, QStringLiteral("duplo"));
-    pressKey(f->EdLogin, Qt::Key_Return);
+    QTest::keyClick(f->EdLogin, Qt::Key_Return);
     typeInto(f->EdSenha, QStringLiteral("segunda"));
-    pressKey(f->EdSenha, Qt::Key_Return);
+    QTest::keyClick(f->EdSenha, Qt::Key_Return);
     ASSERT_EQ(f->result(), int(QDialog::Accepted));
     EXPECT_EQ(dm.QUsuarioLogado.fieldByName(QStringLiteral("CODUSUARIO")).asInteger(), second);
     // The rights are the second user's.
@@ -274,13 +274,13 @@ TEST_F(Login, WindowLooksAndKeys)
     // Capitals whatever is typed; Tab does not leave the login box.
     typeInto(f->EdLogin, QStringLiteral("maria çé"));
     EXPECT_EQ(f->EdLogin->text(), QStringLiteral("MARIA ÇÉ"));
-    pressKey(f->EdLogin, Qt::Key_Tab);
+    QTest::keyClick(f->EdLogin, Qt::Key_Tab);
     EXPECT_TRUE(f->EdLogin->hasFocus());
 
     // Entering each box sets its guidance in black.
     f->EdLogin->clear();
     typeInto(f->EdLogin, QStringLiteral("nobody"));
-    pressKey(f->EdLogin, Qt::Key_Return);
+    QTest::keyClick(f->EdLogin, Qt::Key_Return);
     EXPECT_EQ(f->helpColor(), QColor(Qt::red));
     typeInto(f->EdSenha, QString());
     EXPECT_EQ(f->EdAjuda->text(), QStringLiteral("Digite a senha e pressione enter"));

@@ -70,13 +70,13 @@ TEST_F(Startup, MainWindowAppearsOnlyAfterAGoodLoginAndRightsCountAtOnce)
             [&](TFLogin *f) {
                 EXPECT_FALSE(mainWindowOnScreen());
                 typeInto(f->EdLogin, QStringLiteral("caixa"));
-                pressKey(f->EdLogin, Qt::Key_Return);
+                QTest::keyClick(f->EdLogin, Qt::Key_Return);
                 typeInto(f->EdSenha, QStringLiteral("errada"));
-                pressKey(f->EdSenha, Qt::Key_Return);
+                QTest::keyClick(f->EdSenha, Qt::Key_Return);
                 EXPECT_TRUE(f->isVisible());
                 EXPECT_FALSE(mainWindowOnScreen());
                 typeInto(f->EdSenha, QStringLiteral("segredo"));
-                pressKey(f->EdSenha, Qt::Key_Return);
+                QTest::keyClick(f->EdSenha, Qt::Key_Return);
             },
             [&] {
                 loopRan = true;

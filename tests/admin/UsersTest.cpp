@@ -56,7 +56,7 @@ protected:
     static void pressF5(TFCadUsuario &record)
     {
         record.Grid->setFocus();
-        pressKey(record.Grid, Qt::Key_F5);
+        QTest::keyClick(record.Grid, Qt::Key_F5);
     }
 };
 
@@ -104,7 +104,7 @@ TEST_F(Users, CancelarAfterSwitchingLeavesTheRightsAsBefore)
             pressF5(record);
         }
         record.DBCheckBox1->click();
-        pressKey(record.Grid, Qt::Key_Escape); // acts as "Cancelar"
+        QTest::keyClick(record.Grid, Qt::Key_Escape); // acts as "Cancelar"
         EXPECT_FALSE(record.isVisible());
     });
     EXPECT_EQ(committedRights(user), before);
@@ -132,7 +132,7 @@ TEST_F(Users, CancelarThatCannotUndoKeepsTheRecordOpenAndSaysSo)
     change(*list, QStringLiteral("CAIXA"), [&](TFCadUsuario &record) {
         pressF5(record); // applied, not committed
         velmora::test::cutOff(dm.Db);
-        pressKey(record.Grid, Qt::Key_Escape);
+        QTest::keyClick(record.Grid, Qt::Key_Escape);
         EXPECT_TRUE(record.isVisible());
         const QStringList errors = dlg.texts(ScriptedDialogs::Kind::Error);
         ASSERT_EQ(errors.size(), 1);

@@ -2,7 +2,9 @@
 // shortcut picture, guarded items, the backup check, and the entry routine's
 // start-up order including a failed connection.
 
+#include "DataModuleFixture.h"
 #include "FreshDatabase.h"
+#include "ModalDriver.h"
 
 #include "widgets/Dialogs.h"
 #include "platform/IniFile.h"
@@ -22,82 +24,31 @@
 #include <QAction>
 #include <QApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTimer>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
 
-using velmora::test::FreshDatabase;
+using velmora::test::DataModuleFixture;
+using velmora::test::modalOpenedBy;
+using velmora::test::onModal;
+using velmora::test::pressOn;
 
 namespace {
 
-// Runs `step` on the next modal window once it shows; hides a window left
-// open so no test can hang on its modal loop.
-void onModal(std::function<void(QWidget *)> step)
-{
-    auto *timer = new QTimer;
-    auto clock = std::make_shared<QElapsedTimer>();
-    clock->start();
-    timer->setInterval(10);
-    QObject::connect(timer, &QTimer::timeout, [timer, clock, step] {
-        QWidget *w = QApplication::activeModalWidget();
-        if (w && !w->isActiveWindow()) w = nullptr; // not yet the active window: its keys would go elsewhere
-        if (!w) {
-            if (clock->elapsed() > 5000) {
-                ADD_FAILURE() << "no modal window showed";
-                timer->deleteLater();
-            }
-            return;
-        }
-        timer->stop();
-        timer->deleteLater();
-        QPointer<QWidget> guard(w);
-        step(w);
-        QTimer::singleShot(3000, [guard] {
-            if (guard && guard->isVisible()) {
-                ADD_FAILURE() << "the modal window stayed open";
-                guard->hide();
-            }
-        });
-    });
-    timer->start();
-}
-
-// A key as the user presses it on a window: to its focused control.
-void pressOn(QWidget *window, Qt::Key key)
-{
-    QWidget *focus = QApplication::focusWidget();
-    QTest::keyClick(focus && focus->window() == window ? focus : window, key);
-}
-
-// The class name of the modal window the action opens (closed with Esc).
-QString modalOpenedBy(const std::function<void()> &action)
-{
-    QString name;
-    onModal([&](QWidget *w) {
-        name = QString::fromLatin1(w->metaObject()->className());
-        pressOn(w, Qt::Key_Escape);
-    });
-    action();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    return name;
-}
-
-class MainWindow : public ::testing::Test
+class MainWindow : public DataModuleFixture
 {
 protected:
     void SetUp() override
     {
         ASSERT_TRUE(dir.isValid());
         Paths::setSettingsFile(dir.filePath(QStringLiteral("VELMORA.Ini")));
-        dm.Connect(fdb.path(), {QStringLiteral("user_name=SYSDBA"), QStringLiteral("password=masterkey")});
+        DataModuleFixture::SetUp();
         auto rec = [this](const char *name) {
             return [this, name](QWidget *parent) {
                 opened << QString::fromLatin1(name);
@@ -130,9 +81,6 @@ protected:
     }
 
     QTemporaryDir dir;
-    FreshDatabase fdb;
-    TDm dm;
-    ScriptedDialogs dlg;
     Openers openers;
     std::unique_ptr<TFPRincipal> main;
     QStringList opened, asked;

@@ -2,13 +2,11 @@
 // With VELMORA_SCREENSHOTS_DIR set the pictures are written there (the
 // project keeps them in docs/screenshots); otherwise to a temporary folder.
 
-#include "FreshDatabase.h"
+#include "DataModuleFixture.h"
 
 #include "widgets/DbEditors.h"
 #include "widgets/DbGrid.h"
-#include "widgets/ScriptedDialogs.h"
 #include "forms/UCadConveniado.h"
-#include "data/UDm.h"
 #include "app/UPRincipal.h"
 #include "forms/UPesqCid.h"
 #include "forms/UPesqConveniado.h"
@@ -22,16 +20,18 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 namespace {
 
-using velmora::test::FreshDatabase;
+using velmora::test::DataModuleFixture;
 
-class Screenshots : public ::testing::Test
+class Screenshots : public DataModuleFixture
 {
 protected:
     void SetUp() override
     {
-        dm.Connect(fdb.path(), {QStringLiteral("user_name=SYSDBA"), QStringLiteral("password=masterkey")});
+        DataModuleFixture::SetUp();
         const QString env = qEnvironmentVariable("VELMORA_SCREENSHOTS_DIR");
         out = env.isEmpty() ? tmp.path() : env;
         QDir().mkpath(out);
@@ -74,9 +74,6 @@ protected:
 
     QTemporaryDir tmp;
     QString out;
-    FreshDatabase fdb;
-    TDm dm;
-    ScriptedDialogs dlg;
 };
 
 TEST_F(Screenshots, MainSearchAndRecordWindows)
@@ -87,27 +84,25 @@ TEST_F(Screenshots, MainSearchAndRecordWindows)
     main.show();
     save(&main, "main-window.png");
 
-    auto *providers = new TFPesqConveniado;
-    present(providers);
+    auto providers = std::make_unique<TFPesqConveniado>();
+    present(providers.get());
     QTest::keyClick(providers->EdPesquisa, Qt::Key_Return);
-    save(providers, "search-conveniados.png");
+    save(providers.get(), "search-conveniados.png");
 
-    auto *cities = new TFPesqCid;
-    present(cities);
+    auto cities = std::make_unique<TFPesqCid>();
+    present(cities.get());
     QTest::keyClicks(cities->EdPesquisa, QStringLiteral("sa"));
     QTest::keyClick(cities->EdPesquisa, Qt::Key_Return);
     EXPECT_GT(cities->Grid->model()->rowCount(), 1);
-    save(cities, "search-cidades.png");
-    delete cities;
+    save(cities.get(), "search-cidades.png");
+    cities.reset();
 
     dm.QConveniados.first();
     dm.QConveniados.edit();
-    auto *record = new TFCadConveniado(providers->Qlista(), providers);
-    present(record);
-    save(record, "record-conveniado.png");
+    auto record = std::make_unique<TFCadConveniado>(providers->Qlista(), providers.get());
+    present(record.get());
+    save(record.get(), "record-conveniado.png");
     record->BtnCancelarClick();
-    delete record;
-    delete providers;
 }
 
 } // namespace

@@ -1,11 +1,9 @@
 #pragma once
-// A fresh embedded database with the data module connected and the scripted
-// dialogs installed, plus helpers that seed clients, contracts and
-// instalments as another workstation would (committed).
+// The data module over a fresh database (DataModuleFixture), plus helpers
+// that seed clients, contracts and instalments as another workstation would
+// (committed).
 
-#include "FreshDatabase.h"
-#include "widgets/ScriptedDialogs.h"
-#include "data/UDm.h"
+#include "DataModuleFixture.h"
 #include "platform/Ufuncoes.h"
 
 #include <QDate>
@@ -21,27 +19,9 @@ struct SeededClient
     int contrato = 0; // 0: no contract
 };
 
-class ClientsFixture : public ::testing::Test
+class ClientsFixture : public velmora::test::DataModuleFixture
 {
 protected:
-    void SetUp() override
-    {
-        dm.Connect(fdb.path(), {QStringLiteral("user_name=SYSDBA"), QStringLiteral("password=masterkey")});
-    }
-
-    static QString quoted(const QString &text)
-    {
-        QString q = text;
-        q.replace('\'', QStringLiteral("''"));
-        return QLatin1Char('\'') + q + QLatin1Char('\'');
-    }
-
-    int nextKey(const char *generator)
-    {
-        return fdb.scalar(QStringLiteral("SELECT GEN_ID(%1, 1) FROM RDB$DATABASE").arg(QLatin1String(generator)))
-                .toInt();
-    }
-
     SeededClient seedClient(const QString &name, std::optional<int> nrContrato = std::nullopt,
                             const QString &status = QStringLiteral("A"), std::optional<int> dueDay = std::nullopt)
     {
@@ -88,35 +68,6 @@ protected:
                          .arg(quoted(name)));
         fdb.commit();
     }
-
-    // What another workstation sees: committed rows only.
-    int committedCount(const QString &table, const QString &where)
-    {
-        fdb.commit();
-        return fdb.scalar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2").arg(table, where)).toInt();
-    }
-    QVariant committed(const QString &sql)
-    {
-        fdb.commit();
-        return fdb.scalar(sql);
-    }
-
-    // What the program's own transaction sees: applied rows included.
-    QVariant applied(const QString &sql)
-    {
-        sql::Query q(dm.Db, dm.TsCadastros);
-        q.setSql(sql);
-        q.open();
-        return q.isEmpty() ? QVariant() : q.field(0).value();
-    }
-    int appliedCount(const QString &table, const QString &where)
-    {
-        return applied(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2").arg(table, where)).toInt();
-    }
-
-    velmora::test::FreshDatabase fdb;
-    TDm dm;
-    ScriptedDialogs dlg;
 };
 
 } // namespace clients::test

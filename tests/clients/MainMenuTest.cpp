@@ -3,6 +3,7 @@
 // Esc, with the modal windows driven from the event loop.
 
 #include "ClientsFixture.h"
+#include "ModalDriver.h"
 #include "widgets/DbEditors.h"
 #include "widgets/DbGrid.h"
 #include "clients/UCadCli.h"
@@ -10,41 +11,13 @@
 #include "clients/UPesqCli.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QTest>
-#include <QTimer>
 
 namespace {
 
 using clients::test::ClientsFixture;
-
-// Runs `step` on the modal window of type T once it shows.
-template<typename T>
-void whenModal(std::function<void(T *)> step)
-{
-    auto *timer = new QTimer;
-    auto *clock = new QElapsedTimer;
-    clock->start();
-    timer->setInterval(10);
-    QObject::connect(timer, &QTimer::timeout, [timer, clock, step] {
-        auto *w = qobject_cast<T *>(QApplication::activeModalWidget());
-        if (!w) {
-            if (clock->elapsed() > 5000) {
-                ADD_FAILURE() << "the expected window never showed";
-                if (QWidget *other = QApplication::activeModalWidget()) other->hide();
-                timer->deleteLater();
-                delete clock;
-            }
-            return;
-        }
-        timer->stop();
-        timer->deleteLater();
-        delete clock;
-        step(w);
-    });
-    timer->start();
-}
+using velmora::test::onModal;
 
 class MainMenuTest : public ClientsFixture
 { };
@@ -58,19 +31,19 @@ TEST_F(MainMenuTest, ClientesOpensTheSearchAndTheRecordSavesAChange)
     main.show();
 
     bool searched = false;
-    whenModal<TFPesqCli>([&](TFPesqCli *search) {
+    onModal<TFPesqCli>([&](TFPesqCli *search) {
         QApplication::setActiveWindow(search);
         search->EdPesquisa->setFocus();
         QTest::keyClicks(search->EdPesquisa, QStringLiteral("ren"));
         QTest::keyClick(search->EdPesquisa, Qt::Key_Return);
         searched = dm.QPesqClientes.recordCount() == 1;
-        whenModal<TFCadCli>([](TFCadCli *record) {
+        onModal<TFCadCli>([](TFCadCli *record) {
             QApplication::setActiveWindow(record);
             record->EdBairro->setFocus();
             QTest::keyClicks(record->EdBairro, QStringLiteral("Bosque"));
             QTest::keyClick(record->EdBairro, Qt::Key_F6);
         });
-        whenModal<TFPesqCli>([](TFPesqCli *again) { QTest::keyClick(again->Grid, Qt::Key_Escape); });
+        onModal<TFPesqCli>([](TFPesqCli *again) { QTest::keyClick(again->Grid, Qt::Key_Escape); });
         QTest::keyClick(search->Grid, Qt::Key_Return); // change the selected client
     });
     main.MnCadClienteClick();

@@ -2,6 +2,8 @@
 // Windows/Linux switch, the exact keys it writes and in which order, the
 // required password and Cancelar writing nothing.
 
+#include "ModalDriver.h"
+
 #include "data/ConnectionSettings.h"
 #include "widgets/ScriptedDialogs.h"
 #include "data/URegistra.h"
@@ -17,7 +19,6 @@
 #include <QRadioButton>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -296,9 +297,7 @@ TEST_F(TFRegistraTest, PasswordsThatWouldNotReadBackAreRefused)
 // The program's installation callback, driven like a user would.
 TEST_F(TFRegistraTest, MissingSettingsFileOpensTheDialog)
 {
-    QTimer::singleShot(0, [] {
-        auto *f = qobject_cast<TFRegistra *>(QApplication::activeModalWidget());
-        ASSERT_NE(f, nullptr);
+    velmora::test::onModal<TFRegistra>([](TFRegistra *f) {
         QTest::mouseClick(f->CbLinux, Qt::LeftButton);
         f->EdIP->setText(QStringLiteral("192.168.0.10"));
         QTest::mouseClick(f->BtnGravar, Qt::LeftButton);
@@ -307,11 +306,7 @@ TEST_F(TFRegistraTest, MissingSettingsFileOpensTheDialog)
     EXPECT_EQ(DatabaseNameFor(s), QStringLiteral("192.168.0.10://velmora/dados/bd.gdb"));
 
     QFile::remove(Paths::settingsFile());
-    QTimer::singleShot(0, [] {
-        auto *f = qobject_cast<TFRegistra *>(QApplication::activeModalWidget());
-        ASSERT_NE(f, nullptr);
-        QTest::mouseClick(f->BtnCancelar, Qt::LeftButton);
-    });
+    velmora::test::onModal<TFRegistra>([](TFRegistra *f) { QTest::mouseClick(f->BtnCancelar, Qt::LeftButton); });
     EXPECT_THROW(ReadConnectionSettings(RunInstallationDialog), InstallationCancelled);
     EXPECT_FALSE(fileExists());
 }

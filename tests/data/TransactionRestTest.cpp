@@ -1,7 +1,7 @@
 // Idle transactions of the data module ended at safe moments: the database's
 // oldest active transaction moves on, the open lists come back on their rows,
 // and work that waits for the user's save or cancel is never decided for him.
-#include "FreshDatabase.h"
+#include "DataModuleFixture.h"
 #include "data/TransactionRest.h"
 #include "data/UDm.h"
 
@@ -13,15 +13,12 @@
 
 namespace {
 
-using velmora::test::FreshDatabase;
+using velmora::test::DataModuleFixture;
 
-class TransactionRest : public ::testing::Test
+class TransactionRest : public DataModuleFixture
 {
 protected:
-    void SetUp() override
-    {
-        dm.Connect(fdb.path(), {QStringLiteral("user_name=SYSDBA"), QStringLiteral("password=masterkey")});
-    }
+    TransactionRest() : DataModuleFixture(300) { }
 
     // From another attachment, in a transaction started now.
     qint64 monitored(const char *column)
@@ -45,9 +42,6 @@ protected:
         dm.QPessoas.fieldByName(QStringLiteral("PESSOA")).setValue(QStringLiteral("F"));
         dm.QPessoas.post();
     }
-
-    FreshDatabase fdb {300};
-    TDm dm;
 };
 
 TEST_F(TransactionRest, IdleTransactionsEndAndOpenListsComeBackOnTheirRows)

@@ -2,9 +2,7 @@
 // values it puts into new rows, the shared routines, generator keys,
 // master-detail and applying a post at once.
 
-#include "FreshDatabase.h"
-#include "data/UDm.h"
-#include "widgets/ScriptedDialogs.h"
+#include "DataModuleFixture.h"
 
 #include <QDate>
 
@@ -15,29 +13,12 @@
 
 namespace {
 
+using velmora::test::DataModuleFixture;
 using velmora::test::FreshDatabase;
 
-class DmTest : public ::testing::Test
+class DmTest : public DataModuleFixture
 {
 protected:
-    void SetUp() override
-    {
-        dm.Connect(fdb.path(), {QStringLiteral("user_name=SYSDBA"), QStringLiteral("password=masterkey")});
-    }
-
-    // Rows made by another workstation, committed.
-    void seed(const QStringList &statements)
-    {
-        for (const QString &s : statements)
-            fdb.exec(s);
-        fdb.commit();
-    }
-    QVariant scalar(const QString &sql)
-    {
-        fdb.commit(); // a fresh look at what is committed
-        return fdb.scalar(sql);
-    }
-
     static QString text(sql::Query &q, const char *field)
     {
         return q.fieldByName(QString::fromLatin1(field)).asString().trimmed();
@@ -54,9 +35,6 @@ protected:
         dm.QContrato.open();
         return dm.QPessoas.fieldByName(QStringLiteral("CODPESSOA")).asInteger();
     }
-
-    FreshDatabase fdb;
-    TDm dm;
 };
 
 TEST_F(DmTest, StartsWithCompanyAndConfigurationOpen)
@@ -101,15 +79,15 @@ TEST_F(DmTest, NewClientAndItsDetailsGetTheirDefaults)
 
     dm.TsCadastros.commitRetaining();
     const QString where = QStringLiteral(" WHERE CODPESSOA=%1").arg(cod);
-    EXPECT_EQ(scalar("SELECT NOME FROM PESSOAS" + where).toString(), QStringLiteral("João D'Ávila"));
-    EXPECT_EQ(scalar("SELECT STATUS FROM PESSOAS" + where).toString(), QStringLiteral("A"));
-    EXPECT_EQ(scalar("SELECT ESTADOCIVIL FROM PESSOAFISICA" + where).toString(), QStringLiteral("OU"));
-    EXPECT_EQ(scalar("SELECT COUNT(*) FROM BENEFICIARIOS" + where).toInt(), 1);
-    EXPECT_EQ(scalar("SELECT COUNT(*) FROM OUTROSENDERECOS" + where).toInt(), 0);
+    EXPECT_EQ(committed("SELECT NOME FROM PESSOAS" + where).toString(), QStringLiteral("João D'Ávila"));
+    EXPECT_EQ(committed("SELECT STATUS FROM PESSOAS" + where).toString(), QStringLiteral("A"));
+    EXPECT_EQ(committed("SELECT ESTADOCIVIL FROM PESSOAFISICA" + where).toString(), QStringLiteral("OU"));
+    EXPECT_EQ(committed("SELECT COUNT(*) FROM BENEFICIARIOS" + where).toInt(), 1);
+    EXPECT_EQ(committed("SELECT COUNT(*) FROM OUTROSENDERECOS" + where).toInt(), 0);
 
     dm.QEnderecos.applyUpdates();
     dm.TsCadastros.commitRetaining();
-    EXPECT_EQ(scalar("SELECT COUNT(*) FROM OUTROSENDERECOS" + where).toInt(), 1);
+    EXPECT_EQ(committed("SELECT COUNT(*) FROM OUTROSENDERECOS" + where).toInt(), 1);
 }
 
 TEST_F(DmTest, ContractNumberIsOneAboveTheHighest)
@@ -182,7 +160,6 @@ TEST_F(DmTest, ContractNumberFailureSaysSoAndStartsNoContract)
 // user is told why their state column is blank.
 TEST_F(DmTest, StatesThatCannotOpenWithTheCitiesAreTold)
 {
-    ScriptedDialogs dlg;
     dm.QUf.setSql(QStringLiteral("SELECT * FROM TABELA_QUE_NAO_EXISTE"));
     dm.QCidade.open();
     EXPECT_TRUE(dm.QCidade.isActive());
@@ -221,8 +198,9 @@ TEST_F(DmTest, InstalmentDefaultsAndMonthFollowsTheDueDate)
     EXPECT_EQ(text(dm.QParcelasContrato, "MES"), QStringLiteral("Março"));
     dm.QParcelasContrato.post();
     dm.TsCadastros.commitRetaining();
-    EXPECT_EQ(scalar(QStringLiteral("SELECT MES FROM PARCELASCONTRATO WHERE CODCONTRATO=%1").arg(contrato)).toString(),
-              QStringLiteral("Março"));
+    EXPECT_EQ(
+            committed(QStringLiteral("SELECT MES FROM PARCELASCONTRATO WHERE CODCONTRATO=%1").arg(contrato)).toString(),
+            QStringLiteral("Março"));
 
     // The receivables generation edits the same rows without the month rule.
     dm.QAlteraParcela.paramByName(QStringLiteral("CODPARCELACONTRATO"))
@@ -323,7 +301,7 @@ TEST_F(DmTest, OpenPersonTakesOnlyANumberAndItsDetailsFollow)
         EXPECT_THROW(dm.OpenPerson(hostile), std::invalid_argument);
         EXPECT_EQ(text(dm.QPessoas, "NOME"), QStringLiteral("DOIS"));
     }
-    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM PESSOAS WHERE CODPESSOA IN (9001, 9002)")).toInt(), 2);
+    EXPECT_EQ(committed(QStringLiteral("SELECT COUNT(*) FROM PESSOAS WHERE CODPESSOA IN (9001, 9002)")).toInt(), 2);
 }
 
 TEST_F(DmTest, ListReportsMatchesTheFamilyTextExactly)
@@ -356,7 +334,7 @@ TEST_F(DmTest, ListReportsMatchesTheFamilyTextExactly)
 TEST_F(DmTest, KeysComeFromTheGeneratorWhenTheRowIsCreated)
 {
     dm.QUf.open();
-    const qint64 before = scalar(QStringLiteral("SELECT GEN_ID(GEN_UF, 0) FROM RDB$DATABASE")).toLongLong();
+    const qint64 before = committed(QStringLiteral("SELECT GEN_ID(GEN_UF, 0) FROM RDB$DATABASE")).toLongLong();
     dm.QUf.append();
     EXPECT_EQ(dm.QUf.fieldByName(QStringLiteral("CODUF")).asLargeInt(), before + 1);
     dm.QUf.cancel();
@@ -368,15 +346,15 @@ TEST_F(DmTest, KeysComeFromTheGeneratorWhenTheRowIsCreated)
 
     // Applied at once in its own transaction, seen by others after its commit only.
     const QString count = QStringLiteral("SELECT COUNT(*) FROM UF WHERE SIGLA = 'ZZ'");
-    EXPECT_EQ(scalar(count).toInt(), 0);
+    EXPECT_EQ(committed(count).toInt(), 0);
     dm.TsCadastros.commitRetaining(); // another transaction's commit leaves it pending
-    EXPECT_EQ(scalar(count).toInt(), 0);
+    EXPECT_EQ(committed(count).toInt(), 0);
     dm.TsCadSimples.commitRetaining();
-    EXPECT_EQ(scalar(count).toInt(), 1);
+    EXPECT_EQ(committed(count).toInt(), 1);
 
     dm.QUf.deleteRecord();
     dm.TsCadSimples.commitRetaining();
-    EXPECT_EQ(scalar(count).toInt(), 0);
+    EXPECT_EQ(committed(count).toInt(), 0);
 }
 
 TEST_F(DmTest, DetailsFollowTheCurrentClient)
@@ -420,8 +398,8 @@ TEST_F(DmTest, AddAccessRightIsCommittedAtOnce)
 {
     seed({"INSERT INTO USUARIOS (CODUSUARIO, LOGIN, ADM, STATUS) VALUES (9001, 'ANA', 'F', 'A')"});
     dm.AddAccessRight(9001, QStringLiteral("RECEBER PARCELA"), QStringLiteral("N"));
-    EXPECT_EQ(scalar(QStringLiteral(
-                             "SELECT STATUS FROM ACESSO WHERE CODUSUARIO = 9001 AND DESCRICAO = 'RECEBER PARCELA'"))
+    EXPECT_EQ(committed(QStringLiteral(
+                                "SELECT STATUS FROM ACESSO WHERE CODUSUARIO = 9001 AND DESCRICAO = 'RECEBER PARCELA'"))
                       .toString(),
               QStringLiteral("N"));
 
@@ -493,7 +471,7 @@ TEST(DmLifetime, PendingChangesAreCommittedWhenTheModuleEnds)
     FreshDatabase fdb;
     {
         TDm dm;
-        dm.Connect(fdb.path(), {QStringLiteral("user_name=SYSDBA"), QStringLiteral("password=masterkey")});
+        dm.Connect(fdb.path(), velmora::test::sysdbaParams());
         dm.QUf.open();
         dm.QUf.append();
         dm.QUf.fieldByName(QStringLiteral("SIGLA")).setValue(QStringLiteral("ZZ"));

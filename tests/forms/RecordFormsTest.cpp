@@ -2,7 +2,8 @@
 // refused saves that keep what was typed, the city form's states button, the
 // providers' money fields, and the company and configuration rows.
 
-#include "FormsFixture.h"
+#include "DataModuleFixture.h"
+#include "ModalDriver.h"
 
 #include "widgets/DbEditors.h"
 #include "widgets/DbLookupCombo.h"
@@ -18,15 +19,15 @@
 #include <QTest>
 #include <QToolButton>
 
+using velmora::test::DataModuleFixture;
 using velmora::test::flushDeletes;
-using velmora::test::FormsFixture;
 using velmora::test::onModal;
 using velmora::test::pressOn;
 using velmora::test::typeText;
 
 namespace {
 
-class StateRecord : public FormsFixture
+class StateRecord : public DataModuleFixture
 {
 protected:
     // A new state row in a shown form with a name typed but not yet written.
@@ -114,7 +115,7 @@ TEST_F(StateRecord, SavingUnchangedRowStillClosesAndClosingUnchangedAsksNothing)
     delete f;
 }
 
-class CityRecord : public FormsFixture
+class CityRecord : public DataModuleFixture
 { };
 
 TEST_F(CityRecord, RefusedSaveSaysWhyAndKeepsWhatWasTyped)

@@ -2,7 +2,8 @@
 // any typed text, New/Change/Delete/Esc, the closing rules, the providers'
 // speciality search with its remembered order, and the row chooser.
 
-#include "FormsFixture.h"
+#include "DataModuleFixture.h"
+#include "ModalDriver.h"
 
 #include "widgets/DbGrid.h"
 #include "widgets/PictureButton.h"
@@ -22,8 +23,8 @@
 #include <QLineEdit>
 #include <QTest>
 
+using velmora::test::DataModuleFixture;
 using velmora::test::flushDeletes;
-using velmora::test::FormsFixture;
 using velmora::test::onModal;
 using velmora::test::pressOn;
 using velmora::test::typeText;
@@ -59,12 +60,12 @@ TEST(SearchSql, BuildsTheThreeLinesAndALiteralPattern)
     EXPECT_FALSE(st.where.contains(QStringLiteral("OR 1=1")));
 }
 
-class CitySearch : public FormsFixture
+class CitySearch : public DataModuleFixture
 {
 protected:
     void SetUp() override
     {
-        FormsFixture::SetUp();
+        DataModuleFixture::SetUp();
         seed({QStringLiteral(
                       "INSERT INTO CIDADES (CODCIDADE, CODUF, DESCRICAO) SELECT GEN_ID(GEN_CIDADES, 1), CODUF, '%1' "
                       "FROM UF WHERE SIGLA = 'AC'")
@@ -85,7 +86,7 @@ protected:
     void TearDown() override
     {
         delete form.data();
-        FormsFixture::TearDown();
+        DataModuleFixture::TearDown();
     }
     void search(const QString &typed)
     {
@@ -199,7 +200,10 @@ TEST_F(CitySearch, DeletingACityInUseSaysSoAndKeepsIt)
 
 // Ctrl+Del in the search text edits the text; only in the grid does it ask to
 // delete the current row.
-TEST_F(FormsFixture, CtrlDelDeletesOnlyFromTheGrid)
+class SearchKeys : public DataModuleFixture
+{ };
+
+TEST_F(SearchKeys, CtrlDelDeletesOnlyFromTheGrid)
 {
     const std::function<TFPesqPadrao *()> forms[] = {[] { return new TFPesqUF; }, [] { return new TFPesqCid; },
                                                      [] { return new TFPesqRamo; }};
@@ -232,19 +236,19 @@ TEST_F(FormsFixture, CtrlDelDeletesOnlyFromTheGrid)
     }
 }
 
-class BranchRegister : public FormsFixture
+class BranchRegister : public DataModuleFixture
 {
 protected:
     void SetUp() override
     {
-        FormsFixture::SetUp();
+        DataModuleFixture::SetUp();
         form = new TFPesqRamo;
         form->show();
     }
     void TearDown() override
     {
         delete form.data();
-        FormsFixture::TearDown();
+        DataModuleFixture::TearDown();
     }
     void select(const QString &name)
     {
@@ -343,12 +347,12 @@ TEST_F(BranchRegister, StatesSearchHasNoSearchOrActivatePictureButF3Works)
     QTest::keyClick(uf->EdPesquisa, Qt::Key_Escape);
 }
 
-class ProviderSearch : public FormsFixture
+class ProviderSearch : public DataModuleFixture
 {
 protected:
     void SetUp() override
     {
-        FormsFixture::SetUp();
+        DataModuleFixture::SetUp();
         const char *rows[][2] = {
                 {"Ana", "Pediatria"}, {"Bruno", "Cardiologia"}, {"Carla", "Cardiologia"}, {"Abel", "Ortopedia"}};
         QStringList st;
@@ -435,7 +439,7 @@ TEST_F(ProviderSearch, PrintGoesToTheSearchPrintFormOrSaysItIsNotThere)
     delete form;
 }
 
-class Chooser : public FormsFixture
+class Chooser : public DataModuleFixture
 {
 protected:
     void setUpChooser(TFPesqSimples &f)

@@ -5,6 +5,7 @@
 // as another workstation sees it.
 
 #include "ClientsFixture.h"
+#include "ModalDriver.h"
 #include "money/Money.h"
 
 #include "receivables/ConsoleRules.h"
@@ -13,15 +14,9 @@
 
 #include "platform/Paths.h"
 
-#include <QApplication>
 #include <QDate>
-#include <QElapsedTimer>
-#include <QPointer>
 #include <QString>
 #include <QTemporaryDir>
-#include <QTimer>
-#include <QWidget>
-#include <functional>
 #include <ostream>
 
 // Readable failures: QString values printed as text.
@@ -32,37 +27,7 @@ inline void PrintTo(const QString &s, std::ostream *os)
 
 namespace receivables::test {
 
-// Runs `step` on the next modal window once it is the active one; a test
-// never hangs on a modal loop (the window is closed after 5 s).
-inline void onModal(std::function<void(QWidget *)> step)
-{
-    auto *timer = new QTimer;
-    auto clock = std::make_shared<QElapsedTimer>();
-    clock->start();
-    timer->setInterval(10);
-    QObject::connect(timer, &QTimer::timeout, [timer, clock, step] {
-        QWidget *w = QApplication::activeModalWidget();
-        if (w && !w->isActiveWindow()) QApplication::setActiveWindow(w);
-        if (!w || !w->isActiveWindow()) {
-            if (clock->elapsed() > 5000) {
-                ADD_FAILURE() << "no modal window showed";
-                timer->deleteLater();
-            }
-            return;
-        }
-        timer->stop();
-        timer->deleteLater();
-        QPointer<QWidget> guard(w);
-        step(w);
-        QTimer::singleShot(5000, [guard] {
-            if (guard && guard->isVisible()) {
-                ADD_FAILURE() << "the modal window stayed open";
-                guard->close();
-            }
-        });
-    });
-    timer->start();
-}
+using velmora::test::onModal;
 
 class ReceivablesFixture : public clients::test::ClientsFixture
 {

@@ -2,6 +2,7 @@
 // the host's life, the search print. The engine's preview and print dialog
 // are replaced through its seams; nothing modal is left open.
 
+#include "ModalDriver.h"
 #include "ReportsFixture.h"
 
 #include "reports/ReportOpeners.h"
@@ -29,7 +30,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QTimer>
 #include <QSpinBox>
 #include <QTest>
 
@@ -303,41 +303,8 @@ TEST_F(ReportForms, TheSearchPrintPrintsTheCallersGridAndLeavesItOpen)
     EXPECT_EQ(dm.QConveniados.fieldByName(QStringLiteral("NOME")).asString(), QStringLiteral("Dra. Lia"));
 }
 
-namespace {
-// Types text key by key, as a user would.
-void typeText(QWidget *w, const QString &text)
-{
-    for (const QChar c : text) {
-        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
-        QApplication::sendEvent(w, &press);
-        QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(c));
-        QApplication::sendEvent(w, &release);
-    }
-}
-
-// Runs `step` on the next modal window of type T once it is the active one.
-template<typename T>
-void onModal(std::function<void(T *)> step)
-{
-    auto *timer = new QTimer;
-    auto tries = std::make_shared<int>(0);
-    timer->setInterval(10);
-    QObject::connect(timer, &QTimer::timeout, [timer, tries, step] {
-        auto *w = qobject_cast<T *>(QApplication::activeModalWidget());
-        if (!w || !w->isActiveWindow()) {
-            if (++*tries > 500) {
-                ADD_FAILURE() << "the expected modal window never showed";
-                timer->deleteLater();
-            }
-            return;
-        }
-        timer->stop();
-        timer->deleteLater();
-        step(w);
-    });
-    timer->start();
-}
-} // namespace
+using velmora::test::onModal;
+using velmora::test::typeText;
 
 TEST_F(ReportForms, NewUsesTheOneDialogOfTheRunAndOpensTheDesignerOnTheNewTemplate)
 {

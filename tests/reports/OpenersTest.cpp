@@ -2,6 +2,7 @@
 // installs, reached from the client search and the provider search as a user
 // reaches them.
 
+#include "ModalDriver.h"
 #include "ReportsFixture.h"
 
 #include "reports/ReportOpeners.h"
@@ -19,7 +20,6 @@
 #include <QApplication>
 #include <QLabel>
 #include <QTest>
-#include <QTimer>
 
 namespace reports::test {
 
@@ -33,28 +33,14 @@ struct Seen
 
 void closeNextModal(Seen *seen)
 {
-    auto *timer = new QTimer;
-    auto tries = std::make_shared<int>(0);
-    timer->setInterval(10);
-    QObject::connect(timer, &QTimer::timeout, [timer, tries, seen] {
-        auto *w = qobject_cast<TFRelPadrao *>(QApplication::activeModalWidget());
-        if (!w || !w->isActiveWindow()) {
-            if (++*tries > 500) {
-                ADD_FAILURE() << "no report form showed";
-                timer->deleteLater();
-            }
-            return;
-        }
-        timer->stop();
-        timer->deleteLater();
+    velmora::test::onModal<TFRelPadrao>([seen](TFRelPadrao *w) {
         seen->className = QString::fromLatin1(w->metaObject()->className());
         seen->type = w->reportType();
         seen->title = w->LbTitulo->text();
         seen->hostAlive = bool(FBuilder);
         if (auto *p = qobject_cast<TFRelPesquisa *>(w)) seen->person = p->Pipe1().name();
-        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : w, Qt::Key_Escape);
+        velmora::test::pressOn(w, Qt::Key_Escape);
     });
-    timer->start();
 }
 } // namespace
 

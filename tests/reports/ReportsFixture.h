@@ -3,13 +3,11 @@
 // dialogs, and a program folder of its own: Relatorios/ with the blank
 // templates, the settings file and the user's cache folder (Exporta.txt).
 
-#include "FreshDatabase.h"
+#include "DataModuleFixture.h"
 
-#include "data/UDm.h"
 #include "platform/Paths.h"
 #include "reportengine/Model.h"
 #include "reportengine/TemplateFile.h"
-#include "widgets/ScriptedDialogs.h"
 
 #include <QDir>
 #include <QFile>
@@ -32,7 +30,7 @@ inline QByteArray readAll(const QString &path)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-class ReportsFixture : public ::testing::Test
+class ReportsFixture : public velmora::test::DataModuleFixture
 {
 protected:
     void SetUp() override
@@ -48,7 +46,7 @@ protected:
         Paths::setSettingsFile(m_dir.path() + QStringLiteral("/VELMORA.Ini"));
         m_oldCache = qgetenv("XDG_CACHE_HOME");
         qputenv("XDG_CACHE_HOME", QFile::encodeName(m_dir.path() + QStringLiteral("/cache")));
-        dm.Connect(fdb.path(), {QStringLiteral("user_name=SYSDBA"), QStringLiteral("password=masterkey")});
+        DataModuleFixture::SetUp();
     }
 
     void TearDown() override
@@ -122,12 +120,12 @@ protected:
     }
 
     // Rows of another workstation, committed. Keys from 9001 up.
+    using DataModuleFixture::nextKey;
     int nextKey() { return ++m_key; }
     static QString sqlDate(const QDate &d)
     {
         return d.isValid() ? d.toString(QStringLiteral("''yyyy-MM-dd''")) : QStringLiteral("NULL");
     }
-    static QString quoted(const QString &text) { return QLatin1Char('\'') + QString(text).replace('\'', "''") + '\''; }
     int seedClient(const QString &name, const QDate &birth = QDate(), const QString &lixeira = QStringLiteral("N"),
                    const QString &fone = QString())
     {
@@ -185,10 +183,6 @@ protected:
                          .arg(sqlDate(paid), QString::number(value), quoted(what), quoted(pago), sqlDate(paid)));
         fdb.commit();
     }
-
-    velmora::test::FreshDatabase fdb;
-    TDm dm;
-    ScriptedDialogs dlg;
 
 private:
     QTemporaryDir m_dir;

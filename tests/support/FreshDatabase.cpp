@@ -7,9 +7,11 @@
 #include "sql/Transaction.h"
 
 #include <QAtomicInt>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <cstdio>
 #include <map>
 #include <mutex>
 #include <stdexcept>
@@ -39,12 +41,28 @@ QString templateDatabase(int sampleClients)
     std::lock_guard lock(mutex);
     auto it = templates.find(sampleClients);
     if (it != templates.end()) return it->second;
-    const QString path = scratchDir().filePath(QStringLiteral("template-%1.fdb").arg(sampleClients));
-    dbadmin::CreateOptions options;
-    options.sampleClients = sampleClients;
-    options.forcedWrites = false; // scratch files: no need to wait for the disk
-    options.readyReports = false; // tests catalogue the templates they use
-    dbadmin::createDatabase(path, options);
+    // Under CTest every case runs in a process of its own: the templates are
+    // shared through a folder that the run empties before it starts, and the
+    // first process that needs one builds it there.
+    const QString shared = qEnvironmentVariable("VELMORA_TEST_TEMPLATES");
+    const QString name = QStringLiteral("template-%1.fdb").arg(sampleClients);
+    const QString path = shared.isEmpty() ? scratchDir().filePath(name) : QDir(shared).filePath(name);
+    if (shared.isEmpty() || !QFile::exists(path)) {
+        if (!shared.isEmpty() && !QDir().mkpath(shared))
+            throw std::runtime_error(("cannot create the template folder " + shared).toStdString());
+        // Built aside and renamed over: a process running beside this one sees
+        // the whole file or none.
+        const QString building =
+                shared.isEmpty() ? path : path + QStringLiteral(".%1.part").arg(QCoreApplication::applicationPid());
+        dbadmin::CreateOptions options;
+        options.sampleClients = sampleClients;
+        options.forcedWrites = false; // scratch files: no need to wait for the disk
+        options.readyReports = false; // tests catalogue the templates they use
+        dbadmin::createDatabase(building, options);
+        if (building != path &&
+            std::rename(QFile::encodeName(building).constData(), QFile::encodeName(path).constData()) != 0)
+            throw std::runtime_error(("cannot keep the template database " + path).toStdString());
+    }
     templates.emplace(sampleClients, path);
     return path;
 }
