@@ -347,9 +347,7 @@ TEST_F(TFRegistraTest, AnExistingFileIsShownForCorrecting)
         ini.write(c.file);
         ini.close();
         bool checked = false;
-        QTimer::singleShot(0, [&] {
-            auto *f = qobject_cast<TFRegistra *>(QApplication::activeModalWidget());
-            ASSERT_NE(f, nullptr);
+        velmora::test::onModal<TFRegistra>([&](TFRegistra *f) {
             EXPECT_EQ(f->CbLinux->isChecked(), c.onLinux);
             EXPECT_EQ(f->EdModo->currentText(), c.modo);
             EXPECT_EQ(f->EdIP->text(), c.ip);

@@ -4,6 +4,7 @@
 #include "reportengine/DesignerModel.h"
 #include "reportengine/Engine.h"
 #include "Fixtures.h"
+#include "ModalDriver.h"
 #include "reportengine/Preview.h"
 #include "reportengine/Reporter.h"
 #include "reportengine/TemplateFile.h"
@@ -27,6 +28,7 @@
 
 using namespace report;
 using namespace fixtures;
+using velmora::test::onModal;
 
 namespace {
 
@@ -580,9 +582,7 @@ TEST(Host, LoadsByFileNamePreviewsPrintsAndDesignsTheSameFile)
     }
 
     // The designer edits the loaded template and saves it back to the same file.
-    QTimer::singleShot(0, [&] {
-        auto *d = qobject_cast<DesignerWindow *>(QApplication::activeModalWidget());
-        ASSERT_NE(d, nullptr);
+    onModal<DesignerWindow>([&](DesignerWindow *d) {
         EXPECT_EQ(d->windowTitle(), QStringLiteral("Editor de Relatórios"));
         DesignerModel &m = d->model();
         m.insertField(m.reportTemplate().data.detail.name, QStringLiteral("CLIENTES"), QStringLiteral("NOME"),
@@ -695,9 +695,7 @@ TEST(Host, ADiscardedDesignerSessionLeavesTheLoadedTemplateAsItWas)
     host.loadTemplate();
     const ReportTemplate loaded = host.reportTemplate();
     auto session = [&](bool saveFirst) {
-        QTimer::singleShot(0, [&, saveFirst] {
-            auto *d = qobject_cast<DesignerWindow *>(QApplication::activeModalWidget());
-            ASSERT_NE(d, nullptr);
+        onModal<DesignerWindow>([&, saveFirst](DesignerWindow *d) {
             d->askSave = [](const QString &) { return DesignerWindow::SaveAnswer::Discard; };
             const QString detail = d->model().reportTemplate().data.detail.name;
             if (saveFirst) {
