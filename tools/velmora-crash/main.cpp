@@ -213,6 +213,10 @@ public:
     // log, one block per finding: warnings (page bits a hard kill leaves
     // behind, harmless), errors that a hard kill leaves harmlessly (orphan
     // pages, back versions) and the others, which are violations.
+    // "Data page N is not in PP" is found only while following back-version
+    // chains: the kill came after a page of back versions was written and
+    // before its pointer page was; the page is an orphan of back versions of
+    // a transaction that never committed (gfix -mend registers it).
     QStringList validate()
     {
         QStringList problems;
@@ -228,7 +232,7 @@ public:
         }
         ++validations;
         const QString out = QString::fromLocal8Bit(gfix.readAll()).trimmed();
-        static const QRegularExpression harmless(QStringLiteral("orphan|back version"),
+        static const QRegularExpression harmless(QStringLiteral("orphan|back version|Data page \\d+ is not in PP"),
                                                  QRegularExpression::CaseInsensitiveOption);
         static const QRegularExpression numbers(QStringLiteral("\\d+"));
         int errors = 0, harmlessErrors = 0, warnings = 0;
@@ -248,6 +252,7 @@ public:
                     ++warningKinds[QString(t).replace(numbers, QStringLiteral("N"))];
                 } else if (harmless.match(t).hasMatch()) {
                     ++harmlessErrors;
+                    ++harmlessKinds[QString(t).replace(numbers, QStringLiteral("N"))];
                 } else {
                     ++errors;
                     problems << QStringLiteral("validação: ") + t;
@@ -386,6 +391,7 @@ public:
 
     int validations = 0;
     int validationsWithHarmlessErrors = 0;
+    QMap<QString, int> harmlessKinds;
     int validationsWithWarnings = 0;
     int maxWarnings = 0;
     QMap<QString, int> warningKinds;
@@ -560,6 +566,8 @@ int coordinate(const Options &o)
                 .arg(checker.validationsWithHarmlessErrors)
                 .arg(checker.validationsWithWarnings)
                 .arg(checker.maxWarnings));
+    for (auto it = checker.harmlessKinds.cbegin(); it != checker.harmlessKinds.cend(); ++it)
+        say(QStringLiteral("    órfã ou versão antiga (%1 vezes): %2").arg(it.value()).arg(it.key()));
     for (auto it = checker.warningKinds.cbegin(); it != checker.warningKinds.cend(); ++it)
         say(QStringLiteral("    aviso (%1 vezes): %2").arg(it.value()).arg(it.key()));
     say(QStringLiteral("  verificações em que o mês estava gerado inteiro: %1 (nas outras, inteiro sem valores)")
