@@ -9,6 +9,9 @@
 #include "admin/UCadUsuario.h"
 #include "clients/ClientRules.h"
 #include "clients/ClientSearch.h"
+#include "clients/UCadCli.h"
+#include "clients/UEndCli.h"
+#include "clients/UGeraParcela.h"
 #include "clients/ULocPorBenefeciarios.h"
 #include "data/ConnectionSettings.h"
 #include "data/URegistra.h"
@@ -23,6 +26,7 @@
 #include "receivables/UReceberParcela.h"
 #include "sql/Error.h"
 #include "widgets/DbEditors.h"
+#include "widgets/DbGrid.h"
 #include "widgets/EditMask.h"
 
 #include <QComboBox>
@@ -30,6 +34,8 @@
 #include <QLineEdit>
 #include <QRegularExpression>
 #include <QTest>
+
+#include <memory>
 
 namespace {
 
@@ -154,6 +160,28 @@ protected:
                              .arg(quoted(name)));
             fdb.commit();
         }
+    }
+
+    // The client record as the client search opens it (a new client, or the
+    // one with this key), shown; any window it opens unasked fails the test.
+    std::unique_ptr<TFCadCli> clientWindow(std::optional<int> cod = std::nullopt)
+    {
+        clients::ClientSearch search(dm);
+        if (cod) {
+            EXPECT_TRUE(search.searchByClient(*cod));
+            EXPECT_TRUE(search.prepareChange());
+        } else {
+            search.prepareNew();
+        }
+        auto form = std::make_unique<TFCadCli>();
+        form->record().today = [] { return QDate(2026, 1, 10); };
+        form->runDialog = [](QDialog &d) {
+            ADD_FAILURE() << "unexpected window " << d.objectName().toStdString();
+            return false;
+        };
+        form->show();
+        QApplication::setActiveWindow(form.get());
+        return form;
     }
 
     QStringList committedColumn(const QString &sql)
@@ -431,6 +459,173 @@ TEST_F(HostileInput, InstallationWritesWhatIsReadBackOrSaysWhy)
                 EXPECT_EQ(edit->text(), h.text) << "what was typed stays";
                 EXPECT_FALSE(QFileInfo::exists(Paths::settingsFile()));
                 dialog.BtnCancelarClick();
+            }
+        }
+    }
+}
+
+// Presses Enter in a widget (a grid's cell editor commits its text).
+void pressEnter(QWidget *w)
+{
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(w, &press);
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(w, &release);
+}
+
+// The client record: a text pasted into the client's name or address, into a
+// beneficiary's name in the grid's cell editor, or into an extra address. The
+// client is saved with what the window showed, or the save (or the address
+// dialog) says why in one clear message, the window still holds the text, and
+// nothing of the client is committed.
+TEST_F(HostileInput, ClientRecordSavesWhatItShowsOrSaysWhyAndKeepsIt)
+{
+    enum Place { Name, Address, Beneficiary, ExtraAddress };
+    const char *const placeNames[] = {" as name", " as address", " as beneficiary", " as extra address"};
+    int n = 0;
+    for (const Hostile &h : hostileTexts()) {
+        for (const Place place : {Name, Address, Beneficiary, ExtraAddress}) {
+            SCOPED_TRACE(std::string(h.what) + placeNames[place]);
+            const int clientsBefore = committedCount(QStringLiteral("PESSOAS"), QStringLiteral("1 = 1"));
+            auto form = clientWindow();
+            const int key = dm.QPessoas.fieldByName(QStringLiteral("CODPESSOA")).asInteger();
+            if (place != Name) form->EdNome->insert(QStringLiteral("Cliente %1").arg(++n));
+            QString typed;
+            QLineEdit *box = nullptr;
+            std::optional<bool> addressSaved;
+            QStringList addressSaid;
+            switch (place) {
+            case Name:
+            case Address:
+                box = place == Name ? form->EdNome : form->EdEndereco;
+                box->insert(h.text); // pasted
+                typed = box->text();
+                EXPECT_EQ(typed, fitted(box, h.text));
+                break;
+            case Beneficiary: {
+                form->NovoBeneficiarioClick();
+                auto *cell = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+                ASSERT_NE(cell, nullptr) << "the new beneficiary's name is being edited";
+                ASSERT_TRUE(form->GridBeneficiarios->isAncestorOf(cell));
+                EXPECT_EQ(cell->maxLength(), dm.QBeneficiarios.fieldByName(QStringLiteral("NOME")).size())
+                        << "the cell takes what the column holds";
+                cell->insert(h.text);
+                typed = cell->text();
+                EXPECT_EQ(typed, fitted(cell, h.text));
+                pressEnter(cell);
+                EXPECT_EQ(dm.QBeneficiarios.fieldByName(QStringLiteral("NOME")).asString(), typed);
+                break;
+            }
+            case ExtraAddress:
+                form->runDialog = [&](QDialog &d) {
+                    auto &w = dynamic_cast<TFEndCli &>(d);
+                    w.setResult(QDialog::Rejected); // the window is reused
+                    w.EdLogradouro->insert(h.text);
+                    typed = w.EdLogradouro->text();
+                    EXPECT_EQ(typed, fitted(w.EdLogradouro, h.text));
+                    w.BitBtn1Click();
+                    addressSaid = shownAndClear();
+                    addressSaved = w.result() == QDialog::Accepted;
+                    if (!*addressSaved) {
+                        EXPECT_EQ(w.EdLogradouro->text(), typed) << "what was typed stays";
+                    }
+                    return *addressSaved; // refused: the user cancels it
+                };
+                form->BitBtn2Click();
+                ASSERT_TRUE(addressSaved.has_value());
+                if (*addressSaved) {
+                    EXPECT_EQ(addressSaid, QStringList());
+                } else {
+                    ASSERT_EQ(addressSaid.size(), 1);
+                    EXPECT_FALSE(soundsLikeTheEngine(addressSaid[0])) << addressSaid[0].toStdString();
+                    EXPECT_LT(addressSaid[0].size(), 400);
+                }
+                break;
+            }
+
+            const bool saved = form->BtnGravarClick();
+            const QStringList shown = shownAndClear();
+            // Only a character the database cannot keep is a reason to refuse.
+            if (place == ExtraAddress) {
+                EXPECT_EQ(*addressSaved, Win1252::canEncode(typed));
+                EXPECT_TRUE(saved) << "the client is saved without the refused address";
+            } else {
+                EXPECT_EQ(saved, Win1252::canEncode(typed));
+            }
+            if (saved) {
+                EXPECT_EQ(shown, QStringList());
+                EXPECT_EQ(committedCount(QStringLiteral("PESSOAS"), QStringLiteral("1 = 1")), clientsBefore + 1);
+                const QString sql[] = {
+                        QStringLiteral("SELECT NOME FROM PESSOAS WHERE CODPESSOA = %1"),
+                        QStringLiteral("SELECT ENDERECO FROM PESSOAS WHERE CODPESSOA = %1"),
+                        QStringLiteral("SELECT NOME FROM BENEFICIARIOS WHERE CODPESSOA = %1"),
+                        QStringLiteral("SELECT LOGRADOURO FROM OUTROSENDERECOS WHERE CODPESSOA = %1"),
+                };
+                const QVariant stored = committed(sql[place].arg(key));
+                if (place == ExtraAddress && !*addressSaved)
+                    EXPECT_FALSE(stored.isValid()) << "the refused address was dropped";
+                else
+                    EXPECT_EQ(stored.toString(), typed) << "stored as shown";
+            } else {
+                ASSERT_EQ(shown.size(), 1);
+                EXPECT_FALSE(soundsLikeTheEngine(shown[0])) << shown[0].toStdString();
+                EXPECT_LT(shown[0].size(), 400) << "a message, not the text again";
+                if (box) {
+                    EXPECT_EQ(box->text(), typed) << "what was typed stays";
+                }
+                if (place == Beneficiary) {
+                    EXPECT_EQ(dm.QBeneficiarios.fieldByName(QStringLiteral("NOME")).asString(), typed)
+                            << "what was typed stays";
+                }
+                EXPECT_EQ(committedCount(QStringLiteral("PESSOAS"), QStringLiteral("1 = 1")), clientsBefore);
+                form->BtnCancelarClick();
+                EXPECT_EQ(appliedCount(QStringLiteral("PESSOAS"), QStringLiteral("CODPESSOA = %1").arg(key)), 0);
+            }
+        }
+    }
+}
+
+// A date typed into the birth date or the contract date: the client is saved
+// with the date the box shows, or refused with one clear message, the box
+// still showing what was typed and nothing committed.
+TEST_F(HostileInput, ClientDatesAreStoredAsShownOrRefusedWithTheTextKept)
+{
+    int n = 0;
+    for (const Hostile &h : hostileTexts()) {
+        for (const bool birth : {true, false}) {
+            SCOPED_TRACE(std::string(h.what) + (birth ? " as birth date" : " as contract date"));
+            const QString name = QStringLiteral("Datas %1").arg(++n);
+            auto form = clientWindow();
+            form->EdNome->insert(name);
+            DbDateEdit *box = birth ? form->EdDataNasc : form->EdData;
+            if (birth)
+                form->PnFisicoEnter();
+            else
+                form->Panel1Enter();
+            box->selectAll();
+            box->del();
+            typeInto(box, h.text);
+            const QString shownText = box->text();
+            const MaskedDate date = box->typedDate();
+            const bool saved = form->BtnGravarClick();
+            const QStringList shown = shownAndClear();
+            EXPECT_EQ(saved, date.state != MaskedDate::State::Invalid) << shownText.toStdString();
+            if (saved) {
+                EXPECT_EQ(shown, QStringList());
+                const QString sql = birth ? QStringLiteral("SELECT F.DATANASC FROM PESSOAFISICA F JOIN PESSOAS P "
+                                                           "ON P.CODPESSOA = F.CODPESSOA WHERE P.NOME = '%1'")
+                                          : QStringLiteral("SELECT C.DATA FROM CONTRATOS C JOIN PESSOAS P "
+                                                           "ON P.CODPESSOA = C.CODPESSOA WHERE P.NOME = '%1'");
+                EXPECT_EQ(committed(sql.arg(name)).toDate(),
+                          date.state == MaskedDate::State::Empty ? QDate() : date.date)
+                        << "stored as shown: " << shownText.toStdString();
+            } else {
+                ASSERT_EQ(shown.size(), 1);
+                EXPECT_FALSE(soundsLikeTheEngine(shown[0])) << shown[0].toStdString();
+                EXPECT_EQ(box->text(), shownText) << "what was typed stays";
+                EXPECT_EQ(form->EdNome->text(), name);
+                EXPECT_EQ(committedCount(QStringLiteral("PESSOAS"), QStringLiteral("NOME = '%1'").arg(name)), 0);
+                form->BtnCancelarClick();
             }
         }
     }
