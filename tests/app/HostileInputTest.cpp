@@ -15,7 +15,10 @@
 #include "clients/ULocPorBenefeciarios.h"
 #include "data/ConnectionSettings.h"
 #include "data/URegistra.h"
+#include "forms/UCadConveniado.h"
 #include "forms/UCadUf.h"
+#include "forms/UConf.h"
+#include "forms/UEmpresa.h"
 #include "forms/UPesqCid.h"
 #include "forms/UPesqConveniado.h"
 #include "platform/IniFile.h"
@@ -32,6 +35,7 @@
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QPointer>
 #include <QRegularExpression>
 #include <QTest>
 
@@ -628,6 +632,193 @@ TEST_F(HostileInput, ClientDatesAreStoredAsShownOrRefusedWithTheTextKept)
                 form->BtnCancelarClick();
             }
         }
+    }
+}
+
+// One instalment (the client record's "Gerar 1 parcela"): a hostile due date
+// or value is refused with the dialog still showing it, or the instalment
+// holds the date and value the dialog showed; saving the client keeps them.
+TEST_F(HostileInput, InstalmentTakesWhatTheDialogShowsOrKeepsItOpen)
+{
+    const clients::test::SeededClient c = seedClient(QStringLiteral("Parcelas"), 77);
+    auto form = clientWindow(c.cod);
+    const QString ofContract = QStringLiteral("CODCONTRATO = %1").arg(c.contrato);
+    for (const Hostile &h : hostileTexts()) {
+        for (const bool asDate : {true, false}) {
+            SCOPED_TRACE(std::string(h.what) + (asDate ? " as due date" : " as value"));
+            const int before = appliedCount(QStringLiteral("PARCELASCONTRATO"), ofContract);
+            QString dateText, valueText;
+            MaskedDate date;
+            std::optional<double> value;
+            std::optional<bool> accepted;
+            QStringList said;
+            form->runDialog = [&](QDialog &d) {
+                auto &w = dynamic_cast<TFGeraParcela &>(d);
+                w.setResult(0); // the window is reused
+                for (DbEdit *box : {static_cast<DbEdit *>(w.DBEdit1), static_cast<DbEdit *>(w.DBEdit2)}) {
+                    box->selectAll();
+                    box->del();
+                }
+                typeInto(w.DBEdit1, asDate ? h.text : QStringLiteral("15/03/2026"));
+                typeInto(w.DBEdit2, asDate ? QStringLiteral("40,25") : h.text);
+                dateText = w.DBEdit1->text();
+                valueText = w.DBEdit2->text();
+                date = w.DBEdit1->typedDate();
+                value = w.DBEdit2->value();
+                w.BitBtn1Click();
+                said = shownAndClear();
+                accepted = w.result() == QDialog::Accepted;
+                if (!*accepted) {
+                    EXPECT_EQ(w.DBEdit1->text(), dateText) << "what was typed stays";
+                    EXPECT_EQ(w.DBEdit2->text(), valueText) << "what was typed stays";
+                }
+                return *accepted;
+            };
+            form->Gerar1parcela1Click();
+            ASSERT_TRUE(accepted.has_value());
+            EXPECT_EQ(*accepted, date.state != MaskedDate::State::Invalid) << dateText.toStdString();
+            if (*accepted) {
+                EXPECT_EQ(said, QStringList());
+                ASSERT_EQ(appliedCount(QStringLiteral("PARCELASCONTRATO"), ofContract), before + 1);
+                const QString last = QStringLiteral("SELECT %1 FROM PARCELASCONTRATO WHERE CODPARCELACONTRATO = "
+                                                    "(SELECT MAX(CODPARCELACONTRATO) FROM PARCELASCONTRATO WHERE %2)");
+                const QVariant storedValue = applied(last.arg(QStringLiteral("VALOR"), ofContract));
+                EXPECT_EQ(storedValue.isNull(), !value.has_value()) << valueText.toStdString();
+                if (value) {
+                    EXPECT_EQ(storedValue.toDouble(), *value) << valueText.toStdString();
+                }
+                EXPECT_EQ(applied(last.arg(QStringLiteral("VENCIMENTO"), ofContract)).toDate(),
+                          date.state == MaskedDate::State::Empty ? QDate() : date.date);
+            } else {
+                ASSERT_EQ(said.size(), 1);
+                EXPECT_FALSE(soundsLikeTheEngine(said[0])) << said[0].toStdString();
+                EXPECT_EQ(appliedCount(QStringLiteral("PARCELASCONTRATO"), ofContract), before);
+            }
+            EXPECT_EQ(dm.QParcelasContrato.state(), sql::DatasetState::Browse);
+            EXPECT_EQ(shownAndClear(), QStringList());
+        }
+    }
+    const int applied = appliedCount(QStringLiteral("PARCELASCONTRATO"), ofContract);
+    ASSERT_TRUE(form->BtnGravarClick());
+    EXPECT_EQ(shownAndClear(), QStringList());
+    EXPECT_EQ(committedCount(QStringLiteral("PARCELASCONTRATO"), ofContract), applied);
+}
+
+// After "Gravar" of a record form: either the row was saved and holds what the
+// box showed, or one clear message was shown, the box still holds what was
+// typed and the stored row is as it was.
+void expectStoredAsShownOrKept(bool saved, const QStringList &shown, const QString &typed, const QString &inBox,
+                               const QVariant &stored, const QVariant &storedBefore)
+{
+    if (saved) {
+        EXPECT_EQ(shown, QStringList());
+        EXPECT_EQ(stored.toString(), typed) << "stored as shown";
+    } else {
+        ASSERT_EQ(shown.size(), 1);
+        EXPECT_FALSE(soundsLikeTheEngine(shown[0])) << shown[0].toStdString();
+        EXPECT_LT(shown[0].size(), 400) << "a message, not the text again";
+        EXPECT_EQ(inBox, typed) << "what was typed stays";
+        EXPECT_EQ(stored, storedBefore) << "nothing stored is lost";
+    }
+}
+
+// The provider record: name and speciality (a box with a list) pasted.
+TEST_F(HostileInput, ProviderRecordStoresWhatItShowsOrSaysWhy)
+{
+    sql::Query specialities(dm.Db, dm.Ts);
+    specialities.setSql(QStringLiteral("SELECT DISTINCT(ESPECIALIDADE) AS ESPECIALIDADE FROM CONVENIADOS"));
+    dm.QConveniados.open();
+    for (const Hostile &h : hostileTexts()) {
+        for (const bool speciality : {false, true}) {
+            SCOPED_TRACE(std::string(h.what) + (speciality ? " as speciality" : " as name"));
+            dm.QConveniados.append();
+            const int key = dm.QConveniados.fieldByName(QStringLiteral("CODCONVENIADOS")).asInteger();
+            TFCadConveniado form(specialities);
+            form.show();
+            QLineEdit *box = speciality ? form.EdEspecialidade->lineEdit() : form.EdDescricao;
+            if (speciality) form.EdDescricao->insert(QStringLiteral("Clínica"));
+            box->insert(h.text);
+            const QString typed = box->text();
+            EXPECT_EQ(typed, fitted(box, h.text));
+            EXPECT_EQ(box->maxLength(),
+                      dm.QConveniados.fieldByName(speciality ? QStringLiteral("ESPECIALIDADE") : QStringLiteral("NOME"))
+                              .size())
+                    << "the box takes what the column holds";
+            const bool saved = form.BtnGravarClick();
+            EXPECT_EQ(saved, Win1252::canEncode(typed));
+            const QString column = speciality ? QStringLiteral("ESPECIALIDADE") : QStringLiteral("NOME");
+            expectStoredAsShownOrKept(saved, shownAndClear(), typed, box->text(),
+                                      committed(QStringLiteral("SELECT %1 FROM CONVENIADOS WHERE CODCONVENIADOS = %2")
+                                                        .arg(column)
+                                                        .arg(key)),
+                                      QVariant());
+            if (!saved) form.BtnCancelarClick();
+            EXPECT_EQ(dm.QConveniados.state(), sql::DatasetState::Browse);
+        }
+    }
+}
+
+// The company: its one row edited again and again; a refused text leaves the
+// stored name as it was.
+TEST_F(HostileInput, CompanyStoresWhatItShowsOrKeepsTheStoredName)
+{
+    const QString stored = QStringLiteral("SELECT RAZASOCIAL FROM EMPRESA");
+    for (const Hostile &h : hostileTexts()) {
+        SCOPED_TRACE(h.what);
+        const QVariant before = committed(stored);
+        QPointer<TFEmpresa> form = new TFEmpresa;
+        form->show();
+        form->EdRazaoSocial->selectAll();
+        form->EdRazaoSocial->del();
+        form->EdRazaoSocial->insert(h.text);
+        const QString typed = form->EdRazaoSocial->text();
+        EXPECT_EQ(typed, fitted(form->EdRazaoSocial, h.text));
+        const bool saved = form->BtnGravarClick();
+        EXPECT_EQ(saved, Win1252::canEncode(typed));
+        expectStoredAsShownOrKept(saved, shownAndClear(), typed, form->EdRazaoSocial->text(), committed(stored),
+                                  before);
+        if (!saved) form->BtnCancelarClick();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(form.isNull()) << "the window closed";
+        EXPECT_EQ(committedCount(QStringLiteral("EMPRESA"), QStringLiteral("1 = 1")), 1) << "one company row";
+    }
+}
+
+// The base salary, typed key by key: only what makes an amount gets into the
+// box, and the amount the box shows is the one stored.
+TEST_F(HostileInput, BaseSalaryIsTheAmountTheBoxShows)
+{
+    setBaseSalary(QStringLiteral("1412"));
+    for (const Hostile &h : hostileTexts()) {
+        SCOPED_TRACE(h.what);
+        const QVariant before = committed(QStringLiteral("SELECT SALARIOBASE FROM CONF"));
+        TFConf::PrepareEdit();
+        QPointer<TFConf> form = new TFConf;
+        form->show();
+        form->EdSalarioBase->selectAll();
+        form->EdSalarioBase->del();
+        typeInto(form->EdSalarioBase, h.text);
+        const QString shownText = form->EdSalarioBase->text();
+        const std::optional<double> value = form->EdSalarioBase->value();
+        const bool saved = form->BtnGravarClick();
+        const QStringList shown = shownAndClear();
+        const QVariant stored = committed(QStringLiteral("SELECT SALARIOBASE FROM CONF"));
+        if (saved) {
+            EXPECT_EQ(shown, QStringList());
+            EXPECT_EQ(stored.isNull(), !value.has_value()) << shownText.toStdString();
+            if (value) {
+                EXPECT_EQ(stored.toDouble(), *value) << shownText.toStdString();
+            }
+        } else {
+            ASSERT_EQ(shown.size(), 1);
+            EXPECT_FALSE(soundsLikeTheEngine(shown[0])) << shown[0].toStdString();
+            EXPECT_EQ(form->EdSalarioBase->text(), shownText) << "what was typed stays";
+            EXPECT_EQ(stored, before);
+            form->BtnCancelarClick();
+        }
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(form.isNull()) << "the window closed";
+        EXPECT_EQ(committedCount(QStringLiteral("CONF"), QStringLiteral("1 = 1")), 1) << "one configuration row";
     }
 }
 
