@@ -6,7 +6,9 @@
 
 #include "ReceivablesFixture.h"
 
+#include "admin/Passwords.h"
 #include "admin/UCadUsuario.h"
+#include "admin/ULogin.h"
 #include "clients/ClientRules.h"
 #include "clients/ClientSearch.h"
 #include "clients/UCadCli.h"
@@ -26,7 +28,10 @@
 #include "receivables/CashBook.h"
 #include "receivables/ReceivedList.h"
 #include "receivables/UMovCx.h"
+#include "receivables/ReceivablesTexts.h"
+#include "receivables/UEscolhaMes.h"
 #include "receivables/UReceberParcela.h"
+#include "receivables/Valuation.h"
 #include "sql/Error.h"
 #include "widgets/DbEditors.h"
 #include "widgets/DbGrid.h"
@@ -34,6 +39,7 @@
 
 #include <QComboBox>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QRegularExpression>
@@ -820,6 +826,124 @@ TEST_F(HostileInput, BaseSalaryIsTheAmountTheBoxShows)
         EXPECT_TRUE(form.isNull()) << "the window closed";
         EXPECT_EQ(committedCount(QStringLiteral("CONF"), QStringLiteral("1 = 1")), 1) << "one configuration row";
     }
+}
+
+// The month chooser of the month's valuation: a hostile year is refused there
+// with the year to correct, before anything runs; typed text in the month box
+// names no month, which values nothing.
+TEST_F(HostileInput, MonthChooserRefusesAHostileYearAndAHostileMonthValuesNothing)
+{
+    setBaseSalary(QStringLiteral("1000"));
+    const clients::test::SeededClient c = seedClient(QStringLiteral("Mensal"), 5);
+    const int open = seedInstalmentRaw(c.contrato, QDate(2026, 3, 10), QStringLiteral("0"));
+    TFEscolhaMes chooser;
+    chooser.show();
+    for (const Hostile &h : hostileTexts()) {
+        SCOPED_TRACE(h.what);
+        chooser.EdMEs->setCurrentIndex(2);
+        chooser.EdAno->clear();
+        chooser.EdAno->insert(h.text); // pasted; the box holds four characters
+        const QString year = chooser.EdAno->text();
+        EXPECT_EQ(year, fitted(chooser.EdAno, h.text));
+        chooser.setResult(0);
+        chooser.BtnGravarClick();
+        EXPECT_NE(chooser.result(), QDialog::Accepted);
+        EXPECT_TRUE(chooser.isVisible());
+        EXPECT_EQ(shownAndClear(), QStringList {receivables::invalidYearText(year)});
+        EXPECT_EQ(chooser.EdAno->text(), year) << "what was typed stays";
+
+        chooser.EdAno->setText(QStringLiteral("2026"));
+        chooser.EdMEs->setEditText(h.text);
+        EXPECT_EQ(chooser.month(), 0) << "no month is named";
+        const receivables::MonthValuation::Result r = receivables::MonthValuation(dm).run(chooser.month(), 2026);
+        EXPECT_EQ(r.selected, 0);
+        EXPECT_EQ(committedValue(open), 0) << "nothing valued";
+        EXPECT_EQ(shownAndClear(), QStringList());
+    }
+    // The chooser still values the month it names.
+    chooser.EdMEs->setCurrentIndex(2);
+    chooser.BtnGravarClick();
+    EXPECT_EQ(chooser.result(), QDialog::Accepted);
+    EXPECT_EQ(receivables::MonthValuation(dm).run(chooser.month(), chooser.year()).valued, 1);
+}
+
+// The login: a hostile login or password logs nobody in and says so in the
+// window's own line ("Usuário não cadastrado!", "Senha Inválida!"); a login
+// and password that are a real user's, quotes and all, log that user in.
+TEST_F(HostileInput, LoginAcceptsOnlyARealUser)
+{
+    auto holdable = [](const QString &login) {
+        return !login.isEmpty() && login.size() <= 15 && Win1252::canEncode(login);
+    };
+    auto seedUser = [this](const QString &login, const QString &password) {
+        const int code = int(fdb.db().genId(QStringLiteral("CODIGOS"), 1, fdb.tr()));
+        sql::Query q(fdb.db(), fdb.tr());
+        q.setSql(QStringLiteral("INSERT INTO USUARIOS (CODUSUARIO, LOGIN, SENHA, ADM, STATUS) "
+                                "VALUES (:CODUSUARIO, :LOGIN, :SENHA, 'F', 'A')"));
+        q.paramByName(QStringLiteral("CODUSUARIO")).setValue(code);
+        q.paramByName(QStringLiteral("LOGIN")).setValue(login);
+        q.paramByName(QStringLiteral("SENHA")).setValue(admin::StoredPassword(password, code));
+        q.execSql();
+        fdb.commit();
+    };
+    seedUser(QStringLiteral("ANA"), QStringLiteral("SENHA"));
+    // A user for each text the login column can hold, its password the same text.
+    for (const Hostile &h : hostileTexts()) {
+        const QString upper = admin::UpperCaseTyping(h.text);
+        if (holdable(upper)) seedUser(upper, upper);
+    }
+
+    TFLogin form(dm);
+    form.show();
+    QApplication::setActiveWindow(&form);
+    auto logIn = [&](const QString &login, const QString &password) {
+        form.EdLogin->clear();
+        form.EdLogin->insert(login);
+        form.EdLoginKeyPress();
+        form.EdSenha->clear();
+        form.EdSenha->insert(password);
+        return form.FormCloseQuery();
+    };
+    auto logged = [this] {
+        sql::Query &q = dm.QUsuarioLogado;
+        return q.isActive() && q.recordCount() == 1 ? q.fieldByName(QStringLiteral("LOGIN")).asString() : QString();
+    };
+    for (const Hostile &h : hostileTexts()) {
+        SCOPED_TRACE(h.what);
+        const QString upper = admin::UpperCaseTyping(h.text);
+
+        // The hostile text as login and as password.
+        const bool accepted = logIn(h.text, h.text);
+        EXPECT_EQ(form.EdLogin->text(), upper) << "what was typed stays";
+        EXPECT_EQ(accepted, holdable(upper));
+        if (accepted) {
+            EXPECT_EQ(logged(), upper) << "that user and only that one";
+            EXPECT_EQ(shownAndClear(), QStringList());
+        } else if (upper.isEmpty()) {
+            EXPECT_EQ(shownAndClear(), QStringList {QStringLiteral("Digite um Login")});
+        } else {
+            EXPECT_EQ(form.EdAjuda->text(), QStringLiteral("Usuário não cadastrado!"));
+            EXPECT_EQ(shownAndClear(), QStringList()) << "no box, no database text";
+        }
+
+        // The hostile text as login with another user's password.
+        EXPECT_FALSE(logIn(h.text, QStringLiteral("SENHA")));
+        const QStringList shown = shownAndClear();
+        if (upper.isEmpty()) {
+            EXPECT_EQ(shown, QStringList {QStringLiteral("Digite um Login")});
+        } else {
+            EXPECT_EQ(shown, QStringList()) << "no box, no database text";
+            EXPECT_EQ(form.EdAjuda->text(),
+                      holdable(upper) ? QStringLiteral("Senha Inválida!") : QStringLiteral("Usuário não cadastrado!"));
+        }
+
+        // A real login with the hostile text as password.
+        EXPECT_FALSE(logIn(QStringLiteral("ANA"), h.text));
+        EXPECT_EQ(form.EdAjuda->text(), QStringLiteral("Senha Inválida!"));
+        EXPECT_EQ(shownAndClear(), QStringList()) << "no box, no database text";
+    }
+    EXPECT_TRUE(logIn(QStringLiteral("ANA"), QStringLiteral("SENHA")));
+    EXPECT_EQ(logged(), QStringLiteral("ANA"));
 }
 
 } // namespace
