@@ -1,8 +1,9 @@
-// Hostile text in every place a user types: the searches, the record forms,
-// the value and date dialogs and the installation dialog. One table of texts
-// runs through each place's own logic; each text gets the right rows or a
-// clear message, never a database error or a crash, and nothing typed or
-// stored is lost.
+// Hostile text in every place a user types: the searches, the record forms
+// (the client record with its grid and dialogs among them), the value and
+// date dialogs, the month chooser, the login and the installation dialog. One
+// table of texts runs through each place's own logic; each text gets the right
+// rows or a clear message, never a database error or a crash, and nothing
+// typed or stored is lost.
 
 #include "ReceivablesFixture.h"
 
