@@ -2,6 +2,7 @@
 #include "platform/Logging.h"
 
 #include "platform/Ufuncoes.h"
+#include "sql/SqlCharset.h"
 #include "widgets/ErrorDisplay.h"
 
 #include <QDate>
@@ -356,9 +357,15 @@ void TDm::OpenLoggedUser(const QString &login)
 {
     QUsuarioLogado.close();
     QStringList lines {"select * from USUARIOS", "WHERE STATUS='A'"};
-    if (!login.isEmpty()) lines << QStringLiteral("AND LOGIN=:LOGIN");
+    // The login travels wider than its column, so a longer one is nobody's
+    // instead of refused by the database; so is one WIN1252 cannot hold.
+    constexpr int kWidest = 1000;
+    const bool possible = login.size() <= kWidest && sql::win1252::canEncode(login);
+    if (!login.isEmpty())
+        lines << (possible ? QStringLiteral("AND LOGIN=CAST(:LOGIN AS VARCHAR(%1))").arg(kWidest)
+                           : QStringLiteral("AND 1 = 0"));
     QUsuarioLogado.setSql(lines);
-    if (!login.isEmpty()) QUsuarioLogado.paramByName(QStringLiteral("LOGIN")).setValue(login);
+    if (!login.isEmpty() && possible) QUsuarioLogado.paramByName(QStringLiteral("LOGIN")).setValue(login);
     QUsuarioLogado.open();
 }
 

@@ -600,10 +600,16 @@ void DbComboBox::setup()
 
 void DbComboBox::reload()
 {
+    // what the user typed wins until it is written or the edit ends (another
+    // field of the row written first would otherwise wipe it)
+    if (m_modified && m_link.editing()) return;
     {
         const auto guard = loading();
         sql::Field *f = m_link.field();
         setEditText(f && !f->isNull() ? f->asString() : QString());
+        // the box takes what a text column holds, as DbEdit does
+        if (f && f->size() > 0 && (f->type() == sql::FieldType::String || f->type() == sql::FieldType::FixedChar))
+            lineEdit()->setMaxLength(f->size());
     }
     m_modified = false;
 }

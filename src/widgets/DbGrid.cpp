@@ -9,6 +9,7 @@
 
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QPainter>
 #include <QStyledItemDelegate>
 
@@ -32,6 +33,25 @@ protected:
     }
 
 public:
+    // A cell takes what its column holds, as a record form's text box does: a
+    // longer paste is cut there, in sight, instead of being refused by the
+    // database when the row is posted.
+    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        QWidget *editor = QStyledItemDelegate::createEditor(parent, option, index);
+        auto *line = qobject_cast<QLineEdit *>(editor);
+        const auto *model = qobject_cast<const DataSetModel *>(index.model());
+        if (line && model && model->dataSet()) {
+            const int fi = model->fieldIndexOfColumn(index.column());
+            if (fi >= 0) {
+                const sql::Field &f = model->dataSet()->field(fi);
+                if (f.size() > 0 && (f.type() == sql::FieldType::String || f.type() == sql::FieldType::FixedChar))
+                    line->setMaxLength(f.size());
+            }
+        }
+        return editor;
+    }
+
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
     {
         QStyledItemDelegate::paint(painter, option, index);

@@ -1,18 +1,27 @@
-// Hostile text in every place a user types: the searches, the record forms,
-// the value and date dialogs and the installation dialog. One table of texts
-// runs through each place's own logic; each text gets the right rows or a
-// clear message, never a database error or a crash, and nothing typed or
-// stored is lost.
+// Hostile text in every place a user types: the searches, the record forms
+// (the client record with its grid and dialogs among them), the value and
+// date dialogs, the month chooser, the login and the installation dialog. One
+// table of texts runs through each place's own logic; each text gets the right
+// rows or a clear message, never a database error or a crash, and nothing
+// typed or stored is lost.
 
 #include "ReceivablesFixture.h"
 
+#include "admin/Passwords.h"
 #include "admin/UCadUsuario.h"
+#include "admin/ULogin.h"
 #include "clients/ClientRules.h"
 #include "clients/ClientSearch.h"
+#include "clients/UCadCli.h"
+#include "clients/UEndCli.h"
+#include "clients/UGeraParcela.h"
 #include "clients/ULocPorBenefeciarios.h"
 #include "data/ConnectionSettings.h"
 #include "data/URegistra.h"
+#include "forms/UCadConveniado.h"
 #include "forms/UCadUf.h"
+#include "forms/UConf.h"
+#include "forms/UEmpresa.h"
 #include "forms/UPesqCid.h"
 #include "forms/UPesqConveniado.h"
 #include "platform/IniFile.h"
@@ -20,16 +29,24 @@
 #include "receivables/CashBook.h"
 #include "receivables/ReceivedList.h"
 #include "receivables/UMovCx.h"
+#include "receivables/ReceivablesTexts.h"
+#include "receivables/UEscolhaMes.h"
 #include "receivables/UReceberParcela.h"
+#include "receivables/Valuation.h"
 #include "sql/Error.h"
 #include "widgets/DbEditors.h"
+#include "widgets/DbGrid.h"
 #include "widgets/EditMask.h"
 
 #include <QComboBox>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QRegularExpression>
 #include <QTest>
+
+#include <memory>
 
 namespace {
 
@@ -154,6 +171,28 @@ protected:
                              .arg(quoted(name)));
             fdb.commit();
         }
+    }
+
+    // The client record as the client search opens it (a new client, or the
+    // one with this key), shown; any window it opens unasked fails the test.
+    std::unique_ptr<TFCadCli> clientWindow(std::optional<int> cod = std::nullopt)
+    {
+        clients::ClientSearch search(dm);
+        if (cod) {
+            EXPECT_TRUE(search.searchByClient(*cod));
+            EXPECT_TRUE(search.prepareChange());
+        } else {
+            search.prepareNew();
+        }
+        auto form = std::make_unique<TFCadCli>();
+        form->record().today = [] { return QDate(2026, 1, 10); };
+        form->runDialog = [](QDialog &d) {
+            ADD_FAILURE() << "unexpected window " << d.objectName().toStdString();
+            return false;
+        };
+        form->show();
+        QApplication::setActiveWindow(form.get());
+        return form;
     }
 
     QStringList committedColumn(const QString &sql)
@@ -434,6 +473,478 @@ TEST_F(HostileInput, InstallationWritesWhatIsReadBackOrSaysWhy)
             }
         }
     }
+}
+
+// Presses Enter in a widget (a grid's cell editor commits its text).
+void pressEnter(QWidget *w)
+{
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(w, &press);
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(w, &release);
+}
+
+// The client record: a text pasted into the client's name or address, into a
+// beneficiary's name in the grid's cell editor, or into an extra address. The
+// client is saved with what the window showed, or the save (or the address
+// dialog) says why in one clear message, the window still holds the text, and
+// nothing of the client is committed.
+TEST_F(HostileInput, ClientRecordSavesWhatItShowsOrSaysWhyAndKeepsIt)
+{
+    enum Place { Name, Address, Beneficiary, ExtraAddress };
+    const char *const placeNames[] = {" as name", " as address", " as beneficiary", " as extra address"};
+    int n = 0;
+    for (const Hostile &h : hostileTexts()) {
+        for (const Place place : {Name, Address, Beneficiary, ExtraAddress}) {
+            SCOPED_TRACE(std::string(h.what) + placeNames[place]);
+            const int clientsBefore = committedCount(QStringLiteral("PESSOAS"), QStringLiteral("1 = 1"));
+            auto form = clientWindow();
+            const int key = dm.QPessoas.fieldByName(QStringLiteral("CODPESSOA")).asInteger();
+            if (place != Name) form->EdNome->insert(QStringLiteral("Cliente %1").arg(++n));
+            QString typed;
+            QLineEdit *box = nullptr;
+            std::optional<bool> addressSaved;
+            QStringList addressSaid;
+            switch (place) {
+            case Name:
+            case Address:
+                box = place == Name ? form->EdNome : form->EdEndereco;
+                box->insert(h.text); // pasted
+                typed = box->text();
+                EXPECT_EQ(typed, fitted(box, h.text));
+                break;
+            case Beneficiary: {
+                form->NovoBeneficiarioClick();
+                auto *cell = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+                ASSERT_NE(cell, nullptr) << "the new beneficiary's name is being edited";
+                ASSERT_TRUE(form->GridBeneficiarios->isAncestorOf(cell));
+                EXPECT_EQ(cell->maxLength(), dm.QBeneficiarios.fieldByName(QStringLiteral("NOME")).size())
+                        << "the cell takes what the column holds";
+                cell->insert(h.text);
+                typed = cell->text();
+                EXPECT_EQ(typed, fitted(cell, h.text));
+                pressEnter(cell);
+                EXPECT_EQ(dm.QBeneficiarios.fieldByName(QStringLiteral("NOME")).asString(), typed);
+                break;
+            }
+            case ExtraAddress:
+                form->runDialog = [&](QDialog &d) {
+                    auto &w = dynamic_cast<TFEndCli &>(d);
+                    w.setResult(QDialog::Rejected); // the window is reused
+                    w.EdLogradouro->insert(h.text);
+                    typed = w.EdLogradouro->text();
+                    EXPECT_EQ(typed, fitted(w.EdLogradouro, h.text));
+                    w.BitBtn1Click();
+                    addressSaid = shownAndClear();
+                    addressSaved = w.result() == QDialog::Accepted;
+                    if (!*addressSaved) {
+                        EXPECT_EQ(w.EdLogradouro->text(), typed) << "what was typed stays";
+                    }
+                    return *addressSaved; // refused: the user cancels it
+                };
+                form->BitBtn2Click();
+                ASSERT_TRUE(addressSaved.has_value());
+                if (*addressSaved) {
+                    EXPECT_EQ(addressSaid, QStringList());
+                } else {
+                    ASSERT_EQ(addressSaid.size(), 1);
+                    EXPECT_FALSE(soundsLikeTheEngine(addressSaid[0])) << addressSaid[0].toStdString();
+                    EXPECT_LT(addressSaid[0].size(), 400);
+                }
+                break;
+            }
+
+            const bool saved = form->BtnGravarClick();
+            const QStringList shown = shownAndClear();
+            // Only a character the database cannot keep is a reason to refuse.
+            if (place == ExtraAddress) {
+                EXPECT_EQ(*addressSaved, Win1252::canEncode(typed));
+                EXPECT_TRUE(saved) << "the client is saved without the refused address";
+            } else {
+                EXPECT_EQ(saved, Win1252::canEncode(typed));
+            }
+            if (saved) {
+                EXPECT_EQ(shown, QStringList());
+                EXPECT_EQ(committedCount(QStringLiteral("PESSOAS"), QStringLiteral("1 = 1")), clientsBefore + 1);
+                const QString sql[] = {
+                        QStringLiteral("SELECT NOME FROM PESSOAS WHERE CODPESSOA = %1"),
+                        QStringLiteral("SELECT ENDERECO FROM PESSOAS WHERE CODPESSOA = %1"),
+                        QStringLiteral("SELECT NOME FROM BENEFICIARIOS WHERE CODPESSOA = %1"),
+                        QStringLiteral("SELECT LOGRADOURO FROM OUTROSENDERECOS WHERE CODPESSOA = %1"),
+                };
+                const QVariant stored = committed(sql[place].arg(key));
+                if (place == ExtraAddress && !*addressSaved)
+                    EXPECT_FALSE(stored.isValid()) << "the refused address was dropped";
+                else
+                    EXPECT_EQ(stored.toString(), typed) << "stored as shown";
+            } else {
+                ASSERT_EQ(shown.size(), 1);
+                EXPECT_FALSE(soundsLikeTheEngine(shown[0])) << shown[0].toStdString();
+                EXPECT_LT(shown[0].size(), 400) << "a message, not the text again";
+                if (box) {
+                    EXPECT_EQ(box->text(), typed) << "what was typed stays";
+                }
+                if (place == Beneficiary) {
+                    EXPECT_EQ(dm.QBeneficiarios.fieldByName(QStringLiteral("NOME")).asString(), typed)
+                            << "what was typed stays";
+                }
+                EXPECT_EQ(committedCount(QStringLiteral("PESSOAS"), QStringLiteral("1 = 1")), clientsBefore);
+                form->BtnCancelarClick();
+                EXPECT_EQ(appliedCount(QStringLiteral("PESSOAS"), QStringLiteral("CODPESSOA = %1").arg(key)), 0);
+            }
+        }
+    }
+}
+
+// A date typed into the birth date or the contract date: the client is saved
+// with the date the box shows, or refused with one clear message, the box
+// still showing what was typed and nothing committed.
+TEST_F(HostileInput, ClientDatesAreStoredAsShownOrRefusedWithTheTextKept)
+{
+    int n = 0;
+    for (const Hostile &h : hostileTexts()) {
+        for (const bool birth : {true, false}) {
+            SCOPED_TRACE(std::string(h.what) + (birth ? " as birth date" : " as contract date"));
+            const QString name = QStringLiteral("Datas %1").arg(++n);
+            auto form = clientWindow();
+            form->EdNome->insert(name);
+            DbDateEdit *box = birth ? form->EdDataNasc : form->EdData;
+            if (birth)
+                form->PnFisicoEnter();
+            else
+                form->Panel1Enter();
+            box->selectAll();
+            box->del();
+            typeInto(box, h.text);
+            const QString shownText = box->text();
+            const MaskedDate date = box->typedDate();
+            const bool saved = form->BtnGravarClick();
+            const QStringList shown = shownAndClear();
+            EXPECT_EQ(saved, date.state != MaskedDate::State::Invalid) << shownText.toStdString();
+            if (saved) {
+                EXPECT_EQ(shown, QStringList());
+                const QString sql = birth ? QStringLiteral("SELECT F.DATANASC FROM PESSOAFISICA F JOIN PESSOAS P "
+                                                           "ON P.CODPESSOA = F.CODPESSOA WHERE P.NOME = '%1'")
+                                          : QStringLiteral("SELECT C.DATA FROM CONTRATOS C JOIN PESSOAS P "
+                                                           "ON P.CODPESSOA = C.CODPESSOA WHERE P.NOME = '%1'");
+                EXPECT_EQ(committed(sql.arg(name)).toDate(),
+                          date.state == MaskedDate::State::Empty ? QDate() : date.date)
+                        << "stored as shown: " << shownText.toStdString();
+            } else {
+                ASSERT_EQ(shown.size(), 1);
+                EXPECT_FALSE(soundsLikeTheEngine(shown[0])) << shown[0].toStdString();
+                EXPECT_EQ(box->text(), shownText) << "what was typed stays";
+                EXPECT_EQ(form->EdNome->text(), name);
+                EXPECT_EQ(committedCount(QStringLiteral("PESSOAS"), QStringLiteral("NOME = '%1'").arg(name)), 0);
+                form->BtnCancelarClick();
+            }
+        }
+    }
+}
+
+// One instalment (the client record's "Gerar 1 parcela"): a hostile due date
+// or value is refused with the dialog still showing it, or the instalment
+// holds the date and value the dialog showed; saving the client keeps them.
+TEST_F(HostileInput, InstalmentTakesWhatTheDialogShowsOrKeepsItOpen)
+{
+    const clients::test::SeededClient c = seedClient(QStringLiteral("Parcelas"), 77);
+    auto form = clientWindow(c.cod);
+    const QString ofContract = QStringLiteral("CODCONTRATO = %1").arg(c.contrato);
+    for (const Hostile &h : hostileTexts()) {
+        for (const bool asDate : {true, false}) {
+            SCOPED_TRACE(std::string(h.what) + (asDate ? " as due date" : " as value"));
+            const int before = appliedCount(QStringLiteral("PARCELASCONTRATO"), ofContract);
+            QString dateText, valueText;
+            MaskedDate date;
+            std::optional<double> value;
+            std::optional<bool> accepted;
+            QStringList said;
+            form->runDialog = [&](QDialog &d) {
+                auto &w = dynamic_cast<TFGeraParcela &>(d);
+                w.setResult(0); // the window is reused
+                for (DbEdit *box : {static_cast<DbEdit *>(w.DBEdit1), static_cast<DbEdit *>(w.DBEdit2)}) {
+                    box->selectAll();
+                    box->del();
+                }
+                typeInto(w.DBEdit1, asDate ? h.text : QStringLiteral("15/03/2026"));
+                typeInto(w.DBEdit2, asDate ? QStringLiteral("40,25") : h.text);
+                dateText = w.DBEdit1->text();
+                valueText = w.DBEdit2->text();
+                date = w.DBEdit1->typedDate();
+                value = w.DBEdit2->value();
+                w.BitBtn1Click();
+                said = shownAndClear();
+                accepted = w.result() == QDialog::Accepted;
+                if (!*accepted) {
+                    EXPECT_EQ(w.DBEdit1->text(), dateText) << "what was typed stays";
+                    EXPECT_EQ(w.DBEdit2->text(), valueText) << "what was typed stays";
+                }
+                return *accepted;
+            };
+            form->Gerar1parcela1Click();
+            ASSERT_TRUE(accepted.has_value());
+            EXPECT_EQ(*accepted, date.state != MaskedDate::State::Invalid) << dateText.toStdString();
+            if (*accepted) {
+                EXPECT_EQ(said, QStringList());
+                ASSERT_EQ(appliedCount(QStringLiteral("PARCELASCONTRATO"), ofContract), before + 1);
+                const QString last = QStringLiteral("SELECT %1 FROM PARCELASCONTRATO WHERE CODPARCELACONTRATO = "
+                                                    "(SELECT MAX(CODPARCELACONTRATO) FROM PARCELASCONTRATO WHERE %2)");
+                const QVariant storedValue = applied(last.arg(QStringLiteral("VALOR"), ofContract));
+                EXPECT_EQ(storedValue.isNull(), !value.has_value()) << valueText.toStdString();
+                if (value) {
+                    EXPECT_EQ(storedValue.toDouble(), *value) << valueText.toStdString();
+                }
+                EXPECT_EQ(applied(last.arg(QStringLiteral("VENCIMENTO"), ofContract)).toDate(),
+                          date.state == MaskedDate::State::Empty ? QDate() : date.date);
+            } else {
+                ASSERT_EQ(said.size(), 1);
+                EXPECT_FALSE(soundsLikeTheEngine(said[0])) << said[0].toStdString();
+                EXPECT_EQ(appliedCount(QStringLiteral("PARCELASCONTRATO"), ofContract), before);
+            }
+            EXPECT_EQ(dm.QParcelasContrato.state(), sql::DatasetState::Browse);
+            EXPECT_EQ(shownAndClear(), QStringList());
+        }
+    }
+    const int applied = appliedCount(QStringLiteral("PARCELASCONTRATO"), ofContract);
+    ASSERT_TRUE(form->BtnGravarClick());
+    EXPECT_EQ(shownAndClear(), QStringList());
+    EXPECT_EQ(committedCount(QStringLiteral("PARCELASCONTRATO"), ofContract), applied);
+}
+
+// After "Gravar" of a record form: either the row was saved and holds what the
+// box showed, or one clear message was shown, the box still holds what was
+// typed and the stored row is as it was.
+void expectStoredAsShownOrKept(bool saved, const QStringList &shown, const QString &typed, const QString &inBox,
+                               const QVariant &stored, const QVariant &storedBefore)
+{
+    if (saved) {
+        EXPECT_EQ(shown, QStringList());
+        EXPECT_EQ(stored.toString(), typed) << "stored as shown";
+    } else {
+        ASSERT_EQ(shown.size(), 1);
+        EXPECT_FALSE(soundsLikeTheEngine(shown[0])) << shown[0].toStdString();
+        EXPECT_LT(shown[0].size(), 400) << "a message, not the text again";
+        EXPECT_EQ(inBox, typed) << "what was typed stays";
+        EXPECT_EQ(stored, storedBefore) << "nothing stored is lost";
+    }
+}
+
+// The provider record: name and speciality (a box with a list) pasted.
+TEST_F(HostileInput, ProviderRecordStoresWhatItShowsOrSaysWhy)
+{
+    sql::Query specialities(dm.Db, dm.Ts);
+    specialities.setSql(QStringLiteral("SELECT DISTINCT(ESPECIALIDADE) AS ESPECIALIDADE FROM CONVENIADOS"));
+    dm.QConveniados.open();
+    for (const Hostile &h : hostileTexts()) {
+        for (const bool speciality : {false, true}) {
+            SCOPED_TRACE(std::string(h.what) + (speciality ? " as speciality" : " as name"));
+            dm.QConveniados.append();
+            const int key = dm.QConveniados.fieldByName(QStringLiteral("CODCONVENIADOS")).asInteger();
+            TFCadConveniado form(specialities);
+            form.show();
+            QLineEdit *box = speciality ? form.EdEspecialidade->lineEdit() : form.EdDescricao;
+            if (speciality) form.EdDescricao->insert(QStringLiteral("Clínica"));
+            box->insert(h.text);
+            const QString typed = box->text();
+            EXPECT_EQ(typed, fitted(box, h.text));
+            EXPECT_EQ(box->maxLength(),
+                      dm.QConveniados.fieldByName(speciality ? QStringLiteral("ESPECIALIDADE") : QStringLiteral("NOME"))
+                              .size())
+                    << "the box takes what the column holds";
+            const bool saved = form.BtnGravarClick();
+            EXPECT_EQ(saved, Win1252::canEncode(typed));
+            const QString column = speciality ? QStringLiteral("ESPECIALIDADE") : QStringLiteral("NOME");
+            expectStoredAsShownOrKept(saved, shownAndClear(), typed, box->text(),
+                                      committed(QStringLiteral("SELECT %1 FROM CONVENIADOS WHERE CODCONVENIADOS = %2")
+                                                        .arg(column)
+                                                        .arg(key)),
+                                      QVariant());
+            if (!saved) form.BtnCancelarClick();
+            EXPECT_EQ(dm.QConveniados.state(), sql::DatasetState::Browse);
+        }
+    }
+}
+
+// The company: its one row edited again and again; a refused text leaves the
+// stored name as it was.
+TEST_F(HostileInput, CompanyStoresWhatItShowsOrKeepsTheStoredName)
+{
+    const QString stored = QStringLiteral("SELECT RAZASOCIAL FROM EMPRESA");
+    for (const Hostile &h : hostileTexts()) {
+        SCOPED_TRACE(h.what);
+        const QVariant before = committed(stored);
+        QPointer<TFEmpresa> form = new TFEmpresa;
+        form->show();
+        form->EdRazaoSocial->selectAll();
+        form->EdRazaoSocial->del();
+        form->EdRazaoSocial->insert(h.text);
+        const QString typed = form->EdRazaoSocial->text();
+        EXPECT_EQ(typed, fitted(form->EdRazaoSocial, h.text));
+        const bool saved = form->BtnGravarClick();
+        EXPECT_EQ(saved, Win1252::canEncode(typed));
+        expectStoredAsShownOrKept(saved, shownAndClear(), typed, form->EdRazaoSocial->text(), committed(stored),
+                                  before);
+        if (!saved) form->BtnCancelarClick();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(form.isNull()) << "the window closed";
+        EXPECT_EQ(committedCount(QStringLiteral("EMPRESA"), QStringLiteral("1 = 1")), 1) << "one company row";
+    }
+}
+
+// The base salary, typed key by key: only what makes an amount gets into the
+// box, and the amount the box shows is the one stored.
+TEST_F(HostileInput, BaseSalaryIsTheAmountTheBoxShows)
+{
+    setBaseSalary(QStringLiteral("1412"));
+    for (const Hostile &h : hostileTexts()) {
+        SCOPED_TRACE(h.what);
+        const QVariant before = committed(QStringLiteral("SELECT SALARIOBASE FROM CONF"));
+        TFConf::PrepareEdit();
+        QPointer<TFConf> form = new TFConf;
+        form->show();
+        form->EdSalarioBase->selectAll();
+        form->EdSalarioBase->del();
+        typeInto(form->EdSalarioBase, h.text);
+        const QString shownText = form->EdSalarioBase->text();
+        const std::optional<double> value = form->EdSalarioBase->value();
+        const bool saved = form->BtnGravarClick();
+        const QStringList shown = shownAndClear();
+        const QVariant stored = committed(QStringLiteral("SELECT SALARIOBASE FROM CONF"));
+        if (saved) {
+            EXPECT_EQ(shown, QStringList());
+            EXPECT_EQ(stored.isNull(), !value.has_value()) << shownText.toStdString();
+            if (value) {
+                EXPECT_EQ(stored.toDouble(), *value) << shownText.toStdString();
+            }
+        } else {
+            ASSERT_EQ(shown.size(), 1);
+            EXPECT_FALSE(soundsLikeTheEngine(shown[0])) << shown[0].toStdString();
+            EXPECT_EQ(form->EdSalarioBase->text(), shownText) << "what was typed stays";
+            EXPECT_EQ(stored, before);
+            form->BtnCancelarClick();
+        }
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(form.isNull()) << "the window closed";
+        EXPECT_EQ(committedCount(QStringLiteral("CONF"), QStringLiteral("1 = 1")), 1) << "one configuration row";
+    }
+}
+
+// The month chooser of the month's valuation: a hostile year is refused there
+// with the year to correct, before anything runs; typed text in the month box
+// names no month, which values nothing.
+TEST_F(HostileInput, MonthChooserRefusesAHostileYearAndAHostileMonthValuesNothing)
+{
+    setBaseSalary(QStringLiteral("1000"));
+    const clients::test::SeededClient c = seedClient(QStringLiteral("Mensal"), 5);
+    const int open = seedInstalmentRaw(c.contrato, QDate(2026, 3, 10), QStringLiteral("0"));
+    TFEscolhaMes chooser;
+    chooser.show();
+    for (const Hostile &h : hostileTexts()) {
+        SCOPED_TRACE(h.what);
+        chooser.EdMEs->setCurrentIndex(2);
+        chooser.EdAno->clear();
+        chooser.EdAno->insert(h.text); // pasted; the box holds four characters
+        const QString year = chooser.EdAno->text();
+        EXPECT_EQ(year, fitted(chooser.EdAno, h.text));
+        chooser.setResult(0);
+        chooser.BtnGravarClick();
+        EXPECT_NE(chooser.result(), QDialog::Accepted);
+        EXPECT_TRUE(chooser.isVisible());
+        EXPECT_EQ(shownAndClear(), QStringList {receivables::invalidYearText(year)});
+        EXPECT_EQ(chooser.EdAno->text(), year) << "what was typed stays";
+
+        chooser.EdAno->setText(QStringLiteral("2026"));
+        chooser.EdMEs->setEditText(h.text);
+        EXPECT_EQ(chooser.month(), 0) << "no month is named";
+        const receivables::MonthValuation::Result r = receivables::MonthValuation(dm).run(chooser.month(), 2026);
+        EXPECT_EQ(r.selected, 0);
+        EXPECT_EQ(committedValue(open), 0) << "nothing valued";
+        EXPECT_EQ(shownAndClear(), QStringList());
+    }
+    // The chooser still values the month it names.
+    chooser.EdMEs->setCurrentIndex(2);
+    chooser.BtnGravarClick();
+    EXPECT_EQ(chooser.result(), QDialog::Accepted);
+    EXPECT_EQ(receivables::MonthValuation(dm).run(chooser.month(), chooser.year()).valued, 1);
+}
+
+// The login: a hostile login or password logs nobody in and says so in the
+// window's own line ("Usuário não cadastrado!", "Senha Inválida!"); a login
+// and password that are a real user's, quotes and all, log that user in.
+TEST_F(HostileInput, LoginAcceptsOnlyARealUser)
+{
+    auto holdable = [](const QString &login) {
+        return !login.isEmpty() && login.size() <= 15 && Win1252::canEncode(login);
+    };
+    auto seedUser = [this](const QString &login, const QString &password) {
+        const int code = int(fdb.db().genId(QStringLiteral("CODIGOS"), 1, fdb.tr()));
+        sql::Query q(fdb.db(), fdb.tr());
+        q.setSql(QStringLiteral("INSERT INTO USUARIOS (CODUSUARIO, LOGIN, SENHA, ADM, STATUS) "
+                                "VALUES (:CODUSUARIO, :LOGIN, :SENHA, 'F', 'A')"));
+        q.paramByName(QStringLiteral("CODUSUARIO")).setValue(code);
+        q.paramByName(QStringLiteral("LOGIN")).setValue(login);
+        q.paramByName(QStringLiteral("SENHA")).setValue(admin::StoredPassword(password, code));
+        q.execSql();
+        fdb.commit();
+    };
+    seedUser(QStringLiteral("ANA"), QStringLiteral("SENHA"));
+    // A user for each text the login column can hold, its password the same text.
+    for (const Hostile &h : hostileTexts()) {
+        const QString upper = admin::UpperCaseTyping(h.text);
+        if (holdable(upper)) seedUser(upper, upper);
+    }
+
+    TFLogin form(dm);
+    form.show();
+    QApplication::setActiveWindow(&form);
+    auto logIn = [&](const QString &login, const QString &password) {
+        form.EdLogin->clear();
+        form.EdLogin->insert(login);
+        form.EdLoginKeyPress();
+        form.EdSenha->clear();
+        form.EdSenha->insert(password);
+        return form.FormCloseQuery();
+    };
+    auto logged = [this] {
+        sql::Query &q = dm.QUsuarioLogado;
+        return q.isActive() && q.recordCount() == 1 ? q.fieldByName(QStringLiteral("LOGIN")).asString() : QString();
+    };
+    for (const Hostile &h : hostileTexts()) {
+        SCOPED_TRACE(h.what);
+        const QString upper = admin::UpperCaseTyping(h.text);
+
+        // The hostile text as login and as password.
+        const bool accepted = logIn(h.text, h.text);
+        EXPECT_EQ(form.EdLogin->text(), upper) << "what was typed stays";
+        EXPECT_EQ(accepted, holdable(upper));
+        if (accepted) {
+            EXPECT_EQ(logged(), upper) << "that user and only that one";
+            EXPECT_EQ(shownAndClear(), QStringList());
+        } else if (upper.isEmpty()) {
+            EXPECT_EQ(shownAndClear(), QStringList {QStringLiteral("Digite um Login")});
+        } else {
+            EXPECT_EQ(form.EdAjuda->text(), QStringLiteral("Usuário não cadastrado!"));
+            EXPECT_EQ(shownAndClear(), QStringList()) << "no box, no database text";
+        }
+
+        // The hostile text as login with another user's password.
+        EXPECT_FALSE(logIn(h.text, QStringLiteral("SENHA")));
+        const QStringList shown = shownAndClear();
+        if (upper.isEmpty()) {
+            EXPECT_EQ(shown, QStringList {QStringLiteral("Digite um Login")});
+        } else {
+            EXPECT_EQ(shown, QStringList()) << "no box, no database text";
+            EXPECT_EQ(form.EdAjuda->text(),
+                      holdable(upper) ? QStringLiteral("Senha Inválida!") : QStringLiteral("Usuário não cadastrado!"));
+        }
+
+        // A real login with the hostile text as password.
+        EXPECT_FALSE(logIn(QStringLiteral("ANA"), h.text));
+        EXPECT_EQ(form.EdAjuda->text(), QStringLiteral("Senha Inválida!"));
+        EXPECT_EQ(shownAndClear(), QStringList()) << "no box, no database text";
+    }
+    EXPECT_TRUE(logIn(QStringLiteral("ANA"), QStringLiteral("SENHA")));
+    EXPECT_EQ(logged(), QStringLiteral("ANA"));
 }
 
 } // namespace
