@@ -3,6 +3,7 @@
 #include "widgets/ErrorDisplay.h"
 #include "app/Openers.h"
 #include "app/UPRincipal.h"
+#include "clients/ClientDialogs.h"
 #include "clients/UPesqCli.h"
 #include "clients/UImprimeContrato.h"
 #include "app/Startup.h"
@@ -51,9 +52,14 @@ int main(int argc, char **argv)
     openers.backup = [](QWidget *parent) { OpenBackup(*Dm, parent); };
     openers.about = OpenAbout;
 
-    // Receivables and cash: its dialogs made once live as long as this object.
+    // The dialogs made once at start-up live as long as these objects (the
+    // client record's ones no longer than the data module).
+    clients::ClientDialogs clientDialogs;
     receivables::Receivables cash(openers.checkAccess, openers.searchPrint);
-    openers.createEarlyDialogs = [&cash] { cash.createEarlyDialogs(); };
+    openers.createEarlyDialogs = [&clientDialogs, &cash] {
+        clientDialogs.create();
+        cash.createEarlyDialogs();
+    };
     openers.createLateDialogs = [&cash] {
         CreateReportDialogs(FPRincipal);
         cash.createLateDialogs();

@@ -6,6 +6,7 @@
 #include "widgets/ErrorDisplay.h"
 #include "platform/IniFile.h"
 #include "widgets/Pictures.h"
+#include "widgets/RunModal.h"
 #include "forms/UConf.h"
 #include "data/UDm.h"
 #include "forms/UEmpresa.h"
@@ -335,10 +336,7 @@ void TFPRincipal::openGuarded(const QString &functionName, const std::function<v
 template<typename Form, typename... Args>
 static void showSearch(QWidget *parent, Args &&...args)
 {
-    guarded(parent, [&] {
-        auto *form = new Form(std::forward<Args>(args)..., parent);
-        form->exec(); // frees itself on close
-    });
+    guarded(parent, [&] { runModal<Form>(std::forward<Args>(args)..., parent); });
 }
 
 void TFPRincipal::MnCadClienteClick()
@@ -423,8 +421,7 @@ void TFPRincipal::MnConfClick()
 {
     guarded(this, [&] {
         TFConf::PrepareEdit();
-        auto *form = new TFConf(this);
-        form->exec();
+        runModal<TFConf>(this);
     });
 }
 

@@ -5,9 +5,12 @@
 #include "widgets/DbGrid.h"
 #include "widgets/DbLookupCombo.h"
 #include "widgets/Dialogs.h"
+#include "widgets/ErrorDisplay.h"
 #include "widgets/FieldLink.h"
+#include "widgets/RunModal.h"
 #include "forms/FormsContext.h"
 #include "forms/UCaDPadrao.h"
+#include "clients/ClientDialogs.h"
 #include "clients/UData.h"
 #include "data/UDm.h"
 #include "sql/TransactionWork.h"
@@ -78,6 +81,16 @@ QFrame *panel(QWidget *parent)
     f->setFrameShape(QFrame::StyledPanel);
     f->setFrameShadow(QFrame::Raised);
     return f;
+}
+
+// A dialog the program made at start-up (ClientDialogs); said when it is not there.
+template<class T>
+T *made(const QPointer<T> &dialog)
+{
+    if (!dialog)
+        ShowError(QStringLiteral("A janela %1 não foi criada na abertura do programa.")
+                          .arg(QLatin1String(T::staticMetaObject.className())));
+    return dialog.data();
 }
 
 } // namespace
@@ -303,8 +316,8 @@ TFCadCli::TFCadCli(QWidget *parent) : BorderlessWindow(QStringLiteral("Cliente")
     connect(qApp, &QApplication::focusChanged, this, &TFCadCli::focusEntered);
 
     runDialog = [](QDialog &d) { return d.exec() == QDialog::Accepted; };
-    openCities = [](QWidget *owner) { (new TFPesqCid(owner))->exec(); };
-    openBranches = [](QWidget *owner) { (new TFPesqRamo(owner))->exec(); };
+    openCities = [](QWidget *owner) { runModal<TFPesqCid>(owner); };
+    openBranches = [](QWidget *owner) { runModal<TFPesqRamo>(owner); };
     resize(940, 660);
 }
 
@@ -378,7 +391,8 @@ void TFCadCli::Panel1Enter()
 
 std::optional<QString> TFCadCli::askBaseDate(const QString &proposed)
 {
-    TFData *f = FDataInstance();
+    TFData *f = made(FData);
+    if (!f) return std::nullopt;
     f->EdData->setText(proposed);
     if (!runDialog(*f)) return std::nullopt;
     return f->EdData->text();
@@ -414,8 +428,8 @@ void TFCadCli::Gerar1parcela1Click()
     if (!flushEditors()) return;
     if (!guarded(this, [this] { m_record.beginNewInstalment(); })) return;
     m_touched = true;
-    TFGeraParcela *f = FGeraParcelaInstance();
-    if (!runDialog(*f) && editing(Dm->QParcelasContrato)) guarded(this, [] { Dm->QParcelasContrato.cancel(); });
+    TFGeraParcela *f = made(FGeraParcela);
+    if (!(f && runDialog(*f)) && editing(Dm->QParcelasContrato)) guarded(this, [] { Dm->QParcelasContrato.cancel(); });
     guarded(this, [this] { m_record.refreshInstalments(); });
 }
 
@@ -424,8 +438,8 @@ void TFCadCli::Alterar1Click()
     bool found = false;
     if (!guarded(this, [&] { found = m_record.beginChangeInstalment(); }) || !found) return;
     m_touched = true;
-    TFGeraParcela *f = FGeraParcelaInstance();
-    if (!runDialog(*f) && editing(Dm->QParcelasContrato)) guarded(this, [] { Dm->QParcelasContrato.cancel(); });
+    TFGeraParcela *f = made(FGeraParcela);
+    if (!(f && runDialog(*f)) && editing(Dm->QParcelasContrato)) guarded(this, [] { Dm->QParcelasContrato.cancel(); });
     guarded(this, [this] { m_record.refreshInstalments(); });
 }
 
@@ -434,8 +448,8 @@ void TFCadCli::BitBtn2Click()
     if (!flushEditors()) return;
     if (!guarded(this, [this] { m_record.beginNewAddress(); })) return;
     m_touched = true;
-    TFEndCli *f = FEndCliInstance();
-    if (!runDialog(*f)) guarded(this, [this] { m_record.cancelAddress(); });
+    TFEndCli *f = made(FEndCli);
+    if (!(f && runDialog(*f))) guarded(this, [this] { m_record.cancelAddress(); });
 }
 
 void TFCadCli::SpeedButton1Click()

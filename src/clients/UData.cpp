@@ -74,10 +74,3 @@ bool TFData::previewKeyPress(QKeyEvent *event)
         return BorderlessWindow::previewKeyPress(event);
     }
 }
-
-TFData *FDataInstance()
-{
-    static QPointer<TFData> instance;
-    if (!instance) instance = new TFData;
-    return instance;
-}

@@ -1,6 +1,6 @@
 #pragma once
-// TFData: asks for a date ("Por Data"). Created on first use and reused for
-// the whole run; Enter or the confirm picture answer OK, Esc or the cancel
+// TFData: asks for a date ("Por Data"). Made once at start-up and reused for
+// the whole run (clients/ClientDialogs.h); Enter or the confirm picture answer OK, Esc or the cancel
 // picture answer Cancel.
 
 #include "widgets/BorderlessWindow.h"
@@ -26,6 +26,3 @@ protected:
     bool previewKeyPress(QKeyEvent *event) override; // FormKeyPress
     void showEvent(QShowEvent *event) override;
 };
-
-// The one instance, created on first use.
-TFData *FDataInstance();

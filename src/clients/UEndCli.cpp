@@ -8,7 +8,6 @@
 #include "forms/FormsContext.h"
 #include "forms/UCaDPadrao.h"
 #include "data/UDm.h"
-#include "clients/ReusedDialog.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -115,10 +114,4 @@ bool TFEndCli::previewKeyPress(QKeyEvent *event)
         return true;
     }
     return BorderlessWindow::previewKeyPress(event);
-}
-
-TFEndCli *FEndCliInstance()
-{
-    static QPointer<TFEndCli> instance;
-    return reusedDataDialog(instance);
 }

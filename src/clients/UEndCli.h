@@ -38,5 +38,3 @@ protected:
     bool previewKeyPress(QKeyEvent *event) override;
     void reject() override;
 };
-
-TFEndCli *FEndCliInstance();

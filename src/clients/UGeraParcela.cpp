@@ -4,7 +4,6 @@
 #include "widgets/ErrorDisplay.h"
 #include "widgets/FieldLink.h"
 #include "data/UDm.h"
-#include "clients/ReusedDialog.h"
 
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -57,10 +56,4 @@ void TFGeraParcela::BitBtn2Click()
 void TFGeraParcela::reject()
 {
     BitBtn2Click();
-}
-
-TFGeraParcela *FGeraParcelaInstance()
-{
-    static QPointer<TFGeraParcela> instance;
-    return reusedDataDialog(instance);
 }

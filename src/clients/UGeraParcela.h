@@ -31,5 +31,3 @@ public:
 protected:
     void reject() override; // the frame's close button: as "Cancelar"
 };
-
-TFGeraParcela *FGeraParcelaInstance();

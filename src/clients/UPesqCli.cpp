@@ -5,6 +5,7 @@
 #include "widgets/Dialogs.h"
 #include "forms/FormsContext.h"
 #include "widgets/PictureButton.h"
+#include "widgets/RunModal.h"
 #include "clients/UCadCli.h"
 #include "data/UDm.h"
 #include "clients/ULocPorBenefeciarios.h"
@@ -36,7 +37,6 @@ bool isEnter(const QKeyEvent *e)
 TFPesqCli::TFPesqCli(QWidget *parent) : BorderlessWindow(QStringLiteral("Pesquisa"), parent), m_search(*Dm)
 {
     setObjectName(QStringLiteral("FPesqCli"));
-    setAttribute(Qt::WA_DeleteOnClose);
     auto *lay = new QVBoxLayout(body());
     lay->setContentsMargins(12, 10, 12, 10);
     lay->setSpacing(8);
@@ -109,11 +109,7 @@ TFPesqCli::TFPesqCli(QWidget *parent) : BorderlessWindow(QStringLiteral("Pesquis
     connect(this, &QWidget::customContextMenuRequested, this, popup);
     connect(Grid, &QWidget::customContextMenuRequested, this, popup);
 
-    showRecord = [](TFPesqCli &self) {
-        auto *record = new TFCadCli(&self);
-        record->exec();
-        delete record;
-    };
+    showRecord = [](TFPesqCli &self) { runModal<TFCadCli>(&self); };
     chooseByBeneficiary = [](TFPesqCli &self) {
         TFLocPorBenefeciarios dialog(&self);
         return dialog.exec() == QDialog::Accepted ? dialog.selectedClient() : QVariant();
@@ -326,6 +322,5 @@ bool TFPesqCli::previewKeyPress(QKeyEvent *e)
 
 void OpenClientSearch(QWidget *parent)
 {
-    auto *form = new TFPesqCli(parent);
-    form->exec();
+    runModal<TFPesqCli>(parent);
 }

@@ -81,6 +81,6 @@ private:
     bool m_closed = false;
 };
 
-// The main menu's "Clientes": creates the client search, shows it modally;
-// the form frees itself when it closes.
+// The main menu's "Clientes": the client search, shown modally and freed when
+// it closes.
 void OpenClientSearch(QWidget *parent);

@@ -6,6 +6,7 @@
 #include "widgets/DbEditors.h"
 #include "widgets/DbLookupCombo.h"
 #include "widgets/Pictures.h"
+#include "widgets/RunModal.h"
 #include "data/UDm.h"
 
 #include <QGridLayout>
@@ -47,7 +48,6 @@ TFCaDCid::TFCaDCid(QWidget *parent) : TFCaDPadrao(QStringLiteral("Cidade"), Dm->
 void TFCaDCid::BtnUfClick()
 {
     // The states search leaves QUf closed; the city keeps its pending values.
-    auto *search = new TFPesqUF(this);
-    search->exec();
+    runModal<TFPesqUF>(this);
     guarded(this, reloadStates);
 }

@@ -17,7 +17,6 @@ RecordProtocol confProtocol()
 TFConf::TFConf(QWidget *parent)
     : TFCaDPadrao(QStringLiteral("Configuracoes"), Dm->QConf, Dm->TsConf, confProtocol(), parent)
 {
-    setAttribute(Qt::WA_DeleteOnClose);
     EdSalarioBase = new DbMoneyEdit(&Dm->DsConf, QStringLiteral("SALARIOBASE"));
     EdSalarioBase->setObjectName(QStringLiteral("EdSalarioBase"));
     EdSalarioBase->setMinimumWidth(200);

@@ -5,7 +5,7 @@
 class DbMoneyEdit;
 
 // The configuration: the base salary. The main window puts QConf into edit
-// before creating it; it frees itself on close.
+// before creating it.
 class TFConf : public TFCaDPadrao
 {
     Q_OBJECT

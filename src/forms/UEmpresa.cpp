@@ -22,7 +22,6 @@ RecordProtocol companyProtocol()
 TFEmpresa::TFEmpresa(QWidget *parent)
     : TFCaDPadrao(QStringLiteral("Empresa"), Dm->QEmpresa, Dm->Ts, companyProtocol(), parent)
 {
-    setAttribute(Qt::WA_DeleteOnClose);
     setWindowFlags(Qt::Dialog);
     setWindowTitle(QStringLiteral("Empresa"));
     titleStrip()->hide();

@@ -6,7 +6,7 @@ class DbEdit;
 class DbLookupCombo;
 
 // The operating company, with an ordinary dialog border. Puts QEmpresa into
-// edit itself (a new row when the table is empty) and frees itself on close.
+// edit itself (a new row when the table is empty).
 class TFEmpresa : public TFCaDPadrao
 {
     Q_OBJECT

@@ -23,9 +23,9 @@ void TFPesqCid::openExtras()
     Dm->QUf.recordCount();
 }
 
-QDialog *TFPesqCid::createRecordForm()
+std::unique_ptr<QDialog> TFPesqCid::createRecordForm()
 {
-    return new TFCaDCid(this);
+    return std::make_unique<TFCaDCid>(this);
 }
 
 void TFPesqCid::closeExtras()

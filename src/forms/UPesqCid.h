@@ -11,6 +11,6 @@ public:
 
 protected:
     void openExtras() override;
-    QDialog *createRecordForm() override;
+    std::unique_ptr<QDialog> createRecordForm() override;
     void closeExtras() override;
 };

@@ -121,9 +121,9 @@ void TFPesqConveniado::Imprimir1Click()
     guarded(this, [&] { m_print(this, &Dm->DsConveniados, QStringLiteral("CONVENIADOS"), QString()); });
 }
 
-QDialog *TFPesqConveniado::createRecordForm()
+std::unique_ptr<QDialog> TFPesqConveniado::createRecordForm()
 {
-    return new TFCadConveniado(*m_lista, this);
+    return std::make_unique<TFCadConveniado>(*m_lista, this);
 }
 
 void TFPesqConveniado::afterRecordForm()

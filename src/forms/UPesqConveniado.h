@@ -35,7 +35,7 @@ public:
 
 protected:
     void afterOpen() override;
-    QDialog *createRecordForm() override;
+    std::unique_ptr<QDialog> createRecordForm() override;
     void afterRecordForm() override;
     bool enterIn(QWidget *w) override;
 

@@ -7,6 +7,7 @@
 #include "widgets/Dialogs.h"
 #include "widgets/PictureButton.h"
 #include "widgets/Pictures.h"
+#include "widgets/RunModal.h"
 #include "widgets/TitleStrip.h"
 #include "sql/DataSource.h"
 #include "sql/Error.h"
@@ -35,7 +36,6 @@ TFPesqPadrao::TFPesqPadrao(const Setup &setup, QWidget *parent)
     : BorderlessWindow(setup.title, parent), SearchField(setup.searchField), SearchTable(setup.searchTable),
       m_dataset(setup.dataset)
 {
-    setAttribute(Qt::WA_DeleteOnClose);
     build(setup);
 }
 
@@ -126,9 +126,7 @@ bool TFPesqPadrao::FormKeyPress(QKeyEvent *e)
 
 void TFPesqPadrao::openRecordForm()
 {
-    QDialog *form = createRecordForm();
-    form->exec();
-    delete form;
+    runModal(*createRecordForm());
     afterRecordForm();
 }
 

@@ -4,6 +4,8 @@
 
 #include "widgets/BorderlessWindow.h"
 
+#include <memory>
+
 class QAction;
 class QHBoxLayout;
 class QKeyEvent;
@@ -84,7 +86,7 @@ protected:
     virtual void openExtras() { }
     virtual void afterOpen() { }
     // The register's record form for the dataset's current (new or edited) row.
-    virtual QDialog *createRecordForm() = 0;
+    virtual std::unique_ptr<QDialog> createRecordForm() = 0;
     virtual void afterRecordForm() { }
     virtual void closeExtras() { }
     // Enter in a control other than EdPesquisa and the grid.

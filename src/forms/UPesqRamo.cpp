@@ -16,7 +16,7 @@ TFPesqRamo::TFPesqRamo(QWidget *parent)
     FormCreate();
 }
 
-QDialog *TFPesqRamo::createRecordForm()
+std::unique_ptr<QDialog> TFPesqRamo::createRecordForm()
 {
-    return new TFCaDRamo(this);
+    return std::make_unique<TFCaDRamo>(this);
 }

@@ -10,5 +10,5 @@ public:
     explicit TFPesqRamo(QWidget *parent = nullptr);
 
 protected:
-    QDialog *createRecordForm() override;
+    std::unique_ptr<QDialog> createRecordForm() override;
 };

@@ -18,7 +18,7 @@ TFPesqUF::TFPesqUF(QWidget *parent)
     FormCreate();
 }
 
-QDialog *TFPesqUF::createRecordForm()
+std::unique_ptr<QDialog> TFPesqUF::createRecordForm()
 {
-    return new TFCadUf(this);
+    return std::make_unique<TFCadUf>(this);
 }

@@ -11,5 +11,5 @@ public:
     explicit TFPesqUF(QWidget *parent = nullptr);
 
 protected:
-    QDialog *createRecordForm() override;
+    std::unique_ptr<QDialog> createRecordForm() override;
 };

@@ -8,6 +8,7 @@
 #include "reports/uRelCTREC.h"
 
 #include "forms/FormsContext.h"
+#include "widgets/RunModal.h"
 
 #include <memory>
 
@@ -17,10 +18,7 @@ QPointer<TFRelPesquisa> FRelPesquisa; // made at start-up and never shown: each 
 template<typename Form>
 void openModal(QWidget *parent)
 {
-    guarded(parent, [&] {
-        Form form(parent);
-        form.exec();
-    });
+    guarded(parent, [&] { runModal<Form>(parent); });
 }
 } // namespace
 

@@ -1,5 +1,7 @@
 #include "reports/UModeloNovoRel.h"
 
+#include "widgets/RunModal.h"
+
 #include "platform/Paths.h"
 
 #include <QApplication>
@@ -141,7 +143,7 @@ bool TFModeloNovoRel::FormKeyDown(QKeyEvent *e)
 std::optional<reports::NewTemplateChoice> AskNewTemplate()
 {
     if (!FModeloNovoRel) throw std::logic_error("O diálogo de novo relatório não foi criado na abertura do programa.");
-    if (FModeloNovoRel->exec() != QDialog::Accepted) return std::nullopt;
+    if (runModal(*FModeloNovoRel) != QDialog::Accepted) return std::nullopt;
     return FModeloNovoRel->choice();
 }
 

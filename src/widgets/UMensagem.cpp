@@ -1,5 +1,7 @@
 #include "widgets/UMensagem.h"
 
+#include "widgets/RunModal.h"
+
 #include "widgets/BorderlessWindow.h"
 #include "widgets/Pictures.h"
 #include "widgets/TitleStrip.h"
@@ -139,5 +141,5 @@ void ShowTimedMessage(const QString &text)
     // usable at any moment, also before the main window exists
     if (!FMensagem) FMensagem = new TFMensagem;
     FMensagem->setMessage(text);
-    FMensagem->exec();
+    runModal(*FMensagem);
 }

@@ -26,9 +26,9 @@ protected:
     void SetUp() override
     {
         ClientsFixture::SetUp();
-        form = new TFPesqCli;
+        form = std::make_unique<TFPesqCli>();
     }
-    void TearDown() override { delete form.data(); }
+    void TearDown() override { form.reset(); }
 
     QStringList listedNames()
     {
@@ -49,7 +49,7 @@ protected:
         return form->Grid->model()->index(row, 1).data(Qt::ForegroundRole).value<QColor>();
     }
 
-    QPointer<TFPesqCli> form;
+    std::unique_ptr<TFPesqCli> form;
 };
 
 TEST_F(ClientSearchTest, ListStartsEmptyAndNamesAreMatchedAsTyped)
@@ -314,7 +314,7 @@ TEST_F(ClientSearchTest, KeysRunTheirCommands)
 {
     seedClient(QStringLiteral("Paulo"), 31);
     form->show();
-    QApplication::setActiveWindow(form);
+    QApplication::setActiveWindow(form.get());
     form->EdPesquisa->setFocus();
     QTest::keyClicks(form->EdPesquisa, QStringLiteral("pau"));
     QTest::keyClick(form->EdPesquisa, Qt::Key_Return);

@@ -4,6 +4,7 @@
 // (committed).
 
 #include "DataModuleFixture.h"
+#include "clients/ClientDialogs.h"
 #include "platform/Ufuncoes.h"
 
 #include <QDate>
@@ -22,6 +23,12 @@ struct SeededClient
 class ClientsFixture : public velmora::test::DataModuleFixture
 {
 protected:
+    void SetUp() override
+    {
+        DataModuleFixture::SetUp();
+        clientDialogs.create(); // as at start-up
+    }
+
     SeededClient seedClient(const QString &name, std::optional<int> nrContrato = std::nullopt,
                             const QString &status = QStringLiteral("A"), std::optional<int> dueDay = std::nullopt)
     {
@@ -68,6 +75,10 @@ protected:
                          .arg(quoted(name)));
         fdb.commit();
     }
+
+    // The record's reused dialogs, made as the program makes them and gone
+    // with the data module.
+    clients::ClientDialogs clientDialogs;
 };
 
 } // namespace clients::test

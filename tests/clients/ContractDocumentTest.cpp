@@ -523,12 +523,12 @@ TEST_F(ContractDocumentTest, TheSearchsContratoProducesTheSelectedClientsContrac
         };
         form.BtnGeraContratoClick();
     };
-    auto *search = new TFPesqCli;
+    auto search = std::make_unique<TFPesqCli>();
     search->EdNrContrato->setText(QStringLiteral("4"));
     search->EdNrContratoKeyPress();
     search->Contrato1Click();
     clients::clientOpeners().contractDocument = nullptr;
-    delete search;
+    search.reset();
 
     EXPECT_TRUE(dlg.shown().isEmpty()) << dlg.texts().join('|').toStdString();
     EXPECT_EQ(opened, QStringList {outputPath(4)});

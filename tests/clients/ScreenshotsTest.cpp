@@ -70,12 +70,12 @@ TEST_F(ClientScreenshots, SearchAndRecordOfADemoClient)
     for (int m = 1; m <= 12; ++m)
         seedInstalment(demo.contrato, QDate(2026, m, 10), 34.875, m <= 3);
 
-    auto *search = new TFPesqCli;
-    present(search);
+    auto search = std::make_unique<TFPesqCli>();
+    present(search.get());
     QTest::keyClicks(search->EdPesquisa, QStringLiteral("Ma"));
     QTest::keyClick(search->EdPesquisa, Qt::Key_Return);
     EXPECT_EQ(search->Grid->model()->rowCount(), 3);
-    save(search, "search-clientes.png");
+    save(search.get(), "search-clientes.png");
 
     ASSERT_TRUE(dm.QPesqClientes.locate("CODPESSOA", demo.cod));
     search->showRecord = [this](TFPesqCli &owner) {
@@ -86,7 +86,7 @@ TEST_F(ClientScreenshots, SearchAndRecordOfADemoClient)
         record.BtnCancelarClick();
     };
     search->ImAlterarClick();
-    delete search;
+    search.reset();
 }
 
 } // namespace

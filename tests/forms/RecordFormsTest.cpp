@@ -31,11 +31,11 @@ class StateRecord : public DataModuleFixture
 {
 protected:
     // A new state row in a shown form with a name typed but not yet written.
-    TFCadUf *newStateTyped(const QString &name)
+    std::unique_ptr<TFCadUf> newStateTyped(const QString &name)
     {
         dm.QUf.open();
         dm.QUf.append();
-        auto *f = new TFCadUf;
+        auto f = std::make_unique<TFCadUf>();
         f->show();
         typeText(f->EdDescricao, name);
         return f;
@@ -59,7 +59,7 @@ TEST_F(StateRecord, CloseQuestionFollowsTheAnswer)
     for (const auto &c : cases) {
         const QString name = QStringLiteral("Estado %1").arg(++n);
         dlg.clear();
-        TFCadUf *f = newStateTyped(name);
+        auto f = newStateTyped(name);
         (dlg.*c.answer)();
         f->close(); // the system close command
         EXPECT_EQ(dlg.texts(ScriptedDialogs::Kind::SaveChanges),
@@ -78,13 +78,13 @@ TEST_F(StateRecord, CloseQuestionFollowsTheAnswer)
             EXPECT_TRUE(dlg.shown().isEmpty());
         }
         EXPECT_EQ(dm.QUf.state(), sql::DatasetState::Browse) << c.what;
-        delete f;
+        f.reset();
     }
 }
 
 TEST_F(StateRecord, EnterMovesToTheAbbreviationThenSaves)
 {
-    TFCadUf *f = newStateTyped(QStringLiteral("Tocantins Novo"));
+    auto f = newStateTyped(QStringLiteral("Tocantins Novo"));
     QTest::keyClick(f->EdDescricao, Qt::Key_Return);
     EXPECT_EQ(f->focusWidget(), f->EdSigla);
     EXPECT_TRUE(f->isVisible());
@@ -93,26 +93,26 @@ TEST_F(StateRecord, EnterMovesToTheAbbreviationThenSaves)
     EXPECT_FALSE(f->isVisible());
     EXPECT_EQ(committedCount(QStringLiteral("UF"), QStringLiteral("DESCRICAO = 'Tocantins Novo' AND SIGLA = 'TN'")), 1);
     EXPECT_TRUE(dlg.shown().isEmpty());
-    delete f;
+    f.reset();
 }
 
 TEST_F(StateRecord, SavingUnchangedRowStillClosesAndClosingUnchangedAsksNothing)
 {
     dm.QUf.open();
     dm.QUf.edit();
-    auto *f = new TFCadUf;
+    auto f = std::make_unique<TFCadUf>();
     f->show();
     QTest::keyClick(f->EdDescricao, Qt::Key_F6);
     EXPECT_FALSE(f->isVisible());
-    delete f;
+    f.reset();
 
     dm.QUf.edit();
-    f = new TFCadUf;
+    f = std::make_unique<TFCadUf>();
     f->show();
     f->close();
     EXPECT_FALSE(f->isVisible());
     EXPECT_TRUE(dlg.shown().isEmpty());
-    delete f;
+    f.reset();
 }
 
 class CityRecord : public DataModuleFixture
@@ -123,7 +123,7 @@ TEST_F(CityRecord, RefusedSaveSaysWhyAndKeepsWhatWasTyped)
     dm.QUf.open();
     dm.QCidade.open();
     dm.QCidade.append();
-    auto *f = new TFCaDCid;
+    auto f = std::make_unique<TFCaDCid>();
     f->show();
     typeText(f->EdDescricao, QStringLiteral("Cidade Perdida"));
     dm.QCidade.fieldByName(QStringLiteral("CODUF")).setValue(987654); // a state that does not exist
@@ -149,7 +149,7 @@ TEST_F(CityRecord, RefusedSaveSaysWhyAndKeepsWhatWasTyped)
     EXPECT_EQ(committedCount(QStringLiteral("CIDADES"),
                              QStringLiteral("DESCRICAO = 'Cidade Perdida' AND CODUF = %1").arg(ac)),
               1);
-    delete f;
+    f.reset();
 }
 
 // Two workstations on one city: B renames it and saves while A has it open. A's
@@ -161,7 +161,7 @@ TEST_F(CityRecord, ARowChangedAtAnotherWorkstationIsNotSavedOver)
     dm.QCidade.open();
     const int cod = dm.QCidade.fieldByName(QStringLiteral("CODCIDADE")).asInteger();
     dm.QCidade.edit();
-    auto *f = new TFCaDCid;
+    auto f = std::make_unique<TFCaDCid>();
     f->show();
     seed({QStringLiteral("UPDATE CIDADES SET DESCRICAO = 'Nome de B' WHERE CODCIDADE = %1").arg(cod)});
     f->EdDescricao->selectAll();
@@ -177,10 +177,10 @@ TEST_F(CityRecord, ARowChangedAtAnotherWorkstationIsNotSavedOver)
     QTest::keyClick(f->EdDescricao, Qt::Key_Escape);
     EXPECT_FALSE(f->isVisible());
     EXPECT_EQ(dm.QCidade.fieldByName(QStringLiteral("DESCRICAO")).asString(), QStringLiteral("Nome de B"));
-    delete f;
+    f.reset();
 
     dm.QCidade.edit();
-    f = new TFCaDCid;
+    f = std::make_unique<TFCaDCid>();
     f->show();
     EXPECT_EQ(f->EdDescricao->text(), QStringLiteral("Nome de B"));
     f->EdDescricao->selectAll();
@@ -188,7 +188,7 @@ TEST_F(CityRecord, ARowChangedAtAnotherWorkstationIsNotSavedOver)
     EXPECT_TRUE(f->BtnGravarClick());
     EXPECT_EQ(committed(QStringLiteral("SELECT DESCRICAO FROM CIDADES WHERE CODCIDADE = %1").arg(cod)).toString(),
               QStringLiteral("Nome de A"));
-    delete f;
+    f.reset();
 }
 
 // The same check where the other workstation changed only a note (a blob) or a
@@ -205,7 +205,7 @@ TEST_F(CityRecord, AProviderChangedAtAnotherWorkstationIsNotSavedOver)
         dm.QConveniados.close();
         dm.QConveniados.open();
         dm.QConveniados.edit();
-        auto *f = new TFCadConveniado(lista);
+        auto f = std::make_unique<TFCadConveniado>(lista);
         f->show();
         seed({QStringLiteral("UPDATE CONVENIADOS SET %1").arg(QLatin1String(change))});
         f->EdDescricao->selectAll();
@@ -215,7 +215,7 @@ TEST_F(CityRecord, AProviderChangedAtAnotherWorkstationIsNotSavedOver)
                   QStringList {QString::fromUtf8(sql::kChangedElsewhereMessage)});
         EXPECT_EQ(committedCount(QStringLiteral("CONVENIADOS"), QStringLiteral("NOME = 'Clinica'")), 1);
         f->BtnCancelarClick();
-        delete f;
+        f.reset();
     }
 }
 
@@ -226,7 +226,7 @@ TEST_F(CityRecord, CancelThatCannotUndoKeepsTheWindowOpenAndSaysSo)
     dm.QUf.open();
     dm.QCidade.open();
     dm.QCidade.edit();
-    auto *f = new TFCaDCid;
+    auto f = std::make_unique<TFCaDCid>();
     f->show();
     f->EdDescricao->selectAll();
     typeText(f->EdDescricao, QStringLiteral("Nome Novo"));
@@ -246,7 +246,7 @@ TEST_F(CityRecord, CancelThatCannotUndoKeepsTheWindowOpenAndSaysSo)
     EXPECT_EQ(dlg.texts(ScriptedDialogs::Kind::SaveChanges).size(), 1);
     EXPECT_TRUE(f->isVisible());
     f->hide();
-    delete f;
+    f.reset();
 }
 
 TEST_F(CityRecord, EnterGoesFromTheNameToTheStateWhichSaves)
@@ -254,7 +254,7 @@ TEST_F(CityRecord, EnterGoesFromTheNameToTheStateWhichSaves)
     dm.QUf.open();
     dm.QCidade.open();
     dm.QCidade.append();
-    auto *f = new TFCaDCid;
+    auto f = std::make_unique<TFCaDCid>();
     f->show();
     EXPECT_EQ(f->focusWidget(), f->EdDescricao);
     typeText(f->EdDescricao, QStringLiteral("Xapuri Velho"));
@@ -267,7 +267,7 @@ TEST_F(CityRecord, EnterGoesFromTheNameToTheStateWhichSaves)
     EXPECT_EQ(committedCount(QStringLiteral("CIDADES"),
                              QStringLiteral("DESCRICAO = 'Xapuri Velho' AND CODUF = %1").arg(ac)),
               1);
-    delete f;
+    f.reset();
 }
 
 TEST_F(CityRecord, StatesButtonOpensTheSearchAndReloadsTheList)
@@ -275,7 +275,7 @@ TEST_F(CityRecord, StatesButtonOpensTheSearchAndReloadsTheList)
     dm.QUf.open();
     dm.QCidade.open();
     dm.QCidade.append();
-    auto *f = new TFCaDCid;
+    auto f = std::make_unique<TFCaDCid>();
     f->show();
     typeText(f->EdDescricao, QStringLiteral("Palmas Novas"));
     const int before = f->EdUf->count();
@@ -287,7 +287,7 @@ TEST_F(CityRecord, StatesButtonOpensTheSearchAndReloadsTheList)
     EXPECT_EQ(dm.QCidade.state(), sql::DatasetState::Insert);
     EXPECT_EQ(f->EdDescricao->text(), QStringLiteral("Palmas Novas"));
     f->BtnCancelarClick();
-    delete f;
+    f.reset();
 }
 
 TEST_F(CityRecord, ProviderValuesAcceptPointOrCommaAndListsAreFilled)
@@ -305,7 +305,7 @@ TEST_F(CityRecord, ProviderValuesAcceptPointOrCommaAndListsAreFilled)
     for (const auto &c : cases) {
         dm.QConveniados.open();
         dm.QConveniados.append();
-        auto *f = new TFCadConveniado(lista);
+        auto f = std::make_unique<TFCadConveniado>(lista);
         f->show();
         EXPECT_NE(f->EdEspecialidade->findText(QStringLiteral("Pediatria")), -1);
         EXPECT_GT(f->EdCidade->count(), 100);
@@ -322,15 +322,15 @@ TEST_F(CityRecord, ProviderValuesAcceptPointOrCommaAndListsAreFilled)
                                  .toDouble(),
                          12.5)
                 << c.name;
-        delete f;
+        f.reset();
     }
 }
 
 TEST_F(CityRecord, CompanyFormOnAnEmptyTableCreatesTheRow)
 {
     ASSERT_EQ(committedCount(QStringLiteral("EMPRESA"), QStringLiteral("1=1")), 0);
-    auto *f = new TFEmpresa;
-    QPointer<TFEmpresa> guard(f);
+    auto f = std::make_unique<TFEmpresa>();
+    QPointer<TFEmpresa> guard(f.get());
     f->show();
     EXPECT_EQ(dm.QEmpresa.state(), sql::DatasetState::Insert);
     typeText(f->EdRazaoSocial, QStringLiteral("Velmora Benefícios Ltda"));
@@ -338,10 +338,12 @@ TEST_F(CityRecord, CompanyFormOnAnEmptyTableCreatesTheRow)
     EXPECT_FALSE(f->isVisible());
     EXPECT_EQ(committedCount(QStringLiteral("EMPRESA"), QStringLiteral("RAZASOCIAL = 'Velmora Benefícios Ltda'")), 1);
     flushDeletes();
-    EXPECT_FALSE(guard); // frees itself
+    EXPECT_TRUE(guard); // closing does not free it: its owner does
+    f.reset();
+    EXPECT_FALSE(guard);
 
     // Opened again: edits that row, Esc discards the change.
-    f = new TFEmpresa;
+    f = std::make_unique<TFEmpresa>();
     f->show();
     EXPECT_EQ(dm.QEmpresa.state(), sql::DatasetState::Edit);
     f->EdRazaoSocial->selectAll();
@@ -356,7 +358,7 @@ TEST_F(CityRecord, ConfigurationStoresTheBaseSalary)
 {
     TFConf::PrepareEdit();
     EXPECT_EQ(dm.QConf.state(), sql::DatasetState::Insert);
-    auto *f = new TFConf;
+    auto f = std::make_unique<TFConf>();
     f->show();
     f->EdSalarioBase->setFocus();
     typeText(f->EdSalarioBase, QStringLiteral("1412,00"));

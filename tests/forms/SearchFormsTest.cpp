@@ -80,12 +80,12 @@ protected:
                              "'AxB' FROM UF WHERE SIGLA = 'BA'"),
               QStringLiteral("INSERT INTO CIDADES (CODCIDADE, CODUF, DESCRICAO) SELECT GEN_ID(GEN_CIDADES, 1), CODUF, "
                              "NULL FROM UF WHERE SIGLA = 'BA'")});
-        form = new TFPesqCid;
+        form = std::make_unique<TFPesqCid>();
         form->show();
     }
     void TearDown() override
     {
-        delete form.data();
+        form.reset();
         DataModuleFixture::TearDown();
     }
     void search(const QString &typed)
@@ -95,7 +95,7 @@ protected:
         typeText(form->EdPesquisa, typed);
         QTest::keyClick(form->EdPesquisa, Qt::Key_Return);
     }
-    QPointer<TFPesqCid> form;
+    std::unique_ptr<TFPesqCid> form;
 };
 
 TEST_F(CitySearch, PrefixSearchOnEnterMatchesTypedTextLiterally)
@@ -172,7 +172,7 @@ TEST_F(CitySearch, ClosingLeavesTheDatasetClosedAndUnfilteredAndClosesStates)
     EXPECT_TRUE(dm.QUf.isActive());
     QTest::keyClick(form->Grid, Qt::Key_Escape);
     flushDeletes();
-    EXPECT_FALSE(form); // frees itself
+    EXPECT_FALSE(form->isVisible()); // closed; its owner frees it
     EXPECT_FALSE(dm.QCidade.isActive());
     EXPECT_FALSE(dm.QUf.isActive());
     EXPECT_EQ(dm.QCidade.sql(),
@@ -205,13 +205,14 @@ class SearchKeys : public DataModuleFixture
 
 TEST_F(SearchKeys, CtrlDelDeletesOnlyFromTheGrid)
 {
-    const std::function<TFPesqPadrao *()> forms[] = {[] { return new TFPesqUF; }, [] { return new TFPesqCid; },
-                                                     [] { return new TFPesqRamo; }};
+    const std::function<std::unique_ptr<TFPesqPadrao>()> forms[] = {[] { return std::make_unique<TFPesqUF>(); },
+                                                                    [] { return std::make_unique<TFPesqCid>(); },
+                                                                    [] { return std::make_unique<TFPesqRamo>(); }};
     for (const auto &make : forms) {
-        QPointer<TFPesqPadrao> form = make();
+        std::unique_ptr<TFPesqPadrao> form = make();
         SCOPED_TRACE(form->metaObject()->className());
         form->show();
-        QApplication::setActiveWindow(form);
+        QApplication::setActiveWindow(form.get());
         form->EdPesquisa->setFocus();
         QTest::keyClick(form->EdPesquisa, Qt::Key_Return); // every row
         ASSERT_FALSE(form->dataset().isEmpty());
@@ -221,7 +222,7 @@ TEST_F(SearchKeys, CtrlDelDeletesOnlyFromTheGrid)
         form->EdPesquisa->setCursorPosition(0);
         dlg.clear();
         dlg.answerYes(); // were the question asked, Enter on its default would delete
-        pressOn(form, Qt::Key_Delete, Qt::ControlModifier);
+        pressOn(form.get(), Qt::Key_Delete, Qt::ControlModifier);
         EXPECT_TRUE(dlg.shown().isEmpty());
         EXPECT_EQ(form->EdPesquisa->text(), QStringLiteral("outra"));
         EXPECT_EQ(form->dataset().recordCount(), rows);
@@ -229,10 +230,10 @@ TEST_F(SearchKeys, CtrlDelDeletesOnlyFromTheGrid)
         dlg.clear();
         dlg.answerNo();
         form->Grid->setFocus();
-        pressOn(form, Qt::Key_Delete, Qt::ControlModifier);
+        pressOn(form.get(), Qt::Key_Delete, Qt::ControlModifier);
         EXPECT_EQ(dlg.texts(ScriptedDialogs::Kind::YesNo), QStringList {QStringLiteral("Excluir Arquivo?")});
         EXPECT_EQ(form->dataset().recordCount(), rows);
-        delete form.data();
+        form.reset();
     }
 }
 
@@ -242,12 +243,12 @@ protected:
     void SetUp() override
     {
         DataModuleFixture::SetUp();
-        form = new TFPesqRamo;
+        form = std::make_unique<TFPesqRamo>();
         form->show();
     }
     void TearDown() override
     {
-        delete form.data();
+        form.reset();
         DataModuleFixture::TearDown();
     }
     void select(const QString &name)
@@ -257,7 +258,7 @@ protected:
         ASSERT_FALSE(dm.QRamoAtiv.isEmpty());
         ASSERT_EQ(dm.QRamoAtiv.fieldByName(QStringLiteral("DESCRICAO")).asString(), name);
     }
-    QPointer<TFPesqRamo> form;
+    std::unique_ptr<TFPesqRamo> form;
 };
 
 TEST_F(BranchRegister, NewRowTypedAndSavedWithEnterIsCommitted)
@@ -336,7 +337,7 @@ TEST_F(BranchRegister, EnterInAnEmptyGridDoesNothingButF4StartsANewRow)
 
 TEST_F(BranchRegister, StatesSearchHasNoSearchOrActivatePictureButF3Works)
 {
-    auto *uf = new TFPesqUF;
+    auto uf = std::make_unique<TFPesqUF>();
     uf->show();
     EXPECT_EQ(uf->ImLoc, nullptr);
     EXPECT_EQ(uf->ImAtivar, nullptr);
@@ -366,7 +367,7 @@ protected:
 
 TEST_F(ProviderSearch, SpecialitySearchFiltersAndItsOrderOutlivesTheForm)
 {
-    auto *form = new TFPesqConveniado;
+    auto form = std::make_unique<TFPesqConveniado>();
     form->show();
     QStringList items;
     for (int i = 0; i < form->CBESPECIALIDADE->count(); ++i)
@@ -383,7 +384,7 @@ TEST_F(ProviderSearch, SpecialitySearchFiltersAndItsOrderOutlivesTheForm)
     QTest::keyClick(form->Grid, Qt::Key_Escape);
 
     // Reopened: every provider, still in speciality order.
-    auto *again = new TFPesqConveniado;
+    auto again = std::make_unique<TFPesqConveniado>();
     again->show();
     EXPECT_EQ(column(dm.QConveniados, QStringLiteral("ESPECIALIDADE")),
               (QStringList {QStringLiteral("Cardiologia"), QStringLiteral("Cardiologia"), QStringLiteral("Ortopedia"),
@@ -394,12 +395,12 @@ TEST_F(ProviderSearch, SpecialitySearchFiltersAndItsOrderOutlivesTheForm)
     EXPECT_EQ(column(dm.QConveniados, QStringLiteral("NOME")),
               (QStringList {QStringLiteral("Abel"), QStringLiteral("Ana"), QStringLiteral("Bruno"),
                             QStringLiteral("Carla")}));
-    delete again;
+    again.reset();
 }
 
 TEST_F(ProviderSearch, ASpecialityTypedInTheRecordJoinsTheList)
 {
-    auto *form = new TFPesqConveniado;
+    auto form = std::make_unique<TFPesqConveniado>();
     form->show();
     onModal<TFCadConveniado>([](TFCadConveniado *f) {
         typeText(f->EdDescricao, QStringLiteral("Davi"));
@@ -412,31 +413,32 @@ TEST_F(ProviderSearch, ASpecialityTypedInTheRecordJoinsTheList)
                              QStringLiteral("NOME = 'Davi' AND ESPECIALIDADE = 'Neurologia'")),
               1);
     EXPECT_NE(form->CBESPECIALIDADE->findText(QStringLiteral("Neurologia")), -1);
-    delete form;
+    form.reset();
 }
 
 TEST_F(ProviderSearch, PrintGoesToTheSearchPrintFormOrSaysItIsNotThere)
 {
-    auto *without = new TFPesqConveniado;
+    auto without = std::make_unique<TFPesqConveniado>();
     without->show();
     without->Imprimir1->trigger();
     EXPECT_EQ(dlg.texts(ScriptedDialogs::Kind::TimedMessage).size(), 1);
-    delete without;
+    without.reset();
 
     sql::DataSource *source = nullptr;
     QString type;
     QString person = QStringLiteral("unset");
-    auto *form = new TFPesqConveniado([&](QWidget *, sql::DataSource *s, const QString &t, const QString &p) {
-        source = s;
-        type = t;
-        person = p;
-    });
+    auto form =
+            std::make_unique<TFPesqConveniado>([&](QWidget *, sql::DataSource *s, const QString &t, const QString &p) {
+                source = s;
+                type = t;
+                person = p;
+            });
     form->show();
     QTest::keyClick(form->EdPesquisa, Qt::Key_P, Qt::ControlModifier);
     EXPECT_EQ(source, &dm.DsConveniados);
     EXPECT_EQ(type, QStringLiteral("CONVENIADOS"));
     EXPECT_TRUE(person.isEmpty()); // the providers keep the company pipeline "Empresa1"
-    delete form;
+    form.reset();
 }
 
 class Chooser : public DataModuleFixture

@@ -85,7 +85,7 @@ TEST_F(ReportOpeners, TheSearchesPrintThroughTheirForms)
 
     // The provider search's "Imprimir" (Ctrl+P).
     {
-        auto *search = new TFPesqConveniado(OpenSearchPrint);
+        auto search = std::make_unique<TFPesqConveniado>(OpenSearchPrint);
         search->show();
         Seen seen;
         closeNextModal(&seen);
@@ -94,7 +94,7 @@ TEST_F(ReportOpeners, TheSearchesPrintThroughTheirForms)
         EXPECT_EQ(seen.type, QStringLiteral("CONVENIADOS"));
         EXPECT_EQ(seen.person, QStringLiteral("Empresa1"));
         EXPECT_TRUE(dm.QConveniados.isActive()); // the search's list stays
-        delete search;
+        search.reset();
     }
     // The receivables pass their person pipeline.
     {
@@ -110,7 +110,7 @@ TEST_F(ReportOpeners, TheSearchesPrintThroughTheirForms)
     // The client search's "Imprimir", on the client found.
     {
         clients::clientOpeners().clientReport = OpenClientReport;
-        auto *search = new TFPesqCli;
+        auto search = std::make_unique<TFPesqCli>();
         search->show();
         ASSERT_TRUE(search->search().searchByName(QStringLiteral("ANA")));
         Seen seen;
@@ -119,7 +119,7 @@ TEST_F(ReportOpeners, TheSearchesPrintThroughTheirForms)
         EXPECT_EQ(seen.className, QStringLiteral("TFRelClientes"));
         EXPECT_EQ(dm.QPessoas.fieldByName(QStringLiteral("CODPESSOA")).asInteger(), ana);
         clients::clientOpeners().clientReport = nullptr;
-        delete search;
+        search.reset();
     }
     EXPECT_TRUE(dlg.texts(ScriptedDialogs::Kind::Error).isEmpty()) << dlg.texts().join('|').toStdString();
 }
