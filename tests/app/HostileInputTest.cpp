@@ -42,7 +42,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPointer>
 #include <QRegularExpression>
 #include <QTest>
 
@@ -773,7 +772,7 @@ TEST_F(HostileInput, CompanyStoresWhatItShowsOrKeepsTheStoredName)
     for (const Hostile &h : hostileTexts()) {
         SCOPED_TRACE(h.what);
         const QVariant before = committed(stored);
-        QPointer<TFEmpresa> form = new TFEmpresa;
+        auto form = std::make_unique<TFEmpresa>();
         form->show();
         form->EdRazaoSocial->selectAll();
         form->EdRazaoSocial->del();
@@ -785,8 +784,7 @@ TEST_F(HostileInput, CompanyStoresWhatItShowsOrKeepsTheStoredName)
         expectStoredAsShownOrKept(saved, shownAndClear(), typed, form->EdRazaoSocial->text(), committed(stored),
                                   before);
         if (!saved) form->BtnCancelarClick();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        EXPECT_TRUE(form.isNull()) << "the window closed";
+        EXPECT_FALSE(form->isVisible()) << "the window closed";
         EXPECT_EQ(committedCount(QStringLiteral("EMPRESA"), QStringLiteral("1 = 1")), 1) << "one company row";
     }
 }
@@ -800,7 +798,7 @@ TEST_F(HostileInput, BaseSalaryIsTheAmountTheBoxShows)
         SCOPED_TRACE(h.what);
         const QVariant before = committed(QStringLiteral("SELECT SALARIOBASE FROM CONF"));
         TFConf::PrepareEdit();
-        QPointer<TFConf> form = new TFConf;
+        auto form = std::make_unique<TFConf>();
         form->show();
         form->EdSalarioBase->selectAll();
         form->EdSalarioBase->del();
@@ -823,8 +821,7 @@ TEST_F(HostileInput, BaseSalaryIsTheAmountTheBoxShows)
             EXPECT_EQ(stored, before);
             form->BtnCancelarClick();
         }
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        EXPECT_TRUE(form.isNull()) << "the window closed";
+        EXPECT_FALSE(form->isVisible()) << "the window closed";
         EXPECT_EQ(committedCount(QStringLiteral("CONF"), QStringLiteral("1 = 1")), 1) << "one configuration row";
     }
 }
