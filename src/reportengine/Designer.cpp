@@ -6,6 +6,10 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QColorDialog>
+#include <QFontComboBox>
+#include <QSpinBox>
+#include <QToolButton>
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QDoubleSpinBox>
@@ -143,10 +147,7 @@ protected:
             QRectF cap(a.rect.left(), a.rect.top() - kBandCaption, a.rect.width(), kBandCaption);
             p.fillRect(cap, a.name == m_w->m_currentBand ? QColor(170, 200, 240) : QColor(215, 215, 215));
             p.setPen(Qt::black);
-            QString caption = toString(b->kind) + QStringLiteral(": ") + a.name;
-            if (const DataSection *sec = b->kind == BandKind::Detail ? m.sectionOf(a.name) : nullptr;
-                sec && !sec->pipeline.isEmpty())
-                caption += QStringLiteral(" (%1)").arg(sec->pipeline);
+            const QString caption = m.bandCaption(a.name);
             p.drawText(cap.adjusted(4, 0, 0, 0), Qt::AlignVCenter, caption);
             p.fillRect(a.rect, Qt::white);
             if (m.preferences().showGrid && m.preferences().gridSize * s >= 4) {
@@ -471,11 +472,10 @@ DesignerWindow::DesignerWindow(QWidget *parent) : QDialog(parent)
     m_props->setHorizontalHeaderLabels({QStringLiteral("Propriedade"), QStringLiteral("Valor")});
     m_props->horizontalHeader()->setStretchLastSection(true);
     m_props->verticalHeader()->hide();
-    connect(m_props, &QTableWidget::cellChanged, this, &DesignerWindow::propertyEdited);
     // Double-click or Enter on a text's content opens the multi-line editor.
     connect(m_props, &QTableWidget::cellActivated, this, [this](int row, int) {
-        if (m_props->item(row, 0)->text() == QLatin1String("text") && m_model.selection().size() == 1 &&
-            m_model.element(m_model.selection().first())->kind == ElementKind::Text)
+        if (m_props->item(row, 0)->data(Qt::UserRole).toString() == QLatin1String("text") &&
+            m_model.selection().size() == 1 && m_model.element(m_model.selection().first())->kind == ElementKind::Text)
             QMetaObject::invokeMethod(this, &DesignerWindow::editText, Qt::QueuedConnection);
     });
     auto *split = new QSplitter(this);
@@ -485,7 +485,7 @@ DesignerWindow::DesignerWindow(QWidget *parent) : QDialog(parent)
     split->setStretchFactor(0, 0);
     split->setStretchFactor(1, 1);
     split->setStretchFactor(2, 0);
-    split->setSizes({150, 700, 220});
+    split->setSizes({170, 760, 340});
     m_status = new QLabel(this);
     auto *lay = new QVBoxLayout(this);
     lay->addWidget(bar);
@@ -545,123 +545,319 @@ void DesignerWindow::setCurrentBand(const QString &b)
     refreshProperties();
 }
 
+namespace {
+
+QVariant elementValue(const Element &e, const QString &key)
+{
+    if (key == QLatin1String("name")) return e.name;
+    if (key == QLatin1String("text")) return e.text;
+    if (key == QLatin1String("imageFile")) return e.imageFile;
+    if (key == QLatin1String("scale")) return toString(e.scale);
+    if (key == QLatin1String("x")) return e.rect.x();
+    if (key == QLatin1String("y")) return e.rect.y();
+    if (key == QLatin1String("width")) return e.rect.width();
+    if (key == QLatin1String("height")) return e.rect.height();
+    if (key == QLatin1String("format")) return e.format;
+    if (key == QLatin1String("style")) return e.style;
+    if (key == QLatin1String("fontFamily")) return e.look.fontFamily.value_or(QString());
+    if (key == QLatin1String("fontSize")) return e.look.fontSize.value_or(0.0);
+    if (key == QLatin1String("bold")) return e.look.bold.value_or(false);
+    if (key == QLatin1String("italic")) return e.look.italic.value_or(false);
+    if (key == QLatin1String("underline")) return e.look.underline.value_or(false);
+    if (key == QLatin1String("hAlign")) return toString(e.look.hAlign.value_or(HAlign::Left));
+    if (key == QLatin1String("vAlign")) return toString(e.look.vAlign.value_or(VAlign::Top));
+    if (key == QLatin1String("textColor")) return e.look.textColor ? e.look.textColor->name() : QString();
+    if (key == QLatin1String("fill")) return e.look.fill ? e.look.fill->name() : QString();
+    if (key == QLatin1String("canGrow")) return e.canGrow;
+    if (key == QLatin1String("canShrink")) return e.canShrink;
+    if (key == QLatin1String("wordWrap")) return e.wordWrap;
+    if (key == QLatin1String("borders")) return e.borders;
+    if (key == QLatin1String("direction")) return toString(e.direction);
+    if (key == QLatin1String("borderWidth")) return e.borderWidth;
+    if (key == QLatin1String("borderColor")) return e.borderColor.name();
+    if (key == QLatin1String("visibleWhen")) return e.visibleWhen;
+    return {};
+}
+
+QVariant bandValue(const Band &b, const DataSection *sec, const QString &key)
+{
+    if (key == QLatin1String("band")) return bandKindLabel(b.kind);
+    if (key == QLatin1String("height")) return b.height;
+    if (key == QLatin1String("canGrow")) return b.canGrow;
+    if (key == QLatin1String("keepTogether")) return b.keepTogether;
+    if (key == QLatin1String("startNewPage")) return b.startNewPage;
+    if (key == QLatin1String("repeatHeader")) return b.repeatHeader;
+    if (key == QLatin1String("printOnFirstPage")) return b.printOnFirstPage;
+    if (key == QLatin1String("printOnLastPage")) return b.printOnLastPage;
+    if (key == QLatin1String("columns")) return b.columns;
+    if (key == QLatin1String("columnSpacing")) return b.columnSpacing;
+    if (key == QLatin1String("visibleWhen")) return b.visibleWhen;
+    if (sec && key == QLatin1String("pipeline")) return sec->pipeline;
+    if (sec && key == QLatin1String("masterFields")) return sec->masterFields;
+    if (sec && key == QLatin1String("detailFields")) return sec->detailFields;
+    return {};
+}
+
+QIcon swatch(const QColor &c)
+{
+    QPixmap pm(16, 16);
+    pm.fill(c.isValid() ? c : QColor(Qt::transparent));
+    QPainter p(&pm);
+    p.setPen(Qt::darkGray);
+    p.drawRect(0, 0, 15, 15);
+    if (!c.isValid()) p.drawLine(0, 15, 15, 0);
+    return QIcon(pm);
+}
+
+} // namespace
+
 void DesignerWindow::refreshProperties()
 {
     m_filling = true;
     m_props->setRowCount(0);
-    auto add = [this](const QString &key, const QString &value) {
-        int r = m_props->rowCount();
-        m_props->insertRow(r);
-        auto *k = new QTableWidgetItem(key);
-        k->setFlags(Qt::ItemIsEnabled);
-        m_props->setItem(r, 0, k);
-        m_props->setItem(r, 1, new QTableWidgetItem(value));
-    };
-    auto num = [](double v) { return QString::number(v, 'g', 6); };
-    auto flag = [](bool v) { return v ? QStringLiteral("true") : QStringLiteral("false"); };
+    const ReportTemplate &t = m_model.reportTemplate();
     if (m_model.selection().size() == 1) {
         const Element *e = m_model.element(m_model.selection().first());
-        add(QStringLiteral("name"), e->name);
-        add(QStringLiteral("x"), num(e->rect.x()));
-        add(QStringLiteral("y"), num(e->rect.y()));
-        add(QStringLiteral("width"), num(e->rect.width()));
-        add(QStringLiteral("height"), num(e->rect.height()));
-        if (e->kind == ElementKind::Text) {
-            // Content may span lines (an address block): edited in its own window, the row grows to show it.
-            add(QStringLiteral("text"), e->text);
-            QTableWidgetItem *t = m_props->item(m_props->rowCount() - 1, 1);
-            t->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
-            t->setToolTip(e->text);
-            if (e->text.contains(QLatin1Char('\n'))) m_props->resizeRowToContents(m_props->rowCount() - 1);
-            add(QStringLiteral("format"), e->format);
-            add(QStringLiteral("style"), e->style);
-            add(QStringLiteral("fontFamily"), e->look.fontFamily.value_or(QString()));
-            add(QStringLiteral("fontSize"), e->look.fontSize ? num(*e->look.fontSize) : QString());
-            add(QStringLiteral("bold"), flag(e->look.bold.value_or(false)));
-            add(QStringLiteral("italic"), flag(e->look.italic.value_or(false)));
-            add(QStringLiteral("underline"), flag(e->look.underline.value_or(false)));
-            add(QStringLiteral("hAlign"), toString(e->look.hAlign.value_or(HAlign::Left)));
-            add(QStringLiteral("vAlign"), toString(e->look.vAlign.value_or(VAlign::Top)));
-            add(QStringLiteral("textColor"), e->look.textColor ? e->look.textColor->name() : QString());
-            add(QStringLiteral("canGrow"), flag(e->canGrow));
-            add(QStringLiteral("canShrink"), flag(e->canShrink));
-            add(QStringLiteral("wordWrap"), flag(e->wordWrap));
-            add(QStringLiteral("borders"), bordersToString(e->borders));
-        }
-        if (e->kind == ElementKind::Line) add(QStringLiteral("direction"), toString(e->direction));
-        if (e->kind == ElementKind::Image) {
-            add(QStringLiteral("text"), e->text); // a field with the picture's bytes, e.g. [CLIENTES.FOTO]
-            add(QStringLiteral("imageFile"), e->imageFile);
-            add(QStringLiteral("scale"), toString(e->scale));
-        }
-        add(QStringLiteral("fill"), e->look.fill ? e->look.fill->name() : QString());
-        add(QStringLiteral("borderWidth"), num(e->borderWidth));
-        add(QStringLiteral("borderColor"), e->borderColor.name());
-        add(QStringLiteral("visibleWhen"), e->visibleWhen);
+        for (const PropertyInfo &p : elementProperties(e->kind))
+            addPropertyRow(p, elementValue(*e, p.key), true, e->name);
     } else if (const Band *b = m_model.band(m_currentBand)) {
-        add(QStringLiteral("band"), b->name);
-        m_props->item(0, 1)->setFlags(Qt::ItemIsEnabled);
-        add(QStringLiteral("height"), num(b->height));
-        add(QStringLiteral("canGrow"), flag(b->canGrow));
-        add(QStringLiteral("keepTogether"), flag(b->keepTogether));
-        add(QStringLiteral("startNewPage"), flag(b->startNewPage));
-        add(QStringLiteral("repeatHeader"), flag(b->repeatHeader));
-        add(QStringLiteral("printOnFirstPage"), flag(b->printOnFirstPage));
-        add(QStringLiteral("printOnLastPage"), flag(b->printOnLastPage));
-        add(QStringLiteral("columns"), QString::number(b->columns));
-        add(QStringLiteral("columnSpacing"), num(b->columnSpacing));
-        add(QStringLiteral("visibleWhen"), b->visibleWhen);
-        if (const DataSection *sec = b->kind == BandKind::Detail ? m_model.sectionOf(b->name) : nullptr) {
-            add(QStringLiteral("pipeline"), sec->pipeline);
-            if (sec != &m_model.reportTemplate().data) {
-                add(QStringLiteral("masterFields"), sec->masterFields);
-                add(QStringLiteral("detailFields"), sec->detailFields);
-            }
-        }
+        const DataSection *sec = b->kind == BandKind::Detail ? m_model.sectionOf(b->name) : nullptr;
+        for (const PropertyInfo &p : bandProperties(b->kind, sec && sec != &t.data))
+            addPropertyRow(p, bandValue(*b, sec, p.key), false, b->name);
     }
+    m_props->resizeColumnToContents(0);
     m_filling = false;
 }
 
-void DesignerWindow::propertyEdited(int row, int column)
+void DesignerWindow::addPropertyRow(const PropertyInfo &p, const QVariant &value, bool element, const QString &target)
 {
-    if (m_filling || column != 1) return;
-    const QString key = m_props->item(row, 0)->text();
-    const QString value = m_props->item(row, 1)->text();
-    QVariant v = value;
-    static const QStringList flags {QStringLiteral("bold"),           QStringLiteral("italic"),
-                                    QStringLiteral("underline"),      QStringLiteral("canGrow"),
-                                    QStringLiteral("canShrink"),      QStringLiteral("wordWrap"),
-                                    QStringLiteral("keepTogether"),   QStringLiteral("startNewPage"),
-                                    QStringLiteral("repeatHeader"),   QStringLiteral("printOnFirstPage"),
-                                    QStringLiteral("printOnLastPage")};
-    if (flags.contains(key))
-        v = value.trimmed().toLower() == QLatin1String("true") || value.trimmed() == QLatin1String("1");
-    static const QStringList numbers {QStringLiteral("x"),        QStringLiteral("y"),
-                                      QStringLiteral("width"),    QStringLiteral("height"),
-                                      QStringLiteral("fontSize"), QStringLiteral("borderWidth"),
-                                      QStringLiteral("columns"),  QStringLiteral("columnSpacing")};
-    if (numbers.contains(key)) {
-        bool ok = false;
-        double d = QString(value).replace(QLatin1Char(','), QLatin1Char('.')).toDouble(&ok);
-        if (!ok) {
-            refreshProperties();
-            return;
-        } // not a number: the old value stays
-        v = d;
+    const int r = m_props->rowCount();
+    m_props->insertRow(r);
+    auto *label = new QTableWidgetItem(p.label);
+    label->setFlags(Qt::ItemIsEnabled);
+    label->setData(Qt::UserRole, p.key);
+    m_props->setItem(r, 0, label);
+    // The change goes to the element or band the row was made for, even when
+    // the selection moved on before the editor let go of the focus.
+    auto apply = [this, key = p.key, element, target](const QVariant &v) {
+        if (m_filling) return;
+        QMetaObject::invokeMethod(
+                this,
+                [this, key, element, target, v] {
+                    if (element)
+                        m_model.setElementProperty(target, key, v);
+                    else if (key == QLatin1String("pipeline") || key == QLatin1String("masterFields") ||
+                             key == QLatin1String("detailFields"))
+                        m_model.setSectionProperty(target, key, v.toString());
+                    else
+                        m_model.setBandProperty(target, key, v);
+                },
+                Qt::QueuedConnection); // the table is rebuilt by the change itself
+    };
+    QWidget *editor = nullptr;
+    switch (p.editor) {
+    case EditorKind::ReadOnly: {
+        auto *item = new QTableWidgetItem(value.toString());
+        item->setFlags(Qt::ItemIsEnabled);
+        m_props->setItem(r, 1, item);
+        break;
     }
-    // Defer: the table is rebuilt by the change itself.
-    QMetaObject::invokeMethod(
-            this,
-            [this, key, v] {
-                if (m_model.selection().size() == 1)
-                    m_model.setElementProperty(m_model.selection().first(), key, v);
-                else if (key == QLatin1String("pipeline") || key == QLatin1String("masterFields") ||
-                         key == QLatin1String("detailFields"))
-                    m_model.setSectionProperty(m_currentBand, key, v.toString());
-                else
-                    m_model.setBandProperty(m_currentBand, key, v);
-            },
-            Qt::QueuedConnection);
+    case EditorKind::Content: {
+        // Content may span lines (an address block): edited in its own window, the row grows to show it.
+        auto *item = new QTableWidgetItem(value.toString());
+        item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
+        item->setToolTip(value.toString().isEmpty() ? QStringLiteral("Clique duas vezes para editar")
+                                                    : value.toString());
+        m_props->setItem(r, 1, item);
+        if (value.toString().contains(QLatin1Char('\n'))) m_props->resizeRowToContents(r);
+        break;
+    }
+    case EditorKind::Text:
+    case EditorKind::Condition: {
+        auto *line = new QLineEdit(value.toString());
+        if (p.editor == EditorKind::Condition) line->setPlaceholderText(QStringLiteral("sempre"));
+        connect(line, &QLineEdit::editingFinished, this, [line, apply, old = value.toString()] {
+            if (line->text() != old) apply(line->text());
+        });
+        editor = line;
+        break;
+    }
+    case EditorKind::Check: {
+        auto *box = new QCheckBox(value.toBool() ? QStringLiteral("Sim") : QStringLiteral("Não"));
+        box->setChecked(value.toBool());
+        connect(box, &QCheckBox::toggled, this, [box, apply](bool on) {
+            box->setText(on ? QStringLiteral("Sim") : QStringLiteral("Não"));
+            apply(on);
+        });
+        editor = box;
+        break;
+    }
+    case EditorKind::Choice:
+    case EditorKind::Pipeline:
+    case EditorKind::Style: {
+        auto *combo = new QComboBox;
+        if (p.editor == EditorKind::Choice) {
+            for (const PropertyChoice &c : p.choices)
+                combo->addItem(c.label, c.value);
+        } else {
+            combo->addItem(QStringLiteral("(nenhum)"), QString());
+            if (p.editor == EditorKind::Pipeline) {
+                for (Pipeline *pipe : m_pipes)
+                    if (pipe) combo->addItem(pipe->name(), pipe->name());
+            } else {
+                for (const Style &s : m_model.reportTemplate().styles)
+                    combo->addItem(s.name, s.name);
+            }
+            // A name the program does not offer now still shows as it is in the file.
+            if (combo->findData(value.toString()) < 0) combo->addItem(value.toString(), value.toString());
+        }
+        combo->setCurrentIndex(qMax(0, combo->findData(value.toString())));
+        connect(combo, &QComboBox::activated, this, [combo, apply](int i) { apply(combo->itemData(i).toString()); });
+        editor = combo;
+        break;
+    }
+    case EditorKind::Font: {
+        auto *font = new QFontComboBox;
+        font->setEditable(false);
+        font->setCurrentFont(QFont(value.toString().isEmpty() ? QStringLiteral("Liberation Sans") : value.toString()));
+        connect(font, &QFontComboBox::currentFontChanged, this, [apply](const QFont &f) { apply(f.family()); });
+        editor = font;
+        break;
+    }
+    case EditorKind::Millimetres:
+    case EditorKind::Points: {
+        auto *spin = new QDoubleSpinBox;
+        spin->setKeyboardTracking(false); // typed digits count on Enter or leaving the box
+        if (p.editor == EditorKind::Points) {
+            spin->setRange(0, 500);
+            spin->setDecimals(1);
+            spin->setSuffix(QStringLiteral(" pt"));
+            spin->setSpecialValueText(QStringLiteral("Padrão"));
+        } else {
+            const bool position = p.key == QLatin1String("x") || p.key == QLatin1String("y");
+            spin->setRange(position ? -kMaxSizeMm : 0, p.key == QLatin1String("borderWidth") ? 100 : kMaxSizeMm);
+            spin->setDecimals(2);
+            spin->setSingleStep(p.key == QLatin1String("borderWidth") ? 0.1 : m_model.preferences().gridSize);
+            spin->setSuffix(QStringLiteral(" mm"));
+        }
+        spin->setValue(value.toDouble());
+        connect(spin, &QDoubleSpinBox::valueChanged, this, [apply](double v) { apply(v); });
+        editor = spin;
+        break;
+    }
+    case EditorKind::Count: {
+        auto *spin = new QSpinBox;
+        spin->setKeyboardTracking(false);
+        spin->setRange(1, 50);
+        spin->setValue(value.toInt());
+        connect(spin, &QSpinBox::valueChanged, this, [apply](int v) { apply(v); });
+        editor = spin;
+        break;
+    }
+    case EditorKind::Colour: {
+        auto *box = new QWidget;
+        auto *lay = new QHBoxLayout(box);
+        lay->setContentsMargins(0, 0, 0, 0);
+        lay->setSpacing(2);
+        const QColor c = QColor::fromString(value.toString());
+        auto *pick = new QPushButton(swatch(c), c.isValid() ? c.name() : QStringLiteral("Padrão"), box);
+        pick->setObjectName(QStringLiteral("pickColour"));
+        pick->setToolTip(QStringLiteral("Escolher a cor"));
+        connect(pick, &QPushButton::clicked, this, [this, apply, c] {
+            const std::optional<QColor> chosen = chooseColour(c);
+            if (chosen && chosen->isValid() && *chosen != c) apply(chosen->name());
+        });
+        lay->addWidget(pick, 1);
+        if (p.optional) {
+            auto *clear = new QToolButton(box);
+            clear->setObjectName(QStringLiteral("clearColour"));
+            clear->setText(QStringLiteral("×"));
+            clear->setToolTip(QStringLiteral("Sem cor própria"));
+            clear->setEnabled(c.isValid());
+            connect(clear, &QToolButton::clicked, this, [apply] { apply(QString()); });
+            lay->addWidget(clear);
+        }
+        editor = box;
+        break;
+    }
+    case EditorKind::Format: {
+        // The sample under the drop-down, so the format keeps the row's width.
+        auto *box = new QWidget;
+        auto *lay = new QVBoxLayout(box);
+        lay->setContentsMargins(0, 0, 0, 0);
+        lay->setSpacing(0);
+        auto *combo = new QComboBox(box);
+        combo->setEditable(true);
+        combo->setInsertPolicy(QComboBox::NoInsert);
+        combo->addItem(QString());
+        combo->addItems(usualFormats());
+        combo->setCurrentText(value.toString());
+        combo->lineEdit()->setPlaceholderText(QStringLiteral("sem formato"));
+        auto *sample = new QLabel(box);
+        sample->setObjectName(QStringLiteral("formatSample"));
+        sample->setStyleSheet(QStringLiteral("color: #555"));
+        auto showSample = [sample](const QString &f) {
+            sample->setText(f.trimmed().isEmpty() ? QStringLiteral("Exemplo: como vier dos dados")
+                                                  : QStringLiteral("Exemplo: %1").arg(formatSample(f)));
+        };
+        showSample(value.toString());
+        connect(combo, &QComboBox::editTextChanged, sample, showSample);
+        auto commit = [combo, apply, old = value.toString()] {
+            if (combo->currentText() != old) apply(combo->currentText());
+        };
+        connect(combo, &QComboBox::activated, this, commit);
+        connect(combo->lineEdit(), &QLineEdit::editingFinished, this, commit);
+        lay->addWidget(combo);
+        lay->addWidget(sample);
+        editor = box;
+        break;
+    }
+    case EditorKind::Borders: {
+        auto *box = new QWidget;
+        auto *lay = new QHBoxLayout(box);
+        lay->setContentsMargins(0, 0, 0, 0);
+        lay->setSpacing(2);
+        const int sides = value.toInt();
+        std::vector<std::pair<QToolButton *, int>> buttons;
+        for (const auto &[side, text, tip] : {std::tuple {LeftSide, "Esq.", "Borda à esquerda"},
+                                              {TopSide, "Sup.", "Borda em cima"},
+                                              {RightSide, "Dir.", "Borda à direita"},
+                                              {BottomSide, "Inf.", "Borda embaixo"}}) {
+            auto *b = new QToolButton(box);
+            b->setText(QString::fromUtf8(text));
+            b->setToolTip(QString::fromUtf8(tip));
+            b->setCheckable(true);
+            b->setChecked(sides & side);
+            lay->addWidget(b);
+            buttons.emplace_back(b, side);
+        }
+        for (const auto &[b, side] : buttons)
+            connect(b, &QToolButton::toggled, this, [buttons, apply] {
+                int now = NoSide;
+                for (const auto &[other, bit] : buttons)
+                    if (other->isChecked()) now |= bit;
+                apply(bordersToString(now));
+            });
+        lay->addStretch();
+        editor = box;
+        break;
+    }
+    }
+    if (editor) {
+        editor->setObjectName(editor->objectName().isEmpty() ? p.key : editor->objectName());
+        editor->setProperty("propertyKey", p.key);
+        m_props->setCellWidget(r, 1, editor);
+        if (editor->sizeHint().height() > m_props->rowHeight(r)) m_props->setRowHeight(r, editor->sizeHint().height());
+    }
+}
+
+std::optional<QColor> DesignerWindow::chooseColour(const QColor &current)
+{
+    if (pickColour) return pickColour(current);
+    const QColor c = QColorDialog::getColor(current.isValid() ? current : QColor(Qt::black), this,
+                                            QStringLiteral("Escolher cor"));
+    if (!c.isValid()) return std::nullopt;
+    return c;
 }
 
 void DesignerWindow::editPage()

@@ -4,6 +4,7 @@
 // from, a property editor, align and same-size tools, undo/redo, copy/paste,
 // preview with the program's pipelines, save back to the template's file.
 #include "reportengine/DesignerModel.h"
+#include "reportengine/DesignerProperties.h"
 #include "reportengine/Pipeline.h"
 
 #include <QDialog>
@@ -43,6 +44,8 @@ public:
     enum class SaveAnswer { Save, Discard, Cancel };
     std::function<SaveAnswer(const QString &)> askSave;
     std::function<void(const QString &)> warn;
+    // The colour picker of the property editor; nothing when cancelled. Default: QColorDialog.
+    std::function<std::optional<QColor>(const QColor &)> pickColour;
 
 public slots:
     bool saveTemplate();
@@ -65,7 +68,8 @@ private:
     class Canvas;
     friend class Canvas;
     void refreshProperties();
-    void propertyEdited(int row, int column);
+    void addPropertyRow(const PropertyInfo &p, const QVariant &value, bool element, const QString &target);
+    std::optional<QColor> chooseColour(const QColor &current);
     bool confirmClose();
     void showWarning(const QString &text);
 

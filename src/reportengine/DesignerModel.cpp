@@ -1,5 +1,6 @@
 #include "reportengine/DesignerModel.h"
 
+#include "reportengine/DesignerProperties.h"
 #include "reportengine/TemplateFile.h"
 
 #include <QDir>
@@ -146,6 +147,40 @@ QStringList DesignerModel::bandNames() const
     return out;
 }
 
+namespace {
+const Group *findGroup(const DataSection &s, const QString &band)
+{
+    for (const Group &g : s.groups)
+        if ((g.header && g.header->name == band) || (g.footer && g.footer->name == band)) return &g;
+    for (const DataSection &sub : s.subDetails)
+        if (const Group *g = findGroup(sub, band)) return g;
+    return nullptr;
+}
+} // namespace
+
+const Group *DesignerModel::groupOf(const QString &bandName) const
+{
+    return findGroup(m_tpl.data, bandName);
+}
+
+QString DesignerModel::bandCaption(const QString &bandName) const
+{
+    const Band *b = band(bandName);
+    if (!b) return {};
+    QString caption = bandKindLabel(b->kind);
+    if (b->kind == BandKind::Detail) {
+        const DataSection *sec = sectionOf(bandName);
+        if (sec && sec != &m_tpl.data) caption += QStringLiteral(" aninhado");
+        if (sec && !sec->pipeline.isEmpty())
+            caption += QStringLiteral(" — uma linha por registro de %1").arg(sec->pipeline);
+        else
+            caption += QStringLiteral(" — sem dados: imprime uma só vez");
+    } else if (const Group *g = groupOf(bandName); g && !g->expression.isEmpty()) {
+        caption += QStringLiteral(" — %1").arg(g->expression);
+    }
+    return caption;
+}
+
 QString DesignerModel::freshName(const QString &base) const
 {
     for (int i = 1;; ++i) {
@@ -190,8 +225,8 @@ void DesignerModel::selectTouching(const QString &bandName, const QRectF &mm, bo
 QString DesignerModel::insertElement(const QString &bandName, ElementKind kind, const QRectF &rect)
 {
     if (!band(bandName)) return {};
-    QString base = elementKindTag(kind);
-    base[0] = base[0].toUpper();
+    // Names show in the property editor: in the user's words, without accents as the file's names go.
+    const QString base = elementKindLabel(kind).replace(QStringLiteral("â"), QStringLiteral("a"));
     const QString name = freshName(base);
     QRectF r(snap(rect.x()), snap(rect.y()), qMax(1.0, snap(rect.width())), snap(rect.height()));
     if (kind != ElementKind::Line) r.setHeight(qMax(1.0, r.height()));
@@ -211,7 +246,7 @@ QString DesignerModel::insertField(const QString &bandName, const QString &pipel
                                    const QPointF &at)
 {
     if (!band(bandName)) return {};
-    const QString name = freshName(field.isEmpty() ? QStringLiteral("Text") : field);
+    const QString name = freshName(field.isEmpty() ? QStringLiteral("Texto") : field);
     apply(QStringLiteral("Inserir campo %1.%2").arg(pipeline, field), [&](ReportTemplate &t) {
         Element e;
         e.name = name;
@@ -247,7 +282,7 @@ void DesignerModel::resizeElement(const QString &name, const QRectF &rect)
 
 void DesignerModel::setElementProperty(const QString &name, const QString &key, const QVariant &v)
 {
-    apply(QStringLiteral("Alterar %1").arg(key), [&](ReportTemplate &t) {
+    apply(QStringLiteral("Alterar %1").arg(propertyLabel(key).toLower()), [&](ReportTemplate &t) {
         Element *e = find(t, name);
         if (!e) return;
         auto optBool = [&](std::optional<bool> &o) {
@@ -504,7 +539,7 @@ QString DesignerModel::addGroup(const QString &expression)
 
 void DesignerModel::setDetailPipeline(const QString &pipeline)
 {
-    apply(QStringLiteral("Pipeline do detalhe"), [&](ReportTemplate &t) { t.data.pipeline = pipeline; });
+    apply(QStringLiteral("Dados do detalhe"), [&](ReportTemplate &t) { t.data.pipeline = pipeline; });
 }
 
 namespace {
@@ -571,7 +606,7 @@ QStringList DesignerModel::paste(const QString &bandName, const QByteArray &data
         QString base = e.name;
         while (!base.isEmpty() && base.back().isDigit())
             base.chop(1);
-        if (base.isEmpty()) base = QStringLiteral("Text");
+        if (base.isEmpty()) base = QStringLiteral("Texto");
         QString n;
         for (int i = 1;; ++i) {
             n = base + QString::number(i);

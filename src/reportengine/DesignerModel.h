@@ -46,6 +46,11 @@ public:
     QString bandOf(const QString &element) const;
     const Band *band(const QString &name) const;
     QStringList bandNames() const; // the band stack, top to bottom
+    // What the band stack says about a band, in the user's words: its kind, and
+    // what it prints for (the pipeline of a detail, the expression of a group).
+    QString bandCaption(const QString &band) const;
+    // The group whose header or footer `band` is, in any section.
+    const Group *groupOf(const QString &band) const;
 
     // Selection (not undoable)
     void select(const QStringList &names);

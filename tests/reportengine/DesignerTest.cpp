@@ -229,7 +229,7 @@ TEST_F(DesignerFixture, TextOnSeveralLinesIsOneUndoStepAndSurvivesSavingAndCopyi
     ASSERT_NE(props, nullptr);
     auto textCell = [props] {
         for (int r = 0; r < props->rowCount(); ++r)
-            if (props->item(r, 0)->text() == QLatin1String("text")) return props->item(r, 1);
+            if (props->item(r, 0)->text() == QStringLiteral("Conteúdo")) return props->item(r, 1);
         return static_cast<QTableWidgetItem *>(nullptr);
     };
     QTableWidgetItem *cell = textCell();
@@ -262,7 +262,7 @@ TEST_F(DesignerFixture, TextOnSeveralLinesIsOneUndoStepAndSurvivesSavingAndCopyi
     EXPECT_EQ(w.model().element(a)->text, address);
     EXPECT_EQ(w.model().undoStack().count(), steps + 1);
     w.model().undoStack().undo();
-    EXPECT_EQ(w.model().element(a)->text, QStringLiteral("Text1"));
+    EXPECT_EQ(w.model().element(a)->text, QStringLiteral("Texto1"));
     w.model().undoStack().redo();
 
     // Line breaks pasted from elsewhere become plain ones, so the file gives back the same text.

@@ -1,0 +1,69 @@
+// Grabs the designer as a clerk sees it. With VELMORA_SCREENSHOTS_DIR set the
+// pictures are written there (the project keeps them in docs/screenshots);
+// otherwise to a temporary folder.
+#include "reportengine/Designer.h"
+#include "reportengine/Pipeline.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace report;
+
+namespace {
+
+class DesignerScreenshots : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
+        const QString env = qEnvironmentVariable("VELMORA_SCREENSHOTS_DIR");
+        out = env.isEmpty() ? tmp.path() : env;
+        QDir().mkpath(out);
+        w.setPipelines({&clients, &company});
+        w.openTemplate(ReportTemplate::blank(), tmp.filePath(QStringLiteral("Lista.rtm")));
+        w.setWindowState(Qt::WindowNoState);
+        w.resize(1366, 740); // a 1366 x 768 screen less its task bar
+        w.show();
+    }
+    void TearDown() override { w.model().undoStack().setClean(); }
+    void save(QWidget &widget, const char *name)
+    {
+        for (int i = 0; i < 3; ++i)
+            QApplication::processEvents();
+        const QPixmap shot = widget.grab();
+        ASSERT_FALSE(shot.isNull()) << name;
+        EXPECT_TRUE(shot.save(QDir(out).filePath(QString::fromLatin1(name)))) << name;
+    }
+
+    QTemporaryDir config, tmp;
+    QString out;
+    MemoryPipeline clients {QStringLiteral("CLIENTES"),
+                            {{QStringLiteral("CODCLIENTE"), FieldType::Integer, 0},
+                             {QStringLiteral("NOME"), FieldType::String, 40},
+                             {QStringLiteral("CIDADE"), FieldType::String, 30},
+                             {QStringLiteral("VALOR"), FieldType::Float, 0}}};
+    MemoryPipeline company {QStringLiteral("EMPRESA"), {{QStringLiteral("RAZAOSOCIAL"), FieldType::String, 40}}};
+    DesignerWindow w;
+};
+
+} // namespace
+
+TEST_F(DesignerScreenshots, AListOfClientsWithItsProperties)
+{
+    DesignerModel &m = w.model();
+    const QString detail = m.reportTemplate().data.detail.name;
+    m.setDetailPipeline(QStringLiteral("CLIENTES"));
+    m.insertField(detail, QStringLiteral("CLIENTES"), QStringLiteral("NOME"), QPointF(0, 2.5));
+    m.insertField(detail, QStringLiteral("CLIENTES"), QStringLiteral("CIDADE"), QPointF(60, 2.5));
+    const QString value = m.insertField(detail, QStringLiteral("CLIENTES"), QStringLiteral("VALOR"), QPointF(120, 2.5));
+    m.setElementProperty(value, QStringLiteral("format"), QStringLiteral("R$ ###,##0.00"));
+    m.setElementProperty(value, QStringLiteral("hAlign"), QStringLiteral("Right"));
+    m.select({value});
+    save(w, "designer-propriedades-texto.png");
+    m.select({});
+    w.setCurrentBand(detail);
+    save(w, "designer-propriedades-faixa.png");
+}
