@@ -8,6 +8,7 @@
 #include <QCheckBox>
 #include <QColorDialog>
 #include <QFontComboBox>
+#include <QFrame>
 #include <QSpinBox>
 #include <QToolButton>
 #include <QComboBox>
@@ -378,8 +379,7 @@ protected:
         QPointF mm;
         if (!hit(e->position(), band, mm)) return;
         QString ref = QString::fromUtf8(e->mimeData()->data(QString::fromLatin1(kFieldMime)));
-        m_w->m_model.insertField(band, ref.section(QLatin1Char('.'), 0, 0), ref.section(QLatin1Char('.'), 1), mm);
-        m_w->setCurrentBand(band);
+        m_w->putField(band, ref.section(QLatin1Char('.'), 0, 0), ref.section(QLatin1Char('.'), 1), mm);
         e->acceptProposedAction();
     }
 
@@ -465,9 +465,36 @@ DesignerWindow::DesignerWindow(QWidget *parent) : QDialog(parent)
     m_tree = new FieldTree(this);
     m_tree->setHeaderLabel(QStringLiteral("Dados"));
     m_tree->setDragEnabled(true);
+    m_tree->setToolTip(
+            QStringLiteral("Arraste um campo para uma faixa, ou clique duas vezes para pô-lo na faixa escolhida"));
+    connect(m_tree, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem *item) {
+        if (!item || !item->parent()) return;
+        const QString band = m_model.band(m_currentBand) ? m_currentBand : m_model.reportTemplate().data.detail.name;
+        putField(band, item->parent()->text(0), item->text(0), std::nullopt);
+    });
     m_canvas = new Canvas(this);
     m_scroll = new QScrollArea(this);
     m_scroll->setWidget(m_canvas);
+    // Above the bands while the detail prints once: the one click that binds it.
+    m_banner = new QFrame(this);
+    m_banner->setObjectName(QStringLiteral("semDados"));
+    m_banner->setFrameShape(QFrame::StyledPanel);
+    m_banner->setStyleSheet(QStringLiteral("#semDados { background: #fff4c8; }"));
+    auto *bannerLay = new QHBoxLayout(m_banner);
+    bannerLay->setContentsMargins(8, 4, 8, 4);
+    auto *bannerText = new QLabel(QStringLiteral("A faixa Detalhe não está ligada a dados e imprime uma só vez. "
+                                                 "Imprimir uma linha para cada registro de:"),
+                                  m_banner);
+    bannerText->setWordWrap(true);
+    bannerLay->addWidget(bannerText, 1);
+    m_bannerButtons = new QHBoxLayout;
+    bannerLay->addLayout(m_bannerButtons);
+    auto *middle = new QWidget(this);
+    auto *middleLay = new QVBoxLayout(middle);
+    middleLay->setContentsMargins(0, 0, 0, 0);
+    middleLay->setSpacing(2);
+    middleLay->addWidget(m_banner);
+    middleLay->addWidget(m_scroll, 1);
     m_props = new QTableWidget(0, 2, this);
     m_props->setHorizontalHeaderLabels({QStringLiteral("Propriedade"), QStringLiteral("Valor")});
     m_props->horizontalHeader()->setStretchLastSection(true);
@@ -480,7 +507,7 @@ DesignerWindow::DesignerWindow(QWidget *parent) : QDialog(parent)
     });
     auto *split = new QSplitter(this);
     split->addWidget(m_tree);
-    split->addWidget(m_scroll);
+    split->addWidget(middle);
     split->addWidget(m_props);
     split->setStretchFactor(0, 0);
     split->setStretchFactor(1, 1);
@@ -494,6 +521,7 @@ DesignerWindow::DesignerWindow(QWidget *parent) : QDialog(parent)
     connect(&m_model, &DesignerModel::changed, this, [this] {
         m_canvas->refresh();
         refreshProperties();
+        updateBanner();
     });
     connect(&m_model, &DesignerModel::selectionChanged, this, [this] {
         m_canvas->update();
@@ -512,6 +540,7 @@ void DesignerWindow::openTemplate(const ReportTemplate &t, const QString &fileNa
     m_currentBand = m_model.reportTemplate().data.detail.name;
     m_status->setText(fileName);
     m_canvas->refresh();
+    refreshProperties();
 }
 
 void DesignerWindow::setPipelines(const std::vector<Pipeline *> &pipes)
@@ -525,6 +554,56 @@ void DesignerWindow::setPipelines(const std::vector<Pipeline *> &pipes)
             new QTreeWidgetItem(top, {f.name});
     }
     m_tree->expandAll();
+    while (QLayoutItem *item = m_bannerButtons->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    for (Pipeline *p : pipes) {
+        if (!p) continue;
+        auto *b = new QPushButton(p->name(), m_banner);
+        b->setToolTip(QStringLiteral("Ligar a faixa Detalhe a %1").arg(p->name()));
+        connect(b, &QPushButton::clicked, this, [this, name = p->name()] { m_model.setDetailPipeline(name); });
+        m_bannerButtons->addWidget(b);
+    }
+    updateBanner();
+    refreshProperties(); // the pipelines offered in the drop-down
+}
+
+void DesignerWindow::updateBanner()
+{
+    m_banner->setVisible(m_model.reportTemplate().data.pipeline.isEmpty() && m_bannerButtons->count() > 0);
+}
+
+QString DesignerWindow::putField(const QString &band, const QString &pipeline, const QString &field,
+                                 std::optional<QPointF> at)
+{
+    const Band *b = m_model.band(band);
+    if (!b) return {};
+    const DataSection *sec = b->kind == BandKind::Detail ? m_model.sectionOf(band) : nullptr;
+    bool bind = false;
+    if (sec && !pipeline.isEmpty() && sec->pipeline != pipeline) {
+        // An unbound detail takes the field's pipeline; a bound one may hold a field
+        // of another pipeline on purpose (the company's name), so that one is asked.
+        bind = sec->pipeline.isEmpty() ||
+               askYesNo(QStringLiteral("A faixa Detalhe imprime uma linha para cada registro de %1.\n"
+                                       "Passar a imprimir uma linha para cada registro de %2?")
+                                .arg(sec->pipeline, pipeline));
+    }
+    const QSizeF size(40, 5);
+    const QPointF where = at ? *at : m_model.freeSpot(band, size);
+    m_model.undoStack().beginMacro(QStringLiteral("Inserir campo %1").arg(field));
+    if (bind) m_model.setSectionProperty(band, QStringLiteral("pipeline"), pipeline);
+    const QString name = m_model.insertField(band, pipeline, field, where);
+    m_model.undoStack().endMacro();
+    setCurrentBand(band);
+    return name;
+}
+
+bool DesignerWindow::askYesNo(const QString &question)
+{
+    if (ask) return ask(question);
+    return QMessageBox::question(this, QStringLiteral("Atenção"), question, QMessageBox::Yes | QMessageBox::No) ==
+           QMessageBox::Yes;
 }
 
 QWidget *DesignerWindow::canvas() const

@@ -14,6 +14,8 @@ class QTableWidget;
 class QTreeWidget;
 class QScrollArea;
 class QLabel;
+class QFrame;
+class QHBoxLayout;
 
 namespace report {
 
@@ -38,12 +40,18 @@ public:
     QWidget *canvas() const;
     QPoint canvasPoint(const QString &band, const QPointF &mm) const;
     void setCurrentBand(const QString &b);
+    // A field put on a band by drop or double click, at `at` (mm) or at the
+    // band's next free spot. An unbound detail band takes the field's pipeline;
+    // a detail bound to another one asks first. One undo step.
+    QString putField(const QString &band, const QString &pipeline, const QString &field, std::optional<QPointF> at);
 
     // The designer's questions and warnings; the program may route them into its
     // own dialogs. Defaults: Qt message boxes captioned "Atenção".
     enum class SaveAnswer { Save, Discard, Cancel };
     std::function<SaveAnswer(const QString &)> askSave;
     std::function<void(const QString &)> warn;
+    // A yes/no question (default: a Qt message box captioned "Atenção").
+    std::function<bool(const QString &)> ask;
     // The colour picker of the property editor; nothing when cancelled. Default: QColorDialog.
     std::function<std::optional<QColor>(const QColor &)> pickColour;
 
@@ -71,6 +79,8 @@ private:
     void addPropertyRow(const PropertyInfo &p, const QVariant &value, bool element, const QString &target);
     std::optional<QColor> chooseColour(const QColor &current);
     bool confirmClose();
+    bool askYesNo(const QString &question);
+    void updateBanner();
     void showWarning(const QString &text);
 
     DesignerModel m_model;
@@ -80,6 +90,8 @@ private:
     QTreeWidget *m_tree = nullptr;
     QTableWidget *m_props = nullptr;
     QLabel *m_status = nullptr;
+    QFrame *m_banner = nullptr;
+    QHBoxLayout *m_bannerButtons = nullptr;
     std::optional<ElementKind> m_insertKind;
     QString m_currentBand;
     bool m_filling = false;

@@ -222,6 +222,22 @@ void DesignerModel::selectTouching(const QString &bandName, const QRectF &mm, bo
     select(names);
 }
 
+QPointF DesignerModel::freeSpot(const QString &bandName, const QSizeF &size) const
+{
+    const Band *b = band(bandName);
+    if (!b || b->elements.empty()) return {0, 0};
+    const double gap = m_prefs.gridSize > 0 ? m_prefs.gridSize : 2.5;
+    double right = 0, bottom = 0, top = b->elements.front().rect.top();
+    for (const Element &e : b->elements) {
+        right = qMax(right, e.rect.right());
+        bottom = qMax(bottom, e.rect.bottom());
+        top = qMin(top, e.rect.top());
+    }
+    const double x = snap(right + gap);
+    if (x + size.width() <= m_tpl.page.printableRect().width()) return {x, snap(top)};
+    return {0, snap(bottom + gap)};
+}
+
 QString DesignerModel::insertElement(const QString &bandName, ElementKind kind, const QRectF &rect)
 {
     if (!band(bandName)) return {};

@@ -62,6 +62,10 @@ public:
     // selection when `add` is set (that selection stays first, as the reference).
     void selectTouching(const QString &band, const QRectF &mm, bool add);
 
+    // Where an element of `size` goes when no place was pointed at: right of the
+    // band's last element on its row, or below them all when the row is full.
+    QPointF freeSpot(const QString &band, const QSizeF &size) const;
+
     // Editing; each call is one undo step. Names of new elements are returned.
     QString insertElement(const QString &band, ElementKind kind, const QRectF &rect);
     QString insertField(const QString &band, const QString &pipeline, const QString &field, const QPointF &at);

@@ -55,6 +55,7 @@ TEST_F(DesignerScreenshots, AListOfClientsWithItsProperties)
 {
     DesignerModel &m = w.model();
     const QString detail = m.reportTemplate().data.detail.name;
+    save(w, "designer-sem-dados.png"); // the blank template: the detail is not bound yet
     m.setDetailPipeline(QStringLiteral("CLIENTES"));
     m.insertField(detail, QStringLiteral("CLIENTES"), QStringLiteral("NOME"), QPointF(0, 2.5));
     m.insertField(detail, QStringLiteral("CLIENTES"), QStringLiteral("CIDADE"), QPointF(60, 2.5));

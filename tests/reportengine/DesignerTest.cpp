@@ -24,6 +24,8 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QTreeWidget>
+#include <QFrame>
 #include <gtest/gtest.h>
 
 using namespace report;
@@ -713,4 +715,103 @@ TEST(Host, ADiscardedDesignerSessionLeavesTheLoadedTemplateAsItWas)
     session(true);
     EXPECT_EQ(host.reportTemplate().data.detail.elements.size(), 2u) << "the saved rectangle, not the discarded one";
     EXPECT_TRUE(loadTemplate(file) == host.reportTemplate());
+}
+
+// A clerk never types a pipeline name: the first field dropped on an unbound
+// detail binds it, a field of another pipeline asks first, the banner above the
+// bands binds it in one click, and a double click in the field list places a field.
+TEST(DesignerFields, DroppingAFieldBindsTheDetailAndAskingGuardsARebinding)
+{
+    QTemporaryDir config, dir;
+    qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
+    MemoryPipeline clients(QStringLiteral("CLIENTES"), {{QStringLiteral("NOME"), FieldType::String, 40},
+                                                        {QStringLiteral("CIDADE"), FieldType::String, 30}});
+    MemoryPipeline company(QStringLiteral("EMPRESA"), {{QStringLiteral("RAZAO"), FieldType::String, 40}});
+    for (int i = 0; i < 40; ++i)
+        clients.addRow({QStringLiteral("Cliente %1").arg(i), QStringLiteral("Natal")});
+    company.addRow({QStringLiteral("Velmora Ltda")});
+    DesignerWindow w;
+    w.setPipelines({&clients, &company});
+    w.openTemplate(ReportTemplate::blank(), dir.filePath(QStringLiteral("Lista.rtm")));
+    w.model().preferences().snapToGrid = true;
+    w.model().preferences().gridSize = 2.5;
+    w.show();
+    QStringList asked;
+    bool answer = false;
+    w.ask = [&](const QString &q) {
+        asked << q;
+        return answer;
+    };
+    const QString detail = w.model().reportTemplate().data.detail.name;
+    const QString header = w.model().reportTemplate().pageHeader->name;
+    auto *banner = w.findChild<QFrame *>(QStringLiteral("semDados"));
+    ASSERT_NE(banner, nullptr);
+    EXPECT_TRUE(banner->isVisible()) << "the unbound detail is pointed out";
+    const auto drop = [&](const QString &band, const char *field, QPointF mm) {
+        QMimeData mime;
+        mime.setData(QStringLiteral("application/x-velmora-field"), field);
+        const QPoint at = w.canvasPoint(band, mm);
+        QDragEnterEvent enter(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(w.canvas(), &enter);
+        QDropEvent d(QPointF(at), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(w.canvas(), &d);
+    };
+
+    const int steps = w.model().undoStack().count();
+    drop(detail, "CLIENTES.NOME", QPointF(0, 2.5));
+    EXPECT_EQ(w.model().reportTemplate().data.pipeline, QStringLiteral("CLIENTES"));
+    EXPECT_TRUE(asked.isEmpty());
+    EXPECT_FALSE(banner->isVisible());
+    EXPECT_EQ(w.model().undoStack().count(), steps + 1) << "binding and field are one step";
+    {
+        Engine e(w.model().reportTemplate(), {&clients, &company});
+        const QStringList got = allLines(*e.run());
+        EXPECT_EQ(got.filter(QStringLiteral("Cliente ")).size(), 40) << "one row per client, not one in all";
+    }
+
+    // A field of another pipeline on a page header binds nothing and asks nothing.
+    drop(header, "EMPRESA.RAZAO", QPointF(0, 0));
+    EXPECT_TRUE(asked.isEmpty());
+    EXPECT_EQ(w.model().reportTemplate().data.pipeline, QStringLiteral("CLIENTES"));
+    // On the bound detail it asks; "no" keeps the binding and puts the field.
+    drop(detail, "EMPRESA.RAZAO", QPointF(100, 2.5));
+    ASSERT_EQ(asked.size(), 1);
+    EXPECT_TRUE(asked[0].contains(QStringLiteral("CLIENTES")) && asked[0].contains(QStringLiteral("EMPRESA")));
+    EXPECT_EQ(w.model().reportTemplate().data.pipeline, QStringLiteral("CLIENTES"));
+    EXPECT_EQ(w.model().reportTemplate().data.detail.elements.size(), 2u);
+    answer = true;
+    drop(detail, "EMPRESA.RAZAO", QPointF(150, 2.5));
+    EXPECT_EQ(asked.size(), 2);
+    EXPECT_EQ(w.model().reportTemplate().data.pipeline, QStringLiteral("EMPRESA"));
+    w.model().undoStack().undo();
+    EXPECT_EQ(w.model().reportTemplate().data.pipeline, QStringLiteral("CLIENTES"));
+    EXPECT_EQ(w.model().reportTemplate().data.detail.elements.size(), 2u);
+
+    // A double click in the field list puts the field on the chosen band, clear of the others.
+    auto *tree = w.findChild<QTreeWidget *>();
+    ASSERT_NE(tree, nullptr);
+    QTreeWidgetItem *city = tree->findItems(QStringLiteral("CIDADE"), Qt::MatchExactly | Qt::MatchRecursive).value(0);
+    ASSERT_NE(city, nullptr);
+    w.setCurrentBand(detail);
+    const QRect cell = tree->visualItemRect(city);
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, cell.center());
+    QTest::mouseDClick(tree->viewport(), Qt::LeftButton, {}, cell.center());
+    const auto &els = w.model().reportTemplate().data.detail.elements;
+    ASSERT_EQ(els.size(), 3u);
+    EXPECT_EQ(els.back().text, QStringLiteral("[CLIENTES.CIDADE]"));
+    for (size_t i = 0; i + 1 < els.size(); ++i)
+        EXPECT_FALSE(els[i].rect.intersects(els.back().rect)) << els[i].name.toStdString();
+
+    // Unbound again (undo to the start): the banner's button binds it in one click.
+    while (w.model().undoStack().canUndo())
+        w.model().undoStack().undo();
+    EXPECT_TRUE(banner->isVisible());
+    QPushButton *bind = nullptr;
+    for (QPushButton *b : banner->findChildren<QPushButton *>())
+        if (b->text() == QStringLiteral("CLIENTES")) bind = b;
+    ASSERT_NE(bind, nullptr);
+    QTest::mouseClick(bind, Qt::LeftButton);
+    EXPECT_EQ(w.model().reportTemplate().data.pipeline, QStringLiteral("CLIENTES"));
+    EXPECT_FALSE(banner->isVisible());
+    w.model().undoStack().setClean();
 }
