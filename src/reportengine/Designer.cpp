@@ -1,6 +1,7 @@
 #include "reportengine/Designer.h"
 
 #include "reportengine/Engine.h"
+#include "reportengine/ExpressionEditor.h"
 #include "reportengine/Preview.h"
 #include "reportengine/TemplateFile.h"
 
@@ -996,20 +997,9 @@ void DesignerWindow::editText()
     const QString name = m_model.selection().first();
     const Element *e = m_model.element(name);
     if (!e || e->kind != ElementKind::Text) return;
-    QDialog d(this);
-    d.setWindowTitle(QStringLiteral("Texto"));
-    auto *lay = new QVBoxLayout(&d);
-    auto *edit = new QPlainTextEdit(&d);
-    edit->setPlainText(e->text);
-    edit->setTabChangesFocus(true);
-    lay->addWidget(edit);
-    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &d);
-    connect(buttons, &QDialogButtonBox::accepted, &d, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, &d, &QDialog::reject);
-    lay->addWidget(buttons);
-    d.resize(420, 220);
+    ExpressionEditor d(e->text, m_pipes, this);
     if (d.exec() != QDialog::Accepted) return;
-    m_model.setElementProperty(name, QStringLiteral("text"), edit->toPlainText());
+    m_model.setElementProperty(name, QStringLiteral("text"), d.text());
 }
 
 void DesignerWindow::editReport()

@@ -59,13 +59,14 @@ public:
 private:
     [[noreturn]] void error(const QString &what) const
     {
-        throw ExpressionError(QStringLiteral("Expressão inválida \"%1\": %2").arg(m_s, what));
+        throw ExpressionError(QStringLiteral("Expressão inválida \"%1\": %2").arg(m_s, what), m_tokStart);
     }
 
     void advance()
     {
         while (m_pos < m_s.size() && m_s[m_pos].isSpace())
             ++m_pos;
+        m_tokStart = m_pos;
         m_tok = Token {};
         if (m_pos >= m_s.size()) return;
         QChar c = m_s[m_pos];
@@ -324,6 +325,7 @@ private:
         }
         case Token::Ident: {
             QString id = m_tok.text;
+            const qsizetype idStart = m_tokStart;
             advance();
             if (id.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0) {
                 n->value = true;
@@ -333,7 +335,7 @@ private:
                 n->value = false;
                 return n;
             }
-            if (m_tok.type == Token::LParen) return parseCall(id);
+            if (m_tok.type == Token::LParen) return parseCall(id, idStart);
             if (m_tok.type == Token::Dot) {
                 advance();
                 if (m_tok.type != Token::Ident)
@@ -350,7 +352,7 @@ private:
         }
     }
 
-    NodePtr parseCall(const QString &id)
+    NodePtr parseCall(const QString &id, qsizetype idStart)
     {
         Nest nest(*this);
         advance(); // (
@@ -419,12 +421,16 @@ private:
                 QStringLiteral("longdate"),  QStringLiteral("round"),     QStringLiteral("abs"),
                 QStringLiteral("int"),       QStringLiteral("isnull"),    QStringLiteral("coalesce"),
                 QStringLiteral("todate"),    QStringLiteral("today"),     QStringLiteral("now")};
-        if (!known.contains(n->name)) error(QStringLiteral("função desconhecida %1").arg(id));
+        if (!known.contains(n->name)) {
+            m_tokStart = idStart; // the name is at fault, not what follows it
+            error(QStringLiteral("função desconhecida %1").arg(id));
+        }
         return withDepth(n);
     }
 
     const QString &m_s;
     qsizetype m_pos = 0;
+    qsizetype m_tokStart = 0; // where the current token begins, for error positions
     Token m_tok;
     int m_nesting = 0;
     QHash<const Node *, int> m_depths;
@@ -700,7 +706,7 @@ Expression Expression::parse(const QString &text)
 {
     Expression e;
     e.m_source = text;
-    if (text.trimmed().isEmpty()) throw ExpressionError(QStringLiteral("Expressão vazia"));
+    if (text.trimmed().isEmpty()) throw ExpressionError(QStringLiteral("Expressão vazia"), 0);
     Parser p(text);
     e.m_root = p.parseAll();
     return e;
@@ -799,14 +805,19 @@ TextTemplate TextTemplate::parse(const QString &text)
             else if (d == QLatin1Char(']') && --depth == 0)
                 break;
         }
-        if (j >= text.size()) throw ExpressionError(QStringLiteral("Texto \"%1\": falta \"]\"").arg(text));
+        if (j >= text.size()) throw ExpressionError(QStringLiteral("Texto \"%1\": falta \"]\"").arg(text), i);
         if (!literal.isEmpty()) {
             t.m_segments.push_back({literal, {}, false});
             literal.clear();
         }
         Segment s;
         s.isExpr = true;
-        s.expr = Expression::parse(text.mid(i + 1, j - i - 1));
+        try {
+            s.expr = Expression::parse(text.mid(i + 1, j - i - 1));
+        } catch (const ExpressionError &e) {
+            // The position within the whole text, for the designer's check.
+            throw ExpressionError(e.message(), e.position() >= 0 ? i + 1 + e.position() : i);
+        }
         t.m_segments.push_back(std::move(s));
         i = j + 1;
     }

@@ -14,11 +14,16 @@ namespace report {
 class ExpressionError : public std::runtime_error
 {
 public:
-    explicit ExpressionError(const QString &m) : std::runtime_error(m.toStdString()), m_message(m) { }
+    explicit ExpressionError(const QString &m, qsizetype position = -1)
+        : std::runtime_error(m.toStdString()), m_message(m), m_position(position)
+    { }
     QString message() const { return m_message; }
+    // Where in the parsed text the fault lies (0-based), -1 when not known.
+    qsizetype position() const { return m_position; }
 
 private:
     QString m_message;
+    qsizetype m_position = -1;
 };
 
 enum class AggregateFunction { Sum, Count, Avg, Min, Max };

@@ -2,10 +2,13 @@
 // pictures are written there (the project keeps them in docs/screenshots);
 // otherwise to a temporary folder.
 #include "reportengine/Designer.h"
+#include "reportengine/ExpressionEditor.h"
 #include "reportengine/Pipeline.h"
 
 #include <QApplication>
+#include <QDialogButtonBox>
 #include <QDir>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -67,4 +70,14 @@ TEST_F(DesignerScreenshots, AListOfClientsWithItsProperties)
     m.select({});
     w.setCurrentBand(detail);
     save(w, "designer-propriedades-faixa.png");
+}
+
+TEST_F(DesignerScreenshots, TheContentEditorShowingAFault)
+{
+    ExpressionEditor d(QStringLiteral("Total de [CLIENTES.CIDADE]: [Soma(CLIENTES.VALOR, Group)]"),
+                       {&clients, &company}, &w);
+    d.show();
+    d.findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok)->click();
+    ASSERT_TRUE(d.isVisible()) << "the fault keeps it open";
+    save(d, "designer-editor-de-texto.png");
 }
