@@ -10,6 +10,9 @@
 #include <QColorDialog>
 #include <QFontComboBox>
 #include <QFrame>
+#include <QMenu>
+#include <QMenuBar>
+#include <map>
 #include <QSpinBox>
 #include <QToolButton>
 #include <QComboBox>
@@ -45,6 +48,159 @@ const char *kFieldMime = "application/x-velmora-field";
 const char *kClipMime = "application/x-velmora-report";
 constexpr int kRuler = 24; // px
 constexpr int kBandCaption = 16; // px
+
+constexpr int kZoomLevels[] = {50, 75, 100, 125, 150, 200, 300, 400};
+
+// The tool bar's pictures, drawn here so they look the same on every desktop.
+QIcon designerIcon(const QString &name)
+{
+    QPixmap pm(24, 24);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QColor ink(40, 60, 90), accent(30, 110, 200), paper(250, 250, 250);
+    p.setPen(QPen(ink, 1.6));
+    auto sheet = [&](QRectF r) {
+        p.setBrush(paper);
+        p.drawRect(r);
+        p.setBrush(Qt::NoBrush);
+    };
+    auto bars = [&](bool vertical, bool end) {
+        // Two bars lined up against one edge.
+        p.setPen(QPen(accent, 2));
+        if (vertical) {
+            const double y = end ? 20 : 4;
+            p.drawLine(QPointF(3, y), QPointF(21, y));
+            p.setPen(QPen(ink, 1.4));
+            p.setBrush(paper);
+            p.drawRect(end ? QRectF(5, 8, 5, 11) : QRectF(5, 5, 5, 11));
+            p.drawRect(end ? QRectF(13, 13, 6, 6) : QRectF(13, 5, 6, 6));
+        } else {
+            const double x = end ? 20 : 4;
+            p.drawLine(QPointF(x, 3), QPointF(x, 21));
+            p.setPen(QPen(ink, 1.4));
+            p.setBrush(paper);
+            p.drawRect(end ? QRectF(8, 5, 11, 5) : QRectF(5, 5, 11, 5));
+            p.drawRect(end ? QRectF(13, 13, 6, 6) : QRectF(5, 13, 6, 6));
+        }
+    };
+    QFont f(QStringLiteral("DejaVu Sans"));
+    f.setBold(true);
+    if (name == QLatin1String("salvar")) {
+        p.setBrush(accent);
+        p.drawRoundedRect(QRectF(3, 3, 18, 18), 2, 2);
+        p.setBrush(paper);
+        p.drawRect(QRectF(7, 3, 10, 7));
+        p.drawRect(QRectF(6, 13, 12, 8));
+    } else if (name == QLatin1String("visualizar")) {
+        sheet(QRectF(3, 2, 13, 17));
+        p.setPen(QPen(accent, 2.2));
+        p.drawEllipse(QRectF(10, 10, 8, 8));
+        p.drawLine(QPointF(17, 17), QPointF(22, 22));
+    } else if (name == QLatin1String("pagina")) {
+        sheet(QRectF(5, 2, 14, 20));
+        p.setPen(QPen(accent, 1, Qt::DashLine));
+        p.drawRect(QRectF(8, 5, 8, 14));
+    } else if (name == QLatin1String("relatorio")) {
+        sheet(QRectF(5, 2, 14, 20));
+        for (int y = 7; y <= 17; y += 4)
+            p.drawLine(QPointF(8, y), QPointF(16, y));
+    } else if (name == QLatin1String("fechar")) {
+        p.setPen(QPen(QColor(180, 40, 40), 2.4));
+        p.drawLine(QPointF(6, 6), QPointF(18, 18));
+        p.drawLine(QPointF(18, 6), QPointF(6, 18));
+    } else if (name == QLatin1String("desfazer") || name == QLatin1String("refazer")) {
+        if (name == QLatin1String("refazer")) {
+            p.translate(24, 0);
+            p.scale(-1, 1);
+        }
+        p.setPen(QPen(accent, 2.2));
+        p.drawArc(QRectF(6, 6, 14, 12), 90 * 16, -200 * 16);
+        p.setBrush(accent);
+        p.drawPolygon(QPolygonF({QPointF(3, 6), QPointF(10, 2), QPointF(10, 10)}));
+    } else if (name == QLatin1String("copiar")) {
+        sheet(QRectF(3, 3, 12, 14));
+        sheet(QRectF(9, 7, 12, 14));
+    } else if (name == QLatin1String("colar")) {
+        p.setBrush(QColor(200, 160, 90));
+        p.drawRoundedRect(QRectF(4, 4, 14, 18), 2, 2);
+        sheet(QRectF(10, 9, 11, 13));
+        p.setBrush(ink);
+        p.drawRect(QRectF(8, 2, 6, 4));
+    } else if (name == QLatin1String("excluir")) {
+        p.setPen(QPen(QColor(180, 40, 40), 1.8));
+        p.drawRect(QRectF(6, 7, 12, 14));
+        p.drawLine(QPointF(4, 6), QPointF(20, 6));
+        p.drawLine(QPointF(10, 3), QPointF(14, 3));
+        p.drawLine(QPointF(10, 10), QPointF(10, 18));
+        p.drawLine(QPointF(14, 10), QPointF(14, 18));
+    } else if (name == QLatin1String("tudo")) {
+        p.setPen(QPen(accent, 1.4, Qt::DashLine));
+        p.drawRect(QRectF(3, 3, 18, 18));
+    } else if (name == QLatin1String("texto")) {
+        f.setPixelSize(19);
+        p.setFont(f);
+        p.drawText(QRectF(0, 0, 24, 24), Qt::AlignCenter, QStringLiteral("T"));
+    } else if (name == QLatin1String("linha")) {
+        p.setPen(QPen(ink, 2.2));
+        p.drawLine(QPointF(4, 20), QPointF(20, 4));
+    } else if (name == QLatin1String("retangulo")) {
+        p.setPen(QPen(ink, 2));
+        p.drawRect(QRectF(4, 6, 16, 12));
+    } else if (name == QLatin1String("imagem")) {
+        sheet(QRectF(3, 4, 18, 16));
+        p.setBrush(QColor(90, 160, 90));
+        p.setPen(Qt::NoPen);
+        p.drawPolygon(QPolygonF({QPointF(4, 19), QPointF(10, 10), QPointF(14, 15), QPointF(16, 13), QPointF(20, 19)}));
+        p.setBrush(QColor(230, 180, 40));
+        p.drawEllipse(QRectF(14, 6, 4, 4));
+    } else if (name == QLatin1String("alinhar-esquerda")) {
+        bars(false, false);
+    } else if (name == QLatin1String("alinhar-direita")) {
+        bars(false, true);
+    } else if (name == QLatin1String("alinhar-cima")) {
+        bars(true, false);
+    } else if (name == QLatin1String("alinhar-baixo")) {
+        bars(true, true);
+    } else if (name == QLatin1String("mesma-largura") || name == QLatin1String("mesma-altura")) {
+        if (name == QLatin1String("mesma-altura")) {
+            p.translate(24, 0);
+            p.rotate(90);
+        }
+        p.setBrush(paper);
+        p.drawRect(QRectF(4, 4, 16, 5));
+        p.drawRect(QRectF(4, 15, 16, 5));
+        p.setPen(QPen(accent, 1.6));
+        p.drawLine(QPointF(4, 12), QPointF(20, 12));
+    } else if (name == QLatin1String("grade")) {
+        p.setPen(QPen(ink, 1));
+        for (int i = 4; i <= 20; i += 4) {
+            p.drawLine(QPointF(i, 3), QPointF(i, 21));
+            p.drawLine(QPointF(3, i), QPointF(21, i));
+        }
+    } else if (name == QLatin1String("ampliar") || name == QLatin1String("reduzir")) {
+        p.setPen(QPen(ink, 2));
+        p.drawEllipse(QRectF(3, 3, 13, 13));
+        p.drawLine(QPointF(14, 14), QPointF(21, 21));
+        p.setPen(QPen(accent, 2));
+        p.drawLine(QPointF(6.5, 9.5), QPointF(12.5, 9.5));
+        if (name == QLatin1String("ampliar")) p.drawLine(QPointF(9.5, 6.5), QPointF(9.5, 12.5));
+    } else if (name == QLatin1String("grupo")) {
+        p.setBrush(QColor(215, 225, 240));
+        p.drawRect(QRectF(3, 3, 18, 4));
+        p.drawRect(QRectF(3, 17, 18, 4));
+        p.setBrush(Qt::NoBrush);
+        p.drawLine(QPointF(7, 10), QPointF(19, 10));
+        p.drawLine(QPointF(7, 14), QPointF(19, 14));
+    } else if (name == QLatin1String("aninhado")) {
+        p.drawLine(QPointF(3, 5), QPointF(21, 5));
+        p.drawLine(QPointF(8, 10), QPointF(21, 10));
+        p.drawLine(QPointF(8, 15), QPointF(21, 15));
+        p.drawLine(QPointF(3, 20), QPointF(21, 20));
+    }
+    p.end();
+    return QIcon(pm);
+}
 
 // The pipeline tree hands fields over as "PIPELINE.FIELD".
 class FieldTree : public QTreeWidget
@@ -346,7 +502,14 @@ protected:
     void keyPressEvent(QKeyEvent *e) override
     {
         DesignerModel &m = m_w->m_model;
-        const double step = e->modifiers() & Qt::ShiftModifier ? m.preferences().gridSize : 0;
+        // Arrows move the selection one grid step; with Shift they resize it.
+        const double step = m.preferences().gridSize > 0 ? m.preferences().gridSize : 1;
+        const bool resize = e->modifiers() & Qt::ShiftModifier;
+        QPointF d;
+        if (e->key() == Qt::Key_Left) d = {-step, 0};
+        if (e->key() == Qt::Key_Right) d = {step, 0};
+        if (e->key() == Qt::Key_Up) d = {0, -step};
+        if (e->key() == Qt::Key_Down) d = {0, step};
         if (e->key() == Qt::Key_Delete)
             m.deleteSelection();
         else if (e->matches(QKeySequence::Copy))
@@ -357,14 +520,10 @@ protected:
             m.undoStack().undo();
         else if (e->matches(QKeySequence::Redo))
             m.undoStack().redo();
-        else if (e->key() == Qt::Key_Left)
-            m.moveSelection(-qMax(step, m.preferences().gridSize), 0);
-        else if (e->key() == Qt::Key_Right)
-            m.moveSelection(qMax(step, m.preferences().gridSize), 0);
-        else if (e->key() == Qt::Key_Up)
-            m.moveSelection(0, -qMax(step, m.preferences().gridSize));
-        else if (e->key() == Qt::Key_Down)
-            m.moveSelection(0, qMax(step, m.preferences().gridSize));
+        else if (!d.isNull() && resize)
+            m.resizeSelection(d.x(), d.y());
+        else if (!d.isNull())
+            m.moveSelection(d.x(), d.y());
         else
             QWidget::keyPressEvent(e);
     }
@@ -398,70 +557,194 @@ DesignerWindow::DesignerWindow(QWidget *parent) : QDialog(parent)
     setWindowTitle(QStringLiteral("Editor de Relatórios"));
     setGeometry(100, 50, 600, 400); // when restored; it opens maximized
     setWindowState(windowState() | Qt::WindowMaximized);
-    auto *bar = new QToolBar(this);
+    // One action for each command, shared by the menu bar and the tool bar.
+    auto act = [this](const QString &text, const QString &icon, auto slot, const QKeySequence &key = QKeySequence()) {
+        auto *a = new QAction(designerIcon(icon), text, this);
+        a->setObjectName(icon);
+        if (!key.isEmpty()) a->setShortcut(key);
+        a->setToolTip(key.isEmpty() ? text
+                                    : QStringLiteral("%1 (%2)").arg(text, key.toString(QKeySequence::NativeText)));
+        connect(a, &QAction::triggered, this, slot);
+        addAction(a);
+        return a;
+    };
+    QAction *save = act(
+            QStringLiteral("Salvar"), QStringLiteral("salvar"), [this] { saveTemplate(); }, QKeySequence::Save);
+    QAction *show = act(
+            QStringLiteral("Visualizar"), QStringLiteral("visualizar"), [this] { preview(); },
+            QKeySequence(Qt::Key_F9));
+    QAction *page = act(QStringLiteral("Configurar página..."), QStringLiteral("pagina"), [this] { editPage(); });
+    QAction *close = act(QStringLiteral("Fechar"), QStringLiteral("fechar"), [this] { reject(); });
     QAction *undo = m_model.undoStack().createUndoAction(this, QStringLiteral("Desfazer"));
+    undo->setIcon(designerIcon(QStringLiteral("desfazer")));
     undo->setShortcut(QKeySequence::Undo);
     QAction *redo = m_model.undoStack().createRedoAction(this, QStringLiteral("Refazer"));
-    redo->setShortcut(QKeySequence::Redo);
-    bar->addAction(QStringLiteral("Salvar"), this, [this] { saveTemplate(); })->setShortcut(QKeySequence::Save);
-    bar->addAction(QStringLiteral("Visualizar"), this, &DesignerWindow::preview);
-    bar->addSeparator();
-    bar->addAction(undo);
-    bar->addAction(redo);
-    bar->addAction(QStringLiteral("Copiar"), this, &DesignerWindow::copy);
-    bar->addAction(QStringLiteral("Colar"), this, &DesignerWindow::paste);
-    bar->addAction(QStringLiteral("Excluir"), this, [this] { m_model.deleteSelection(); });
-    bar->addSeparator();
-    bar->addAction(QStringLiteral("Texto"), this, [this] { m_insertKind = ElementKind::Text; });
-    bar->addAction(QStringLiteral("Linha"), this, [this] { m_insertKind = ElementKind::Line; });
-    bar->addAction(QStringLiteral("Retângulo"), this, [this] { m_insertKind = ElementKind::Rect; });
-    bar->addAction(QStringLiteral("Imagem"), this, [this] { m_insertKind = ElementKind::Image; });
-    bar->addSeparator();
+    redo->setIcon(designerIcon(QStringLiteral("refazer")));
+    redo->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Y));
+    addAction(undo);
+    addAction(redo);
+    QAction *copyA = act(
+            QStringLiteral("Copiar"), QStringLiteral("copiar"), [this] { copy(); }, QKeySequence::Copy);
+    QAction *pasteA = act(
+            QStringLiteral("Colar"), QStringLiteral("colar"), [this] { paste(); }, QKeySequence::Paste);
+    QAction *del = act(
+            QStringLiteral("Excluir"), QStringLiteral("excluir"), [this] { m_model.deleteSelection(); },
+            QKeySequence::Delete);
+    QAction *all = act(
+            QStringLiteral("Selecionar tudo na faixa"), QStringLiteral("tudo"),
+            [this] {
+                QStringList names;
+                if (const Band *b = m_model.band(m_currentBand))
+                    for (const Element &e : b->elements)
+                        names << e.name;
+                m_model.select(names);
+            },
+            QKeySequence::SelectAll);
+    // Keys typed into an editor of the property list stay there.
+    for (QAction *a : {copyA, pasteA, del, all})
+        a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    QAction *text = act(QStringLiteral("Texto"), QStringLiteral("texto"), [this] { m_insertKind = ElementKind::Text; });
+    QAction *line = act(QStringLiteral("Linha"), QStringLiteral("linha"), [this] { m_insertKind = ElementKind::Line; });
+    QAction *rect =
+            act(QStringLiteral("Retângulo"), QStringLiteral("retangulo"), [this] { m_insertKind = ElementKind::Rect; });
+    QAction *image =
+            act(QStringLiteral("Imagem"), QStringLiteral("imagem"), [this] { m_insertKind = ElementKind::Image; });
+    for (QAction *a : {text, line, rect, image})
+        a->setToolTip(a->text() + QStringLiteral(": clique depois na faixa onde ele vai"));
     using A = DesignerModel::Align;
-    bar->addAction(QStringLiteral("Alinhar à esquerda"), this, [this] { m_model.alignSelection(A::Left); });
-    bar->addAction(QStringLiteral("Alinhar à direita"), this, [this] { m_model.alignSelection(A::Right); });
-    bar->addAction(QStringLiteral("Alinhar em cima"), this, [this] { m_model.alignSelection(A::Top); });
-    bar->addAction(QStringLiteral("Alinhar embaixo"), this, [this] { m_model.alignSelection(A::Bottom); });
-    bar->addAction(QStringLiteral("Mesma largura"), this, [this] { m_model.sameSize(DesignerModel::SameSize::Width); });
-    bar->addAction(QStringLiteral("Mesma altura"), this, [this] { m_model.sameSize(DesignerModel::SameSize::Height); });
-    bar->addSeparator();
-    QAction *snap = bar->addAction(QStringLiteral("Grade"));
+    QAction *left = act(QStringLiteral("Alinhar à esquerda"), QStringLiteral("alinhar-esquerda"),
+                        [this] { m_model.alignSelection(A::Left); });
+    QAction *right = act(QStringLiteral("Alinhar à direita"), QStringLiteral("alinhar-direita"),
+                         [this] { m_model.alignSelection(A::Right); });
+    QAction *top = act(QStringLiteral("Alinhar em cima"), QStringLiteral("alinhar-cima"),
+                       [this] { m_model.alignSelection(A::Top); });
+    QAction *bottom = act(QStringLiteral("Alinhar embaixo"), QStringLiteral("alinhar-baixo"),
+                          [this] { m_model.alignSelection(A::Bottom); });
+    QAction *sameW = act(QStringLiteral("Mesma largura"), QStringLiteral("mesma-largura"),
+                         [this] { m_model.sameSize(DesignerModel::SameSize::Width); });
+    QAction *sameH = act(QStringLiteral("Mesma altura"), QStringLiteral("mesma-altura"),
+                         [this] { m_model.sameSize(DesignerModel::SameSize::Height); });
+    for (QAction *a : {left, right, top, bottom, sameW, sameH})
+        a->setToolTip(a->text() + QStringLiteral(" do primeiro selecionado"));
+    QAction *snap = act(QStringLiteral("Grade"), QStringLiteral("grade"), [] {});
     snap->setCheckable(true);
     snap->setChecked(m_model.preferences().snapToGrid);
+    snap->setToolTip(QStringLiteral("Mostrar a grade e encaixar nela"));
     connect(snap, &QAction::toggled, this, [this](bool on) {
         m_model.preferences().snapToGrid = on;
         m_model.preferences().showGrid = on;
         m_model.preferences().save();
         m_canvas->update();
     });
-    bar->addAction(QStringLiteral("Página..."), this, &DesignerWindow::editPage);
-    bar->addAction(QStringLiteral("Relatório..."), this, &DesignerWindow::editReport);
-    bar->addAction(QStringLiteral("Grupo..."), this, [this] {
-        bool ok = false;
-        QString ex = QInputDialog::getText(this, QStringLiteral("Novo grupo"),
-                                           QStringLiteral("Agrupar por (ex.: [CLIENTES.CIDADE])"), QLineEdit::Normal,
-                                           QString(), &ok);
-        if (ok && !ex.trimmed().isEmpty()) m_model.addGroup(ex.trimmed());
+    QAction *zoomIn = act(
+            QStringLiteral("Ampliar"), QStringLiteral("ampliar"),
+            [this] { setZoom(m_model.preferences().zoom * 1.25); }, QKeySequence::ZoomIn);
+    QAction *zoomOut = act(
+            QStringLiteral("Reduzir"), QStringLiteral("reduzir"),
+            [this] { setZoom(m_model.preferences().zoom / 1.25); }, QKeySequence::ZoomOut);
+    QAction *report =
+            act(QStringLiteral("Propriedades do relatório..."), QStringLiteral("relatorio"), [this] { editReport(); });
+    QAction *group = act(QStringLiteral("Grupo..."), QStringLiteral("grupo"), [this] { newGroup(); });
+    group->setToolTip(QStringLiteral("Novo grupo: cabeçalho e rodapé para cada valor de um campo"));
+    QAction *nested =
+            act(QStringLiteral("Detalhe aninhado..."), QStringLiteral("aninhado"), [this] { newSubDetail(); });
+
+    auto *menus = new QMenuBar(this);
+    QMenu *file = menus->addMenu(QStringLiteral("&Arquivo"));
+    file->addActions({save, show});
+    file->addSeparator();
+    file->addAction(page);
+    file->addSeparator();
+    file->addAction(close);
+    QMenu *edit = menus->addMenu(QStringLiteral("&Editar"));
+    edit->addActions({undo, redo});
+    edit->addSeparator();
+    edit->addActions({copyA, pasteA, del});
+    edit->addSeparator();
+    edit->addAction(all);
+    QMenu *insert = menus->addMenu(QStringLiteral("&Inserir"));
+    insert->addActions({text, line, rect, image});
+    m_fieldMenu = insert->addMenu(QStringLiteral("Campo"));
+    insert->addSeparator();
+    QMenu *bands = insert->addMenu(QStringLiteral("Faixa"));
+    for (BandKind k : {BandKind::Title, BandKind::PageHeader, BandKind::ColumnHeader, BandKind::ColumnFooter,
+                       BandKind::Summary, BandKind::PageFooter}) {
+        QAction *a = bands->addAction(bandKindLabel(k), this, [this, k] {
+            const QString added = m_model.addBand(k);
+            if (!added.isEmpty()) setCurrentBand(added);
+        });
+        a->setObjectName(QStringLiteral("faixa-") + toString(k));
+    }
+    // Bands already there are not offered again.
+    connect(bands, &QMenu::aboutToShow, this, [this, bands] {
+        const ReportTemplate &t = m_model.reportTemplate();
+        const std::map<BandKind, bool> present = {{BandKind::Title, t.title.has_value()},
+                                                  {BandKind::PageHeader, t.pageHeader.has_value()},
+                                                  {BandKind::ColumnHeader, t.data.header.has_value()},
+                                                  {BandKind::ColumnFooter, t.data.footer.has_value()},
+                                                  {BandKind::Summary, t.summary.has_value()},
+                                                  {BandKind::PageFooter, t.pageFooter.has_value()}};
+        for (QAction *a : bands->actions()) {
+            BandKind k;
+            if (fromString(a->objectName().mid(6), k)) a->setEnabled(!present.at(k));
+        }
     });
-    bar->addAction(QStringLiteral("Detalhe aninhado..."), this, [this] {
-        const QString master =
-                m_model.sectionOf(m_currentBand) ? m_currentBand : m_model.reportTemplate().data.detail.name;
-        bool ok = false;
-        QString pipe = QInputDialog::getText(this, QStringLiteral("Detalhe aninhado"),
-                                             QStringLiteral("Pipeline do detalhe"), QLineEdit::Normal, QString(), &ok);
-        if (!ok || pipe.trimmed().isEmpty()) return;
-        QString link = QInputDialog::getText(this, QStringLiteral("Detalhe aninhado"),
-                                             QStringLiteral("Campo de ligação (ex.: CODPESSOA)"), QLineEdit::Normal,
-                                             QString(), &ok);
-        if (!ok) return;
-        setCurrentBand(m_model.addSubDetail(master, pipe.trimmed(), link.trimmed(), link.trimmed()));
+    insert->addActions({group, nested});
+    QMenu *rep = menus->addMenu(QStringLiteral("&Relatório"));
+    rep->addAction(report);
+    rep->addAction(page);
+    m_pipeMenu = rep->addMenu(QStringLiteral("Dados do detalhe"));
+    rep->addSeparator();
+    QAction *removeBand = rep->addAction(QStringLiteral("Excluir a faixa escolhida"), this, [this] {
+        const Band *b = m_model.band(m_currentBand);
+        if (!b) return;
+        if (b->kind == BandKind::Detail) {
+            showWarning(QStringLiteral("A faixa Detalhe não pode ser excluída."));
+            return;
+        }
+        m_model.removeBand(m_currentBand);
+        setCurrentBand(m_model.reportTemplate().data.detail.name);
     });
-    bar->addAction(QStringLiteral("Faixas..."), this, [this] {
-        // Optional bands are switched on here; they go away when emptied and removed by the property editor.
-        for (BandKind k : {BandKind::Title, BandKind::PageHeader, BandKind::ColumnHeader, BandKind::ColumnFooter,
-                           BandKind::Summary, BandKind::PageFooter})
-            m_model.addBand(k);
-    });
+    removeBand->setObjectName(QStringLiteral("excluir-faixa"));
+    rep->addSeparator();
+    QMenu *align = rep->addMenu(QStringLiteral("Alinhar"));
+    align->addActions({left, right, top, bottom});
+    align->addAction(QStringLiteral("Centralizar na horizontal"), this, [this] { m_model.alignSelection(A::HCenter); });
+    align->addAction(QStringLiteral("Centralizar na vertical"), this, [this] { m_model.alignSelection(A::VCenter); });
+    QMenu *size = rep->addMenu(QStringLiteral("Mesmo tamanho"));
+    size->addActions({sameW, sameH});
+    size->addAction(QStringLiteral("Mesma largura e altura"), this,
+                    [this] { m_model.sameSize(DesignerModel::SameSize::Both); });
+    QMenu *view = menus->addMenu(QStringLiteral("E&xibir"));
+    view->addAction(snap);
+    view->addSeparator();
+    view->addActions({zoomIn, zoomOut});
+    for (int percent : kZoomLevels)
+        view->addAction(QStringLiteral("%1 %").arg(percent), this, [this, percent] { setZoom(percent / 100.0); });
+
+    auto *bar = new QToolBar(this);
+    bar->setIconSize(QSize(22, 22));
+    bar->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    bar->addActions({save, show});
+    bar->addSeparator();
+    bar->addActions({undo, redo, copyA, pasteA, del});
+    bar->addSeparator();
+    bar->addActions({text, line, rect, image});
+    bar->addSeparator();
+    bar->addActions({left, right, top, bottom, sameW, sameH});
+    bar->addSeparator();
+    bar->addActions({group, page, report});
+    bar->addSeparator();
+    bar->addActions({snap, zoomOut});
+    m_zoomBox = new QComboBox(bar);
+    m_zoomBox->setObjectName(QStringLiteral("zoom"));
+    m_zoomBox->setToolTip(QStringLiteral("Zoom"));
+    for (int percent : kZoomLevels)
+        m_zoomBox->addItem(QStringLiteral("%1 %").arg(percent), percent / 100.0);
+    connect(m_zoomBox, &QComboBox::activated, this, [this](int i) { setZoom(m_zoomBox->itemData(i).toDouble()); });
+    m_zoomBox->setCurrentIndex(qMax(0, m_zoomBox->findData(m_model.preferences().zoom)));
+    bar->addWidget(m_zoomBox);
+    bar->addAction(zoomIn);
 
     m_tree = new FieldTree(this);
     m_tree->setHeaderLabel(QStringLiteral("Dados"));
@@ -516,6 +799,7 @@ DesignerWindow::DesignerWindow(QWidget *parent) : QDialog(parent)
     split->setSizes({170, 760, 340});
     m_status = new QLabel(this);
     auto *lay = new QVBoxLayout(this);
+    lay->setMenuBar(menus);
     lay->addWidget(bar);
     lay->addWidget(split, 1);
     lay->addWidget(m_status);
@@ -566,8 +850,80 @@ void DesignerWindow::setPipelines(const std::vector<Pipeline *> &pipes)
         connect(b, &QPushButton::clicked, this, [this, name = p->name()] { m_model.setDetailPipeline(name); });
         m_bannerButtons->addWidget(b);
     }
+    // Inserir › Campo and Relatório › Dados do detalhe: the same fields and pipelines.
+    m_fieldMenu->clear();
+    m_pipeMenu->clear();
+    m_pipeMenu->addAction(QStringLiteral("(nenhum): imprime uma só vez"), this,
+                          [this] { m_model.setDetailPipeline(QString()); });
+    for (Pipeline *p : pipes) {
+        if (!p) continue;
+        QMenu *sub = m_fieldMenu->addMenu(p->name());
+        for (const FieldDef &f : p->fields())
+            sub->addAction(f.name, this, [this, pipe = p->name(), field = f.name] {
+                putField(m_model.band(m_currentBand) ? m_currentBand : m_model.reportTemplate().data.detail.name, pipe,
+                         field, std::nullopt);
+            });
+        m_pipeMenu->addAction(p->name(), this, [this, name = p->name()] { m_model.setDetailPipeline(name); });
+    }
+    m_fieldMenu->setEnabled(!m_fieldMenu->isEmpty());
     updateBanner();
     refreshProperties(); // the pipelines offered in the drop-down
+}
+
+double DesignerWindow::zoom() const
+{
+    return m_model.preferences().zoom;
+}
+
+void DesignerWindow::setZoom(double z)
+{
+    z = qBound(0.5, z, 4.0);
+    m_model.preferences().zoom = z;
+    m_model.preferences().save();
+    m_zoomBox->setCurrentIndex(m_zoomBox->findData(z));
+    if (m_zoomBox->currentIndex() < 0) m_zoomBox->setEditText(QStringLiteral("%1 %").arg(qRound(z * 100)));
+    m_canvas->refresh();
+}
+
+void DesignerWindow::newGroup()
+{
+    // The fields of the detail's data first: what a clerk groups by.
+    QStringList choices;
+    const QString main = m_model.reportTemplate().data.pipeline;
+    for (Pipeline *p : m_pipes)
+        if (p && (main.isEmpty() || p->name() == main))
+            for (const FieldDef &f : p->fields())
+                choices << QStringLiteral("[%1.%2]").arg(p->name(), f.name);
+    bool ok = false;
+    const QString ex = QInputDialog::getItem(this, QStringLiteral("Novo grupo"),
+                                             QStringLiteral("Agrupar por (um cabeçalho e um rodapé para cada valor):"),
+                                             choices, 0, true, &ok);
+    if (ok && !ex.trimmed().isEmpty()) setCurrentBand(m_model.addGroup(ex.trimmed()));
+}
+
+void DesignerWindow::newSubDetail()
+{
+    const QString master = m_model.sectionOf(m_currentBand) ? m_currentBand : m_model.reportTemplate().data.detail.name;
+    QStringList names;
+    for (Pipeline *p : m_pipes)
+        if (p) names << p->name();
+    bool ok = false;
+    const QString pipe =
+            QInputDialog::getItem(this, QStringLiteral("Detalhe aninhado"),
+                                  QStringLiteral("Dados do detalhe aninhado:"), names, 0, names.isEmpty(), &ok)
+                    .trimmed();
+    if (!ok || pipe.isEmpty()) return;
+    QStringList fields;
+    for (Pipeline *p : m_pipes)
+        if (p && p->name() == pipe)
+            for (const FieldDef &f : p->fields())
+                fields << f.name;
+    const QString link = QInputDialog::getItem(this, QStringLiteral("Detalhe aninhado"),
+                                               QStringLiteral("Campo que liga os dois (o mesmo nome nos dois dados):"),
+                                               fields, 0, true, &ok)
+                                 .trimmed();
+    if (!ok) return;
+    setCurrentBand(m_model.addSubDetail(master, pipe, link, link));
 }
 
 void DesignerWindow::updateBanner()

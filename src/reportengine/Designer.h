@@ -16,6 +16,8 @@ class QScrollArea;
 class QLabel;
 class QFrame;
 class QHBoxLayout;
+class QMenu;
+class QComboBox;
 
 namespace report {
 
@@ -40,6 +42,9 @@ public:
     QWidget *canvas() const;
     QPoint canvasPoint(const QString &band, const QPointF &mm) const;
     void setCurrentBand(const QString &b);
+    // Zoom of the bands, 0.5 to 4 (50 % to 400 %), kept in the preferences.
+    double zoom() const;
+    void setZoom(double zoom);
     // A field put on a band by drop or double click, at `at` (mm) or at the
     // band's next free spot. An unbound detail band takes the field's pipeline;
     // a detail bound to another one asks first. One undo step.
@@ -80,6 +85,8 @@ private:
     std::optional<QColor> chooseColour(const QColor &current);
     bool confirmClose();
     bool askYesNo(const QString &question);
+    void newGroup();
+    void newSubDetail();
     void updateBanner();
     void showWarning(const QString &text);
 
@@ -92,6 +99,9 @@ private:
     QLabel *m_status = nullptr;
     QFrame *m_banner = nullptr;
     QHBoxLayout *m_bannerButtons = nullptr;
+    QMenu *m_fieldMenu = nullptr;
+    QMenu *m_pipeMenu = nullptr;
+    QComboBox *m_zoomBox = nullptr;
     std::optional<ElementKind> m_insertKind;
     QString m_currentBand;
     bool m_filling = false;

@@ -296,6 +296,20 @@ void DesignerModel::resizeElement(const QString &name, const QRectF &rect)
     });
 }
 
+void DesignerModel::resizeSelection(double dw, double dh)
+{
+    if (m_selection.isEmpty()) return;
+    apply(QStringLiteral("Redimensionar"), [&](ReportTemplate &t) {
+        for (const QString &n : m_selection)
+            if (Element *e = find(t, n)) {
+                // A horizontal line has no height to give; the others keep at least one step.
+                const double minimum = e->kind == ElementKind::Line ? 0 : qMin(1.0, e->rect.height());
+                e->rect.setWidth(qMax(1.0, snap(e->rect.width() + dw)));
+                e->rect.setHeight(qMax(minimum, snap(e->rect.height() + dh)));
+            }
+    });
+}
+
 void DesignerModel::setElementProperty(const QString &name, const QString &key, const QVariant &v)
 {
     apply(QStringLiteral("Alterar %1").arg(propertyLabel(key).toLower()), [&](ReportTemplate &t) {

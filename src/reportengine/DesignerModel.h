@@ -71,6 +71,8 @@ public:
     QString insertField(const QString &band, const QString &pipeline, const QString &field, const QPointF &at);
     void moveSelection(double dx, double dy); // snapped to the grid
     void resizeElement(const QString &name, const QRectF &rect);
+    // Every selected element grown (or shrunk) by dw, dh mm; sizes stay on the grid.
+    void resizeSelection(double dw, double dh);
     void setElementProperty(const QString &name, const QString &key, const QVariant &value);
     void setBandProperty(const QString &band, const QString &key, const QVariant &value);
     void setPage(const PageSetup &page);

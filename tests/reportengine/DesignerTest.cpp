@@ -26,6 +26,11 @@
 #include <QTimer>
 #include <QTreeWidget>
 #include <QFrame>
+#include <QComboBox>
+#include <QMenu>
+#include <QMenuBar>
+#include <QToolBar>
+#include <QWidgetAction>
 #include <gtest/gtest.h>
 
 using namespace report;
@@ -814,4 +819,104 @@ TEST(DesignerFields, DroppingAFieldBindsTheDetailAndAskingGuardsARebinding)
     EXPECT_EQ(w.model().reportTemplate().data.pipeline, QStringLiteral("CLIENTES"));
     EXPECT_FALSE(banner->isVisible());
     w.model().undoStack().setClean();
+}
+
+// The menus and tool bar a clerk finds: every command with a picture and a tip,
+// a tool bar that fits a 1366-pixel screen, zoom, keys, and Inserir › Campo.
+TEST(DesignerCommands, MenusToolBarZoomAndKeys)
+{
+    QTemporaryDir config, dir;
+    qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
+    MemoryPipeline clients(QStringLiteral("CLIENTES"), {{QStringLiteral("NOME"), FieldType::String, 40}});
+    DesignerWindow w;
+    w.setPipelines({&clients});
+    w.openTemplate(ReportTemplate::blank(), dir.filePath(QStringLiteral("Lista.rtm")));
+    w.setWindowState(Qt::WindowNoState);
+    w.resize(1366, 740);
+    w.show();
+    QApplication::setActiveWindow(&w); // shortcuts go to the active window
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    w.setZoom(1.0);
+    DesignerModel &m = w.model();
+    m.preferences().snapToGrid = true;
+    m.preferences().gridSize = 2.5;
+    const QString detail = m.reportTemplate().data.detail.name;
+
+    auto *menus = w.findChild<QMenuBar *>();
+    ASSERT_NE(menus, nullptr);
+    QStringList titles;
+    for (QAction *a : menus->actions())
+        titles << a->text().remove(QLatin1Char('&'));
+    EXPECT_EQ(titles, (QStringList {QStringLiteral("Arquivo"), QStringLiteral("Editar"), QStringLiteral("Inserir"),
+                                    QStringLiteral("Relatório"), QStringLiteral("Exibir")}));
+    auto *bar = w.findChild<QToolBar *>();
+    ASSERT_NE(bar, nullptr);
+    for (QAction *a : bar->actions()) {
+        if (a->isSeparator() || qobject_cast<QWidgetAction *>(a)) continue;
+        EXPECT_FALSE(a->icon().isNull()) << a->text().toStdString();
+        EXPECT_FALSE(a->toolTip().isEmpty()) << a->text().toStdString();
+        QWidget *button = bar->widgetForAction(a);
+        ASSERT_NE(button, nullptr) << a->text().toStdString();
+        EXPECT_TRUE(button->isVisible()) << a->text().toStdString() << ": pushed into the overflow menu";
+    }
+    EXPECT_LE(bar->sizeHint().width(), 1366);
+
+    // Zoom from 50 % to 400 %: the page grows with it and stops at the ends.
+    const int at100 = w.canvas()->width();
+    auto *zoomBox = w.findChild<QComboBox *>(QStringLiteral("zoom"));
+    ASSERT_NE(zoomBox, nullptr);
+    const int i200 = zoomBox->findText(QStringLiteral("200 %"));
+    ASSERT_GE(i200, 0);
+    zoomBox->setCurrentIndex(i200);
+    emit zoomBox->activated(i200);
+    EXPECT_DOUBLE_EQ(w.zoom(), 2.0);
+    EXPECT_NEAR(w.canvas()->width() - 64, 2 * (at100 - 64), 4);
+    for (int i = 0; i < 10; ++i)
+        QTest::keyClick(&w, Qt::Key_Plus, Qt::ControlModifier);
+    EXPECT_DOUBLE_EQ(w.zoom(), 4.0);
+    for (int i = 0; i < 20; ++i)
+        QTest::keyClick(&w, Qt::Key_Minus, Qt::ControlModifier);
+    EXPECT_DOUBLE_EQ(w.zoom(), 0.5);
+    w.setZoom(1.0);
+
+    // Inserir › Campo › CLIENTES › NOME puts the field on the chosen band and binds the detail.
+    QMenu *insert = nullptr;
+    for (QAction *a : menus->actions())
+        if (a->text().remove(QLatin1Char('&')) == QStringLiteral("Inserir")) insert = a->menu();
+    ASSERT_NE(insert, nullptr);
+    QAction *field = nullptr;
+    for (QAction *a : insert->actions())
+        if (a->text() == QStringLiteral("Campo") && a->menu())
+            for (QAction *p : a->menu()->actions())
+                if (p->text() == QStringLiteral("CLIENTES") && p->menu()) field = p->menu()->actions().value(0);
+    ASSERT_NE(field, nullptr);
+    w.setCurrentBand(detail);
+    field->trigger();
+    ASSERT_EQ(m.reportTemplate().data.detail.elements.size(), 1u);
+    EXPECT_EQ(m.reportTemplate().data.pipeline, QStringLiteral("CLIENTES"));
+    const QString name = m.reportTemplate().data.detail.elements[0].name;
+
+    // Arrows move by one grid step; Shift+arrows resize; Ctrl+A takes the whole band.
+    m.select({name});
+    const QRectF before = m.element(name)->rect;
+    w.canvas()->setFocus();
+    QTest::keyClick(w.canvas(), Qt::Key_Right);
+    QTest::keyClick(w.canvas(), Qt::Key_Down);
+    EXPECT_EQ(m.element(name)->rect.topLeft(), before.topLeft() + QPointF(2.5, 2.5));
+    QTest::keyClick(w.canvas(), Qt::Key_Right, Qt::ShiftModifier);
+    QTest::keyClick(w.canvas(), Qt::Key_Up, Qt::ShiftModifier);
+    EXPECT_EQ(m.element(name)->rect.size(), before.size() + QSizeF(2.5, -2.5));
+    EXPECT_EQ(m.element(name)->rect.topLeft(), before.topLeft() + QPointF(2.5, 2.5)) << "the corner stays";
+    const QString other = m.insertElement(detail, ElementKind::Rect, QRectF(100, 0, 10, 5));
+    m.select({});
+    w.canvas()->setFocus();
+    QTest::keyClick(w.canvas(), Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(m.selection(), (QStringList {name, other}));
+    QTest::keyClick(w.canvas(), Qt::Key_Delete);
+    EXPECT_TRUE(m.reportTemplate().data.detail.elements.empty());
+    QTest::keyClick(w.canvas(), Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(m.reportTemplate().data.detail.elements.size(), 2u);
+    QTest::keyClick(w.canvas(), Qt::Key_Y, Qt::ControlModifier);
+    EXPECT_TRUE(m.reportTemplate().data.detail.elements.empty());
+    m.undoStack().setClean();
 }
