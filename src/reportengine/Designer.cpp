@@ -670,7 +670,7 @@ DesignerWindow::DesignerWindow(QWidget *parent) : QDialog(parent)
     for (BandKind k : {BandKind::Title, BandKind::PageHeader, BandKind::ColumnHeader, BandKind::ColumnFooter,
                        BandKind::Summary, BandKind::PageFooter}) {
         QAction *a = bands->addAction(bandKindLabel(k), this, [this, k] {
-            const QString added = m_model.addBand(k);
+            const QString added = m_model.addBand(k, m_currentBand);
             if (!added.isEmpty()) setCurrentBand(added);
         });
         a->setObjectName(QStringLiteral("faixa-") + toString(k));
@@ -678,10 +678,12 @@ DesignerWindow::DesignerWindow(QWidget *parent) : QDialog(parent)
     // Bands already there are not offered again.
     connect(bands, &QMenu::aboutToShow, this, [this, bands] {
         const ReportTemplate &t = m_model.reportTemplate();
+        const DataSection *sec = m_model.sectionOfBand(m_currentBand);
+        if (!sec) sec = &t.data;
         const std::map<BandKind, bool> present = {{BandKind::Title, t.title.has_value()},
                                                   {BandKind::PageHeader, t.pageHeader.has_value()},
-                                                  {BandKind::ColumnHeader, t.data.header.has_value()},
-                                                  {BandKind::ColumnFooter, t.data.footer.has_value()},
+                                                  {BandKind::ColumnHeader, sec->header.has_value()},
+                                                  {BandKind::ColumnFooter, sec->footer.has_value()},
                                                   {BandKind::Summary, t.summary.has_value()},
                                                   {BandKind::PageFooter, t.pageFooter.has_value()}};
         for (QAction *a : bands->actions()) {
@@ -898,7 +900,7 @@ void DesignerWindow::newGroup()
     const QString ex = QInputDialog::getItem(this, QStringLiteral("Novo grupo"),
                                              QStringLiteral("Agrupar por (um cabeçalho e um rodapé para cada valor):"),
                                              choices, 0, true, &ok);
-    if (ok && !ex.trimmed().isEmpty()) setCurrentBand(m_model.addGroup(ex.trimmed()));
+    if (ok && !ex.trimmed().isEmpty()) setCurrentBand(m_model.addGroup(ex.trimmed(), m_currentBand));
 }
 
 void DesignerWindow::newSubDetail()
@@ -1015,8 +1017,12 @@ QVariant elementValue(const Element &e, const QString &key)
     return {};
 }
 
-QVariant bandValue(const Band &b, const DataSection *sec, const QString &key)
+QVariant bandValue(const Band &b, const DataSection *sec, const Group *g, const QString &key)
 {
+    if (g && key == QLatin1String("groupExpression")) return g->expression;
+    if (g && key == QLatin1String("groupKeepTogether")) return g->keepTogether;
+    if (g && key == QLatin1String("groupStartNewPage")) return g->startNewPage;
+    if (g && key == QLatin1String("groupRepeatHeader")) return g->repeatHeader;
     if (key == QLatin1String("band")) return bandKindLabel(b.kind);
     if (key == QLatin1String("height")) return b.height;
     if (key == QLatin1String("canGrow")) return b.canGrow;
@@ -1059,7 +1065,7 @@ void DesignerWindow::refreshProperties()
     } else if (const Band *b = m_model.band(m_currentBand)) {
         const DataSection *sec = b->kind == BandKind::Detail ? m_model.sectionOf(b->name) : nullptr;
         for (const PropertyInfo &p : bandProperties(b->kind, sec && sec != &t.data))
-            addPropertyRow(p, bandValue(*b, sec, p.key), false, b->name);
+            addPropertyRow(p, bandValue(*b, sec, m_model.groupOf(b->name), p.key), false, b->name);
     }
     m_props->resizeColumnToContents(0);
     m_filling = false;
@@ -1082,8 +1088,12 @@ void DesignerWindow::addPropertyRow(const PropertyInfo &p, const QVariant &value
                 [this, key, element, target, v] {
                     if (element)
                         m_model.setElementProperty(target, key, v);
-                    else if (key == QLatin1String("pipeline") || key == QLatin1String("masterFields") ||
-                             key == QLatin1String("detailFields"))
+                    else if (key.startsWith(QLatin1String("group"))) {
+                        QString groupKey = key.mid(5);
+                        groupKey[0] = groupKey[0].toLower();
+                        m_model.setGroupProperty(target, groupKey, v);
+                    } else if (key == QLatin1String("pipeline") || key == QLatin1String("masterFields") ||
+                               key == QLatin1String("detailFields"))
                         m_model.setSectionProperty(target, key, v.toString());
                     else
                         m_model.setBandProperty(target, key, v);

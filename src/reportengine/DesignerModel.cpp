@@ -497,7 +497,54 @@ void DesignerModel::sameSize(SameSize how)
     });
 }
 
-QString DesignerModel::addBand(BandKind kind)
+namespace {
+bool ownsBand(const DataSection &s, const QString &band)
+{
+    if (s.detail.name == band || (s.header && s.header->name == band) || (s.footer && s.footer->name == band))
+        return true;
+    for (const Group &g : s.groups)
+        if ((g.header && g.header->name == band) || (g.footer && g.footer->name == band)) return true;
+    return false;
+}
+
+DataSection *owner(DataSection &s, const QString &band)
+{
+    if (ownsBand(s, band)) return &s;
+    for (DataSection &sub : s.subDetails)
+        if (DataSection *f = owner(sub, band)) return f;
+    return nullptr;
+}
+
+Group *groupByBand(DataSection &s, const QString &band)
+{
+    for (Group &g : s.groups)
+        if ((g.header && g.header->name == band) || (g.footer && g.footer->name == band)) return &g;
+    for (DataSection &sub : s.subDetails)
+        if (Group *g = groupByBand(sub, band)) return g;
+    return nullptr;
+}
+
+void removeFrom(DataSection &s, const QString &band)
+{
+    if (s.header && s.header->name == band) s.header.reset();
+    if (s.footer && s.footer->name == band) s.footer.reset();
+    for (Group &g : s.groups) {
+        if (g.header && g.header->name == band) g.header.reset();
+        if (g.footer && g.footer->name == band) g.footer.reset();
+    }
+    std::erase_if(s.groups, [](const Group &g) { return !g.header && !g.footer; });
+    std::erase_if(s.subDetails, [&](const DataSection &sub) { return sub.detail.name == band; });
+    for (DataSection &sub : s.subDetails)
+        removeFrom(sub, band);
+}
+} // namespace
+
+const DataSection *DesignerModel::sectionOfBand(const QString &bandName) const
+{
+    return owner(const_cast<ReportTemplate &>(m_tpl).data, bandName);
+}
+
+QString DesignerModel::addBand(BandKind kind, const QString &inSection)
 {
     QString base = toString(kind);
     base[0] = base[0].toUpper();
@@ -506,6 +553,8 @@ QString DesignerModel::addBand(BandKind kind)
         Band b;
         b.kind = kind;
         b.name = name;
+        DataSection *sec = inSection.isEmpty() ? &t.data : owner(t.data, inSection);
+        if (!sec) sec = &t.data;
         switch (kind) {
         case BandKind::Title:
             if (!t.title) t.title = b;
@@ -520,10 +569,10 @@ QString DesignerModel::addBand(BandKind kind)
             if (!t.pageFooter) t.pageFooter = b;
             break;
         case BandKind::ColumnHeader:
-            if (!t.data.header) t.data.header = b;
+            if (!sec->header) sec->header = b;
             break;
         case BandKind::ColumnFooter:
-            if (!t.data.footer) t.data.footer = b;
+            if (!sec->footer) sec->footer = b;
             break;
         default:
             break; // groups come with addGroup, the detail always exists
@@ -534,27 +583,29 @@ QString DesignerModel::addBand(BandKind kind)
 
 void DesignerModel::removeBand(const QString &bandName)
 {
+    if (bandName == m_tpl.data.detail.name) return;
     apply(QStringLiteral("Excluir faixa"), [&](ReportTemplate &t) {
-        for (std::optional<Band> *o :
-             {&t.title, &t.pageHeader, &t.summary, &t.pageFooter, &t.data.header, &t.data.footer})
+        for (std::optional<Band> *o : {&t.title, &t.pageHeader, &t.summary, &t.pageFooter})
             if (*o && (*o)->name == bandName) o->reset();
-        for (Group &g : t.data.groups) {
-            if (g.header && g.header->name == bandName) g.header.reset();
-            if (g.footer && g.footer->name == bandName) g.footer.reset();
-        }
-        std::erase_if(t.data.groups, [](const Group &g) { return !g.header && !g.footer; });
+        removeFrom(t.data, bandName);
     });
     select(m_selection);
 }
 
-QString DesignerModel::addGroup(const QString &expression)
+QString DesignerModel::addGroup(const QString &expression, const QString &inSection)
 {
     const QString header = freshName(QStringLiteral("GroupHeader"));
     QString footer = QStringLiteral("GroupFooter") + header.mid(11);
     if (band(footer)) footer = header + QStringLiteral("Footer");
     apply(QStringLiteral("Inserir grupo"), [&](ReportTemplate &t) {
+        DataSection *sec = inSection.isEmpty() ? &t.data : owner(t.data, inSection);
+        if (!sec) sec = &t.data;
         Group g;
-        g.name = QStringLiteral("Grupo%1").arg(t.data.groups.size() + 1);
+        QStringList taken;
+        for (const Group &other : sec->groups)
+            taken << other.name;
+        for (int i = int(sec->groups.size()) + 1;; ++i)
+            if (!taken.contains(g.name = QStringLiteral("Grupo%1").arg(i))) break;
         g.expression = expression;
         g.header = Band {};
         g.header->kind = BandKind::GroupHeader;
@@ -562,9 +613,25 @@ QString DesignerModel::addGroup(const QString &expression)
         g.footer = Band {};
         g.footer->kind = BandKind::GroupFooter;
         g.footer->name = footer;
-        t.data.groups.push_back(g);
+        sec->groups.push_back(g);
     });
     return header;
+}
+
+void DesignerModel::setGroupProperty(const QString &bandName, const QString &key, const QVariant &v)
+{
+    apply(QStringLiteral("Alterar grupo"), [&](ReportTemplate &t) {
+        Group *g = groupByBand(t.data, bandName);
+        if (!g) return;
+        if (key == QLatin1String("expression")) {
+            if (!v.toString().trimmed().isEmpty()) g->expression = v.toString().trimmed();
+        } else if (key == QLatin1String("keepTogether"))
+            g->keepTogether = v.toBool();
+        else if (key == QLatin1String("startNewPage"))
+            g->startNewPage = v.toBool();
+        else if (key == QLatin1String("repeatHeader"))
+            g->repeatHeader = v.toBool();
+    });
 }
 
 void DesignerModel::setDetailPipeline(const QString &pipeline)

@@ -83,9 +83,20 @@ public:
     void alignSelection(Align how); // to the first selected element
     enum class SameSize { Width, Height, Both };
     void sameSize(SameSize how); // as the first selected element
-    QString addBand(BandKind kind); // page header/footer, title, summary, column header/footer
+    // Page header/footer, title, summary; a column header/footer goes to the data
+    // section that `inSection` belongs to (any band of it), the main one by default.
+    QString addBand(BandKind kind, const QString &inSection = {});
+    // Any band but the main detail; a nested detail goes with its whole section,
+    // a group with its last band.
     void removeBand(const QString &band);
-    QString addGroup(const QString &expression);
+    // A group of the section that `inSection` belongs to (the main one by default),
+    // inside its other groups. Returns the group header's name.
+    QString addGroup(const QString &expression, const QString &inSection = {});
+    // The data section a band belongs to (as detail, header, footer or group band).
+    const DataSection *sectionOfBand(const QString &band) const;
+    // A group's options, named by its header or footer band: "expression",
+    // "keepTogether", "startNewPage", "repeatHeader".
+    void setGroupProperty(const QString &band, const QString &key, const QVariant &value);
     void setDetailPipeline(const QString &pipeline);
     // The data section whose detail band is `detailBand` (main or nested).
     const DataSection *sectionOf(const QString &detailBand) const;

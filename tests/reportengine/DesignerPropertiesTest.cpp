@@ -39,6 +39,10 @@ const std::map<QString, Expect> &expectedEditors()
             {QStringLiteral("detailFields"), Expect::Line},
             {QStringLiteral("visibleWhen"), Expect::Line},
             {QStringLiteral("band"), Expect::Item},
+            {QStringLiteral("groupExpression"), Expect::Line},
+            {QStringLiteral("groupKeepTogether"), Expect::Check},
+            {QStringLiteral("groupStartNewPage"), Expect::Check},
+            {QStringLiteral("groupRepeatHeader"), Expect::Check},
             {QStringLiteral("format"), Expect::Format},
             {QStringLiteral("style"), Expect::Combo},
             {QStringLiteral("hAlign"), Expect::Combo},
@@ -394,4 +398,23 @@ TEST_F(PropertyEditor, TheTypedEditorsChangeTheTemplate)
     QTest::keyClick(columns, Qt::Key_Return);
     settle();
     EXPECT_EQ(m.band(detail)->columns, 3);
+
+    // A group's options from its header band.
+    const QString groupHeader = m.reportTemplate().data.groups[0].header->name;
+    w->setCurrentBand(groupHeader);
+    settle();
+    editor<QCheckBox>(QStringLiteral("groupStartNewPage"))->setFocus();
+    QTest::keyClick(editor<QCheckBox>(QStringLiteral("groupStartNewPage")), Qt::Key_Space);
+    settle();
+    EXPECT_TRUE(m.reportTemplate().data.groups[0].startNewPage);
+    EXPECT_FALSE(m.band(groupHeader)->startNewPage) << "the group's option, not the band's";
+    QLineEdit *by = editor<QLineEdit>(QStringLiteral("groupExpression"));
+    ASSERT_NE(by, nullptr);
+    EXPECT_EQ(by->text(), QStringLiteral("[CLIENTES.CIDADE]"));
+    by->setFocus();
+    by->selectAll();
+    QTest::keyClicks(by, QStringLiteral("[CLIENTES.NOME]"));
+    QTest::keyClick(by, Qt::Key_Return);
+    settle();
+    EXPECT_EQ(m.reportTemplate().data.groups[0].expression, QStringLiteral("[CLIENTES.NOME]"));
 }

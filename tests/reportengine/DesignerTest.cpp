@@ -920,3 +920,47 @@ TEST(DesignerCommands, MenusToolBarZoomAndKeys)
     EXPECT_TRUE(m.reportTemplate().data.detail.elements.empty());
     m.undoStack().setClean();
 }
+
+// Bands of nested sections are added and removed like the main ones, and a
+// group's expression and options are edited from its header.
+TEST_F(DesignerFixture, BandsAndGroupsOfNestedSections)
+{
+    const QString sub =
+            model->addSubDetail(detail, QStringLiteral("PARCELAS"), QStringLiteral("COD"), QStringLiteral("COD"));
+    const QString subHeader = model->addBand(BandKind::ColumnHeader, sub);
+    ASSERT_FALSE(subHeader.isEmpty());
+    EXPECT_EQ(model->sectionOf(sub)->header->name, subHeader);
+    EXPECT_FALSE(model->reportTemplate().data.header.has_value()) << "not the main section's";
+    EXPECT_EQ(model->sectionOfBand(subHeader), model->sectionOf(sub));
+    const QString subGroup = model->addGroup(QStringLiteral("[PARCELAS.ANO]"), subHeader);
+    ASSERT_EQ(model->sectionOf(sub)->groups.size(), 1u);
+    EXPECT_TRUE(model->reportTemplate().data.groups.empty());
+    const QString mainGroup = model->addGroup(QStringLiteral("[CLIENTES.CIDADE]"));
+    ASSERT_EQ(model->reportTemplate().data.groups.size(), 1u);
+
+    model->setGroupProperty(mainGroup, QStringLiteral("expression"), QStringLiteral("[CLIENTES.UF]"));
+    model->setGroupProperty(mainGroup, QStringLiteral("startNewPage"), true);
+    model->setGroupProperty(subGroup, QStringLiteral("keepTogether"), true);
+    model->setGroupProperty(mainGroup, QStringLiteral("expression"), QStringLiteral("  ")); // refused
+    const Group &g = model->reportTemplate().data.groups[0];
+    EXPECT_EQ(g.expression, QStringLiteral("[CLIENTES.UF]"));
+    EXPECT_TRUE(g.startNewPage);
+    EXPECT_TRUE(model->sectionOf(sub)->groups[0].keepTogether);
+    EXPECT_EQ(model->bandCaption(mainGroup).toStdString(), "Cabeçalho de grupo — [CLIENTES.UF]");
+
+    // Removing: the group goes with its last band, the nested detail with its section, never the main detail.
+    const QString subFooter = model->sectionOf(sub)->groups[0].footer->name;
+    model->removeBand(subGroup);
+    EXPECT_EQ(model->sectionOf(sub)->groups.size(), 1u);
+    model->removeBand(subFooter);
+    EXPECT_TRUE(model->sectionOf(sub)->groups.empty());
+    model->removeBand(sub);
+    EXPECT_EQ(model->sectionOf(sub), nullptr);
+    EXPECT_FALSE(model->bandNames().contains(subHeader));
+    const int steps = model->undoStack().count();
+    model->removeBand(detail);
+    EXPECT_EQ(model->undoStack().count(), steps);
+    EXPECT_TRUE(model->bandNames().contains(detail));
+    model->undoStack().undo();
+    EXPECT_NE(model->sectionOf(sub), nullptr);
+}
