@@ -306,6 +306,7 @@ protected:
             p.fillRect(cap, a.name == m_w->m_currentBand ? QColor(170, 200, 240) : QColor(215, 215, 215));
             p.setPen(Qt::black);
             const QString caption = m.bandCaption(a.name);
+            p.setFont(font()); // not the last element's
             p.drawText(cap.adjusted(4, 0, 0, 0), Qt::AlignVCenter, caption);
             p.fillRect(a.rect, Qt::white);
             if (m.preferences().showGrid && m.preferences().gridSize * s >= 4) {
@@ -1067,7 +1068,9 @@ void DesignerWindow::refreshProperties()
         for (const PropertyInfo &p : bandProperties(b->kind, sec && sec != &t.data))
             addPropertyRow(p, bandValue(*b, sec, m_model.groupOf(b->name), p.key), false, b->name);
     }
+    // Labels get what they need up to half the list; the rest shows in their tips.
     m_props->resizeColumnToContents(0);
+    m_props->setColumnWidth(0, qMin(m_props->columnWidth(0), m_props->viewport()->width() / 2));
     m_filling = false;
 }
 
@@ -1078,6 +1081,7 @@ void DesignerWindow::addPropertyRow(const PropertyInfo &p, const QVariant &value
     auto *label = new QTableWidgetItem(p.label);
     label->setFlags(Qt::ItemIsEnabled);
     label->setData(Qt::UserRole, p.key);
+    label->setToolTip(p.label);
     m_props->setItem(r, 0, label);
     // The change goes to the element or band the row was made for, even when
     // the selection moved on before the editor let go of the focus.

@@ -65,8 +65,21 @@ TEST_F(DesignerScreenshots, AListOfClientsWithItsProperties)
     const QString value = m.insertField(detail, QStringLiteral("CLIENTES"), QStringLiteral("VALOR"), QPointF(120, 2.5));
     m.setElementProperty(value, QStringLiteral("format"), QStringLiteral("R$ ###,##0.00"));
     m.setElementProperty(value, QStringLiteral("hAlign"), QStringLiteral("Right"));
+    const QString header = m.addGroup(QStringLiteral("[CLIENTES.CIDADE]"));
+    m.insertField(header, QStringLiteral("CLIENTES"), QStringLiteral("CIDADE"), QPointF(0, 2.5));
+    const QString footer = m.reportTemplate().data.groups[0].footer->name;
+    const QString total = m.insertElement(footer, ElementKind::Text, QRectF(120, 2.5, 40, 5));
+    m.setElementProperty(total, QStringLiteral("text"), QStringLiteral("[Sum(CLIENTES.VALOR, Group)]"));
+    m.setElementProperty(total, QStringLiteral("hAlign"), QStringLiteral("Right"));
+    m.setElementProperty(total, QStringLiteral("bold"), true);
+    const QString page =
+            m.insertElement(m.reportTemplate().pageFooter->name, ElementKind::Text, QRectF(140, 2.5, 50, 5));
+    m.setElementProperty(page, QStringLiteral("text"), QStringLiteral("Página [Page] de [Pages]"));
     m.select({value});
     save(w, "designer-propriedades-texto.png");
+    m.select({});
+    w.setCurrentBand(header);
+    save(w, "designer-grupo.png");
     m.select({});
     w.setCurrentBand(detail);
     save(w, "designer-propriedades-faixa.png");

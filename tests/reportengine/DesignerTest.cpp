@@ -74,6 +74,21 @@ void answerDialog(const QString &title, std::function<void(QDialog &)> answer)
     timer->start(10);
 }
 
+// Key presses for each character, accented ones too (QTest types ASCII only).
+void typeText(QWidget *w, const QString &text)
+{
+    for (QChar c : text) {
+        if (c.unicode() < 128) {
+            QTest::keyClicks(w, QString(c));
+            continue;
+        }
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(w, &press);
+        QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(w, &release);
+    }
+}
+
 // Types `text` into the multi-line editor and presses OK or Cancel.
 void typeInTextDialog(const QString &text, QDialogButtonBox::StandardButton button, bool &done)
 {
@@ -87,7 +102,7 @@ void typeInTextDialog(const QString &text, QDialogButtonBox::StandardButton butt
         const QStringList parts = text.split(QLatin1Char('\n'));
         for (int i = 0; i < parts.size(); ++i) {
             if (i > 0) QTest::keyClick(edit, Qt::Key_Return); // Enter breaks the line, it does not close the window
-            QTest::keyClicks(edit, parts[i]);
+            typeText(edit, parts[i]);
         }
         d.findChild<QDialogButtonBox *>()->button(button)->click();
     });
@@ -963,4 +978,154 @@ TEST_F(DesignerFixture, BandsAndGroupsOfNestedSections)
     EXPECT_TRUE(model->bandNames().contains(detail));
     model->undoStack().undo();
     EXPECT_NE(model->sectionOf(sub), nullptr);
+}
+
+// A clerk's session through the window's own controls, from the blank A4
+// template to a saved list of clients grouped by city with a total per city
+// and "Página [Page] de [Pages]"; the saved file then prints through the engine.
+TEST(DesignerSession, AGroupedListOfClientsMadeWithTheMouse)
+{
+    QTemporaryDir config, dir;
+    qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
+    const QString file = dir.filePath(QStringLiteral("Clientes por Cidade.rtm"));
+    ASSERT_TRUE(QFile::copy(qEnvironmentVariable("VELMORA_SOURCE_DIR") +
+                                    QStringLiteral("/resources/Relatorios/RELPADRAO A4.rtm"),
+                            file));
+    QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner);
+    MemoryPipeline clients(QStringLiteral("CLIENTES"),
+                           {{QStringLiteral("NOME"), FieldType::String, 40},
+                            {QStringLiteral("CIDADE"), FieldType::String, 30},
+                            {QStringLiteral("VALOR"), FieldType::Float, 0}},
+                           {{QStringLiteral("Ana"), QStringLiteral("Natal"), 100.5},
+                            {QStringLiteral("Caio"), QStringLiteral("Natal"), 1000.0},
+                            {QStringLiteral("Eva"), QStringLiteral("Natal"), 3.0},
+                            {QStringLiteral("Bia"), QStringLiteral("Recife"), 20.0},
+                            {QStringLiteral("Davi"), QStringLiteral("Recife"), 5.25}});
+    DesignerWindow w;
+    w.setPipelines({&clients});
+    w.openTemplate(loadTemplate(file), file);
+    w.setWindowState(Qt::WindowNoState);
+    w.resize(1366, 740);
+    w.show();
+    QApplication::setActiveWindow(&w);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    w.setZoom(1.0);
+    QStringList warned;
+    w.warn = [&](const QString &t) { warned << t; };
+    const DesignerModel &m = w.model(); // read only: every change below goes through the window
+    auto *bar = w.findChild<QToolBar *>();
+    auto *props = w.findChild<QTableWidget *>();
+    auto *tree = w.findChild<QTreeWidget *>();
+    ASSERT_TRUE(bar && props && tree);
+    const auto tool = [&](const char *name) {
+        for (QAction *a : bar->actions())
+            if (a->objectName() == QLatin1String(name)) {
+                QTest::mouseClick(bar->widgetForAction(a), Qt::LeftButton);
+                return;
+            }
+        FAIL() << name;
+    };
+    const auto drop = [&](const QString &band, const char *field, QPointF mm) {
+        QMimeData mime;
+        mime.setData(QStringLiteral("application/x-velmora-field"), field);
+        const QPoint at = w.canvasPoint(band, mm);
+        QDragEnterEvent enter(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(w.canvas(), &enter);
+        QDropEvent d(QPointF(at), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(w.canvas(), &d);
+    };
+    const auto row = [&](const char *key) {
+        for (int r = 0; r < props->rowCount(); ++r)
+            if (props->item(r, 0)->data(Qt::UserRole).toString() == QLatin1String(key)) return r;
+        return -1;
+    };
+    const auto chooseFormat = [&](const char *format) {
+        auto *combo = props->cellWidget(row("format"), 1)->findChild<QComboBox *>();
+        const int i = combo->findText(QString::fromUtf8(format));
+        combo->setCurrentIndex(i);
+        emit combo->activated(i);
+        QApplication::processEvents();
+    };
+    const auto writeContent = [&](const QString &text) {
+        bool done = false;
+        typeInTextDialog(text, QDialogButtonBox::Ok, done);
+        const QPoint at = props->visualItemRect(props->item(row("text"), 1)).center();
+        QTest::mouseClick(props->viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseDClick(props->viewport(), Qt::LeftButton, {}, at);
+        for (int i = 0; i < 300 && !done; ++i)
+            QTest::qWait(10);
+        ASSERT_TRUE(done);
+    };
+    const QString detail = m.reportTemplate().data.detail.name;
+    const QString footer = m.reportTemplate().pageFooter->name;
+
+    // The detail: names and values dragged from the field list; the first one binds the band.
+    drop(detail, "CLIENTES.NOME", QPointF(0, 2.5));
+    drop(detail, "CLIENTES.VALOR", QPointF(120, 2.5));
+    chooseFormat("###,##0.00");
+    EXPECT_EQ(m.reportTemplate().data.pipeline, QStringLiteral("CLIENTES"));
+
+    // A group per city, chosen from the offered fields; its header gets the city by double click.
+    answerDialog(QStringLiteral("Novo grupo"), [](QDialog &d) {
+        auto *combo = d.findChild<QComboBox *>();
+        ASSERT_NE(combo, nullptr);
+        combo->setCurrentIndex(combo->findText(QStringLiteral("[CLIENTES.CIDADE]")));
+        d.findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok)->click();
+    });
+    tool("grupo");
+    ASSERT_EQ(m.reportTemplate().data.groups.size(), 1u);
+    const Group &group = m.reportTemplate().data.groups[0];
+    EXPECT_EQ(group.expression, QStringLiteral("[CLIENTES.CIDADE]"));
+    EXPECT_EQ(w.currentBand(), group.header->name);
+    QTreeWidgetItem *city = tree->findItems(QStringLiteral("CIDADE"), Qt::MatchExactly | Qt::MatchRecursive).value(0);
+    const QPoint cityAt = tree->visualItemRect(city).center();
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, cityAt);
+    QTest::mouseDClick(tree->viewport(), Qt::LeftButton, {}, cityAt);
+    ASSERT_EQ(group.header->elements.size(), 1u);
+
+    // The group's total: a text placed with the text tool on the group footer, written in the content editor.
+    tool("texto");
+    QTest::mouseClick(w.canvas(), Qt::LeftButton, {}, w.canvasPoint(group.footer->name, QPointF(120, 2.5)));
+    ASSERT_EQ(m.reportTemplate().data.groups[0].footer->elements.size(), 1u);
+    writeContent(QStringLiteral("[Sum(CLIENTES.VALOR, Group)]"));
+    chooseFormat("###,##0.00");
+
+    // "Página [Page] de [Pages]" on the page footer.
+    tool("texto");
+    QTest::mouseClick(w.canvas(), Qt::LeftButton, {}, w.canvasPoint(footer, QPointF(0, 2.5)));
+    writeContent(QStringLiteral("Página [Page] de [Pages]"));
+
+    // Preview, then save with Ctrl+S.
+    int previewPages = -1;
+    QStringList previewText;
+    auto *watch = new QTimer;
+    QObject::connect(watch, &QTimer::timeout, watch, [&, watch] {
+        for (QWidget *top : QApplication::topLevelWidgets())
+            if (auto *p = qobject_cast<PreviewWindow *>(top);
+                p && p->isVisible() && p->report() && p->report()->complete) {
+                previewPages = p->pageCount();
+                previewText = lines(*p->report(), 0);
+                watch->stop();
+                watch->deleteLater();
+                p->close();
+            }
+    });
+    watch->start(10);
+    tool("visualizar");
+    EXPECT_EQ(previewPages, 1);
+    EXPECT_TRUE(previewText.contains(QStringLiteral("1.103,50")));
+    QApplication::setActiveWindow(&w); // back from the preview
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    QTest::keyClick(&w, Qt::Key_S, Qt::ControlModifier);
+    EXPECT_FALSE(m.isModified());
+    EXPECT_TRUE(warned.isEmpty()) << warned.join(QLatin1Char('\n')).toStdString();
+
+    // The saved file prints every client under its city, with the totals and the page line.
+    Engine engine(loadTemplate(file), {&clients});
+    EXPECT_EQ(allLines(*engine.run()),
+              (QStringList {QStringLiteral("Natal"), QStringLiteral("Ana"), QStringLiteral("100,50"),
+                            QStringLiteral("Caio"), QStringLiteral("1.000,00"), QStringLiteral("Eva"),
+                            QStringLiteral("3,00"), QStringLiteral("1.103,50"), QStringLiteral("Recife"),
+                            QStringLiteral("Bia"), QStringLiteral("20,00"), QStringLiteral("Davi"),
+                            QStringLiteral("5,25"), QStringLiteral("25,25"), QStringLiteral("Página 1 de 1")}));
 }
