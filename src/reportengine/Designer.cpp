@@ -243,22 +243,31 @@ public:
     {
         std::vector<BandArea> out;
         const ReportTemplate &t = m_w->m_model.reportTemplate();
-        double y = kRuler;
+        double y = kRuler + t.page.marginTop * scale();
         const double width = t.page.printableRect().width() * scale();
         for (const QString &n : m_w->m_model.bandNames()) {
             const Band *b = m_w->m_model.band(n);
             y += kBandCaption;
-            out.push_back({n, QRectF(kRuler, y, width, b->height * scale())});
+            out.push_back({n, QRectF(left(), y, width, b->height * scale())});
             y += b->height * scale();
         }
         return out;
     }
 
+    // Where the printable area begins: the page's left margin is drawn before it.
+    double left() const { return kRuler + m_w->m_model.reportTemplate().page.marginLeft * scale(); }
+    QRectF sheet() const
+    {
+        const auto l = layout();
+        const PageSetup &page = m_w->m_model.reportTemplate().page;
+        const double bottom = (l.empty() ? kRuler : l.back().rect.bottom()) + page.marginBottom * scale();
+        return QRectF(kRuler, kRuler, page.pageSize().width() * scale(), bottom - kRuler);
+    }
+
     void refresh()
     {
-        auto l = layout();
-        double h = l.empty() ? 100 : l.back().rect.bottom() + 40;
-        setFixedSize(int(m_w->m_model.reportTemplate().page.printableRect().width() * scale()) + kRuler + 40, int(h));
+        const QRectF page = sheet();
+        setFixedSize(int(page.right()) + 40, int(page.bottom()) + 40);
         update();
     }
 
@@ -298,6 +307,21 @@ protected:
         QPainter p(this);
         p.fillRect(rect(), palette().color(QPalette::Window));
         const double s = scale();
+        // The sheet with its margins, shaded outside the printable area.
+        const QRectF page = sheet();
+        p.fillRect(page, QColor(232, 232, 232));
+        p.setPen(QPen(Qt::gray, 1));
+        p.drawRect(page);
+        {
+            const QRectF printable(left(), page.top() + m_w->m_model.reportTemplate().page.marginTop * s,
+                                   m_w->m_model.reportTemplate().page.printableRect().width() * s,
+                                   page.height() - (m_w->m_model.reportTemplate().page.marginTop +
+                                                    m_w->m_model.reportTemplate().page.marginBottom) *
+                                                           s);
+            p.fillRect(printable, Qt::white);
+            p.setPen(QPen(QColor(120, 150, 200), 1, Qt::DashLine));
+            p.drawRect(printable);
+        }
         const DesignerModel &m = m_w->m_model;
         const auto areas = layout();
         for (const BandArea &a : areas) {
@@ -384,7 +408,7 @@ protected:
         p.setFont(rf);
         const double width_mm = m.reportTemplate().page.printableRect().width();
         for (int mm = 0; mm <= width_mm; ++mm) {
-            double x = kRuler + mm * s;
+            double x = left() + mm * s;
             int len = mm % 10 == 0 ? 10 : (mm % 5 == 0 ? 6 : 3);
             p.drawLine(QPointF(x, kRuler - len), QPointF(x, kRuler));
             if (mm % 10 == 0) p.drawText(QPointF(x + 2, 10), QString::number(mm / 10));
