@@ -23,6 +23,7 @@
 #include <QLineEdit>
 #include <QClipboard>
 #include <QCloseEvent>
+#include <QContextMenuEvent>
 #include <QDrag>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -553,6 +554,8 @@ protected:
             QWidget::keyPressEvent(e);
     }
 
+    void contextMenuEvent(QContextMenuEvent *e) override { m_w->showContextMenu(e->pos(), e->globalPos()); }
+
     void dragEnterEvent(QDragEnterEvent *e) override
     {
         if (e->mimeData()->hasFormat(QString::fromLatin1(kFieldMime))) e->acceptProposedAction();
@@ -910,6 +913,66 @@ void DesignerWindow::setZoom(double z)
     m_zoomBox->setCurrentIndex(m_zoomBox->findData(z));
     if (m_zoomBox->currentIndex() < 0) m_zoomBox->setEditText(QStringLiteral("%1 %").arg(qRound(z * 100)));
     m_canvas->refresh();
+}
+
+void DesignerWindow::showContextMenu(const QPoint &at, const QPoint &global)
+{
+    QString band;
+    QPointF mm;
+    const QString el = m_canvas->elementAt(at);
+    if (!el.isEmpty()) {
+        if (!m_model.selection().contains(el)) m_model.select({el});
+        setCurrentBand(m_model.bandOf(el));
+    } else if (m_canvas->hit(at, band, mm)) {
+        m_model.select({});
+        setCurrentBand(band);
+    } else {
+        return;
+    }
+    const Band *b = m_model.band(m_currentBand);
+    if (!b) return;
+    QMenu menu(this);
+    auto focusProperties = [this] {
+        m_props->setFocus();
+        if (m_props->rowCount() > 0) m_props->setCurrentCell(0, 0);
+    };
+    if (!el.isEmpty()) {
+        if (m_model.element(el)->kind == ElementKind::Text)
+            menu.addAction(QStringLiteral("Editar o conteúdo..."), this, [this] { editText(); });
+        menu.addAction(QStringLiteral("Propriedades"), this, focusProperties);
+        menu.addAction(designerIcon(QStringLiteral("copiar")), QStringLiteral("Copiar"), this, [this] { copy(); });
+        menu.addAction(designerIcon(QStringLiteral("excluir")), QStringLiteral("Excluir"), this,
+                       [this] { m_model.deleteSelection(); });
+        menu.addSeparator();
+    }
+    menu.addSection(bandKindLabel(b->kind));
+    menu.addAction(designerIcon(QStringLiteral("colar")), QStringLiteral("Colar aqui"), this, [this] { paste(); });
+    const DataSection *sec = m_model.sectionOfBand(m_currentBand);
+    if (sec) {
+        menu.addAction(designerIcon(QStringLiteral("grupo")), QStringLiteral("Inserir grupo aqui..."), this,
+                       [this] { newGroup(); });
+        menu.addAction(designerIcon(QStringLiteral("aninhado")), QStringLiteral("Inserir detalhe aninhado aqui..."),
+                       this, [this] { newSubDetail(); });
+        for (BandKind k : {BandKind::ColumnHeader, BandKind::ColumnFooter}) {
+            const bool present = k == BandKind::ColumnHeader ? sec->header.has_value() : sec->footer.has_value();
+            if (!present)
+                menu.addAction(QStringLiteral("Inserir %1").arg(bandKindLabel(k).toLower()), this, [this, k] {
+                    const QString added = m_model.addBand(k, m_currentBand);
+                    if (!added.isEmpty()) setCurrentBand(added);
+                });
+        }
+    }
+    QAction *remove = menu.addAction(QStringLiteral("Excluir esta faixa"), this, [this] {
+        m_model.removeBand(m_currentBand);
+        setCurrentBand(m_model.reportTemplate().data.detail.name);
+    });
+    remove->setEnabled(m_currentBand != m_model.reportTemplate().data.detail.name);
+    menu.addAction(QStringLiteral("Propriedades da faixa"), this, [this, focusProperties] {
+        m_model.select({});
+        refreshProperties();
+        focusProperties();
+    });
+    menu.exec(global);
 }
 
 void DesignerWindow::newGroup()

@@ -86,6 +86,8 @@ private:
     bool confirmClose();
     bool askYesNo(const QString &question);
     void newGroup();
+    // Right click on the bands: the element's and the band's commands.
+    void showContextMenu(const QPoint &at, const QPoint &global);
     void newSubDetail();
     void updateBanner();
     void showWarning(const QString &text);

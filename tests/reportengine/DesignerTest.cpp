@@ -1129,3 +1129,52 @@ TEST(DesignerSession, AGroupedListOfClientsMadeWithTheMouse)
                             QStringLiteral("Bia"), QStringLiteral("20,00"), QStringLiteral("Davi"),
                             QStringLiteral("5,25"), QStringLiteral("25,25"), QStringLiteral("Página 1 de 1")}));
 }
+
+// The right button on the bands: the element's and the band's commands.
+TEST_F(DesignerFixture, ContextMenuOnBandsAndElements)
+{
+    DesignerWindow w;
+    w.openTemplate(model->reportTemplate(), model->fileName());
+    w.show();
+    QApplication::setActiveWindow(&w);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    DesignerModel &m = w.model();
+    // Opens the menu at a point of a band and picks `item` in it; tells whether it was there and enabled.
+    const auto pick = [&](const QString &band, QPointF mm, const QString &item) {
+        int found = -1; // -1 not there, 0 disabled, 1 chosen
+        QTimer::singleShot(0, [&] {
+            auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+            ASSERT_NE(menu, nullptr);
+            for (QAction *a : menu->actions())
+                if (a->text() == item) {
+                    found = a->isEnabled() ? 1 : 0;
+                    if (a->isEnabled()) {
+                        menu->setActiveAction(a);
+                        QTest::keyClick(menu, Qt::Key_Return);
+                        return;
+                    }
+                }
+            QTest::keyClick(menu, Qt::Key_Escape);
+        });
+        const QPoint at = w.canvasPoint(band, mm);
+        QContextMenuEvent e(QContextMenuEvent::Mouse, at, w.canvas()->mapToGlobal(at));
+        QApplication::sendEvent(w.canvas(), &e);
+        return found;
+    };
+    EXPECT_EQ(pick(detail, QPointF(100, 5), QStringLiteral("Inserir cabeçalho de coluna")), 1);
+    ASSERT_TRUE(m.reportTemplate().data.header.has_value());
+    const QString columnHeader = m.reportTemplate().data.header->name;
+    EXPECT_EQ(w.currentBand(), columnHeader);
+    EXPECT_EQ(pick(columnHeader, QPointF(50, 2), QStringLiteral("Excluir esta faixa")), 1);
+    EXPECT_FALSE(m.reportTemplate().data.header.has_value());
+    EXPECT_EQ(pick(detail, QPointF(50, 2), QStringLiteral("Excluir esta faixa")), 0) << "the main detail stays";
+    EXPECT_EQ(pick(detail, QPointF(50, 2), QStringLiteral("Inserir cabeçalho de coluna")), 1);
+
+    const QString text = m.insertElement(detail, ElementKind::Text, QRectF(10, 2.5, 30, 5));
+    m.select({});
+    EXPECT_EQ(pick(detail, QPointF(20, 4), QStringLiteral("Excluir")), 1);
+    EXPECT_EQ(m.element(text), nullptr);
+    EXPECT_EQ(pick(header, QPointF(20, 4), QStringLiteral("Inserir grupo aqui...")), -1)
+            << "the page header belongs to no data";
+    m.undoStack().setClean();
+}
