@@ -1209,14 +1209,36 @@ void DesignerWindow::addPropertyRow(const PropertyInfo &p, const QVariant &value
         if (value.toString().contains(QLatin1Char('\n'))) m_props->resizeRowToContents(r);
         break;
     }
-    case EditorKind::Text:
-    case EditorKind::Condition: {
+    case EditorKind::Text: {
         auto *line = new QLineEdit(value.toString());
-        if (p.editor == EditorKind::Condition) line->setPlaceholderText(QStringLiteral("sempre"));
         connect(line, &QLineEdit::editingFinished, this, [line, apply, old = value.toString()] {
             if (line->text() != old) apply(line->text());
         });
         editor = line;
+        break;
+    }
+    case EditorKind::Condition: {
+        // Typed in place, or written in the expression editor with its lists and check.
+        auto *box = new QWidget;
+        auto *lay = new QHBoxLayout(box);
+        lay->setContentsMargins(0, 0, 0, 0);
+        lay->setSpacing(2);
+        auto *line = new QLineEdit(value.toString(), box);
+        line->setPlaceholderText(p.key == QLatin1String("visibleWhen") ? QStringLiteral("sempre") : QString());
+        connect(line, &QLineEdit::editingFinished, this, [line, apply, old = value.toString()] {
+            if (line->text() != old) apply(line->text());
+        });
+        auto *more = new QToolButton(box);
+        more->setObjectName(QStringLiteral("editarExpressao"));
+        more->setText(QStringLiteral("..."));
+        more->setToolTip(QStringLiteral("Escrever a condição com a lista de campos e funções"));
+        connect(more, &QToolButton::clicked, this, [this, apply, label = p.label, old = value.toString()] {
+            ExpressionEditor d(old, m_pipes, this, ExpressionEditor::Mode::Condition, label);
+            if (d.exec() == QDialog::Accepted && d.text() != old) apply(d.text());
+        });
+        lay->addWidget(line, 1);
+        lay->addWidget(more);
+        editor = box;
         break;
     }
     case EditorKind::Check: {

@@ -74,51 +74,93 @@ QString withPosition(const QString &text, qsizetype position)
 
 } // namespace
 
+namespace {
+
+ContentProblem problemAt(const QString &text, qsizetype at, const QString &what)
+{
+    at = qBound<qsizetype>(0, at, text.size());
+    return {QStringLiteral("Erro na %1: %2").arg(withPosition(text, at), what), at};
+}
+
+// Fields of the offered pipelines, and no totals where they cannot be.
+std::optional<ContentProblem> checkNodes(const QString &text, const NodePtr &root, const std::vector<Pipeline *> &pipes,
+                                         bool totalsAllowed)
+{
+    std::optional<ContentProblem> problem;
+    Expression::visit(root, [&](Node &n) {
+        if (problem) return;
+        if (n.kind == Node::Kind::Aggregate && !totalsAllowed) {
+            problem = problemAt(text, text.indexOf(n.name, 0, Qt::CaseInsensitive),
+                                QStringLiteral("totais não podem decidir se algo é impresso"));
+            return;
+        }
+        if (n.kind != Node::Kind::Field || pipes.empty()) return;
+        bool known = false, pipelineKnown = n.pipeline.isEmpty();
+        for (Pipeline *p : pipes) {
+            if (!p) continue;
+            if (!n.pipeline.isEmpty() && p->name().compare(n.pipeline, Qt::CaseInsensitive) != 0) continue;
+            pipelineKnown = true;
+            if (p->hasField(n.name)) known = true;
+        }
+        if (known) return;
+        const QString ref = n.pipeline.isEmpty() ? n.name : n.pipeline + QLatin1Char('.') + n.name;
+        problem = problemAt(text, text.indexOf(ref, 0, Qt::CaseInsensitive),
+                            pipelineKnown ? QStringLiteral("campo \"%1\" desconhecido").arg(ref)
+                                          : QStringLiteral("dados \"%1\" desconhecidos").arg(n.pipeline));
+    });
+    return problem;
+}
+
+} // namespace
+
 std::optional<ContentProblem> checkContent(const QString &text, const std::vector<Pipeline *> &pipes)
 {
     TextTemplate parsed;
     try {
         parsed = TextTemplate::parse(text);
     } catch (const ExpressionError &e) {
-        const qsizetype at = qBound<qsizetype>(0, e.position(), text.size());
-        return ContentProblem {QStringLiteral("Erro na %1: %2").arg(withPosition(text, at), e.message()), at};
+        return problemAt(text, e.position(), e.message());
     }
-    if (pipes.empty()) return std::nullopt;
-    std::optional<ContentProblem> problem;
-    for (const TextTemplate::Segment &s : parsed.segments()) {
-        if (!s.isExpr) continue;
-        Expression::visit(s.expr.root(), [&](Node &n) {
-            if (problem || n.kind != Node::Kind::Field) return;
-            bool known = false, pipelineKnown = n.pipeline.isEmpty();
-            for (Pipeline *p : pipes) {
-                if (!p) continue;
-                if (!n.pipeline.isEmpty() && p->name().compare(n.pipeline, Qt::CaseInsensitive) != 0) continue;
-                pipelineKnown = true;
-                if (p->hasField(n.name)) known = true;
-            }
-            if (known) return;
-            const QString ref = n.pipeline.isEmpty() ? n.name : n.pipeline + QLatin1Char('.') + n.name;
-            const qsizetype at = qMax<qsizetype>(0, text.indexOf(ref, 0, Qt::CaseInsensitive));
-            problem = ContentProblem {
-                    QStringLiteral("Erro na %1: %2")
-                            .arg(withPosition(text, at),
-                                 pipelineKnown ? QStringLiteral("campo \"%1\" desconhecido").arg(ref)
-                                               : QStringLiteral("dados \"%1\" desconhecidos").arg(n.pipeline)),
-                    at};
-        });
-        if (problem) break;
-    }
-    return problem;
+    for (const TextTemplate::Segment &s : parsed.segments())
+        if (s.isExpr)
+            if (auto p = checkNodes(text, s.expr.root(), pipes, true)) return p;
+    return std::nullopt;
 }
 
-ExpressionEditor::ExpressionEditor(const QString &text, const std::vector<Pipeline *> &pipes, QWidget *parent)
-    : QDialog(parent), m_pipes(pipes)
+std::optional<ContentProblem> checkCondition(const QString &text, const std::vector<Pipeline *> &pipes)
 {
-    setWindowTitle(QStringLiteral("Texto"));
+    // Read as the engine reads it: one pair of brackets around the whole may go.
+    qsizetype offset = 0;
+    while (offset < text.size() && text[offset].isSpace())
+        ++offset;
+    QString ex = text.trimmed();
+    if (ex.isEmpty()) return std::nullopt;
+    if (ex.startsWith(QLatin1Char('[')) && ex.endsWith(QLatin1Char(']')) && ex.count(QLatin1Char('[')) == 1) {
+        ex = ex.mid(1, ex.size() - 2);
+        ++offset;
+    }
+    Expression parsed;
+    try {
+        parsed = Expression::parse(ex);
+    } catch (const ExpressionError &e) {
+        return problemAt(text, e.position() >= 0 ? offset + e.position() : offset, e.message());
+    }
+    return checkNodes(text, parsed.root(), pipes, false);
+}
+
+ExpressionEditor::ExpressionEditor(const QString &text, const std::vector<Pipeline *> &pipes, QWidget *parent,
+                                   Mode mode, const QString &title)
+    : QDialog(parent), m_pipes(pipes), m_mode(mode)
+{
+    setWindowTitle(title);
     auto *lay = new QVBoxLayout(this);
-    auto *hint = new QLabel(QStringLiteral("O texto é impresso como está; o que vai entre colchetes é calculado, "
-                                           "como [CLIENTES.NOME] ou Página [Page] de [Pages]. Clique duas vezes "
-                                           "num item da lista para inseri-lo."),
+    auto *hint = new QLabel(mode == Mode::Content
+                                    ? QStringLiteral("O texto é impresso como está; o que vai entre colchetes é "
+                                                     "calculado, como [CLIENTES.NOME] ou Página [Page] de [Pages]. "
+                                                     "Clique duas vezes num item da lista para inseri-lo.")
+                                    : QStringLiteral("Uma condição, como [CLIENTES.VALOR] > 0 ou "
+                                                     "[CLIENTES.CIDADE] = 'Natal'. Clique duas vezes num item da "
+                                                     "lista para inseri-lo."),
                             this);
     hint->setWordWrap(true);
     lay->addWidget(hint);
@@ -186,8 +228,10 @@ void ExpressionEditor::insertItem(QTreeWidgetItem *item)
     QTextCursor c = m_edit->textCursor();
     // Inside brackets the name goes as it is; in the plain text it gets its own.
     const QString before = m_edit->toPlainText().left(c.position());
-    if (before.count(QLatin1Char('[')) <= before.count(QLatin1Char(']')))
-        piece = QLatin1Char('[') + piece + QLatin1Char(']');
+    const bool field = item->parent() && item->parent()->parent(); // under Campos › pipeline
+    const bool inside = before.count(QLatin1Char('[')) > before.count(QLatin1Char(']'));
+    // A condition is one expression: only its fields are put in brackets.
+    if (!inside && (m_mode == Mode::Content || field)) piece = QLatin1Char('[') + piece + QLatin1Char(']');
     c.insertText(piece);
     m_edit->setTextCursor(c);
     m_edit->setFocus();
@@ -195,7 +239,9 @@ void ExpressionEditor::insertItem(QTreeWidgetItem *item)
 
 void ExpressionEditor::accept()
 {
-    if (const std::optional<ContentProblem> p = checkContent(text(), m_pipes)) {
+    const std::optional<ContentProblem> p =
+            m_mode == Mode::Content ? checkContent(text(), m_pipes) : checkCondition(text(), m_pipes);
+    if (p) {
         m_error->setText(p->message);
         m_error->show();
         QTextCursor c = m_edit->textCursor();

@@ -24,12 +24,17 @@ struct ContentProblem
 // Literal text with [expressions]: the syntax, the functions, and the fields of
 // the pipelines offered (not checked when none are offered).
 std::optional<ContentProblem> checkContent(const QString &text, const std::vector<Pipeline *> &pipes);
+// A condition ("visible when", a group's expression): one expression, brackets
+// around it optional; empty passes. Totals cannot decide it.
+std::optional<ContentProblem> checkCondition(const QString &text, const std::vector<Pipeline *> &pipes);
 
 class ExpressionEditor : public QDialog
 {
     Q_OBJECT
 public:
-    ExpressionEditor(const QString &text, const std::vector<Pipeline *> &pipes, QWidget *parent = nullptr);
+    enum class Mode { Content, Condition };
+    ExpressionEditor(const QString &text, const std::vector<Pipeline *> &pipes, QWidget *parent = nullptr,
+                     Mode mode = Mode::Content, const QString &title = QStringLiteral("Texto"));
     QString text() const;
     // What a double click on an item of the list puts at the cursor.
     void insertItem(QTreeWidgetItem *item);
@@ -41,6 +46,7 @@ private:
     QTreeWidget *m_items = nullptr;
     QLabel *m_error = nullptr;
     std::vector<Pipeline *> m_pipes;
+    Mode m_mode = Mode::Content;
 };
 
 } // namespace report

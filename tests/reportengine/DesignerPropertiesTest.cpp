@@ -6,6 +6,9 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QDialogButtonBox>
+#include <QPlainTextEdit>
+#include <QTimer>
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QFontComboBox>
@@ -28,7 +31,7 @@ namespace {
 
 // The editor each property must get, written out here apart from the
 // designer's own table so that a property with the wrong editor shows.
-enum class Expect { Item, Line, Check, Combo, Font, Mm, Pt, Count, Colour, Format, Borders };
+enum class Expect { Item, Line, Condition, Check, Combo, Font, Mm, Pt, Count, Colour, Format, Borders };
 
 const std::map<QString, Expect> &expectedEditors()
 {
@@ -37,9 +40,9 @@ const std::map<QString, Expect> &expectedEditors()
             {QStringLiteral("imageFile"), Expect::Line},
             {QStringLiteral("masterFields"), Expect::Line},
             {QStringLiteral("detailFields"), Expect::Line},
-            {QStringLiteral("visibleWhen"), Expect::Line},
+            {QStringLiteral("visibleWhen"), Expect::Condition},
             {QStringLiteral("band"), Expect::Item},
-            {QStringLiteral("groupExpression"), Expect::Line},
+            {QStringLiteral("groupExpression"), Expect::Condition},
             {QStringLiteral("groupKeepTogether"), Expect::Check},
             {QStringLiteral("groupStartNewPage"), Expect::Check},
             {QStringLiteral("groupRepeatHeader"), Expect::Check},
@@ -192,6 +195,11 @@ TEST_F(PropertyEditor, EveryPropertyOfEveryKindHasAPortugueseLabelAndAnEditorOfI
                 break;
             case Expect::Line:
                 EXPECT_NE(qobject_cast<QLineEdit *>(cell), nullptr);
+                break;
+            case Expect::Condition:
+                ASSERT_NE(cell, nullptr);
+                EXPECT_NE(cell->findChild<QLineEdit *>(), nullptr);
+                EXPECT_NE(cell->findChild<QToolButton *>(QStringLiteral("editarExpressao")), nullptr);
                 break;
             case Expect::Check:
                 EXPECT_NE(qobject_cast<QCheckBox *>(cell), nullptr);
@@ -365,6 +373,24 @@ TEST_F(PropertyEditor, TheTypedEditorsChangeTheTemplate)
     QTest::keyClick(format->lineEdit(), Qt::Key_Return);
     settle();
     EXPECT_EQ(el()->format, QStringLiteral("dd/mm/yyyy"));
+
+    // "Visível quando" written in the expression editor: a broken condition is refused, a sound one taken.
+    int tries = 0;
+    auto *timer = new QTimer(w.get());
+    QObject::connect(timer, &QTimer::timeout, timer, [&] {
+        auto *d = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+        if (!d || d->windowTitle() != QStringLiteral("Visível quando")) return;
+        auto *edit = d->findChild<QPlainTextEdit *>();
+        edit->setPlainText(++tries == 1 ? QStringLiteral("[CLIENTES.NOME] <>")
+                                        : QStringLiteral("[CLIENTES.NOME] <> ''"));
+        d->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok)->click();
+        if (tries == 2) timer->stop();
+    });
+    timer->start(10);
+    editor<QToolButton>(QStringLiteral("visibleWhen"))->click();
+    settle();
+    EXPECT_EQ(tries, 2);
+    EXPECT_EQ(el()->visibleWhen, QStringLiteral("[CLIENTES.NOME] <> ''"));
 
     auto *borders = props->cellWidget(row(QStringLiteral("borders")), 1);
     for (QToolButton *b : borders->findChildren<QToolButton *>())

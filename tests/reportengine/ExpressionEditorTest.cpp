@@ -104,3 +104,31 @@ TEST(ContentEditor, InsertsByDoubleClickAndRefusesABrokenContentOnOk)
     EXPECT_EQ(d.result(), QDialog::Accepted);
     EXPECT_FALSE(d.isVisible());
 }
+
+TEST(ContentCheck, ConditionsAreOneExpressionWithoutTotals)
+{
+    struct Case
+    {
+        QString text;
+        qsizetype position; // -1: passes
+        QString says;
+    };
+    const Case cases[] = {
+            {QString(), -1, {}},
+            {QStringLiteral("[CLIENTES.VALOR] > 0"), -1, {}},
+            {QStringLiteral(" [CLIENTES.CIDADE = 'Natal']"),
+             -1,
+             {}}, // brackets around the whole, as the engine reads it
+            {QStringLiteral("[CLIENTES.VALOR] >"), 18, QStringLiteral("expressão incompleta")},
+            {QStringLiteral("[CLIENTES.VALORR] > 0"), 1, QStringLiteral("campo \"CLIENTES.VALORR\" desconhecido")},
+            {QStringLiteral("Sum([CLIENTES.VALOR], Group) > 10"), 0, QStringLiteral("totais não podem decidir")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.text.toStdString());
+        const auto problem = checkCondition(c.text, {&clients});
+        ASSERT_EQ(problem.has_value(), c.position >= 0) << (problem ? problem->message.toStdString() : "");
+        if (!problem) continue;
+        EXPECT_EQ(problem->position, c.position);
+        EXPECT_TRUE(problem->message.contains(c.says)) << problem->message.toStdString();
+    }
+}
