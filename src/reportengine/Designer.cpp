@@ -826,7 +826,7 @@ DesignerWindow::DesignerWindow(QWidget *parent) : QDialog(parent)
     split->setStretchFactor(0, 0);
     split->setStretchFactor(1, 1);
     split->setStretchFactor(2, 0);
-    split->setSizes({170, 760, 340});
+    split->setSizes({150, 880, 320});
     m_status = new QLabel(this);
     auto *lay = new QVBoxLayout(this);
     lay->setMenuBar(menus);

@@ -4,10 +4,12 @@
 #include "reportengine/Designer.h"
 #include "reportengine/ExpressionEditor.h"
 #include "reportengine/Pipeline.h"
+#include "reportengine/TemplateFile.h"
 
 #include <QApplication>
 #include <QDialogButtonBox>
 #include <QDir>
+#include <QFile>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -26,7 +28,11 @@ protected:
         out = env.isEmpty() ? tmp.path() : env;
         QDir().mkpath(out);
         w.setPipelines({&clients, &company});
-        w.openTemplate(ReportTemplate::blank(), tmp.filePath(QStringLiteral("Lista.rtm")));
+        // The blank A4 template a new report starts from.
+        const QString a4 =
+                qEnvironmentVariable("VELMORA_SOURCE_DIR") + QStringLiteral("/resources/Relatorios/RELPADRAO A4.rtm");
+        w.openTemplate(QFile::exists(a4) ? loadTemplate(a4) : ReportTemplate::blank(),
+                       tmp.filePath(QStringLiteral("Lista.rtm")));
         w.setWindowState(Qt::WindowNoState);
         w.resize(1366, 740); // a 1366 x 768 screen less its task bar
         w.show();
