@@ -1427,8 +1427,8 @@ void DesignerWindow::editPage()
     auto *form = new QFormLayout(&d);
     auto *paper = new QComboBox(&d);
     for (Paper x : {Paper::A4, Paper::A3, Paper::A5, Paper::Letter, Paper::Legal, Paper::Custom})
-        paper->addItem(toString(x));
-    paper->setCurrentText(toString(p.paper));
+        paper->addItem(paperLabel(x), toString(x));
+    paper->setCurrentIndex(qMax(0, paper->findData(toString(p.paper))));
     auto *orient = new QComboBox(&d);
     orient->addItems({QStringLiteral("Retrato"), QStringLiteral("Paisagem")});
     orient->setCurrentIndex(p.orientation == Orientation::Landscape ? 1 : 0);
@@ -1455,7 +1455,7 @@ void DesignerWindow::editPage()
     connect(buttons, &QDialogButtonBox::rejected, &d, &QDialog::reject);
     form->addRow(buttons);
     if (d.exec() != QDialog::Accepted) return;
-    fromString(paper->currentText(), p.paper);
+    fromString(paper->currentData().toString(), p.paper);
     p.orientation = orient->currentIndex() == 1 ? Orientation::Landscape : Orientation::Portrait;
     p.width = w->value();
     p.height = h->value();

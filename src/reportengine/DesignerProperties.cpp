@@ -209,6 +209,20 @@ QString elementKindLabel(ElementKind kind)
     return {};
 }
 
+QString paperLabel(Paper paper)
+{
+    switch (paper) {
+    case Paper::Letter:
+        return QStringLiteral("Carta");
+    case Paper::Legal:
+        return QStringLiteral("Ofício");
+    case Paper::Custom:
+        return QStringLiteral("Personalizado");
+    default:
+        return toString(paper); // A4, A3, A5 read the same
+    }
+}
+
 std::vector<PropertyInfo> elementProperties(ElementKind kind)
 {
     return select(targetOf(kind));

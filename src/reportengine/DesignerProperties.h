@@ -49,6 +49,7 @@ struct PropertyInfo
 
 QString bandKindLabel(BandKind kind);
 QString elementKindLabel(ElementKind kind);
+QString paperLabel(Paper paper);
 // Properties shown for an element of `kind`, in the editor's order.
 std::vector<PropertyInfo> elementProperties(ElementKind kind);
 // Properties shown for a band; `nested`: the detail of a nested section.

@@ -1178,3 +1178,30 @@ TEST_F(DesignerFixture, ContextMenuOnBandsAndElements)
             << "the page header belongs to no data";
     m.undoStack().setClean();
 }
+
+// The page dialog speaks of papers in the user's words and sets the page as one undo step.
+TEST_F(DesignerFixture, PageSetupInPortuguese)
+{
+    DesignerWindow w;
+    w.openTemplate(model->reportTemplate(), model->fileName());
+    w.show();
+    QStringList papers;
+    answerDialog(QStringLiteral("Configurar página"), [&](QDialog &d) {
+        const auto boxes = d.findChildren<QComboBox *>();
+        ASSERT_EQ(boxes.size(), 2);
+        for (int i = 0; i < boxes[0]->count(); ++i)
+            papers << boxes[0]->itemText(i);
+        boxes[0]->setCurrentIndex(boxes[0]->findText(QStringLiteral("Ofício")));
+        boxes[1]->setCurrentIndex(boxes[1]->findText(QStringLiteral("Retrato")));
+        d.findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok)->click();
+    });
+    const int steps = w.model().undoStack().count();
+    w.editPage();
+    EXPECT_EQ(papers,
+              (QStringList {QStringLiteral("A4"), QStringLiteral("A3"), QStringLiteral("A5"), QStringLiteral("Carta"),
+                            QStringLiteral("Ofício"), QStringLiteral("Personalizado")}));
+    EXPECT_EQ(w.model().reportTemplate().page.paper, Paper::Legal);
+    EXPECT_EQ(w.model().reportTemplate().page.orientation, Orientation::Portrait);
+    EXPECT_EQ(w.model().undoStack().count(), steps + 1);
+    w.model().undoStack().setClean();
+}
