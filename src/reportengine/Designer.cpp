@@ -665,11 +665,9 @@ DesignerWindow::DesignerWindow(QWidget *parent) : QDialog(parent)
         m_canvas->update();
     });
     QAction *zoomIn = act(
-            QStringLiteral("Ampliar"), QStringLiteral("ampliar"),
-            [this] { setZoom(m_model.preferences().zoom * 1.25); }, QKeySequence::ZoomIn);
+            QStringLiteral("Ampliar"), QStringLiteral("ampliar"), [this] { stepZoom(+1); }, QKeySequence::ZoomIn);
     QAction *zoomOut = act(
-            QStringLiteral("Reduzir"), QStringLiteral("reduzir"),
-            [this] { setZoom(m_model.preferences().zoom / 1.25); }, QKeySequence::ZoomOut);
+            QStringLiteral("Reduzir"), QStringLiteral("reduzir"), [this] { stepZoom(-1); }, QKeySequence::ZoomOut);
     QAction *report =
             act(QStringLiteral("Propriedades do relatório..."), QStringLiteral("relatorio"), [this] { editReport(); });
     QAction *group = act(QStringLiteral("Grupo..."), QStringLiteral("grupo"), [this] { newGroup(); });
@@ -772,7 +770,7 @@ DesignerWindow::DesignerWindow(QWidget *parent) : QDialog(parent)
     for (int percent : kZoomLevels)
         m_zoomBox->addItem(QStringLiteral("%1 %").arg(percent), percent / 100.0);
     connect(m_zoomBox, &QComboBox::activated, this, [this](int i) { setZoom(m_zoomBox->itemData(i).toDouble()); });
-    m_zoomBox->setCurrentIndex(qMax(0, m_zoomBox->findData(m_model.preferences().zoom)));
+    m_zoomBox->setCurrentIndex(m_zoomBox->findData(m_model.preferences().zoom));
     bar->addWidget(m_zoomBox);
     bar->addAction(zoomIn);
 
@@ -910,9 +908,23 @@ void DesignerWindow::setZoom(double z)
     z = qBound(0.5, z, 4.0);
     m_model.preferences().zoom = z;
     m_model.preferences().save();
-    m_zoomBox->setCurrentIndex(m_zoomBox->findData(z));
-    if (m_zoomBox->currentIndex() < 0) m_zoomBox->setEditText(QStringLiteral("%1 %").arg(qRound(z * 100)));
+    m_zoomBox->setCurrentIndex(m_zoomBox->findData(z)); // none shown for a zoom between the levels
     m_canvas->refresh();
+}
+
+void DesignerWindow::stepZoom(int direction)
+{
+    // To the next level of the list, so the box always names the zoom.
+    const int now = qRound(zoom() * 100);
+    int to = direction > 0 ? kZoomLevels[std::size(kZoomLevels) - 1] : kZoomLevels[0];
+    for (int level : kZoomLevels)
+        if (direction > 0 && level > now) {
+            to = level;
+            break;
+        } else if (direction < 0 && level < now) {
+            to = level;
+        }
+    setZoom(to / 100.0);
 }
 
 void DesignerWindow::showContextMenu(const QPoint &at, const QPoint &global)

@@ -45,6 +45,7 @@ public:
     // Zoom of the bands, 0.5 to 4 (50 % to 400 %), kept in the preferences.
     double zoom() const;
     void setZoom(double zoom);
+    void stepZoom(int direction); // to the next level up (+1) or down (-1)
     // A field put on a band by drop or double click, at `at` (mm) or at the
     // band's next free spot. An unbound detail band takes the field's pipeline;
     // a detail bound to another one asks first. One undo step.

@@ -886,6 +886,9 @@ TEST(DesignerCommands, MenusToolBarZoomAndKeys)
     emit zoomBox->activated(i200);
     EXPECT_DOUBLE_EQ(w.zoom(), 2.0);
     EXPECT_NEAR(w.canvas()->width() - 64, 2 * (at100 - 64), 4);
+    QTest::keyClick(&w, Qt::Key_Plus, Qt::ControlModifier);
+    EXPECT_DOUBLE_EQ(w.zoom(), 3.0) << "the next level";
+    EXPECT_EQ(zoomBox->currentText(), QStringLiteral("300 %"));
     for (int i = 0; i < 10; ++i)
         QTest::keyClick(&w, Qt::Key_Plus, Qt::ControlModifier);
     EXPECT_DOUBLE_EQ(w.zoom(), 4.0);
