@@ -10,6 +10,8 @@
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -99,4 +101,17 @@ TEST_F(DesignerScreenshots, TheContentEditorShowingAFault)
     d.findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok)->click();
     ASSERT_TRUE(d.isVisible()) << "the fault keeps it open";
     save(d, "designer-editor-de-texto.png");
+}
+
+TEST_F(DesignerScreenshots, TheInsertMenu)
+{
+    auto *menus = w.findChild<QMenuBar *>();
+    ASSERT_NE(menus, nullptr);
+    QMenu *insert = nullptr;
+    for (QAction *a : menus->actions())
+        if (a->text().remove(QLatin1Char('&')) == QStringLiteral("Inserir")) insert = a->menu();
+    ASSERT_NE(insert, nullptr);
+    insert->popup(w.mapToGlobal(QPoint(120, 20)));
+    save(*insert, "designer-menu-inserir.png");
+    insert->close();
 }
