@@ -991,7 +991,8 @@ void DesignerWindow::newGroup()
 {
     // The fields of the detail's data first: what a clerk groups by.
     QStringList choices;
-    const QString main = m_model.reportTemplate().data.pipeline;
+    const DataSection *sec = m_model.sectionOfBand(m_currentBand);
+    const QString main = sec ? sec->pipeline : m_model.reportTemplate().data.pipeline;
     for (Pipeline *p : m_pipes)
         if (p && (main.isEmpty() || p->name() == main))
             for (const FieldDef &f : p->fields())
