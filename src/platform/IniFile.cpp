@@ -5,6 +5,7 @@
 
 #include <QFile>
 #include <QSaveFile>
+#include <QStringDecoder>
 
 QString IniFile::trimBlanks(const QString &text)
 {
@@ -15,6 +16,16 @@ QString IniFile::trimBlanks(const QString &text)
     while (end > begin && blank(text[end - 1]))
         --end;
     return text.mid(begin, end - begin);
+}
+
+// QString::fromUtf8 drops a mark at the start of the text; in a line that
+// mark is part of the line (the file's own was taken off before). Stateless:
+// a broken sequence at the end of a line reads as U+FFFD, as elsewhere.
+static QString decodeUtf8(const QByteArray &line)
+{
+    QStringDecoder decoder(QStringDecoder::Utf8,
+                           QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+    return decoder.decode(line);
 }
 
 IniFile::IniFile(QString path) : m_path(std::move(path)) { }
@@ -35,7 +46,7 @@ bool IniFile::load()
     if (data.contains("\r\n")) m_eol = "\r\n";
     for (QByteArray line : data.split('\n')) {
         if (line.endsWith('\r')) line.chop(1);
-        m_lines.append(m_utf8 ? QString::fromUtf8(line) : Win1252::decode(line));
+        m_lines.append(m_utf8 ? decodeUtf8(line) : Win1252::decode(line));
     }
     // split() leaves an empty piece after the final newline
     if (!m_lines.isEmpty() && m_lines.last().isEmpty() && data.endsWith('\n')) m_lines.removeLast();

@@ -116,6 +116,32 @@ TEST_F(SettingsFileTest, FileSavedWithAUtf8MarkIsReadAndStaysUtf8)
     EXPECT_TRUE(readRaw().contains("OBS=S\xC3\xA3o Jo\xC3\xA3o\n"));
 }
 
+// Only the file's first three bytes are its UTF-8 mark: a mark that a line
+// begins with after a save is part of its key and reads back as such.
+TEST_F(SettingsFileTest, AMarkInsideAUtf8FileIsPartOfTheLine)
+{
+    const QString key = QString(QChar(0xFEFF)) + QStringLiteral("CHAVE");
+    writeRaw("\xEF\xBB\xBF[DADOS]\n \xEF\xBB\xBF"
+             "CHAVE=um\n\xEF\xBB\xBF\xEF\xBB\xBF[OUTRA]\n");
+    EXPECT_EQ(ReadIniString(QStringLiteral("DADOS"), key), QStringLiteral("um"));
+    ASSERT_TRUE(WriteIniString(QStringLiteral("DADOS"), key, QStringLiteral("dois")));
+    EXPECT_EQ(ReadIniString(QStringLiteral("DADOS"), key), QStringLiteral("dois"));
+    IniFile ini(path);
+    ASSERT_TRUE(ini.load());
+    EXPECT_EQ(ini.sections(), QStringList {QStringLiteral("DADOS")}) << "a marked line is not a header";
+}
+
+// A line that ends inside a broken UTF-8 sequence keeps it as U+FFFD through
+// a save of another key.
+TEST_F(SettingsFileTest, ABrokenSequenceAtTheEndOfAUtf8LineSurvivesASave)
+{
+    writeRaw("\xEF\xBB\xBF[DADOS]\nOBS=a\r\xC7\r\xC7\nDIR=x\n");
+    const QString before = ReadIniString(QStringLiteral("DADOS"), QStringLiteral("OBS"));
+    EXPECT_EQ(before, QStringLiteral("a\r\uFFFD\r\uFFFD"));
+    ASSERT_TRUE(WriteIniString(QStringLiteral("DADOS"), QStringLiteral("DIR"), QStringLiteral("y")));
+    EXPECT_EQ(ReadIniString(QStringLiteral("DADOS"), QStringLiteral("OBS")), before);
+}
+
 TEST_F(SettingsFileTest, KeysBeforeAnySectionAndDuplicatesFollowWindows)
 {
     writeRaw("MODO=lost\n[Dados]\n  Modo = SERVIDOR  \nMODO=second\n[dados]\nIP=other\n");
