@@ -74,7 +74,7 @@ inline void expectClosed(QWidget *window)
     QPointer<QWidget> guard(window);
     auto clock = std::make_shared<QElapsedTimer>();
     clock->start();
-    auto *poll = new QTimer;
+    auto *poll = new QTimer(QCoreApplication::instance()); // a watch still running at exit goes with the application
     poll->setInterval(10);
     QObject::connect(poll, &QTimer::timeout, [poll, clock, guard] {
         if (!guard || !guard->isVisible()) {
@@ -96,7 +96,7 @@ inline void expectClosed(QWidget *window)
 template<typename T = QWidget>
 void onModal(std::type_identity_t<std::function<void(T *)>> step, int showMs = kModalShowMs)
 {
-    auto *poll = new QTimer;
+    auto *poll = new QTimer(QCoreApplication::instance());
     auto clock = std::make_shared<QElapsedTimer>();
     clock->start();
     poll->setInterval(10);
