@@ -45,7 +45,11 @@ bool IniFile::load()
     if (data.isEmpty()) return true;
     if (data.contains("\r\n")) m_eol = "\r\n";
     for (QByteArray line : data.split('\n')) {
-        if (line.endsWith('\r')) line.chop(1);
+        // Every CR before the end of a line belongs to the line break: a value
+        // never ends in one (values are written without line breaks), so
+        // the line reads the same after a save in either line-break style.
+        while (line.endsWith('\r'))
+            line.chop(1);
         m_lines.append(m_utf8 ? decodeUtf8(line) : Win1252::decode(line));
     }
     // split() leaves an empty piece after the final newline

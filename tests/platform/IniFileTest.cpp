@@ -131,6 +131,18 @@ TEST_F(SettingsFileTest, AMarkInsideAUtf8FileIsPartOfTheLine)
     EXPECT_EQ(ini.sections(), QStringList {QStringLiteral("DADOS")}) << "a marked line is not a header";
 }
 
+// Carriage returns at the end of a line, also of a last line without a line
+// break, belong to the break: the value reads the same before and after a save.
+TEST_F(SettingsFileTest, CarriageReturnsAtTheEndOfALineAreItsLineBreak)
+{
+    writeRaw("[DADOS]\nIP=1.2.3.4\r\r\nDIR=\\velmora\r\r");
+    EXPECT_EQ(ReadIniString(QStringLiteral("DADOS"), QStringLiteral("IP")), QStringLiteral("1.2.3.4"));
+    EXPECT_EQ(ReadIniString(QStringLiteral("DADOS"), QStringLiteral("DIR")), QStringLiteral("\\velmora"));
+    ASSERT_TRUE(WriteIniString(QStringLiteral("DADOS"), QStringLiteral("MODO"), QStringLiteral("CLIENTE")));
+    EXPECT_EQ(ReadIniString(QStringLiteral("DADOS"), QStringLiteral("IP")), QStringLiteral("1.2.3.4"));
+    EXPECT_EQ(ReadIniString(QStringLiteral("DADOS"), QStringLiteral("DIR")), QStringLiteral("\\velmora"));
+}
+
 // A line that ends inside a broken UTF-8 sequence keeps it as U+FFFD through
 // a save of another key.
 TEST_F(SettingsFileTest, ABrokenSequenceAtTheEndOfAUtf8LineSurvivesASave)
