@@ -583,6 +583,9 @@ private:
 DesignerWindow::DesignerWindow(QWidget *parent) : QDialog(parent)
 {
     setWindowTitle(QStringLiteral("Editor de Relatórios"));
+    // Millimetres and points read with the decimal comma whatever the machine's
+    // locale; the children inherit it, the rest of the program keeps its own.
+    setLocale(QLocale(QLocale::Portuguese, QLocale::Brazil));
     setGeometry(100, 50, 600, 400); // when restored; it opens maximized
     setWindowState(windowState() | Qt::WindowMaximized);
     // One action for each command, shared by the menu bar and the tool bar.

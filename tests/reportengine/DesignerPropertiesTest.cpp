@@ -444,3 +444,27 @@ TEST_F(PropertyEditor, TheTypedEditorsChangeTheTemplate)
     settle();
     EXPECT_EQ(m.reportTemplate().data.groups[0].expression, QStringLiteral("[CLIENTES.NOME]"));
 }
+
+TEST_F(PropertyEditor, NumbersShowTheDecimalCommaWithoutChangingTheProgramsLocale)
+{
+    DesignerModel &m = w->model();
+    const QString name = m.insertElement(detail, ElementKind::Text, QRectF(0, 0, 30, 5));
+    m.setElementProperty(name, QStringLiteral("x"), 13.23); // off the grid
+    m.setElementProperty(name, QStringLiteral("fontSize"), 10.5);
+    m.select({name});
+    settle();
+    EXPECT_EQ(editor<QDoubleSpinBox>(QStringLiteral("x"))->text().toStdString(), "13,23 mm");
+    EXPECT_EQ(editor<QDoubleSpinBox>(QStringLiteral("fontSize"))->text().toStdString(), "10,5 pt");
+    m.select({});
+    w->setCurrentBand(detail);
+    settle();
+    QDoubleSpinBox *height = editor<QDoubleSpinBox>(QStringLiteral("height"));
+    ASSERT_NE(height, nullptr);
+    EXPECT_TRUE(height->text().contains(QLatin1Char(','))) << height->text().toStdString();
+
+    // A spin box elsewhere in the program still follows the program's locale.
+    QDoubleSpinBox outside;
+    outside.setDecimals(2);
+    outside.setValue(13.23);
+    EXPECT_EQ(outside.text(), QLocale().toString(13.23, 'f', 2));
+}
