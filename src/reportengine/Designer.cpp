@@ -8,6 +8,9 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QColorDialog>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QFontComboBox>
 #include <QFrame>
 #include <QMenu>
@@ -1233,6 +1236,56 @@ void DesignerWindow::addPropertyRow(const PropertyInfo &p, const QVariant &value
         editor = line;
         break;
     }
+    case EditorKind::Field: {
+        // A picture from the data: the fields offered, or a name typed.
+        auto *combo = new QComboBox;
+        combo->setEditable(true);
+        combo->setInsertPolicy(QComboBox::NoInsert);
+        combo->addItem(QString());
+        for (Pipeline *pipe : m_pipes)
+            if (pipe)
+                for (const FieldDef &f : pipe->fields())
+                    combo->addItem(QStringLiteral("[%1.%2]").arg(pipe->name(), f.name));
+        combo->setCurrentText(value.toString());
+        combo->lineEdit()->setPlaceholderText(QStringLiteral("nenhum"));
+        auto commit = [combo, apply, old = value.toString()] {
+            if (combo->currentText() != old) apply(combo->currentText());
+        };
+        connect(combo, &QComboBox::activated, this, commit);
+        connect(combo->lineEdit(), &QLineEdit::editingFinished, this, commit);
+        editor = combo;
+        break;
+    }
+    case EditorKind::File: {
+        auto *box = new QWidget;
+        auto *lay = new QHBoxLayout(box);
+        lay->setContentsMargins(0, 0, 0, 0);
+        lay->setSpacing(2);
+        auto *line = new QLineEdit(value.toString(), box);
+        connect(line, &QLineEdit::editingFinished, this, [line, apply, old = value.toString()] {
+            if (line->text() != old) apply(line->text());
+        });
+        auto *choose = new QToolButton(box);
+        choose->setObjectName(QStringLiteral("escolherArquivo"));
+        choose->setText(QStringLiteral("..."));
+        choose->setToolTip(QStringLiteral("Escolher o arquivo da imagem"));
+        connect(choose, &QToolButton::clicked, this, [this, apply, old = value.toString()] {
+            const std::optional<QString> chosen = chooseImageFile(old);
+            if (!chosen || chosen->isEmpty()) return;
+            // A picture in the template's folder is named from there, so the
+            // name stays valid when the folder moves; one elsewhere keeps its path.
+            QString name = *chosen;
+            if (!m_model.fileName().isEmpty()) {
+                const QString relative = QFileInfo(m_model.fileName()).absoluteDir().relativeFilePath(*chosen);
+                if (!relative.startsWith(QLatin1String(".."))) name = relative;
+            }
+            if (name != old) apply(name);
+        });
+        lay->addWidget(line, 1);
+        lay->addWidget(choose);
+        editor = box;
+        break;
+    }
     case EditorKind::Condition: {
         // Typed in place, or written in the expression editor with its lists and check.
         auto *box = new QWidget;
@@ -1433,6 +1486,17 @@ std::optional<QColor> DesignerWindow::chooseColour(const QColor &current)
                                             QStringLiteral("Escolher cor"));
     if (!c.isValid()) return std::nullopt;
     return c;
+}
+
+std::optional<QString> DesignerWindow::chooseImageFile(const QString &current)
+{
+    if (pickImageFile) return pickImageFile(current);
+    QString dir = m_model.fileName().isEmpty() ? QString() : QFileInfo(m_model.fileName()).absolutePath();
+    if (!current.isEmpty()) dir = QDir(dir).absoluteFilePath(current);
+    const QString f = QFileDialog::getOpenFileName(this, QStringLiteral("Arquivo da imagem"), dir,
+                                                   QStringLiteral("Imagens (*.png *.jpg *.jpeg *.bmp *.gif)"));
+    if (f.isEmpty()) return std::nullopt;
+    return f;
 }
 
 void DesignerWindow::editPage()
