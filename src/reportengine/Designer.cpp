@@ -417,12 +417,13 @@ protected:
             p.drawLine(QPointF(x, kRuler - len), QPointF(x, kRuler));
             if (mm % 10 == 0) p.drawText(QPointF(x + 2, 10), QString::number(mm / 10));
         }
+        // Down the side, each band counts from its own top, as element positions do.
         for (const BandArea &a : areas)
             for (int mm = 0; mm * s <= a.rect.height(); ++mm) {
                 double y = a.rect.top() + mm * s;
                 int len = mm % 10 == 0 ? 10 : (mm % 5 == 0 ? 6 : 3);
                 p.drawLine(QPointF(kRuler - len, y), QPointF(kRuler, y));
-                if (mm % 10 == 0 && mm > 0) p.drawText(QPointF(2, y + 4), QString::number(mm / 10));
+                if (mm % 10 == 0) p.drawText(QPointF(2, y + 4), QString::number(mm / 10));
             }
     }
 
