@@ -223,6 +223,29 @@ protected:
         return m;
     }
 };
+
+// Labels get what they need up to half the list; the rest shows in their tips.
+void fitLabels(QTableWidget *t)
+{
+    t->resizeColumnToContents(0);
+    t->setColumnWidth(0, qMin(t->columnWidth(0), t->viewport()->width() / 2));
+}
+
+// The property list, filled before the window has its size, fits its labels
+// again whenever its own width changes.
+class PropertyTable : public QTableWidget
+{
+public:
+    using QTableWidget::QTableWidget;
+
+protected:
+    void resizeEvent(QResizeEvent *e) override
+    {
+        QTableWidget::resizeEvent(e);
+        fitLabels(this);
+    }
+};
+
 } // namespace
 
 // The page as a stack of bands, with rulers in millimetres.
@@ -814,7 +837,7 @@ DesignerWindow::DesignerWindow(QWidget *parent) : QDialog(parent)
     middleLay->setSpacing(2);
     middleLay->addWidget(m_banner);
     middleLay->addWidget(m_scroll, 1);
-    m_props = new QTableWidget(0, 2, this);
+    m_props = new PropertyTable(0, 2, this);
     m_props->setHorizontalHeaderLabels({QStringLiteral("Propriedade"), QStringLiteral("Valor")});
     m_props->horizontalHeader()->setStretchLastSection(true);
     m_props->verticalHeader()->hide();
@@ -1175,9 +1198,7 @@ void DesignerWindow::refreshProperties()
         for (const PropertyInfo &p : bandProperties(b->kind, sec && sec != &t.data))
             addPropertyRow(p, bandValue(*b, sec, m_model.groupOf(b->name), p.key), false, b->name);
     }
-    // Labels get what they need up to half the list; the rest shows in their tips.
-    m_props->resizeColumnToContents(0);
-    m_props->setColumnWidth(0, qMin(m_props->columnWidth(0), m_props->viewport()->width() / 2));
+    fitLabels(m_props);
     m_filling = false;
 }
 

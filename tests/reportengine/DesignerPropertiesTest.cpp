@@ -529,3 +529,17 @@ TEST_F(PropertyEditor, NumbersShowTheDecimalCommaWithoutChangingTheProgramsLocal
     outside.setValue(13.23);
     EXPECT_EQ(outside.text(), QLocale().toString(13.23, 'f', 2));
 }
+
+TEST_F(PropertyEditor, LabelsGetTheirWidthWhenTheWindowOpens)
+{
+    // Filled before the window had its size: the labels' width is set again once it has it.
+    settle();
+    ASSERT_GT(props->rowCount(), 0);
+    const int half = props->viewport()->width() / 2;
+    ASSERT_GT(half, 100);
+    int widest = 0;
+    for (int r = 0; r < props->rowCount(); ++r)
+        widest = qMax(widest, props->fontMetrics().horizontalAdvance(props->item(r, 0)->text()));
+    EXPECT_GE(props->columnWidth(0), qMin(widest, half));
+    EXPECT_LE(props->columnWidth(0), half);
+}
