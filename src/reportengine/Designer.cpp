@@ -8,6 +8,9 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QColorDialog>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QFontComboBox>
 #include <QFrame>
 #include <QMenu>
@@ -220,6 +223,29 @@ protected:
         return m;
     }
 };
+
+// Labels get what they need up to half the list; the rest shows in their tips.
+void fitLabels(QTableWidget *t)
+{
+    t->resizeColumnToContents(0);
+    t->setColumnWidth(0, qMin(t->columnWidth(0), t->viewport()->width() / 2));
+}
+
+// The property list, filled before the window has its size, fits its labels
+// again whenever its own width changes.
+class PropertyTable : public QTableWidget
+{
+public:
+    using QTableWidget::QTableWidget;
+
+protected:
+    void resizeEvent(QResizeEvent *e) override
+    {
+        QTableWidget::resizeEvent(e);
+        fitLabels(this);
+    }
+};
+
 } // namespace
 
 // The page as a stack of bands, with rulers in millimetres.
@@ -414,12 +440,13 @@ protected:
             p.drawLine(QPointF(x, kRuler - len), QPointF(x, kRuler));
             if (mm % 10 == 0) p.drawText(QPointF(x + 2, 10), QString::number(mm / 10));
         }
+        // Down the side, each band counts from its own top, as element positions do.
         for (const BandArea &a : areas)
             for (int mm = 0; mm * s <= a.rect.height(); ++mm) {
                 double y = a.rect.top() + mm * s;
                 int len = mm % 10 == 0 ? 10 : (mm % 5 == 0 ? 6 : 3);
                 p.drawLine(QPointF(kRuler - len, y), QPointF(kRuler, y));
-                if (mm % 10 == 0 && mm > 0) p.drawText(QPointF(2, y + 4), QString::number(mm / 10));
+                if (mm % 10 == 0) p.drawText(QPointF(2, y + 4), QString::number(mm / 10));
             }
     }
 
@@ -583,6 +610,9 @@ private:
 DesignerWindow::DesignerWindow(QWidget *parent) : QDialog(parent)
 {
     setWindowTitle(QStringLiteral("Editor de Relatórios"));
+    // Millimetres and points read with the decimal comma whatever the machine's
+    // locale; the children inherit it, the rest of the program keeps its own.
+    setLocale(QLocale(QLocale::Portuguese, QLocale::Brazil));
     setGeometry(100, 50, 600, 400); // when restored; it opens maximized
     setWindowState(windowState() | Qt::WindowMaximized);
     // One action for each command, shared by the menu bar and the tool bar.
@@ -807,7 +837,7 @@ DesignerWindow::DesignerWindow(QWidget *parent) : QDialog(parent)
     middleLay->setSpacing(2);
     middleLay->addWidget(m_banner);
     middleLay->addWidget(m_scroll, 1);
-    m_props = new QTableWidget(0, 2, this);
+    m_props = new PropertyTable(0, 2, this);
     m_props->setHorizontalHeaderLabels({QStringLiteral("Propriedade"), QStringLiteral("Valor")});
     m_props->horizontalHeader()->setStretchLastSection(true);
     m_props->verticalHeader()->hide();
@@ -1168,9 +1198,7 @@ void DesignerWindow::refreshProperties()
         for (const PropertyInfo &p : bandProperties(b->kind, sec && sec != &t.data))
             addPropertyRow(p, bandValue(*b, sec, m_model.groupOf(b->name), p.key), false, b->name);
     }
-    // Labels get what they need up to half the list; the rest shows in their tips.
-    m_props->resizeColumnToContents(0);
-    m_props->setColumnWidth(0, qMin(m_props->columnWidth(0), m_props->viewport()->width() / 2));
+    fitLabels(m_props);
     m_filling = false;
 }
 
@@ -1228,6 +1256,56 @@ void DesignerWindow::addPropertyRow(const PropertyInfo &p, const QVariant &value
             if (line->text() != old) apply(line->text());
         });
         editor = line;
+        break;
+    }
+    case EditorKind::Field: {
+        // A picture from the data: the fields offered, or a name typed.
+        auto *combo = new QComboBox;
+        combo->setEditable(true);
+        combo->setInsertPolicy(QComboBox::NoInsert);
+        combo->addItem(QString());
+        for (Pipeline *pipe : m_pipes)
+            if (pipe)
+                for (const FieldDef &f : pipe->fields())
+                    combo->addItem(QStringLiteral("[%1.%2]").arg(pipe->name(), f.name));
+        combo->setCurrentText(value.toString());
+        combo->lineEdit()->setPlaceholderText(QStringLiteral("nenhum"));
+        auto commit = [combo, apply, old = value.toString()] {
+            if (combo->currentText() != old) apply(combo->currentText());
+        };
+        connect(combo, &QComboBox::activated, this, commit);
+        connect(combo->lineEdit(), &QLineEdit::editingFinished, this, commit);
+        editor = combo;
+        break;
+    }
+    case EditorKind::File: {
+        auto *box = new QWidget;
+        auto *lay = new QHBoxLayout(box);
+        lay->setContentsMargins(0, 0, 0, 0);
+        lay->setSpacing(2);
+        auto *line = new QLineEdit(value.toString(), box);
+        connect(line, &QLineEdit::editingFinished, this, [line, apply, old = value.toString()] {
+            if (line->text() != old) apply(line->text());
+        });
+        auto *choose = new QToolButton(box);
+        choose->setObjectName(QStringLiteral("escolherArquivo"));
+        choose->setText(QStringLiteral("..."));
+        choose->setToolTip(QStringLiteral("Escolher o arquivo da imagem"));
+        connect(choose, &QToolButton::clicked, this, [this, apply, old = value.toString()] {
+            const std::optional<QString> chosen = chooseImageFile(old);
+            if (!chosen || chosen->isEmpty()) return;
+            // A picture in the template's folder is named from there, so the
+            // name stays valid when the folder moves; one elsewhere keeps its path.
+            QString name = *chosen;
+            if (!m_model.fileName().isEmpty()) {
+                const QString relative = QFileInfo(m_model.fileName()).absoluteDir().relativeFilePath(*chosen);
+                if (!relative.startsWith(QLatin1String(".."))) name = relative;
+            }
+            if (name != old) apply(name);
+        });
+        lay->addWidget(line, 1);
+        lay->addWidget(choose);
+        editor = box;
         break;
     }
     case EditorKind::Condition: {
@@ -1430,6 +1508,17 @@ std::optional<QColor> DesignerWindow::chooseColour(const QColor &current)
                                             QStringLiteral("Escolher cor"));
     if (!c.isValid()) return std::nullopt;
     return c;
+}
+
+std::optional<QString> DesignerWindow::chooseImageFile(const QString &current)
+{
+    if (pickImageFile) return pickImageFile(current);
+    QString dir = m_model.fileName().isEmpty() ? QString() : QFileInfo(m_model.fileName()).absolutePath();
+    if (!current.isEmpty()) dir = QDir(dir).absoluteFilePath(current);
+    const QString f = QFileDialog::getOpenFileName(this, QStringLiteral("Arquivo da imagem"), dir,
+                                                   QStringLiteral("Imagens (*.png *.jpg *.jpeg *.bmp *.gif)"));
+    if (f.isEmpty()) return std::nullopt;
+    return f;
 }
 
 void DesignerWindow::editPage()

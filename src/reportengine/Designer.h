@@ -60,6 +60,9 @@ public:
     std::function<bool(const QString &)> ask;
     // The colour picker of the property editor; nothing when cancelled. Default: QColorDialog.
     std::function<std::optional<QColor>(const QColor &)> pickColour;
+    // The file chooser of a picture, given the file shown now; nothing when
+    // cancelled. Default: QFileDialog.
+    std::function<std::optional<QString>(const QString &)> pickImageFile;
 
 public slots:
     bool saveTemplate();
@@ -84,6 +87,7 @@ private:
     void refreshProperties();
     void addPropertyRow(const PropertyInfo &p, const QVariant &value, bool element, const QString &target);
     std::optional<QColor> chooseColour(const QColor &current);
+    std::optional<QString> chooseImageFile(const QString &current);
     bool confirmClose();
     bool askYesNo(const QString &question);
     void newGroup();

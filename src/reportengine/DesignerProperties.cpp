@@ -54,8 +54,8 @@ const std::vector<Row> &table()
     static const std::vector<Row> rows = {
             {AnyEl, {QStringLiteral("name"), QStringLiteral("Nome"), E::Text}},
             {TextEl, {QStringLiteral("text"), QStringLiteral("Conteúdo"), E::Content}},
-            {ImageEl, {QStringLiteral("text"), QStringLiteral("Campo da imagem"), E::Text}},
-            {ImageEl, {QStringLiteral("imageFile"), QStringLiteral("Arquivo da imagem"), E::Text}},
+            {ImageEl, {QStringLiteral("text"), QStringLiteral("Campo da imagem"), E::Field}},
+            {ImageEl, {QStringLiteral("imageFile"), QStringLiteral("Arquivo da imagem"), E::File}},
             {ImageEl,
              {QStringLiteral("scale"),
               QStringLiteral("Ajuste da imagem"),

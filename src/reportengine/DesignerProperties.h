@@ -18,6 +18,8 @@ enum class EditorKind {
     Check, // yes/no
     Choice, // one of a fixed list
     Pipeline, // one of the pipelines the program offers
+    Field, // a field of the pipelines offered, or typed
+    File, // a file name, typed or chosen
     Style, // one of the template's styles
     Font, // a font family
     Millimetres, // sizes and positions

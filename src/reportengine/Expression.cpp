@@ -36,6 +36,22 @@ const QStringList &dayNames()
 constexpr int kMaxNesting = 200; // parentheses, calls, signs and "not" inside each other
 constexpr int kMaxDepth = 400; // operators chained: a + b + c ... is that deep
 
+// The functions and how many arguments each takes: the parser knows the names
+// from here, the evaluation the counts, and the designer checks both.
+struct FunctionSpec
+{
+    const char *name;
+    int min, max;
+};
+constexpr FunctionSpec kFunctions[] = {
+        {"iif", 3, 3},         {"upper", 1, 1},     {"lower", 1, 1},   {"trim", 1, 1},   {"copy", 2, 3},
+        {"length", 1, 1},      {"pos", 2, 2},       {"left", 2, 2},    {"right", 2, 2},  {"replace", 3, 3},
+        {"str", 1, 1},         {"format", 2, 2},    {"year", 1, 1},    {"month", 1, 1},  {"day", 1, 1},
+        {"dayofweek", 1, 1},   {"monthname", 1, 1}, {"dayname", 1, 1}, {"incday", 2, 2}, {"incmonth", 2, 2},
+        {"daysbetween", 2, 2}, {"longdate", 1, 1},  {"round", 1, 2},   {"abs", 1, 1},    {"int", 1, 1},
+        {"isnull", 1, 1},      {"coalesce", 1, 99}, {"todate", 1, 1},  {"today", 0, 0},  {"now", 0, 0},
+};
+
 struct Token
 {
     enum Type { End, Number, String, Ident, Bracket, Op, LParen, RParen, Comma, Dot } type = End;
@@ -410,18 +426,8 @@ private:
         n->kind = Node::Kind::Call;
         n->name = id.toLower();
         n->args = std::move(args);
-        static const QStringList known {
-                QStringLiteral("iif"),       QStringLiteral("upper"),     QStringLiteral("lower"),
-                QStringLiteral("trim"),      QStringLiteral("copy"),      QStringLiteral("length"),
-                QStringLiteral("pos"),       QStringLiteral("left"),      QStringLiteral("right"),
-                QStringLiteral("replace"),   QStringLiteral("str"),       QStringLiteral("format"),
-                QStringLiteral("year"),      QStringLiteral("month"),     QStringLiteral("day"),
-                QStringLiteral("dayofweek"), QStringLiteral("monthname"), QStringLiteral("dayname"),
-                QStringLiteral("incday"),    QStringLiteral("incmonth"),  QStringLiteral("daysbetween"),
-                QStringLiteral("longdate"),  QStringLiteral("round"),     QStringLiteral("abs"),
-                QStringLiteral("int"),       QStringLiteral("isnull"),    QStringLiteral("coalesce"),
-                QStringLiteral("todate"),    QStringLiteral("today"),     QStringLiteral("now")};
-        if (!known.contains(n->name)) {
+        n->position = idStart;
+        if (!functionArguments(n->name)) {
             m_tokStart = idStart; // the name is at fault, not what follows it
             error(QStringLiteral("função desconhecida %1").arg(id));
         }
@@ -501,97 +507,46 @@ QDate checkedDate(const QDate &d, const QString &function)
 QVariant call(const Node &n, EvalContext &ctx)
 {
     auto arg = [&](size_t i) { return i < n.args.size() ? Expression::evaluateNode(*n.args[i], ctx) : QVariant(); };
-    auto need = [&](size_t lo, size_t hi) {
-        if (n.args.size() < lo || n.args.size() > hi)
-            throw ExpressionError(QStringLiteral("%1: número de argumentos errado").arg(n.name));
-    };
     const QString &f = n.name;
-    if (f == QLatin1String("iif")) {
-        need(3, 3);
-        return truthy(arg(0)) ? arg(1) : arg(2);
-    }
-    if (f == QLatin1String("upper")) {
-        need(1, 1);
-        return str(arg(0)).toUpper();
-    }
-    if (f == QLatin1String("lower")) {
-        need(1, 1);
-        return str(arg(0)).toLower();
-    }
-    if (f == QLatin1String("trim")) {
-        need(1, 1);
-        return str(arg(0)).trimmed();
-    }
-    if (f == QLatin1String("length")) {
-        need(1, 1);
-        return qlonglong(str(arg(0)).size());
-    }
+    const std::optional<FunctionArguments> spec = functionArguments(f);
+    if (!spec) throw ExpressionError(QStringLiteral("função desconhecida %1").arg(f));
+    if (n.args.size() < size_t(spec->min) || n.args.size() > size_t(spec->max))
+        throw ExpressionError(QStringLiteral("%1: número de argumentos errado").arg(n.name));
+    if (f == QLatin1String("iif")) return truthy(arg(0)) ? arg(1) : arg(2);
+    if (f == QLatin1String("upper")) return str(arg(0)).toUpper();
+    if (f == QLatin1String("lower")) return str(arg(0)).toLower();
+    if (f == QLatin1String("trim")) return str(arg(0)).trimmed();
+    if (f == QLatin1String("length")) return qlonglong(str(arg(0)).size());
     if (f == QLatin1String("copy")) {
-        need(2, 3);
         qsizetype start = qMax<qsizetype>(1, clampedInt(arg(1)));
         qsizetype len = n.args.size() > 2 ? qMax<qsizetype>(0, clampedInt(arg(2))) : -1;
         return str(arg(0)).mid(start - 1, len);
     }
-    if (f == QLatin1String("left")) {
-        need(2, 2);
-        return str(arg(0)).left(qMax<qsizetype>(0, clampedInt(arg(1))));
-    }
-    if (f == QLatin1String("right")) {
-        need(2, 2);
-        return str(arg(0)).right(qMax<qsizetype>(0, clampedInt(arg(1))));
-    }
-    if (f == QLatin1String("pos")) {
-        need(2, 2);
-        return qlonglong(str(arg(1)).indexOf(str(arg(0))) + 1);
-    }
-    if (f == QLatin1String("replace")) {
-        need(3, 3);
-        return str(arg(0)).replace(str(arg(1)), str(arg(2)));
-    }
-    if (f == QLatin1String("str")) {
-        need(1, 1);
-        return str(arg(0));
-    }
-    if (f == QLatin1String("format")) {
-        need(2, 2);
-        return displayText(arg(1), str(arg(0)));
-    }
+    if (f == QLatin1String("left")) return str(arg(0)).left(qMax<qsizetype>(0, clampedInt(arg(1))));
+    if (f == QLatin1String("right")) return str(arg(0)).right(qMax<qsizetype>(0, clampedInt(arg(1))));
+    if (f == QLatin1String("pos")) return qlonglong(str(arg(1)).indexOf(str(arg(0))) + 1);
+    if (f == QLatin1String("replace")) return str(arg(0)).replace(str(arg(1)), str(arg(2)));
+    if (f == QLatin1String("str")) return str(arg(0));
+    if (f == QLatin1String("format")) return displayText(arg(1), str(arg(0)));
     if (f == QLatin1String("isnull")) {
-        need(1, 1);
         QVariant v = arg(0);
         return !v.isValid() || v.isNull();
     }
     if (f == QLatin1String("coalesce")) {
-        need(1, 99);
         for (size_t i = 0; i < n.args.size(); ++i) {
             QVariant v = arg(i);
             if (v.isValid() && !v.isNull() && !(v.typeId() == QMetaType::QString && v.toString().isEmpty())) return v;
         }
         return {};
     }
-    if (f == QLatin1String("round")) {
-        need(1, 2);
+    if (f == QLatin1String("round"))
         return numberResult(roundHalfEven(
                 toNumber(arg(0)), n.args.size() > 1 ? int(std::clamp<qint64>(clampedInt(arg(1)), -20, 20)) : 0));
-    }
-    if (f == QLatin1String("abs")) {
-        need(1, 1);
-        return numberResult(std::abs(toNumber(arg(0))));
-    }
-    if (f == QLatin1String("int")) {
-        need(1, 1);
-        return numberResult(std::trunc(toNumber(arg(0))));
-    }
-    if (f == QLatin1String("today")) {
-        need(0, 0);
-        return QDate::currentDate();
-    }
-    if (f == QLatin1String("now")) {
-        need(0, 0);
-        return QDateTime::currentDateTime();
-    }
+    if (f == QLatin1String("abs")) return numberResult(std::abs(toNumber(arg(0))));
+    if (f == QLatin1String("int")) return numberResult(std::trunc(toNumber(arg(0))));
+    if (f == QLatin1String("today")) return QDate::currentDate();
+    if (f == QLatin1String("now")) return QDateTime::currentDateTime();
     // Date functions: a null date gives null, not an error, so empty rows print blank.
-    need(1, 2);
     QVariant a0 = arg(0);
     QDateTime dt = toDateTime(a0);
     if (!dt.isValid()) {
@@ -613,16 +568,10 @@ QVariant call(const Node &n, EvalContext &ctx)
                 .arg(d.day())
                 .arg(monthNames()[d.month() - 1])
                 .arg(d.year());
-    if (f == QLatin1String("incday")) {
-        need(2, 2);
-        return checkedDate(d.addDays(clampedInt(arg(1))), f);
-    }
-    if (f == QLatin1String("incmonth")) {
-        need(2, 2);
+    if (f == QLatin1String("incday")) return checkedDate(d.addDays(clampedInt(arg(1))), f);
+    if (f == QLatin1String("incmonth"))
         return checkedDate(d.addMonths(int(std::clamp<qint64>(clampedInt(arg(1)), -kMaxShift, kMaxShift))), f);
-    }
     if (f == QLatin1String("daysbetween")) {
-        need(2, 2);
         QDateTime other = toDateTime(arg(1));
         if (!other.isValid()) return {};
         return qlonglong(std::abs(d.daysTo(other.date())));
@@ -631,6 +580,13 @@ QVariant call(const Node &n, EvalContext &ctx)
 }
 
 } // namespace
+
+std::optional<FunctionArguments> functionArguments(const QString &name)
+{
+    for (const FunctionSpec &f : kFunctions)
+        if (name.compare(QLatin1String(f.name), Qt::CaseInsensitive) == 0) return FunctionArguments {f.min, f.max};
+    return std::nullopt;
+}
 
 int compareValues(const QVariant &a, const QVariant &b)
 {
@@ -812,6 +768,7 @@ TextTemplate TextTemplate::parse(const QString &text)
         }
         Segment s;
         s.isExpr = true;
+        s.offset = i + 1;
         try {
             s.expr = Expression::parse(text.mid(i + 1, j - i - 1));
         } catch (const ExpressionError &e) {

@@ -6,6 +6,7 @@
 #include <QVariant>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <vector>
 
@@ -40,8 +41,17 @@ struct Node
     AggregateScope scope = AggregateScope::Report;
     QString groupName; // Group scope: the group named, or empty for the innermost one of the band
     int aggregateId = -1; // given by the engine when it prepares a run
+    qsizetype position = -1; // Call: where its name begins in the parsed text
 };
 using NodePtr = std::shared_ptr<Node>;
+
+// How many arguments a function of the engine takes; nothing for a name it
+// does not know. Totals (Sum, Count...) are checked by the parser itself.
+struct FunctionArguments
+{
+    int min = 0, max = 0;
+};
+std::optional<FunctionArguments> functionArguments(const QString &name);
 
 class EvalContext
 {
@@ -80,6 +90,7 @@ public:
         QString literal;
         Expression expr;
         bool isExpr = false;
+        qsizetype offset = 0; // expression: where it begins in the whole text
     };
     static TextTemplate parse(const QString &text); // throws ExpressionError
     // Values of expressions go through `format` (when not empty) or the default display.

@@ -82,13 +82,31 @@ ContentProblem problemAt(const QString &text, qsizetype at, const QString &what)
     return {QStringLiteral("Erro na %1: %2").arg(withPosition(text, at), what), at};
 }
 
-// Fields of the offered pipelines, and no totals where they cannot be.
-std::optional<ContentProblem> checkNodes(const QString &text, const NodePtr &root, const std::vector<Pipeline *> &pipes,
-                                         bool totalsAllowed)
+QString argumentsWanted(const FunctionArguments &a)
+{
+    if (a.max == 0) return QStringLiteral("não leva argumentos");
+    if (a.min == a.max) return QStringLiteral("pede %1 %2").arg(a.min).arg(a.min == 1 ? "argumento" : "argumentos");
+    if (a.max - a.min == 1) return QStringLiteral("pede %1 ou %2 argumentos").arg(a.min).arg(a.max);
+    return QStringLiteral("pede de %1 a %2 argumentos").arg(a.min).arg(a.max);
+}
+
+// Fields of the offered pipelines, the number of each function's arguments,
+// and no totals where they cannot be. `offset`: where the expression begins in `text`.
+std::optional<ContentProblem> checkNodes(const QString &text, qsizetype offset, const NodePtr &root,
+                                         const std::vector<Pipeline *> &pipes, bool totalsAllowed)
 {
     std::optional<ContentProblem> problem;
     Expression::visit(root, [&](Node &n) {
         if (problem) return;
+        if (n.kind == Node::Kind::Call) {
+            const std::optional<FunctionArguments> wanted = functionArguments(n.name);
+            const auto given = qsizetype(n.args.size());
+            if (wanted && (given < wanted->min || given > wanted->max))
+                problem =
+                        problemAt(text, offset + qMax<qsizetype>(0, n.position),
+                                  QStringLiteral("%1 %2; recebeu %3").arg(n.name, argumentsWanted(*wanted)).arg(given));
+            return;
+        }
         if (n.kind == Node::Kind::Aggregate && !totalsAllowed) {
             problem = problemAt(text, text.indexOf(n.name, 0, Qt::CaseInsensitive),
                                 QStringLiteral("totais não podem decidir se algo é impresso"));
@@ -123,7 +141,7 @@ std::optional<ContentProblem> checkContent(const QString &text, const std::vecto
     }
     for (const TextTemplate::Segment &s : parsed.segments())
         if (s.isExpr)
-            if (auto p = checkNodes(text, s.expr.root(), pipes, true)) return p;
+            if (auto p = checkNodes(text, s.offset, s.expr.root(), pipes, true)) return p;
     return std::nullopt;
 }
 
@@ -145,7 +163,7 @@ std::optional<ContentProblem> checkCondition(const QString &text, const std::vec
     } catch (const ExpressionError &e) {
         return problemAt(text, e.position() >= 0 ? offset + e.position() : offset, e.message());
     }
-    return checkNodes(text, parsed.root(), pipes, false);
+    return checkNodes(text, offset, parsed.root(), pipes, false);
 }
 
 ExpressionEditor::ExpressionEditor(const QString &text, const std::vector<Pipeline *> &pipes, QWidget *parent,

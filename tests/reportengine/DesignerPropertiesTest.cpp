@@ -31,13 +31,13 @@ namespace {
 
 // The editor each property must get, written out here apart from the
 // designer's own table so that a property with the wrong editor shows.
-enum class Expect { Item, Line, Condition, Check, Combo, Font, Mm, Pt, Count, Colour, Format, Borders };
+enum class Expect { Item, Line, Condition, Check, Combo, Font, Mm, Pt, Count, Colour, Format, Borders, Field, File };
 
 const std::map<QString, Expect> &expectedEditors()
 {
     static const std::map<QString, Expect> m = {
             {QStringLiteral("name"), Expect::Line},
-            {QStringLiteral("imageFile"), Expect::Line},
+            {QStringLiteral("imageFile"), Expect::File},
             {QStringLiteral("masterFields"), Expect::Line},
             {QStringLiteral("detailFields"), Expect::Line},
             {QStringLiteral("visibleWhen"), Expect::Condition},
@@ -187,7 +187,8 @@ TEST_F(PropertyEditor, EveryPropertyOfEveryKindHasAPortugueseLabelAndAnEditorOfI
             }
             ASSERT_TRUE(key == QLatin1String("text") || expectedEditors().count(key))
                     << "a property this test does not know";
-            const Expect want = key == QLatin1String("text") ? Expect::Line : expectedEditors().at(key);
+            // The other element with a "text" is the picture: its field.
+            const Expect want = key == QLatin1String("text") ? Expect::Field : expectedEditors().at(key);
             switch (want) {
             case Expect::Item:
                 EXPECT_EQ(cell, nullptr);
@@ -245,6 +246,19 @@ TEST_F(PropertyEditor, EveryPropertyOfEveryKindHasAPortugueseLabelAndAnEditorOfI
                 EXPECT_NE(cell->findChild<QLabel *>(QStringLiteral("formatSample")), nullptr);
                 break;
             }
+            case Expect::Field: {
+                auto *c = qobject_cast<QComboBox *>(cell);
+                ASSERT_NE(c, nullptr);
+                EXPECT_TRUE(c->isEditable()) << "takes a typed field too";
+                for (const char *f : {"[CLIENTES.NOME]", "[CLIENTES.CIDADE]", "[EMPRESA.RAZAO]"})
+                    EXPECT_GE(c->findText(QString::fromUtf8(f)), 0) << f;
+                break;
+            }
+            case Expect::File:
+                ASSERT_NE(cell, nullptr);
+                EXPECT_NE(cell->findChild<QLineEdit *>(), nullptr);
+                EXPECT_NE(cell->findChild<QToolButton *>(QStringLiteral("escolherArquivo")), nullptr);
+                break;
             case Expect::Borders:
                 ASSERT_NE(cell, nullptr);
                 EXPECT_EQ(cell->findChildren<QToolButton *>().size(), 4);
@@ -398,6 +412,53 @@ TEST_F(PropertyEditor, TheTypedEditorsChangeTheTemplate)
     settle();
     EXPECT_EQ(el()->borders, TopSide);
 
+    // A picture: its file from the chooser, named from the template's folder;
+    // its field from the fields offered.
+    const QString picture = m.insertElement(detail, ElementKind::Image, QRectF(40, 0, 20, 10));
+    m.select({picture});
+    settle();
+    QStringList asked;
+    const auto chooseFile = [&] {
+        auto *b = editor<QToolButton>(QStringLiteral("imageFile"));
+        ASSERT_NE(b, nullptr);
+        EXPECT_EQ(b->objectName(), QStringLiteral("escolherArquivo"));
+        b->click();
+        settle();
+    };
+    w->pickImageFile = [&](const QString &current) {
+        asked << current;
+        return std::optional<QString>(dir.filePath(QStringLiteral("logo.png")));
+    };
+    chooseFile();
+    EXPECT_EQ(m.element(picture)->imageFile, QStringLiteral("logo.png"));
+    EXPECT_EQ(editor<QLineEdit>(QStringLiteral("imageFile"))->text(), QStringLiteral("logo.png"));
+    w->pickImageFile = [&](const QString &current) {
+        asked << current;
+        return std::optional<QString>(QStringLiteral("/srv/imagens/marca.png"));
+    };
+    chooseFile();
+    EXPECT_EQ(m.element(picture)->imageFile, QStringLiteral("/srv/imagens/marca.png")) << "outside its folder";
+    EXPECT_EQ(asked, (QStringList {QString(), QStringLiteral("logo.png")}));
+    w->pickImageFile = [](const QString &) { return std::optional<QString>(); }; // cancelled
+    const int before = m.undoStack().count();
+    chooseFile();
+    EXPECT_EQ(m.undoStack().count(), before);
+    QComboBox *field = editor<QComboBox>(QStringLiteral("text"));
+    ASSERT_NE(field, nullptr);
+    const int nome = field->findText(QStringLiteral("[CLIENTES.NOME]"));
+    ASSERT_GE(nome, 0);
+    field->setCurrentIndex(nome);
+    emit field->activated(nome);
+    settle();
+    EXPECT_EQ(m.element(picture)->text, QStringLiteral("[CLIENTES.NOME]"));
+    field = editor<QComboBox>(QStringLiteral("text"));
+    field->lineEdit()->setFocus();
+    field->lineEdit()->selectAll();
+    QTest::keyClicks(field->lineEdit(), QStringLiteral("[FOTOS.FOTO]"));
+    QTest::keyClick(field->lineEdit(), Qt::Key_Return);
+    settle();
+    EXPECT_EQ(m.element(picture)->text, QStringLiteral("[FOTOS.FOTO]")) << "a field typed by hand";
+
     // The detail band's data: a drop-down of the pipelines the program offers.
     m.select({});
     w->setCurrentBand(detail);
@@ -443,4 +504,42 @@ TEST_F(PropertyEditor, TheTypedEditorsChangeTheTemplate)
     QTest::keyClick(by, Qt::Key_Return);
     settle();
     EXPECT_EQ(m.reportTemplate().data.groups[0].expression, QStringLiteral("[CLIENTES.NOME]"));
+}
+
+TEST_F(PropertyEditor, NumbersShowTheDecimalCommaWithoutChangingTheProgramsLocale)
+{
+    DesignerModel &m = w->model();
+    const QString name = m.insertElement(detail, ElementKind::Text, QRectF(0, 0, 30, 5));
+    m.setElementProperty(name, QStringLiteral("x"), 13.23); // off the grid
+    m.setElementProperty(name, QStringLiteral("fontSize"), 10.5);
+    m.select({name});
+    settle();
+    EXPECT_EQ(editor<QDoubleSpinBox>(QStringLiteral("x"))->text().toStdString(), "13,23 mm");
+    EXPECT_EQ(editor<QDoubleSpinBox>(QStringLiteral("fontSize"))->text().toStdString(), "10,5 pt");
+    m.select({});
+    w->setCurrentBand(detail);
+    settle();
+    QDoubleSpinBox *height = editor<QDoubleSpinBox>(QStringLiteral("height"));
+    ASSERT_NE(height, nullptr);
+    EXPECT_TRUE(height->text().contains(QLatin1Char(','))) << height->text().toStdString();
+
+    // A spin box elsewhere in the program still follows the program's locale.
+    QDoubleSpinBox outside;
+    outside.setDecimals(2);
+    outside.setValue(13.23);
+    EXPECT_EQ(outside.text(), QLocale().toString(13.23, 'f', 2));
+}
+
+TEST_F(PropertyEditor, LabelsGetTheirWidthWhenTheWindowOpens)
+{
+    // Filled before the window had its size: the labels' width is set again once it has it.
+    settle();
+    ASSERT_GT(props->rowCount(), 0);
+    const int half = props->viewport()->width() / 2;
+    ASSERT_GT(half, 100);
+    int widest = 0;
+    for (int r = 0; r < props->rowCount(); ++r)
+        widest = qMax(widest, props->fontMetrics().horizontalAdvance(props->item(r, 0)->text()));
+    EXPECT_GE(props->columnWidth(0), qMin(widest, half));
+    EXPECT_LE(props->columnWidth(0), half);
 }

@@ -76,7 +76,7 @@ TEST_F(DesignerScreenshots, AListOfClientsWithItsProperties)
     const QString header = m.addGroup(QStringLiteral("[CLIENTES.CIDADE]"));
     m.insertField(header, QStringLiteral("CLIENTES"), QStringLiteral("CIDADE"), QPointF(0, 2.5));
     const QString footer = m.reportTemplate().data.groups[0].footer->name;
-    const QString total = m.insertElement(footer, ElementKind::Text, QRectF(120, 2.5, 40, 5));
+    const QString total = m.insertElement(footer, ElementKind::Text, QRectF(100, 2.5, 60, 5));
     m.setElementProperty(total, QStringLiteral("text"), QStringLiteral("[Sum(CLIENTES.VALOR, Group)]"));
     m.setElementProperty(total, QStringLiteral("hAlign"), QStringLiteral("Right"));
     m.setElementProperty(total, QStringLiteral("bold"), true);
@@ -91,6 +91,12 @@ TEST_F(DesignerScreenshots, AListOfClientsWithItsProperties)
     m.select({});
     w.setCurrentBand(detail);
     save(w, "designer-propriedades-faixa.png");
+    // A picture: its file chosen with "...", its field from the list of fields.
+    const QString logo =
+            m.insertElement(m.reportTemplate().pageHeader->name, ElementKind::Image, QRectF(0, 0, 30, 12.5));
+    m.setElementProperty(logo, QStringLiteral("imageFile"), QStringLiteral("logo.png"));
+    m.select({logo});
+    save(w, "designer-propriedades-imagem.png");
 }
 
 TEST_F(DesignerScreenshots, TheContentEditorShowingAFault)

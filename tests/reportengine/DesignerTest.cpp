@@ -1183,6 +1183,47 @@ TEST_F(DesignerFixture, ContextMenuOnBandsAndElements)
 }
 
 // The page dialog speaks of papers in the user's words and sets the page as one undo step.
+TEST_F(DesignerFixture, TheVerticalRulerCountsCentimetresFromTheTopOfEachBand)
+{
+    model->setBandProperty(header, QStringLiteral("height"), 13.0);
+    model->setBandProperty(detail, QStringLiteral("height"), 25.0);
+    DesignerWindow w;
+    w.openTemplate(model->reportTemplate(), model->fileName());
+    w.setZoom(1);
+    w.show();
+    QApplication::processEvents();
+    const QImage shot = w.canvas()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    // The labels sit left of the ticks, on the line they name.
+    const auto label = [&](const QString &band, double mm) {
+        const int y = w.canvasPoint(band, QPointF(0, mm)).y();
+        return shot.copy(QRect(0, y - 6, 13, 12));
+    };
+    const auto inked = [](const QImage &img) {
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = 0; x < img.width(); ++x)
+                if (qGray(img.pixel(x, y)) < 128) return true;
+        return false;
+    };
+    struct Case
+    {
+        QString band;
+        double mm;
+        bool labelled;
+    };
+    const Case cases[] = {
+            {header, 0, true},  {header, 5, false}, {header, 10, true},  {detail, 0, true},
+            {detail, 5, false}, {detail, 10, true}, {detail, 15, false}, {detail, 20, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE((c.band + QLatin1Char(' ') + QString::number(c.mm)).toStdString());
+        EXPECT_EQ(inked(label(c.band, c.mm)), c.labelled);
+    }
+    EXPECT_EQ(label(header, 0), label(detail, 0)) << "each band starts at 0";
+    EXPECT_EQ(label(header, 10), label(detail, 10));
+    EXPECT_NE(label(detail, 0), label(detail, 10));
+    EXPECT_NE(label(detail, 10), label(detail, 20));
+}
+
 TEST_F(DesignerFixture, PageSetupInPortuguese)
 {
     DesignerWindow w;

@@ -1,5 +1,6 @@
 // The content editor of the designer: what its check finds, and where, and the
 // list that inserts fields, variables and functions.
+#include "reportengine/Expression.h"
 #include "reportengine/ExpressionEditor.h"
 
 #include <QApplication>
@@ -129,6 +130,72 @@ TEST(ContentCheck, ConditionsAreOneExpressionWithoutTotals)
         ASSERT_EQ(problem.has_value(), c.position >= 0) << (problem ? problem->message.toStdString() : "");
         if (!problem) continue;
         EXPECT_EQ(problem->position, c.position);
+        EXPECT_TRUE(problem->message.contains(c.says)) << problem->message.toStdString();
+    }
+}
+
+TEST(ContentCheck, CountsTheArgumentsOfEachFunctionAsTheEngineDoes)
+{
+    struct Case
+    {
+        QString text;
+        bool condition;
+        qsizetype position; // -1: passes
+        QString says;
+    };
+    const Case cases[] = {
+            {QStringLiteral("[upper(CLIENTES.NOME)]"), false, -1, {}},
+            {QStringLiteral("[copy(CLIENTES.NOME, 1)] [copy(CLIENTES.NOME, 1, 3)]"), false, -1, {}},
+            {QStringLiteral("[round(CLIENTES.VALOR)] [round(CLIENTES.VALOR, 2)] [today()]"), false, -1, {}},
+            {QStringLiteral("[coalesce(CLIENTES.NOME, CLIENTES.CIDADE, 'sem nome')]"), false, -1, {}},
+            {QStringLiteral("Nome: [left(CLIENTES.NOME)]"), false, 7,
+             QStringLiteral("posição 8: left pede 2 argumentos; recebeu 1")},
+            {QStringLiteral("[Upper(CLIENTES.NOME, 2)]"), false, 1,
+             QStringLiteral("upper pede 1 argumento; recebeu 2")},
+            {QStringLiteral("[copy(CLIENTES.NOME)]"), false, 1,
+             QStringLiteral("copy pede 2 ou 3 argumentos; recebeu 1")},
+            {QStringLiteral("[today(1)]"), false, 1, QStringLiteral("today não leva argumentos; recebeu 1")},
+            {QStringLiteral("[coalesce()]"), false, 1, QStringLiteral("coalesce pede de 1 a 99 argumentos; recebeu 0")},
+            {QStringLiteral("[year(CLIENTES.NOME, 2)]"), false, 1, QStringLiteral("year pede 1 argumento; recebeu 2")},
+            // The function at fault, not the first one of its name.
+            {QStringLiteral("[upper(CLIENTES.NOME)] e [upper(left(CLIENTES.NOME))]"), false, 32,
+             QStringLiteral("left pede 2 argumentos")},
+            {QStringLiteral("Rua\n[iif(CLIENTES.NOME = '', 'x')]"), false, 5,
+             QStringLiteral("linha 2, coluna 2: iif pede 3 argumentos; recebeu 2")},
+            {QStringLiteral("iif(CLIENTES.VALOR > 0)"), true, 0, QStringLiteral("iif pede 3 argumentos")},
+            {QStringLiteral(" [round(CLIENTES.VALOR, 2, 3) > 0]"), true, 2,
+             QStringLiteral("round pede 1 ou 2 argumentos; recebeu 3")},
+            {QStringLiteral("length(CLIENTES.NOME) > 3"), true, -1, {}},
+    };
+    // Every field reads as a text that is also a date and a number.
+    struct Row : EvalContext
+    {
+        QVariant field(const QString &, const QString &) override { return QStringLiteral("2026-03-05"); }
+        QVariant variable(const QString &) override { return 1; }
+        QVariant aggregate(const Node &) override { return 1; }
+    } row;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.text.toStdString());
+        const auto problem = c.condition ? checkCondition(c.text, {&clients}) : checkContent(c.text, {&clients});
+        ASSERT_EQ(problem.has_value(), c.position >= 0) << (problem ? problem->message.toStdString() : "");
+        // What the check refuses is what the engine refuses when the report runs.
+        QString engineSays;
+        try {
+            if (c.condition) {
+                QString ex = c.text.trimmed();
+                if (ex.startsWith(QLatin1Char('['))) ex = ex.mid(1, ex.size() - 2);
+                Expression::parse(ex).evaluate(row);
+            } else {
+                TextTemplate::parse(c.text).evaluate(row, QString());
+            }
+        } catch (const ExpressionError &e) {
+            engineSays = e.message();
+        }
+        EXPECT_EQ(engineSays.contains(QStringLiteral("número de argumentos errado")), problem.has_value())
+                << engineSays.toStdString();
+        if (!problem) continue;
+        EXPECT_EQ(problem->position, c.position);
+        EXPECT_TRUE(problem->message.startsWith(QStringLiteral("Erro na "))) << problem->message.toStdString();
         EXPECT_TRUE(problem->message.contains(c.says)) << problem->message.toStdString();
     }
 }
