@@ -43,7 +43,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 
     IniFile again(path);
     fuzz::check(again.load(), "reload");
-    fuzz::check(again.value(QStringLiteral("Fuzz"), QStringLiteral("Nova")) == QLatin1String("linha1 linha2"),
+    // the existing key changed second may be that same key, in a section of the file
+    const bool sameKey = someSection.compare(QLatin1String("Fuzz"), Qt::CaseInsensitive) == 0 &&
+                         someKey.compare(QLatin1String("Nova"), Qt::CaseInsensitive) == 0;
+    fuzz::check(again.value(QStringLiteral("Fuzz"), QStringLiteral("Nova")) ==
+                        QLatin1String(sameKey ? "valor novo" : "linha1 linha2"),
                 "new key", again.value(QStringLiteral("Fuzz"), QStringLiteral("Nova")));
     if (!someKey.isEmpty())
         fuzz::check(again.value(someSection, someKey) == QLatin1String("valor novo"), "changed key",
