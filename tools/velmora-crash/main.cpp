@@ -213,10 +213,9 @@ public:
     // log, one block per finding: warnings (page bits a hard kill leaves
     // behind, harmless), errors that a hard kill leaves harmlessly (orphan
     // pages, back versions) and the others, which are violations.
-    // "Data page N is not in PP" is found only while following back-version
-    // chains: the kill came after a page of back versions was written and
-    // before its pointer page was; the page is an orphan of back versions of
-    // a transaction that never committed (gfix -mend registers it).
+    // "Data page N is not in PP" (a page of back versions its pointer page
+    // does not list) stays a violation: kills have also left a broken
+    // back-version chain that the engine could not open.
     QStringList validate()
     {
         QStringList problems;
@@ -232,7 +231,7 @@ public:
         }
         ++validations;
         const QString out = QString::fromLocal8Bit(gfix.readAll()).trimmed();
-        static const QRegularExpression harmless(QStringLiteral("orphan|back version|Data page \\d+ is not in PP"),
+        static const QRegularExpression harmless(QStringLiteral("orphan|back version"),
                                                  QRegularExpression::CaseInsensitiveOption);
         static const QRegularExpression numbers(QStringLiteral("\\d+"));
         int errors = 0, harmlessErrors = 0, warnings = 0;
