@@ -56,10 +56,18 @@ bool Error::hasCode(long iscCode) const
 {
     return m_codes.contains(iscCode);
 }
+namespace {
+// "cannot update erased record": Firebird 3 raises it, with no isc_ name of its
+// own, when a read-committed update or delete meets a row that another
+// transaction erased and committed between this statement's read and its write.
+// It is the same race as an update conflict, only lost a moment later.
+constexpr long kIscUpdateErasedRecord = 336527548L;
+} // namespace
+
 bool Error::isLockConflict() const
 {
     return hasCode(isc_deadlock) || hasCode(isc_update_conflict) || hasCode(isc_concurrent_transaction) ||
-           hasCode(isc_lock_conflict);
+           hasCode(isc_lock_conflict) || hasCode(kIscUpdateErasedRecord);
 }
 
 Refusal Error::refusal() const

@@ -44,7 +44,7 @@ public:
     QString message() const; // server text (IUtil::formatStatus) or the layer's own text
     QString sqlState() const; // e.g. "40001"
     bool hasCode(long iscCode) const;
-    bool isLockConflict() const; // isc_deadlock / isc_update_conflict / isc_concurrent_transaction
+    bool isLockConflict() const; // another workstation's change won the race for the row
     bool isChangedElsewhere() const { return m_changedElsewhere; }
     Refusal refusal() const;
     const QVector<long> &codes() const { return m_codes; }

@@ -70,4 +70,24 @@ TEST_F(Refusals, ALockConflictIsOneToo)
     first.rollback();
 }
 
+// Every way the server says another transaction got to the row first, by code,
+// as the server's status vector carries them.
+TEST(RefusalCodes, EveryLostRaceForARowIsALockConflict)
+{
+    const long lostRaces[] = {
+            335544336L, // deadlock
+            335544451L, // update conflicts with concurrent update
+            335544878L, // concurrent transaction number is N
+            335544345L, // lock conflict on no wait transaction
+            336527548L, // cannot update erased record (a committed delete won)
+    };
+    for (long code : lostRaces) {
+        const sql::Error e(QStringLiteral("servidor"), QStringLiteral("40001"), {code});
+        EXPECT_TRUE(e.isLockConflict()) << code;
+        EXPECT_EQ(int(e.refusal()), int(sql::Refusal::LockConflict)) << code;
+    }
+    const sql::Error other(QStringLiteral("servidor"), QString(), {335544665L}); // unique key
+    EXPECT_FALSE(other.isLockConflict());
+}
+
 } // namespace

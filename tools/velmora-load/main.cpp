@@ -385,12 +385,13 @@ int coordinate(const Options &o)
             break;
         }
         if (e.outcome == Outcome::Failed || e.message.isEmpty()) {
-            if (e.outcome == Outcome::Refused) unclear << QStringLiteral("(recusa sem mensagem)");
+            if (e.outcome == Outcome::Refused)
+                unclear << load::opName(e.op) + QStringLiteral(": (recusa sem mensagem)");
             continue;
         }
         const QString kind = load::refusalKind(e.message);
         if (kind.isEmpty())
-            unclear << e.message;
+            unclear << load::opName(e.op) + QStringLiteral(": ") + e.message;
         else
             ++refusalKinds[kind];
     }
