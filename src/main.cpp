@@ -56,6 +56,7 @@ int main(int argc, char **argv)
     // client record's ones no longer than the data module).
     clients::ClientDialogs clientDialogs;
     receivables::Receivables cash(openers.checkAccess, openers.searchPrint);
+    cash.printReceipt = OpenReceiptReport;
     openers.createEarlyDialogs = [&clientDialogs, &cash] {
         clientDialogs.create();
         cash.createEarlyDialogs();

@@ -1,6 +1,7 @@
 #include "receivables/Receivables.h"
 
 #include "receivables/CashBook.h"
+#include "receivables/Receipts.h"
 #include "receivables/ReceivablesList.h"
 #include "receivables/ReceivablesTexts.h"
 #include "receivables/UContasReceber.h"
@@ -12,6 +13,7 @@
 
 #include "data/UDm.h"
 #include "forms/FormsContext.h"
+#include "platform/Logging.h"
 #include "widgets/Dialogs.h"
 #include "widgets/ErrorDisplay.h"
 
@@ -67,6 +69,25 @@ void Receivables::Print(QWidget *parent, sql::DataSource *source, const QString 
         return;
     }
     m_searchPrint(parent, source, reportType, QStringLiteral("DADOS_PESSOA"));
+}
+
+bool Receivables::canPrintReceipts() const
+{
+    if (!printReceipt) return false;
+    bool available = false;
+    // A catalogue that cannot be read offers no receipt; the receipt itself is done.
+    try {
+        available = receiptsAvailable(*Dm);
+    } catch (const std::exception &e) {
+        qCWarning(lcReceivables).noquote() << "Catálogo de recibos ilegível:" << ExceptionText(e);
+    }
+    return available;
+}
+
+void Receivables::offerReceipt(QWidget *parent, bool cashEntry, int code) const
+{
+    if (!canPrintReceipts()) return;
+    if (wantsReceipt()) printReceipt(parent, cashEntry, code);
 }
 
 void Receivables::generateReceivables(QWidget *parent)

@@ -27,6 +27,9 @@ enum class CashKind;
 // while that form is not part of the program.
 using SearchPrint = std::function<void(QWidget *parent, sql::DataSource *source, const QString &reportType,
                                        const QString &personPipeline)>;
+// The receipt's report-selection form on an instalment (CODPARCELACONTRATO)
+// or, with `cashEntry`, a cash-book entry (CODMOVCX) just received.
+using ReceiptPrint = std::function<void(QWidget *parent, bool cashEntry, int code)>;
 // The main window's access check; empty allows everything.
 using AccessCheck = std::function<bool(const QString &functionName)>;
 
@@ -52,6 +55,16 @@ public:
     // report type and "DADOS_PESSOA", or a plain sentence that printing is
     // not there yet.
     void Print(QWidget *parent, sql::DataSource *source, const QString &reportType) const;
+
+    // The receipt after "Receber"; empty while the receipt form is not part
+    // of the program. main.cpp fills it.
+    ReceiptPrint printReceipt;
+    // Whether a receipt can be offered now: the form is there and the
+    // database can print receipts (receiptsAvailable).
+    bool canPrintReceipts() const;
+    // After a receipt: the receipt printed as the workstation chose
+    // (wantsReceipt), when it can be.
+    void offerReceipt(QWidget *parent, bool cashEntry, int code) const;
 
     // CurrentCondition: replaced by the console's four filters, kept for the whole run.
     Condition CurrentCondition;

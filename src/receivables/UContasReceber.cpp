@@ -18,6 +18,7 @@
 #include "widgets/Dialogs.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -96,6 +97,26 @@ TFContasReceber::TFContasReceber(receivables::Receivables &session, const Condit
     PopupMenu1 = new QMenu(this);
     Extornar1 = PopupMenu1->addAction(QStringLiteral("Extornar"));
     Extornar1->setObjectName(QStringLiteral("Extornar1"));
+    PopupMenu1->addSeparator();
+    MnRecibo = PopupMenu1->addMenu(QStringLiteral("Recibo após Receber"));
+    MnRecibo->setObjectName(QStringLiteral("MnRecibo"));
+    auto *choices = new QActionGroup(MnRecibo);
+    const std::pair<QAction **, receivables::ReceiptChoice> choiceActions[] = {
+            {&MnReciboSempre, receivables::ReceiptChoice::Always},
+            {&MnReciboPerguntar, receivables::ReceiptChoice::Ask},
+            {&MnReciboNunca, receivables::ReceiptChoice::Never}};
+    for (const auto &[action, choice] : choiceActions) {
+        *action = MnRecibo->addAction(receivables::receiptChoiceText(choice));
+        (*action)->setCheckable(true);
+        choices->addAction(*action);
+        connect(*action, &QAction::triggered, this, [this, c = choice] { MnReciboClick(c); });
+    }
+    MnReciboSempre->setObjectName(QStringLiteral("MnReciboSempre"));
+    MnReciboPerguntar->setObjectName(QStringLiteral("MnReciboPerguntar"));
+    MnReciboNunca->setObjectName(QStringLiteral("MnReciboNunca"));
+    // Another window may have changed the settings file since.
+    connect(PopupMenu1, &QMenu::aboutToShow, this, &TFContasReceber::showReceiptChoice);
+    showReceiptChoice();
     DBGrid1->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(DBGrid1, &QWidget::customContextMenuRequested, this,
             [this](const QPoint &p) { PopupMenu1->popup(DBGrid1->viewport()->mapToGlobal(p)); });
@@ -413,6 +434,24 @@ void TFContasReceber::BtnReceberClick()
     ReceivablesList::Outcome outcome {};
     if (!guarded(this, [&] { outcome = m_list.receive(row, *amount); })) return;
     afterRefusal(outcome, QStringLiteral("Conta não encontrada"));
+    if (outcome == ReceivablesList::Outcome::Done && row.key) {
+        m_session.offerReceipt(this, row.isCashEntry(), *row.key);
+        showReceiptChoice();
+    }
+}
+
+void TFContasReceber::showReceiptChoice()
+{
+    const receivables::ReceiptChoice choice = receivables::receiptChoice();
+    MnReciboSempre->setChecked(choice == receivables::ReceiptChoice::Always);
+    MnReciboPerguntar->setChecked(choice == receivables::ReceiptChoice::Ask);
+    MnReciboNunca->setChecked(choice == receivables::ReceiptChoice::Never);
+}
+
+void TFContasReceber::MnReciboClick(receivables::ReceiptChoice choice)
+{
+    receivables::setReceiptChoice(choice);
+    showReceiptChoice();
 }
 
 void TFContasReceber::Extornar1Click()

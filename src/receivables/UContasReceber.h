@@ -7,6 +7,7 @@
 // the new order.
 
 #include "receivables/ConsoleRules.h"
+#include "receivables/Receipts.h"
 #include "receivables/ReceivablesList.h"
 
 #include "widgets/BorderlessWindow.h"
@@ -37,6 +38,11 @@ public:
     DbGrid *DBGrid1;
     QMenu *PopupMenu1;
     QAction *Extornar1;
+    // "Recibo após Receber" › "Sempre", "Perguntar", "Nunca": this workstation's choice.
+    QMenu *MnRecibo;
+    QAction *MnReciboSempre;
+    QAction *MnReciboPerguntar;
+    QAction *MnReciboNunca;
     QLabel *LbTotal;
     QPushButton *BtnSair;
     QPushButton *Button1; // "Por Período"
@@ -68,6 +74,7 @@ public:
     void BtnReceberClick();
     void Extornar1Click();
     void BitBtn1Click();
+    void MnReciboClick(receivables::ReceiptChoice choice);
     void BtnSairClick();
 
     const receivables::OrderKeys &orderKeys() const { return m_order; }
@@ -99,6 +106,7 @@ private:
     void showOrder(const QString &selected);
     void showMessage(const QString &text);
     void moveOrder(bool up);
+    void showReceiptChoice();
     void afterRefusal(receivables::ReceivablesList::Outcome outcome, const QString &notFoundText);
 
     receivables::Receivables &m_session;

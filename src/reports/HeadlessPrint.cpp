@@ -59,7 +59,7 @@ int finish(report::Reporter &engine, const QString &templateName, const QString 
 QStringList ReportTypes()
 {
     return {kTypeClientes,      kTypeContasRecebidasRel, kTypeAniversariantes, kTypeCaixa,
-            kTypeContasReceber, kTypeContasRecebidas,    kTypeConveniados};
+            kTypeContasReceber, kTypeContasRecebidas,    kTypeConveniados,     kTypeRecibo};
 }
 
 int PrintReportToPdf(TDm &dm, const PrintRequest &r, const QString &pdfFile)
@@ -74,6 +74,10 @@ int PrintReportToPdf(TDm &dm, const PrintRequest &r, const QString &pdfFile)
     refuseUnless(!period || r.type == kTypeContasRecebidasRel || r.type == kTypeCaixa || r.type == kTypeContasReceber ||
                          r.type == kTypeContasRecebidas,
                  QStringLiteral("--from/--to"), r.type);
+    refuseUnless((!r.instalment && !r.cashEntry) || r.type == kTypeRecibo, QStringLiteral("--instalment/--cash-entry"),
+                 r.type);
+    if (r.type == kTypeRecibo && bool(r.instalment) == bool(r.cashEntry))
+        refuse(QStringLiteral("Informe o recibo: --instalment CODPARCELACONTRATO ou --cash-entry CODMOVCX."));
     if (r.day && !r.month) refuse(QStringLiteral("--day só vale junto com --month."));
     if (r.month && (*r.month < 1 || *r.month > 12)) refuse(QStringLiteral("O mês vai de 1 a 12."));
     if (r.day && (*r.day < 1 || *r.day > 31)) refuse(QStringLiteral("O dia vai de 1 a 31."));
@@ -82,7 +86,7 @@ int PrintReportToPdf(TDm &dm, const PrintRequest &r, const QString &pdfFile)
 
     const QString prefix = QStringLiteral("Velmora - ");
     if (r.type == kTypeClientes || r.type == kTypeContasRecebidasRel || r.type == kTypeAniversariantes ||
-        r.type == kTypeCaixa) {
+        r.type == kTypeCaixa || r.type == kTypeRecibo) {
         TFBuilder host(dm);
         QString caption = QStringLiteral("Imprimir");
         if (r.type == kTypeClientes) {
@@ -90,6 +94,9 @@ int PrintReportToPdf(TDm &dm, const PrintRequest &r, const QString &pdfFile)
         } else if (r.type == kTypeContasRecebidasRel) {
             requirePeriod(r);
             PrepareReceivedData(host, *r.from, *r.to);
+        } else if (r.type == kTypeRecibo) {
+            caption = QStringLiteral("Recibo");
+            PrepareReceiptData(host, r.cashEntry ? ReceiptKey {true, *r.cashEntry} : ReceiptKey {false, *r.instalment});
         } else if (r.type == kTypeAniversariantes) {
             caption = QStringLiteral("Aniversariantes");
             PrepareBirthdayData(host, r.month.value_or(QDate::currentDate().month()), r.day);

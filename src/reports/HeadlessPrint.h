@@ -20,6 +20,8 @@ struct PrintRequest
     std::optional<QDate> from, to; // the period
     std::optional<int> month, day; // birthdays
     std::optional<int> client; // CODPESSOA: the client report of one client
+    std::optional<int> instalment {}; // CODPARCELACONTRATO: the receipt of an instalment
+    std::optional<int> cashEntry {}; // CODMOVCX: the receipt of a cash-book entry
 };
 
 // Every report type there is, in the order the usage lists them.

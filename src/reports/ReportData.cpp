@@ -2,6 +2,7 @@
 
 #include "reports/UBuilder.h"
 
+#include "money/InWords.h"
 #include "platform/Ufuncoes.h"
 #include "widgets/EditMask.h"
 
@@ -113,6 +114,52 @@ void PrepareCashData(TFBuilder &host, const QDate &from, const QDate &to)
          {QStringLiteral("SELECT * FROM MOVCAIXADIA WHERE PAGO='S' AND DATAPGTO>=:DATAI AND DATAPGTO<=:DATAF"),
           QStringLiteral("ORDER BY DATAPGTO")},
          QStringLiteral("MOVCX"), [&](sql::Query &q) { setPeriod(q, from, to); });
+}
+
+void PrepareReceiptData(TFBuilder &host, const ReceiptKey &key)
+{
+    // The same columns for both kinds, so one template prints either.
+    const QString words = QStringLiteral("CAST(:EXTENSO AS VARCHAR(500)) AS VALOREXTENSO, ");
+    const QString city = QStringLiteral("(SELECT FIRST 1 CI.DESCRICAO FROM EMPRESA E JOIN CIDADES CI ON "
+                                        "(CI.CODCIDADE = E.CODCIDADE) ORDER BY E.CODEMPRESA) AS CIDADEEMPRESA");
+    QStringList lines;
+    if (key.cashEntry) {
+        lines << QStringLiteral("SELECT FIRST 1 CAST('C' AS CHAR(1)) AS ORIGEM, M.CODMOVCX AS NUMERO,")
+              << QStringLiteral("  CAST(NULL AS INTEGER) AS CODPESSOA, CAST(NULL AS VARCHAR(70)) AS NOME,")
+              << QStringLiteral("  CAST(NULL AS VARCHAR(15)) AS NRCONTRATO, CAST(NULL AS VARCHAR(15)) AS MES,")
+              << QStringLiteral("  M.DATA AS VENCIMENTO, M.VALOR, M.DESCRICAO, M.DATAPGTO AS DATA, M.VALOR AS VALORPAGO,")
+              << QStringLiteral("  ") + words + city << QStringLiteral("FROM MOVCAIXADIA M")
+              << QStringLiteral("WHERE M.CODMOVCX = :CODIGO AND M.PAGO = 'S'");
+    } else {
+        // The instalment's current receipt: the last one not reversed.
+        lines << QStringLiteral("SELECT FIRST 1 CAST('P' AS CHAR(1)) AS ORIGEM, R.CODRECEBIMENTO AS NUMERO,")
+              << QStringLiteral("  P.CODPESSOA, P.NOME, CAST(C.NRCONTRATO AS VARCHAR(15)) AS NRCONTRATO, PC.MES,")
+              << QStringLiteral("  PC.VENCIMENTO, PC.VALOR, CAST(NULL AS VARCHAR(50)) AS DESCRICAO, R.DATA, R.VALORPAGO,")
+              << QStringLiteral("  ") + words + city << QStringLiteral("FROM RECEBIMENTOS R")
+              << QStringLiteral("JOIN PARCELASCONTRATO PC ON (PC.CODPARCELACONTRATO = R.CODPARCELACONTRATO)")
+              << QStringLiteral("JOIN CONTRATOS C ON (C.CODCONTRATO = PC.CODCONTRATO)")
+              << QStringLiteral("LEFT JOIN PESSOAS P ON (P.CODPESSOA = C.CODPESSOA)")
+              << QStringLiteral("WHERE R.CODPARCELACONTRATO = :CODIGO AND R.DATAEXTORNO IS NULL")
+              << QStringLiteral("ORDER BY R.CODRECEBIMENTO DESC");
+    }
+    sql::Query &q = host.QMaster();
+    fill(q, host.PipeMaster(), lines, kTypeRecibo, [&](sql::Query &query) {
+        query.paramByName(QStringLiteral("CODIGO")).setValue(key.code);
+        query.paramByName(QStringLiteral("EXTENSO")).setValue(QString());
+    });
+    if (q.isEmpty()) {
+        q.close();
+        throw std::runtime_error(
+                (key.cashEntry ? QStringLiteral("O lançamento de caixa %1 não está recebido: não há recibo a imprimir.")
+                               : QStringLiteral("A parcela %1 não tem recebimento em vigor: não há recibo a imprimir."))
+                        .arg(key.code)
+                        .toStdString());
+    }
+    // The words of the amount as the figures show it.
+    const money::Held paid = money::heldOrZero(q.fieldByName(QStringLiteral("VALORPAGO")).value());
+    q.close();
+    q.paramByName(QStringLiteral("EXTENSO")).setValue(money::inWords(paid));
+    q.open();
 }
 
 } // namespace reports

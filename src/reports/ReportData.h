@@ -25,6 +25,15 @@ inline const QString kTypeCaixa = QStringLiteral("FRelCx");
 inline const QString kTypeContasReceber = QStringLiteral("CONTAS_RECEBER");
 inline const QString kTypeContasRecebidas = QStringLiteral("CONTAS_RECEBIDAS");
 inline const QString kTypeConveniados = QStringLiteral("CONVENIADOS");
+inline const QString kTypeRecibo = QStringLiteral("RECIBO");
+
+// What a receipt is printed for: an instalment just received
+// (CODPARCELACONTRATO) or a cash-book entry (CODMOVCX).
+struct ReceiptKey
+{
+    bool cashEntry = false;
+    int code = 0;
+};
 
 // A period field's text read as a date (dd/mm/yyyy). Throws
 // std::invalid_argument with a Portuguese sentence naming the field when the
@@ -46,5 +55,14 @@ void PrepareBirthdayData(TFBuilder &host, int month, std::optional<int> day);
 // TFRelCx: "CONTASRECEBIDAS" as above and "MOVCX", the paid cash movements of
 // the same period by payment date.
 void PrepareCashData(TFBuilder &host, const QDate &from, const QDate &to);
+
+// TFRelRecibo: "RECIBO", one row: the instalment's current receipt (client,
+// contract, month, due date) or the paid cash-book entry (its description),
+// the amount received in figures (VALORPAGO) and in words (VALOREXTENSO), the
+// date of the receipt (DATA), its number (NUMERO) and the company's city
+// (CIDADEEMPRESA). ORIGEM is "P" for an instalment and "C" for a cash entry.
+// Throws std::runtime_error in Portuguese when there is no such receipt (it
+// was reversed, or the entry is not paid).
+void PrepareReceiptData(TFBuilder &host, const ReceiptKey &key);
 
 } // namespace reports

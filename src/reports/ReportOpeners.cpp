@@ -5,6 +5,7 @@
 #include "reports/URelClientes.h"
 #include "reports/URelCx.h"
 #include "reports/URelPesquisa.h"
+#include "reports/URelRecibo.h"
 #include "reports/uRelCTREC.h"
 
 #include "forms/FormsContext.h"
@@ -46,6 +47,11 @@ void OpenBirthdayReport(QWidget *parent)
 void OpenCashReport(QWidget *parent)
 {
     openModal<TFRelCx>(parent);
+}
+
+void OpenReceiptReport(QWidget *parent, bool cashEntry, int code)
+{
+    guarded(parent, [&] { runModal<TFRelRecibo>(reports::ReceiptKey {cashEntry, code}, parent); });
 }
 
 void OpenSearchPrint(QWidget *parent, sql::DataSource *source, const QString &reportType, const QString &personPipeline)

@@ -17,6 +17,9 @@ void OpenClientReport(QWidget *parent); // TFRelClientes, on the client QPessoas
 void OpenReceivedReport(QWidget *parent); // TFRelCTREC
 void OpenBirthdayReport(QWidget *parent); // TFRelAniver
 void OpenCashReport(QWidget *parent); // TFRelCx
+// TFRelRecibo on an instalment (CODPARCELACONTRATO) or, with `cashEntry`, a
+// cash-book entry (CODMOVCX) just received.
+void OpenReceiptReport(QWidget *parent, bool cashEntry, int code);
 
 // TFRelPesquisa over a grid's data source under a report name; with a
 // `personPipeline` ("DADOS_PESSOA") the PESSOAS row of the grid's current

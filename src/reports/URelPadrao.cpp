@@ -361,9 +361,13 @@ void TFRelPadrao::FormClose()
 }
 
 TFRelHospedeiro::TFRelHospedeiro(const QString &name, const QString &title, QWidget *parent)
-    : TFRelPadrao(name, title, parent)
+    : TFRelHospedeiro(name, name, title, parent)
+{ }
+
+TFRelHospedeiro::TFRelHospedeiro(const QString &name, const QString &type, const QString &title, QWidget *parent)
+    : TFRelPadrao(name, title, parent), m_type(type)
 {
-    Dm->ListReports(name);
+    Dm->ListReports(type);
     if (!FBuilder) FBuilder = new TFBuilder(*Dm, QCoreApplication::instance()); // owned by the application
 }
 

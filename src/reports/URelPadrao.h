@@ -121,7 +121,7 @@ class TFRelHospedeiro : public TFRelPadrao
 public:
     report::Reporter &engine() override;
     reports::TemplateCatalogue &catalogue() override;
-    QString reportType() const override { return objectName(); }
+    QString reportType() const override { return m_type; }
     TFBuilder &host();
     ~TFRelHospedeiro() override;
     void openForDesign() override;
@@ -129,5 +129,10 @@ public:
 protected:
     // FormCreate: the catalogue of the type, and the host when there is none.
     TFRelHospedeiro(const QString &name, const QString &title, QWidget *parent);
+    // A form whose type is not its component name (TFRelRecibo: "RECIBO").
+    TFRelHospedeiro(const QString &name, const QString &type, const QString &title, QWidget *parent);
     void closeQueries() override;
+
+private:
+    QString m_type;
 };

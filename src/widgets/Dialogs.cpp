@@ -4,6 +4,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QCheckBox>
 #include <QInputDialog>
 #include <QMessageBox>
 
@@ -70,6 +71,18 @@ Dialogs::SaveAnswer QtDialogs::saveChanges(const QString &text)
     default:
         return SaveAnswer::Cancel; // Esc and the title-bar close stay in the window
     }
+}
+
+Dialogs::CheckedAnswer QtDialogs::yesNoWithCheck(const QString &text, const QString &checkText)
+{
+    QMessageBox mb(QMessageBox::Question, kCaptionAtencao, text, QMessageBox::Yes | QMessageBox::No, parentWindow());
+    mb.setDefaultButton(QMessageBox::Yes);
+    mb.button(QMessageBox::Yes)->setText(QStringLiteral("&Sim"));
+    mb.button(QMessageBox::No)->setText(QStringLiteral("&Não"));
+    auto *check = new QCheckBox(checkText, &mb);
+    mb.setCheckBox(check);
+    const bool yes = mb.exec() == QMessageBox::Yes;
+    return {yes, check->isChecked()};
 }
 
 void QtDialogs::message(const QString &text)

@@ -13,6 +13,11 @@ class Dialogs
 {
 public:
     enum class SaveAnswer { Save, Discard, Cancel };
+    struct CheckedAnswer
+    {
+        bool yes = false;
+        bool checked = false; // the check box under the question
+    };
 
     virtual ~Dialogs() = default;
 
@@ -24,6 +29,9 @@ public:
     virtual bool plainYesNo(const QString &text) = 0;
     // "Atenção", question icon, Yes (save) / No (discard) / Cancel (stay).
     virtual SaveAnswer saveChanges(const QString &text) = 0;
+    // "Atenção", question icon, Yes/No, and a check box (unchecked) such as
+    // "Não perguntar de novo" under the question.
+    virtual CheckedAnswer yesNoWithCheck(const QString &text, const QString &checkText) = 0;
     // Simple message captioned with the application title "Velmora", OK.
     virtual void message(const QString &text) = 0;
     // One-line input: the typed text on OK, nothing on Cancel.
@@ -48,6 +56,7 @@ public:
     bool yesNo(const QString &text) override;
     bool plainYesNo(const QString &text) override;
     SaveAnswer saveChanges(const QString &text) override;
+    CheckedAnswer yesNoWithCheck(const QString &text, const QString &checkText) override;
     void message(const QString &text) override;
     std::optional<QString> input(const QString &caption, const QString &prompt,
                                  const QString &initial = QString()) override;

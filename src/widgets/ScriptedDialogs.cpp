@@ -32,6 +32,14 @@ void ScriptedDialogs::answerCancel()
 {
     m_answers.push_back({A::Cancel, {}});
 }
+void ScriptedDialogs::answerYesChecked()
+{
+    m_answers.push_back({A::Yes, {}, true});
+}
+void ScriptedDialogs::answerNoChecked()
+{
+    m_answers.push_back({A::No, {}, true});
+}
 void ScriptedDialogs::answerInput(const QString &text)
 {
     m_answers.push_back({A::Text, text});
@@ -109,6 +117,15 @@ Dialogs::SaveAnswer ScriptedDialogs::saveChanges(const QString &text)
     default:
         return SaveAnswer::Cancel;
     }
+}
+
+Dialogs::CheckedAnswer ScriptedDialogs::yesNoWithCheck(const QString &text, const QString &checkText)
+{
+    Q_UNUSED(checkText);
+    m_shown.append({Kind::YesNoWithCheck, kCaptionAtencao, text});
+    Answer a;
+    if (!takeAnswer(&a)) return {};
+    return {a.a == A::Yes || a.a == A::Save, a.checked};
 }
 
 void ScriptedDialogs::message(const QString &text)

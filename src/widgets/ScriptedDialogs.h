@@ -17,7 +17,7 @@
 class ScriptedDialogs : public Dialogs
 {
 public:
-    enum class Kind { Warning, YesNo, PlainYesNo, SaveChanges, Message, Input, TimedMessage, Error };
+    enum class Kind { Warning, YesNo, PlainYesNo, SaveChanges, YesNoWithCheck, Message, Input, TimedMessage, Error };
 
     struct Shown
     {
@@ -39,6 +39,10 @@ public:
     void answerCancel();
     void answerInput(const QString &text);
     void answerInputCancel();
+    // For yesNoWithCheck: Yes or No with its check box ticked (answerYes and
+    // answerNo leave it unticked).
+    void answerYesChecked();
+    void answerNoChecked();
 
     const QList<Shown> &shown() const { return m_shown; }
     QStringList texts() const;
@@ -52,6 +56,7 @@ public:
     bool yesNo(const QString &text) override;
     bool plainYesNo(const QString &text) override;
     SaveAnswer saveChanges(const QString &text) override;
+    CheckedAnswer yesNoWithCheck(const QString &text, const QString &checkText) override;
     void message(const QString &text) override;
     std::optional<QString> input(const QString &caption, const QString &prompt,
                                  const QString &initial = QString()) override;
@@ -64,6 +69,7 @@ private:
     {
         A a;
         QString text;
+        bool checked = false;
     };
     bool takeAnswer(Answer *out);
 

@@ -4,6 +4,7 @@
 #include "ReportsFixture.h"
 
 #include "reports/HeadlessPrint.h"
+#include "reports/ReportData.h"
 
 #include "money/Money.h"
 
@@ -172,6 +173,64 @@ TEST_F(HeadlessPrint, AReportWithNoPagesWritesNoFile)
     QFile::remove(pdf());
     EXPECT_EQ(PrintReportToPdf(dm, {QStringLiteral("FRelAniver"), QStringLiteral("Vazio"), {}, {}, 2, 29, {}}, pdf()),
               0);
+    EXPECT_FALSE(QFileInfo::exists(pdf()));
+}
+
+// The receipt through the ready-made template, as the console prints it
+// after "Receber": the current receipt of an instalment, or a paid cash entry.
+TEST_F(HeadlessPrint, TheReceiptShowsTheAmountInWordsAndWhoPaid)
+{
+    ASSERT_TRUE(QFile::copy(sourceDir() + QStringLiteral("/resources/Relatorios/Recibo.rtm"),
+                            templatePath(QStringLiteral("Recibo"))));
+    catalogue(QStringLiteral("Recibo"), QStringLiteral("RECIBO"));
+    const int contrato = seedContract(seedClient(QStringLiteral("MARIA D'ÁVILA")), 4321);
+    const int parcela = seedInstalment(contrato, QDate(2026, 3, 10), 1300);
+    fdb.exec(QStringLiteral("UPDATE PARCELASCONTRATO SET MES = 'Março' WHERE CODPARCELACONTRATO = %1").arg(parcela));
+    // A first receipt reversed, then the one in force.
+    seedReceipt(parcela, QDate(2026, 3, 12), 999.99);
+    fdb.exec(QStringLiteral("UPDATE RECEBIMENTOS SET DATAEXTORNO = '2026-03-13' WHERE CODPARCELACONTRATO = %1")
+                     .arg(parcela));
+    seedReceipt(parcela, QDate(2026, 3, 15), 1234.56);
+    const int unpaid = seedInstalment(contrato, QDate(2026, 4, 10), 80);
+
+    PrintRequest r {kTypeRecibo, QStringLiteral("Recibo"), {}, {}, {}, {}, {}};
+    r.instalment = parcela;
+    QString text = print(r).simplified();
+    for (const char *expected : {"MARIA D'ÁVILA", "R$ 1.234,56",
+                                 "(mil duzentos e trinta e quatro reais e cinquenta e seis centavos)",
+                                 "parcela de Março do contrato nº 4321", "vencimento em 10/03/2026",
+                                 "15 de Março de 2026"})
+        EXPECT_TRUE(text.contains(QString::fromUtf8(expected))) << expected << "\n" << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("999,99"))) << text.toStdString(); // the reversed receipt
+
+    const int entry = nextKey() + 1; // seedCash takes the next key
+    seedCash(QStringLiteral("TAXA DE INSCRIÇÃO"), 100.005, QStringLiteral("S"), QDate(2026, 5, 2));
+    PrintRequest cash {kTypeRecibo, QStringLiteral("Recibo"), {}, {}, {}, {}, {}};
+    cash.cashEntry = entry;
+    text = print(cash).simplified();
+    EXPECT_TRUE(text.contains(QStringLiteral("R$ 100,01 (cem reais e um centavo), referente a TAXA DE INSCRIÇÃO")))
+            << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("MARIA"))) << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("Contrato:"))) << text.toStdString();
+
+    // Nothing to print: said in Portuguese, no file.
+    QFile::remove(pdf());
+    PrintRequest none = r;
+    none.instalment = unpaid;
+    EXPECT_TRUE(refusal(none).contains(QStringLiteral("não tem recebimento em vigor"))) << refusal(none).toStdString();
+    seedCash(QStringLiteral("EM ABERTO"), 5, QStringLiteral("N"), QDate(2026, 5, 2));
+    none = cash;
+    none.cashEntry = entry + 1;
+    EXPECT_TRUE(refusal(none).contains(QStringLiteral("não está recebido"))) << refusal(none).toStdString();
+    none = r;
+    none.instalment.reset();
+    EXPECT_TRUE(refusal(none).contains(QStringLiteral("Informe o recibo"))) << refusal(none).toStdString();
+    none.instalment = parcela;
+    none.cashEntry = entry;
+    EXPECT_TRUE(refusal(none).contains(QStringLiteral("Informe o recibo"))) << refusal(none).toStdString();
+    PrintRequest other {QStringLiteral("FRelAniver"), QStringLiteral("Recibo"), {}, {}, 2, {}, {}};
+    other.instalment = parcela;
+    EXPECT_TRUE(refusal(other).contains(QStringLiteral("--instalment"))) << refusal(other).toStdString();
     EXPECT_FALSE(QFileInfo::exists(pdf()));
 }
 

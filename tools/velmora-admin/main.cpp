@@ -46,10 +46,12 @@ int usage()
              "  velmora-admin install-reports CAMINHO         cadastra os relatórios prontos que faltam\n"
              "  velmora-admin print-report CAMINHO TIPO NOME SAIDA.pdf [--from DD/MM/AAAA --to DD/MM/AAAA]\n"
              "                [--month N [--day N]] [--client CODPESSOA]\n"
+             "                [--instalment CODPARCELACONTRATO | --cash-entry CODMOVCX]\n"
              "      TIPO: FRelClientes, FRelCTREC, FRelAniver, FRelCx, CONTAS_RECEBER, CONTAS_RECEBIDAS, "
-             "CONVENIADOS.\n"
+             "CONVENIADOS, RECIBO.\n"
              "      FRelCTREC e CONTAS_RECEBIDAS pedem o período; FRelCx usa hoje sem ele; FRelAniver usa o mês\n"
-             "      atual sem --month; CONTAS_RECEBER filtra o vencimento pelo período quando dado.\n"
+             "      atual sem --month; CONTAS_RECEBER filtra o vencimento pelo período quando dado;\n"
+             "      RECIBO imprime o recibo de uma parcela recebida ou de um lançamento de caixa pago.\n"
              "  velmora-admin backup BANCO ARQUIVO.gbk [--substituir]\n"
              "                                              backup pelo servidor do banco (host:/caminho) ou local\n"
              "  velmora-admin restore ARQUIVO.gbk BANCO_NOVO  restaura num banco novo e o verifica\n"
@@ -92,6 +94,10 @@ int printReport(const QStringList &args)
             number(value, &request.day);
         else if (option == QLatin1String("--client"))
             number(value, &request.client);
+        else if (option == QLatin1String("--instalment"))
+            number(value, &request.instalment);
+        else if (option == QLatin1String("--cash-entry"))
+            number(value, &request.cashEntry);
         else
             return usage();
     }
