@@ -12,6 +12,7 @@
 #include "reports/URelClientes.h"
 #include "reports/URelCx.h"
 #include "reports/URelPesquisa.h"
+#include "reports/URelRecibo.h"
 #include "reports/uRelCTREC.h"
 
 #include "platform/IniFile.h"
@@ -399,6 +400,76 @@ TEST_F(ReportForms, CopyAndImportGoOnToTheDesignerOnTheirEntry)
     EXPECT_TRUE(QFileInfo::exists(templatePath(QStringLiteral("Carteirinha"))));
     EXPECT_EQ(dlg.unanswered(), 0);
     form.close();
+}
+
+TEST_F(ReportForms, TheReceiptFormListsItsTypePrintsTheReceiptAndKeepsItsCatalogue)
+{
+    ASSERT_TRUE(QFile::copy(sourceDir() + QStringLiteral("/resources/Relatorios/Recibo.rtm"),
+                            templatePath(QStringLiteral("Recibo"))));
+    catalogue(QStringLiteral("Recibo"), QStringLiteral("RECIBO"));
+    writeTemplate(QStringLiteral("Caixa"), QStringLiteral("CONTASRECEBIDAS"), QStringLiteral("x"));
+    catalogue(QStringLiteral("Caixa"), QStringLiteral("FRelCx"));
+    const int parcela = seedInstalment(seedContract(seedClient(QStringLiteral("JOÃO PAGADOR")), 77), QDate(2026, 6, 5), 151.8);
+    seedReceipt(parcela, QDate(2026, 6, 6), 151.8);
+
+    TFRelRecibo form(ReceiptKey {false, parcela});
+    watch(form);
+    QStringList designed;
+    QStringList designerFields;
+    form.engine().showDesigner = [&](report::DesignerWindow &) {
+        designed << form.engine().templateFileName();
+        for (const report::FieldDef &f : FBuilder->PipeMaster().fields())
+            designerFields << f.name;
+    };
+    showActive(form);
+    EXPECT_EQ(form.reportType(), QStringLiteral("RECIBO"));
+    EXPECT_EQ(form.LbTitulo->text(), QStringLiteral("Recibo"));
+    EXPECT_EQ(committedNames(QStringLiteral("RECIBO")), QStringList {QStringLiteral("Recibo")});
+    EXPECT_EQ(Dm->QRelatorios.recordCount(), 1); // only its own type
+
+    press(form, Qt::Key_F6);
+    ASSERT_EQ(previews.size(), 1);
+    const QString text = previews[0].simplified();
+    EXPECT_TRUE(text.contains(QStringLiteral("Recebemos de JOÃO PAGADOR a importância de R$ 151,80 (cento e cinquenta "
+                                             "e um reais e oitenta centavos)")))
+            << text.toStdString();
+    EXPECT_EQ(documentNames, QStringList {QStringLiteral("Velmora - Recibo")});
+    EXPECT_EQ(ReadIniString(QStringLiteral("FOCO"), QStringLiteral("FRelRecibo")), QStringLiteral("V"));
+
+    // Copy (Ctrl+C) goes on to the designer with the receipt's fields; the copy is a RECIBO.
+    dlg.answerInput(QStringLiteral("Recibo Simples"));
+    form.DBGrid1->setFocus();
+    QTest::keyClick(form.DBGrid1, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(designed, QStringList {templatePath(QStringLiteral("Recibo Simples"))});
+    EXPECT_TRUE(designerFields.contains(QStringLiteral("VALOREXTENSO"))) << designerFields.join(u',').toStdString();
+    EXPECT_EQ(committedNames(QStringLiteral("RECIBO")),
+              (QStringList {QStringLiteral("Recibo"), QStringLiteral("Recibo Simples")}));
+    press(form, Qt::Key_F8);
+    EXPECT_EQ(designed.size(), 2);
+    // Delete it with its file (Ctrl+Del).
+    dlg.answerYes();
+    dlg.answerYes();
+    form.DBGrid1->setFocus();
+    QTest::keyClick(form.DBGrid1, Qt::Key_Delete, Qt::ControlModifier);
+    EXPECT_EQ(committedNames(QStringLiteral("RECIBO")), QStringList {QStringLiteral("Recibo")});
+    EXPECT_FALSE(QFileInfo::exists(templatePath(QStringLiteral("Recibo Simples"))));
+    EXPECT_EQ(committedNames(QStringLiteral("FRelCx")), QStringList {QStringLiteral("Caixa")});
+    EXPECT_EQ(dlg.unanswered(), 0);
+    form.close();
+
+    // Reversed meanwhile: the preview says there is no receipt and shows nothing.
+    fdb.exec(QStringLiteral("UPDATE RECEBIMENTOS SET DATAEXTORNO = CURRENT_DATE WHERE CODPARCELACONTRATO = %1")
+                     .arg(parcela));
+    fdb.commit();
+    TFRelRecibo again(ReceiptKey {false, parcela});
+    watch(again);
+    showActive(again);
+    dlg.clear();
+    press(again, Qt::Key_F6);
+    EXPECT_EQ(previews.size(), 1);
+    ASSERT_EQ(dlg.shown().size(), 1);
+    EXPECT_TRUE(dlg.last().text.contains(QStringLiteral("não tem recebimento em vigor"))) << dlg.last().text.toStdString();
+    again.close();
 }
 
 } // namespace reports::test
