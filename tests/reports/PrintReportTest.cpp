@@ -5,6 +5,7 @@
 
 #include "FreshDatabase.h"
 
+#include "money/InWords.h"
 #include "money/Money.h"
 #include "sql/Database.h"
 #include "sql/Query.h"
@@ -344,4 +345,37 @@ TEST_F(PrintReport, TheProvidersByName)
             << text.right(800).toStdString();
     EXPECT_LT(text.indexOf(names.first()), text.indexOf(names.last()));
     EXPECT_GE(text.indexOf(names.first()), 0);
+}
+
+TEST_F(PrintReport, TheReceiptOfAnInstalmentAndOfACashEntry)
+{
+    // The sample's latest receipt in force, and a paid cash entry.
+    const QStringList receipt = query(QStringLiteral(
+            "SELECT FIRST 1 R.CODPARCELACONTRATO, R.VALORPAGO, P.NOME FROM RECEBIMENTOS R "
+            "JOIN PARCELASCONTRATO PC ON PC.CODPARCELACONTRATO = R.CODPARCELACONTRATO "
+            "JOIN CONTRATOS C ON C.CODCONTRATO = PC.CODCONTRATO JOIN PESSOAS P ON P.CODPESSOA = C.CODPESSOA "
+            "WHERE R.DATAEXTORNO IS NULL ORDER BY R.CODRECEBIMENTO DESC"));
+    const QStringList cash =
+            query(QStringLiteral("SELECT FIRST 1 CODMOVCX, VALOR, DESCRICAO FROM MOVCAIXADIA WHERE PAGO = 'S'"));
+    ASSERT_EQ(receipt.size(), 1);
+    ASSERT_EQ(cash.size(), 1);
+    for (const auto &[option, row] : {std::pair {QStringLiteral("--instalment"), receipt.first().split(u'|')},
+                                      std::pair {QStringLiteral("--cash-entry"), cash.first().split(u'|')}}) {
+        SCOPED_TRACE(option.toStdString());
+        const QString pdf = s_dir->filePath(QStringLiteral("recibo%1.pdf").arg(option));
+        const AdminRun r =
+                admin({QStringLiteral("print-report"), db(), QStringLiteral("RECIBO"), QStringLiteral("Recibo"), pdf,
+                       option, row[0]});
+        ASSERT_EQ(r.code, 0) << r.err.toStdString();
+        const QString text = pdfText(pdf).simplified();
+        const money::Held paid = money::heldOrZero(QVariant(row[1].toDouble()));
+        EXPECT_TRUE(text.contains(QStringLiteral("R$ %1 (%2)").arg(money::display(paid), money::inWords(paid))))
+                << text.toStdString();
+        EXPECT_TRUE(text.contains(row[2])) << row[2].toStdString() << "\n" << text.toStdString();
+    }
+    // Which receipt: one of the two options, and only for RECIBO.
+    const AdminRun none = admin({QStringLiteral("print-report"), db(), QStringLiteral("RECIBO"), QStringLiteral("Recibo"),
+                                 s_dir->filePath(QStringLiteral("nenhum.pdf"))});
+    EXPECT_NE(none.code, 0);
+    EXPECT_TRUE(none.err.contains(QStringLiteral("--instalment"))) << none.err.toStdString();
 }
