@@ -13,6 +13,13 @@
 #include "receivables/UReceberParcela.h"
 
 #include "widgets/DbEditors.h"
+#include "widgets/Dialogs.h"
+#include "receivables/Receipts.h"
+
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QMenu>
+#include <QMessageBox>
 
 #include <QDir>
 #include <QLabel>
@@ -101,4 +108,38 @@ TEST_F(Screens, ReceivablesWindows)
     grouped.hide();
 }
 
+} // namespace
+
+namespace {
+// The receipt question as the program's Qt boxes show it, and the console's
+// pop-up with the workstation's choice.
+TEST_F(Screens, ReceiptQuestionAndChoice)
+{
+    setDialogs(nullptr); // the Qt boxes
+    QtDialogs qt;
+    Dialogs::CheckedAnswer answer;
+    receivables::test::onModal<QMessageBox>([&](QMessageBox *box) {
+        QApplication::processEvents();
+        const QPixmap shot = box->grab();
+        EXPECT_TRUE(shot.save(QDir(out).filePath(QStringLiteral("recibo-pergunta.png"))));
+        ASSERT_TRUE(box->checkBox());
+        EXPECT_EQ(box->checkBox()->text(), receivables::kDoNotAskAgain);
+        box->checkBox()->setChecked(true);
+        box->button(QMessageBox::Yes)->click();
+    });
+    answer = qt.yesNoWithCheck(receivables::kAskPrintReceipt, receivables::kDoNotAskAgain);
+    EXPECT_TRUE(answer.yes);
+    EXPECT_TRUE(answer.checked);
+    setDialogs(&dlg);
+
+    receivables::setReceiptChoice(receivables::ReceiptChoice::Ask);
+    TFContasReceber console(session, openFromMenu());
+    console.show();
+    console.PopupMenu1->popup(console.mapToGlobal(QPoint(200, 200)));
+    console.MnRecibo->popup(console.mapToGlobal(QPoint(300, 230)));
+    QApplication::processEvents();
+    EXPECT_TRUE(console.MnRecibo->grab().save(QDir(out).filePath(QStringLiteral("recibo-escolha.png"))));
+    console.MnRecibo->close();
+    console.PopupMenu1->close();
+}
 } // namespace
