@@ -88,6 +88,10 @@ TFContasRecebidas::TFContasRecebidas(receivables::Receivables &session, QWidget 
     PopupMenu1 = new QMenu(this);
     Extornar1 = PopupMenu1->addAction(QStringLiteral("Extornar"));
     Extornar1->setObjectName(QStringLiteral("Extornar1"));
+    // The receipt of the current row again (a copy, or after designing the template).
+    ImprimirRecibo1 = PopupMenu1->addAction(QStringLiteral("Imprimir Recibo"));
+    ImprimirRecibo1->setObjectName(QStringLiteral("ImprimirRecibo1"));
+    ImprimirRecibo1->setVisible(m_session.canPrintReceipts());
     // The menu belongs to the window: a right-click anywhere opens it.
     setContextMenuPolicy(Qt::CustomContextMenu);
     Grid->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -99,6 +103,7 @@ TFContasRecebidas::TFContasRecebidas(receivables::Receivables &session, QWidget 
     connect(BtnPorNome, &QPushButton::clicked, this, &TFContasRecebidas::BtnPorNomeClick);
     connect(BitBtn1, &QPushButton::clicked, this, &TFContasRecebidas::BitBtn1Click);
     connect(Extornar1, &QAction::triggered, this, &TFContasRecebidas::Extornar1Click);
+    connect(ImprimirRecibo1, &QAction::triggered, this, &TFContasRecebidas::ImprimirRecibo1Click);
     resize(960, 540);
     FormCreate();
 }
@@ -160,6 +165,14 @@ void TFContasRecebidas::Extornar1Click()
         dialogs().message(receivables::kChangedAtAnotherWorkstation);
     BusyCursor busy;
     guarded(this, [&] { m_list.reload(); });
+}
+
+void TFContasRecebidas::ImprimirRecibo1Click()
+{
+    if (m_list.isEmpty() || !m_session.canPrintReceipts()) return;
+    const sql::Field &key = m_list.QContasRecebidas.fieldByName(QStringLiteral("CODPARCELACONTRATO"));
+    if (key.isNull()) return;
+    m_session.printReceipt(this, false, key.asInteger());
 }
 
 void TFContasRecebidas::BitBtn1Click()

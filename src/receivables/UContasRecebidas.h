@@ -33,6 +33,7 @@ public:
     QPushButton *BitBtn1; // "Imprimir"
     QMenu *PopupMenu1;
     QAction *Extornar1;
+    QAction *ImprimirRecibo1; // "Imprimir Recibo": shown while receipts can be printed
 
     receivables::ReceivedList &list() { return m_list; }
 
@@ -41,6 +42,7 @@ public:
     void BtnPorNomeClick();
     void ContractNumberSearch(); // F5
     void Extornar1Click();
+    void ImprimirRecibo1Click();
     void BitBtn1Click();
     void BtnSairClick();
 

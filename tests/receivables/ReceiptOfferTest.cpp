@@ -7,6 +7,7 @@
 #include "receivables/Receipts.h"
 #include "receivables/ReceivablesTexts.h"
 #include "receivables/UContasReceber.h"
+#include "receivables/UContasRecebidas.h"
 
 #include "platform/IniFile.h"
 
@@ -204,6 +205,26 @@ TEST_F(ReceiptOffer, ThePopupMenuShowsAndChangesTheChoice)
     emit c->PopupMenu1->aboutToShow();
     EXPECT_TRUE(c->MnReciboSempre->isChecked());
     EXPECT_FALSE(c->MnReciboPerguntar->isChecked());
+}
+
+TEST_F(ReceiptOffer, TheReceivedAccountsPrintTheReceiptOfTheCurrentRowAgain)
+{
+    const auto ana = seedClient(QStringLiteral("Ana"), 1001);
+    const int key = seedInstalmentRaw(ana.contrato, today.addDays(-3), "40");
+    fdb.exec(QStringLiteral("EXECUTE PROCEDURE SPRECEBEPARCELA(%1, 40)").arg(key));
+    fdb.commit();
+    {
+        TFContasRecebidas window(session);
+        EXPECT_FALSE(window.ImprimirRecibo1->isVisible()); // no receipt template
+    }
+    catalogueReceipt();
+    receivables::setReceiptChoice(ReceiptChoice::Never); // asked for by hand: printed whatever the choice
+    TFContasRecebidas window(session);
+    EXPECT_TRUE(window.ImprimirRecibo1->isVisible());
+    EXPECT_EQ(window.ImprimirRecibo1->text(), QStringLiteral("Imprimir Recibo"));
+    window.ImprimirRecibo1->trigger();
+    EXPECT_EQ(printed, (QList<Printed> {{false, key}}));
+    EXPECT_TRUE(dlg.shown().isEmpty());
 }
 
 } // namespace
