@@ -9,6 +9,7 @@
 #include "reports/URelClientes.h"
 #include "reports/URelCx.h"
 #include "reports/URelPesquisa.h"
+#include "reports/URelRecibo.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -48,6 +49,8 @@ TEST_F(ReportScreenshots, TheFormsWithTheirCatalogues)
     catalogue(QStringLiteral("Aniversariantes do Mês"), QStringLiteral("FRelAniver"));
     catalogue(QStringLiteral("Caixa do Período"), QStringLiteral("FRelCx"));
     catalogue(QStringLiteral("Lista de Conveniados"), QStringLiteral("CONVENIADOS"));
+    catalogue(QStringLiteral("Recibo"), QStringLiteral("RECIBO"));
+    catalogue(QStringLiteral("Recibo Meia Folha"), QStringLiteral("RECIBO"));
     {
         TFRelClientes f;
         save(f, "report-clientes.png");
@@ -68,6 +71,11 @@ TEST_F(ReportScreenshots, TheFormsWithTheirCatalogues)
         TFRelPesquisa f;
         f.SetReportSource(&dm.DsConveniados, QStringLiteral("CONVENIADOS"));
         save(f, "report-pesquisa.png");
+        f.close();
+    }
+    {
+        TFRelRecibo f(ReceiptKey {false, 1});
+        save(f, "report-recibo.png");
         f.close();
     }
     TFModeloNovoRel dialog;
