@@ -6,12 +6,12 @@ namespace money {
 
 namespace {
 
-const char *const kUnits[20] = {"",         "um",     "dois",      "três",      "quatro",  "cinco",    "seis",
-                                "sete",     "oito",   "nove",      "dez",       "onze",    "doze",     "treze",
+const char *const kUnits[20] = {"",         "um",     "dois",      "três",      "quatro",  "cinco",   "seis",
+                                "sete",     "oito",   "nove",      "dez",       "onze",    "doze",    "treze",
                                 "quatorze", "quinze", "dezesseis", "dezessete", "dezoito", "dezenove"};
-const char *const kTens[10] = {"",          "",         "vinte",    "trinta",  "quarenta",
+const char *const kTens[10] = {"",          "",         "vinte",   "trinta",  "quarenta",
                                "cinquenta", "sessenta", "setenta", "oitenta", "noventa"};
-const char *const kHundreds[10] = {"",           "cento",      "duzentos",  "trezentos",  "quatrocentos",
+const char *const kHundreds[10] = {"",           "cento",      "duzentos",   "trezentos",  "quatrocentos",
                                    "quinhentos", "seiscentos", "setecentos", "oitocentos", "novecentos"};
 
 // 1..999: "cem", "cento e um", "duzentos e trinta e quatro".
@@ -36,8 +36,12 @@ struct Scale
     const char *many;
 };
 // Index 0 is the units group; thousands are "mil" without "um".
-const Scale kScales[] = {{"", ""}, {"mil", "mil"}, {"milhão", "milhões"}, {"bilhão", "bilhões"},
-                         {"trilhão", "trilhões"}, {"quatrilhão", "quatrilhões"}};
+const Scale kScales[] = {{"", ""},
+                         {"mil", "mil"},
+                         {"milhão", "milhões"},
+                         {"bilhão", "bilhões"},
+                         {"trilhão", "trilhões"},
+                         {"quatrilhão", "quatrilhões"}};
 
 // A whole number in words, for n >= 1. Classes are joined without "e",
 // except before the last one when it is below one hundred or a round hundred:
@@ -62,7 +66,8 @@ QString wholeNumber(quint64 n)
             part = below1000(g);
         else
             part = below1000(g) + u' ' + QString::fromUtf8(g == 1 ? kScales[i].one : kScales[i].many);
-        if (!out.isEmpty()) out += (i == last && (g < 100 || g % 100 == 0)) ? QStringLiteral(" e ") : QStringLiteral(" ");
+        if (!out.isEmpty())
+            out += (i == last && (g < 100 || g % 100 == 0)) ? QStringLiteral(" e ") : QStringLiteral(" ");
         out += part;
     }
     return out;

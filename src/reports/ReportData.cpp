@@ -127,14 +127,16 @@ void PrepareReceiptData(TFBuilder &host, const ReceiptKey &key)
         lines << QStringLiteral("SELECT FIRST 1 CAST('C' AS CHAR(1)) AS ORIGEM, M.CODMOVCX AS NUMERO,")
               << QStringLiteral("  CAST(NULL AS INTEGER) AS CODPESSOA, CAST(NULL AS VARCHAR(70)) AS NOME,")
               << QStringLiteral("  CAST(NULL AS VARCHAR(15)) AS NRCONTRATO, CAST(NULL AS VARCHAR(15)) AS MES,")
-              << QStringLiteral("  M.DATA AS VENCIMENTO, M.VALOR, M.DESCRICAO, M.DATAPGTO AS DATA, M.VALOR AS VALORPAGO,")
+              << QStringLiteral(
+                         "  M.DATA AS VENCIMENTO, M.VALOR, M.DESCRICAO, M.DATAPGTO AS DATA, M.VALOR AS VALORPAGO,")
               << QStringLiteral("  ") + words + city << QStringLiteral("FROM MOVCAIXADIA M")
               << QStringLiteral("WHERE M.CODMOVCX = :CODIGO AND M.PAGO = 'S'");
     } else {
         // The instalment's current receipt: the last one not reversed.
         lines << QStringLiteral("SELECT FIRST 1 CAST('P' AS CHAR(1)) AS ORIGEM, R.CODRECEBIMENTO AS NUMERO,")
               << QStringLiteral("  P.CODPESSOA, P.NOME, CAST(C.NRCONTRATO AS VARCHAR(15)) AS NRCONTRATO, PC.MES,")
-              << QStringLiteral("  PC.VENCIMENTO, PC.VALOR, CAST(NULL AS VARCHAR(50)) AS DESCRICAO, R.DATA, R.VALORPAGO,")
+              << QStringLiteral(
+                         "  PC.VENCIMENTO, PC.VALOR, CAST(NULL AS VARCHAR(50)) AS DESCRICAO, R.DATA, R.VALORPAGO,")
               << QStringLiteral("  ") + words + city << QStringLiteral("FROM RECEBIMENTOS R")
               << QStringLiteral("JOIN PARCELASCONTRATO PC ON (PC.CODPARCELACONTRATO = R.CODPARCELACONTRATO)")
               << QStringLiteral("JOIN CONTRATOS C ON (C.CODCONTRATO = PC.CODCONTRATO)")

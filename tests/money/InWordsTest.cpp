@@ -78,8 +78,10 @@ TEST(InWords, NamesTheCentavosTheFiguresShow)
         const QString words = money::inWords(v);
         const bool cents = !shown.endsWith(QStringLiteral(",00"));
         const bool reais = !shown.startsWith(QStringLiteral("0,"));
-        EXPECT_EQ(words.contains(QStringLiteral("centavo")), cents) << shown.toStdString() << " " << words.toStdString();
-        EXPECT_EQ(words.contains(QStringLiteral(" rea")), reais || !cents) << shown.toStdString() << " " << words.toStdString();
+        EXPECT_EQ(words.contains(QStringLiteral("centavo")), cents)
+                << shown.toStdString() << " " << words.toStdString();
+        EXPECT_EQ(words.contains(QStringLiteral(" rea")), reais || !cents)
+                << shown.toStdString() << " " << words.toStdString();
     }
 }
 

@@ -409,7 +409,8 @@ TEST_F(ReportForms, TheReceiptFormListsItsTypePrintsTheReceiptAndKeepsItsCatalog
     catalogue(QStringLiteral("Recibo"), QStringLiteral("RECIBO"));
     writeTemplate(QStringLiteral("Caixa"), QStringLiteral("CONTASRECEBIDAS"), QStringLiteral("x"));
     catalogue(QStringLiteral("Caixa"), QStringLiteral("FRelCx"));
-    const int parcela = seedInstalment(seedContract(seedClient(QStringLiteral("JOÃO PAGADOR")), 77), QDate(2026, 6, 5), 151.8);
+    const int parcela =
+            seedInstalment(seedContract(seedClient(QStringLiteral("JOÃO PAGADOR")), 77), QDate(2026, 6, 5), 151.8);
     seedReceipt(parcela, QDate(2026, 6, 6), 151.8);
 
     TFRelRecibo form(ReceiptKey {false, parcela});
@@ -468,7 +469,8 @@ TEST_F(ReportForms, TheReceiptFormListsItsTypePrintsTheReceiptAndKeepsItsCatalog
     press(again, Qt::Key_F6);
     EXPECT_EQ(previews.size(), 1);
     ASSERT_EQ(dlg.shown().size(), 1);
-    EXPECT_TRUE(dlg.last().text.contains(QStringLiteral("não tem recebimento em vigor"))) << dlg.last().text.toStdString();
+    EXPECT_TRUE(dlg.last().text.contains(QStringLiteral("não tem recebimento em vigor")))
+            << dlg.last().text.toStdString();
     again.close();
 }
 

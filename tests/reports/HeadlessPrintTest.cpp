@@ -196,10 +196,9 @@ TEST_F(HeadlessPrint, TheReceiptShowsTheAmountInWordsAndWhoPaid)
     PrintRequest r {kTypeRecibo, QStringLiteral("Recibo"), {}, {}, {}, {}, {}};
     r.instalment = parcela;
     QString text = print(r).simplified();
-    for (const char *expected : {"MARIA D'ÁVILA", "R$ 1.234,56",
-                                 "(mil duzentos e trinta e quatro reais e cinquenta e seis centavos)",
-                                 "parcela de Março do contrato nº 4321", "vencimento em 10/03/2026",
-                                 "15 de Março de 2026"})
+    for (const char *expected :
+         {"MARIA D'ÁVILA", "R$ 1.234,56", "(mil duzentos e trinta e quatro reais e cinquenta e seis centavos)",
+          "parcela de Março do contrato nº 4321", "vencimento em 10/03/2026", "15 de Março de 2026"})
         EXPECT_TRUE(text.contains(QString::fromUtf8(expected))) << expected << "\n" << text.toStdString();
     EXPECT_FALSE(text.contains(QStringLiteral("999,99"))) << text.toStdString(); // the reversed receipt
 

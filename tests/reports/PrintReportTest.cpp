@@ -363,9 +363,8 @@ TEST_F(PrintReport, TheReceiptOfAnInstalmentAndOfACashEntry)
                                       std::pair {QStringLiteral("--cash-entry"), cash.first().split(u'|')}}) {
         SCOPED_TRACE(option.toStdString());
         const QString pdf = s_dir->filePath(QStringLiteral("recibo%1.pdf").arg(option));
-        const AdminRun r =
-                admin({QStringLiteral("print-report"), db(), QStringLiteral("RECIBO"), QStringLiteral("Recibo"), pdf,
-                       option, row[0]});
+        const AdminRun r = admin({QStringLiteral("print-report"), db(), QStringLiteral("RECIBO"),
+                                  QStringLiteral("Recibo"), pdf, option, row[0]});
         ASSERT_EQ(r.code, 0) << r.err.toStdString();
         const QString text = pdfText(pdf).simplified();
         const money::Held paid = money::heldOrZero(QVariant(row[1].toDouble()));
@@ -374,8 +373,8 @@ TEST_F(PrintReport, TheReceiptOfAnInstalmentAndOfACashEntry)
         EXPECT_TRUE(text.contains(row[2])) << row[2].toStdString() << "\n" << text.toStdString();
     }
     // Which receipt: one of the two options, and only for RECIBO.
-    const AdminRun none = admin({QStringLiteral("print-report"), db(), QStringLiteral("RECIBO"), QStringLiteral("Recibo"),
-                                 s_dir->filePath(QStringLiteral("nenhum.pdf"))});
+    const AdminRun none = admin({QStringLiteral("print-report"), db(), QStringLiteral("RECIBO"),
+                                 QStringLiteral("Recibo"), s_dir->filePath(QStringLiteral("nenhum.pdf"))});
     EXPECT_NE(none.code, 0);
     EXPECT_TRUE(none.err.contains(QStringLiteral("--instalment"))) << none.err.toStdString();
 }
