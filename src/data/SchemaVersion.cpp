@@ -5,6 +5,8 @@
 #include "sql/Query.h"
 #include "sql/Transaction.h"
 
+#include <QRegularExpression>
+
 namespace schema {
 namespace {
 bool tableExists(sql::Database &db, sql::Transaction &tr, const QString &name)
@@ -40,6 +42,24 @@ bool looksLikeVelmora(sql::Database &db, sql::Transaction &tr)
     for (const char *table : {"PESSOAS", "CONTRATOS", "PARCELASCONTRATO", "RECEBIMENTOS", "MOVCAIXADIA", "RELATORIOS"})
         if (!tableExists(db, tr, QString::fromLatin1(table))) return false;
     return true;
+}
+
+QString outdatedSchemaText(int version, const QString &databaseName)
+{
+    // "host:/path" or "host/port:C:\\path"; a drive letter alone is no host.
+    static const QRegularExpression remote(QStringLiteral("^([^:/\\\\]{2,}):(.+)$"));
+    const auto m = remote.match(databaseName);
+    const QString path = m.hasMatch() ? m.captured(2) : databaseName;
+    const QString where = m.hasMatch() ? QStringLiteral(" no computador %1").arg(m.captured(1)) : QString();
+    return QStringLiteral("O banco de dados %1 está na versão %2 do esquema e este programa precisa da versão %3.\n\n"
+                          "Para atualizá-lo, feche o Velmora em todas as estações e execute%4:\n\n"
+                          "    velmora-admin upgrade %5\n\n"
+                          "Até lá o histórico financeiro e o recibo ficam desligados; o restante do programa "
+                          "funciona normalmente.")
+            .arg(databaseName)
+            .arg(version)
+            .arg(kSchemaVersion)
+            .arg(where, path);
 }
 
 } // namespace schema

@@ -5,6 +5,8 @@
 // which only velmora-admin creates and changes. The program reads it at start:
 // functions that need newer objects stay off on an older database.
 
+#include <QString>
+
 namespace sql {
 class Database;
 class Transaction;
@@ -30,5 +32,10 @@ bool hasVersionTable(sql::Database &db, sql::Transaction &tr);
 
 // Whether the attached database has the tables of a Velmora database at all.
 bool looksLikeVelmora(sql::Database &db, sql::Transaction &tr);
+
+// What the program says once at start on a database older than it needs:
+// the command that upgrades it, with the database's own path (for a name
+// "host:/path", the path on that host), and what stays off until then.
+QString outdatedSchemaText(int version, const QString &databaseName);
 
 } // namespace schema

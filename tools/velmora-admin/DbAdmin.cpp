@@ -180,7 +180,7 @@ void createDatabase(const QString &path, const CreateOptions &options)
         // The sample stands for what happened before any history was kept:
         // its receipts get no history rows.
         if (tr.inTransaction()) tr.commit();
-        migrate(db);
+        migrate(db, options.schemaVersion);
         if (options.readyReports) {
             catalogueReadyReports(db, tr);
             tr.commit();
@@ -280,8 +280,9 @@ int currentVersion(sql::Database &db)
 }
 } // namespace
 
-int migrate(sql::Database &db)
+int migrate(sql::Database &db, int target)
 {
+    if (target < 0) target = schema::kSchemaVersion;
     int from = 0;
     try {
         from = currentVersion(db);
@@ -294,10 +295,10 @@ int migrate(sql::Database &db)
                                         "atualizou o banco.")
                                  .arg(from)
                                  .arg(schema::kSchemaVersion));
-    if (from == schema::kSchemaVersion) return from;
+    if (from >= target) return from;
     QList<QPair<Migration, QString>> pending;
     for (const Migration &m : migrations())
-        if (m.version > from) {
+        if (m.version > from && m.version <= target) {
             QFile f(m.file);
             if (!f.open(QIODevice::ReadOnly))
                 throw AdminError(QStringLiteral("Não foi possível ler %1: %2").arg(m.file, f.errorString()));

@@ -55,7 +55,8 @@ void runMigration(sql::Database &db, sql::Transaction &tr, const QString &script
 // schema::kSchemaVersion: VERSAO_ESQUEMA first (with version 1) when it is
 // missing, then each missing migration in its own transaction. Answers the
 // version it started from. Refuses a database newer than this build knows.
-int migrate(sql::Database &db);
+// `target` below the newest stops there (tests make older databases so).
+int migrate(sql::Database &db, int target = -1);
 
 struct UpgradeResult
 {
@@ -75,6 +76,7 @@ struct CreateOptions
     bool readyReports = true; // catalogue the ready-made report templates
     bool forcedWrites = true; // synchronous writes once built (the engine's default);
             // scratch databases of tests do without them
+    int schemaVersion = -1; // the newest; a lower one leaves later migrations out (tests of upgrade)
 };
 
 // Makes a new database at `path` through the embedded engine, at the newest
