@@ -47,10 +47,11 @@ bool looksLikeVelmora(sql::Database &db, sql::Transaction &tr)
 QString outdatedSchemaText(int version, const QString &databaseName)
 {
     // "host:/path" or "host/port:C:\\path"; a drive letter alone is no host.
-    static const QRegularExpression remote(QStringLiteral("^([^:/\\\\]{2,}):(.+)$"));
+    static const QRegularExpression remote(QStringLiteral("^([^:/\\\\][^:\\\\]+):(.+)$"));
     const auto m = remote.match(databaseName);
     const QString path = m.hasMatch() ? m.captured(2) : databaseName;
-    const QString where = m.hasMatch() ? QStringLiteral(" no computador %1").arg(m.captured(1)) : QString();
+    const QString host = m.captured(1).section(QLatin1Char('/'), 0, 0); // without the port
+    const QString where = m.hasMatch() ? QStringLiteral(" no computador %1").arg(host) : QString();
     return QStringLiteral("O banco de dados %1 está na versão %2 do esquema e este programa precisa da versão %3.\n\n"
                           "Para atualizá-lo, feche o Velmora em todas as estações e execute%4:\n\n"
                           "    velmora-admin upgrade %5\n\n"
