@@ -1,0 +1,297 @@
+// The history of money over a real database: every receipt, reversal, cash
+// entry, cash receipt and removal, month valuation and deleted instalment
+// made through the classes the windows use leaves one row naming the logged
+// user and the workstation; the database refuses to change or delete those
+// rows; what is rolled back leaves none.
+
+#include "ReceivablesFixture.h"
+
+#include "receivables/CashBook.h"
+#include "receivables/ReceivablesList.h"
+#include "receivables/ReceivedList.h"
+#include "receivables/Valuation.h"
+
+#include "clients/ClientRecord.h"
+#include "clients/ClientSearch.h"
+#include "data/SchemaVersion.h"
+#include "sql/Error.h"
+#include "widgets/EditMask.h"
+
+#include "DbAdmin.h"
+
+#include <QDateTime>
+#include <QFile>
+
+namespace {
+
+using receivables::CashBook;
+using receivables::CashKind;
+using receivables::MonthValuation;
+using receivables::ReceivablesList;
+using receivables::ReceivedList;
+using receivables::test::ReceivablesFixture;
+
+struct HistoryRow
+{
+    QString tipo;
+    int key = 0; // CODPARCELACONTRATO, else CODMOVCX
+    double valor = 0;
+    QString usuario;
+    QString estacao;
+    QString descricao;
+    QDateTime when;
+};
+
+class History : public ReceivablesFixture
+{
+protected:
+    int lastHistoryKey() { return committed("SELECT COALESCE(MAX(CODHISTORICO), 0) FROM HISTORICO_FINANCEIRO").toInt(); }
+
+    // Committed history rows after `after`, in the order they were written.
+    QList<HistoryRow> historySince(int after)
+    {
+        fdb.commit();
+        sql::Query q(fdb.db(), fdb.tr());
+        q.setSql(QStringLiteral("SELECT TIPO, COALESCE(CODPARCELACONTRATO, CODMOVCX) AS CHAVE, VALOR, USUARIO, "
+                                "ESTACAO, DESCRICAO, DATAHORA FROM HISTORICO_FINANCEIRO WHERE CODHISTORICO > %1 "
+                                "ORDER BY CODHISTORICO")
+                         .arg(after));
+        q.open();
+        QList<HistoryRow> out;
+        for (q.first(); !q.eof(); q.next())
+            out.append({q.field(0).asString(), q.field(1).asInteger(), q.field(2).asDouble(), q.field(3).asString(),
+                        q.field(4).asString(), q.field(5).asString(), q.field(6).value().toDateTime()});
+        q.close();
+        return out;
+    }
+
+    // The client record's "Excluir todas as parcelas" on the client's contract.
+    std::unique_ptr<clients::ClientRecord> deleteInstalmentsOf(int codPessoa)
+    {
+        clients::ClientSearch s(dm);
+        EXPECT_TRUE(s.searchByClient(codPessoa));
+        EXPECT_TRUE(s.prepareChange());
+        auto record = std::make_unique<clients::ClientRecord>(dm);
+        record->open();
+        record->deleteAllInstalments();
+        return record;
+    }
+
+    static ReceivablesList::Row instalment(int codPessoa, int key)
+    {
+        ReceivablesList::Row r;
+        r.codPessoa = codPessoa;
+        r.key = key;
+        return r;
+    }
+    static ReceivablesList::Row cashRow(int key)
+    {
+        ReceivablesList::Row r;
+        r.key = key;
+        return r;
+    }
+    static money::Held amount(double v) { return *money::held(v); }
+
+    const QDate today = QDate::currentDate();
+};
+
+TEST_F(History, EveryChangeOfMoneyLeavesOneRowWithTheUserAndTheWorkstation)
+{
+    // What another workstation (a tool without the program's context) leaves.
+    const auto ana = seedClient(QStringLiteral("ANA D'ÁVILA"), 42);
+    const auto bia = seedClient(QStringLiteral("BIA"), 43);
+    const int toReceive = seedInstalment(ana.contrato, QDate(2026, 12, 10), 150.5, false);
+    int before = lastHistoryKey();
+    const int toReverse = seedInstalment(ana.contrato, QDate(2026, 11, 10), 80, true);
+    const auto tool = historySince(before);
+    ASSERT_EQ(tool.size(), 1);
+    EXPECT_EQ(tool[0].tipo, "RECEBIMENTO");
+    EXPECT_EQ(tool[0].usuario, "SYSDBA"); // the database user
+
+    seedInstalmentRaw(ana.contrato, QDate(2027, 3, 10), "0");
+    setPercentage(ana.contrato, "7.5");
+    setBaseSalary("1000");
+    const int toDelete = seedInstalment(bia.contrato, QDate(2027, 1, 10), 33.25, false);
+    const int cashToReceive = seedCashRow(today, "40", QStringLiteral("Mensalidade avulsa"), false);
+    const int cashToRemove = seedCashRow(today, "12.75", QStringLiteral("Taxa lançada errada"), false);
+
+    // Logged in as MARIA; the context survives a reconnection (the backup's).
+    dm.SetSessionUser(QStringLiteral("MARIA"));
+    dm.Reconnect(dm.CloseConnection());
+    ASSERT_TRUE(dm.HistoryAvailable());
+
+    before = lastHistoryKey();
+    const QDateTime start = QDateTime::currentDateTime().addSecs(-60);
+    ReceivablesList console(dm);
+    ASSERT_EQ(console.receive(instalment(ana.cod, toReceive), amount(151.8)), ReceivablesList::Outcome::Done);
+
+    ReceivedList received(dm);
+    ASSERT_FALSE(received.show(FormatMaskedDate(today), FormatMaskedDate(today)));
+    ASSERT_TRUE(received.QContasRecebidas.locate(QStringLiteral("CODPARCELACONTRATO"), toReverse));
+    ASSERT_EQ(received.reverse(), ReceivedList::Outcome::Done);
+
+    CashBook cash(dm);
+    cash.begin(CashKind::Entry);
+    dm.QMovCx.fieldByName(QStringLiteral("DESCRICAO")).setValue(QStringLiteral("Entrada de adesão"));
+    dm.QMovCx.fieldByName(QStringLiteral("VALOR")).setValue(25.5);
+    ASSERT_FALSE(cash.save());
+    const int entry = dm.QMovCx.fieldByName(QStringLiteral("CODMOVCX")).asInteger();
+
+    ASSERT_EQ(console.receive(cashRow(cashToReceive), amount(42)), ReceivablesList::Outcome::Done);
+    ASSERT_EQ(console.removeCashEntry(cashRow(cashToRemove)), ReceivablesList::Outcome::Done);
+
+    const MonthValuation::Result valued = MonthValuation(dm).run(3, 2027);
+    ASSERT_EQ(valued.valued, 1);
+
+    auto record = deleteInstalmentsOf(bia.cod);
+    record->save();
+
+    const struct
+    {
+        const char *tipo;
+        int key;
+        double valor;
+        const char *descricao;
+    } expected[] = {
+            {"RECEBIMENTO", toReceive, 151.8, "Contrato 42 - Dezembro - venc. 10/12/2026 - ANA D'ÁVILA"},
+            {"EXTORNO", toReverse, 80, "Contrato 42 - Novembro - venc. 10/11/2026 - ANA D'ÁVILA"},
+            {"LANCAMENTO CAIXA", entry, 25.5, "Entrada de adesão"},
+            {"RECEBIMENTO CAIXA", cashToReceive, 42, "Mensalidade avulsa"},
+            {"EXCLUSAO CAIXA", cashToRemove, 12.75, "Taxa lançada errada"},
+            {"GERACAO MES", 0, 75, "Mês 03/2027: 1 de 1 parcelas sem valor foram valoradas"},
+            {"EXCLUSAO PARCELA", toDelete, 33.25, "Contrato 43 - Janeiro - venc. 10/01/2027 - BIA"},
+    };
+    const QList<HistoryRow> rows = historySince(before);
+    ASSERT_EQ(rows.size(), int(std::size(expected)));
+    const QDateTime end = QDateTime::currentDateTime().addSecs(60);
+    for (int i = 0; i < rows.size(); ++i) {
+        const auto &e = expected[i];
+        const HistoryRow &r = rows[i];
+        SCOPED_TRACE(e.tipo);
+        EXPECT_EQ(r.tipo, QString::fromUtf8(e.tipo));
+        EXPECT_EQ(r.key, e.key);
+        EXPECT_EQ(r.valor, e.valor);
+        EXPECT_EQ(r.descricao.toUpper(), QString::fromUtf8(e.descricao).toUpper());
+        EXPECT_EQ(r.usuario, "MARIA");
+        EXPECT_EQ(r.estacao, TDm::Workstation());
+        EXPECT_FALSE(r.estacao.isEmpty());
+        EXPECT_TRUE(r.when >= start && r.when <= end) << r.when.toString().toStdString();
+    }
+}
+
+TEST_F(History, TheDatabaseRefusesToChangeOrDeleteHistoryAndFillsWhoAndWhenItself)
+{
+    const auto ana = seedClient(QStringLiteral("ANA"), 42);
+    seedInstalment(ana.contrato, QDate(2026, 12, 10), 10, true);
+    dm.SetSessionUser(QStringLiteral("JOÃO"));
+
+    // A writer cannot name someone else nor another time.
+    sql::Query forged(dm.Db, dm.TsCadastros);
+    forged.setSql(QStringLiteral("INSERT INTO HISTORICO_FINANCEIRO (CODHISTORICO, DATAHORA, USUARIO, ESTACAO, TIPO) "
+                                 "VALUES (1, '2000-01-01 00:00', 'OUTRO', 'LONGE', 'TESTE')"));
+    forged.execSql();
+    dm.TsCadastros.commitRetaining();
+    const auto rows = historySince(0);
+    ASSERT_EQ(rows.size(), 2);
+    EXPECT_EQ(rows[1].tipo, "TESTE");
+    EXPECT_EQ(rows[1].usuario, QString::fromUtf8("JOÃO"));
+    EXPECT_EQ(rows[1].estacao, TDm::Workstation());
+    EXPECT_GT(rows[1].when.date().year(), 2000);
+
+    const QStringList attempts = {"UPDATE HISTORICO_FINANCEIRO SET VALOR = 0",
+                                  "UPDATE HISTORICO_FINANCEIRO SET USUARIO = 'NINGUEM' WHERE TIPO = 'TESTE'",
+                                  "DELETE FROM HISTORICO_FINANCEIRO",
+                                  "DELETE FROM HISTORICO_FINANCEIRO WHERE TIPO = 'TESTE'"};
+    for (const QString &attempt : attempts) {
+        SCOPED_TRACE(attempt.toStdString());
+        // From the program's own attachment and from any other.
+        sql::Query q(dm.Db, dm.TsCadastros);
+        q.setSql(attempt);
+        try {
+            q.execSql();
+            ADD_FAILURE() << "not refused";
+        } catch (const sql::Error &e) {
+            EXPECT_TRUE(e.message().contains(QString::fromUtf8("O histórico financeiro não pode ser")))
+                    << e.message().toStdString();
+        }
+        dm.TsCadastros.rollbackRetaining();
+        EXPECT_THROW(fdb.exec(attempt), sql::Error);
+        fdb.tr().rollback();
+    }
+    EXPECT_EQ(historySince(0).size(), 2);
+    EXPECT_EQ(committedCount("HISTORICO_FINANCEIRO", "VALOR = 10 AND TIPO = 'RECEBIMENTO' AND USUARIO = 'SYSDBA'"), 1);
+}
+
+TEST_F(History, WhatIsRolledBackOrRefusedLeavesNoHistoryRow)
+{
+    const auto ana = seedClient(QStringLiteral("ANA"), 42);
+    const int open = seedInstalment(ana.contrato, QDate(2027, 1, 10), 20, false);
+    const int paid = seedInstalment(ana.contrato, QDate(2026, 12, 10), 20, true);
+    dm.SetSessionUser(QStringLiteral("MARIA"));
+    const int before = lastHistoryKey();
+
+    // The client record deletes the open instalment, then the user cancels.
+    auto record = deleteInstalmentsOf(ana.cod);
+    EXPECT_EQ(applied("SELECT COUNT(*) FROM HISTORICO_FINANCEIRO WHERE TIPO = 'EXCLUSAO PARCELA'").toInt(), 1);
+    record->cancel();
+    EXPECT_EQ(committedCount("PARCELASCONTRATO", QStringLiteral("CODPARCELACONTRATO = %1").arg(open)), 1);
+
+    // A receipt the program's transaction rolls back.
+    sql::Query receive(dm.Db, dm.TsCadastros);
+    receive.setSql(QStringLiteral("EXECUTE PROCEDURE SPRECEBEPARCELA(%1, 20)").arg(open));
+    receive.execSql();
+    dm.TsCadastros.rollbackRetaining();
+
+    // Refusals of the database: paid twice, a cash row received elsewhere meanwhile.
+    ReceivablesList console(dm);
+    EXPECT_EQ(console.receive(instalment(ana.cod, paid), amount(20)), ReceivablesList::Outcome::ChangedElsewhere);
+    const int cashRowKey = seedCashRow(today, "5", QStringLiteral("Avulso"), true);
+    const int afterSeed = lastHistoryKey();
+    EXPECT_EQ(console.receive(cashRow(cashRowKey), amount(5)), ReceivablesList::Outcome::ChangedElsewhere);
+    EXPECT_EQ(console.removeCashEntry(cashRow(cashRowKey)), ReceivablesList::Outcome::ChangedElsewhere);
+
+    const auto rows = historySince(before);
+    ASSERT_EQ(rows.size(), 1); // only the seeded cash row of the other workstation
+    EXPECT_EQ(rows[0].tipo, "LANCAMENTO CAIXA");
+    EXPECT_EQ(lastHistoryKey(), afterSeed);
+}
+
+TEST(HistoryOnAnOlderDatabase, TheValuationWorksAsBeforeAndWritesNoHistory)
+{
+    const QString path = velmora::test::scratchPath();
+    dbadmin::CreateOptions options;
+    options.forcedWrites = false;
+    options.schemaVersion = schema::kBaseSchemaVersion;
+    dbadmin::createDatabase(path, options);
+    {
+        sql::Database db;
+        dbadmin::connectEmbedded(db, path);
+        sql::Transaction tr(db);
+        for (const char *seed : {"INSERT INTO PESSOAS (CODPESSOA, NOME, PESSOA, STATUS) VALUES (1, 'ANA', 'F', 'A')",
+                                 "INSERT INTO CONTRATOS (CODCONTRATO, CODPESSOA, NRCONTRATO, PERCENTAGEM) "
+                                 "VALUES (1, 1, 42, 7.5)",
+                                 "INSERT INTO PARCELASCONTRATO (CODPARCELACONTRATO, CODCONTRATO, VENCIMENTO, VALOR, "
+                                 "MES, PAGO) VALUES (1, 1, '2027-03-10', 0, 'Março', 'N')",
+                                 "INSERT INTO CONF (CODCONF, SALARIOBASE) VALUES (1, 1000)"})
+            db.executeImmediate(QString::fromUtf8(seed), tr);
+        tr.commit();
+        db.disconnect();
+    }
+    {
+        TDm old;
+        old.Connect(path, velmora::test::sysdbaParams());
+        EXPECT_EQ(old.SchemaVersion(), schema::kBaseSchemaVersion);
+        EXPECT_FALSE(old.HistoryAvailable());
+        old.SetSessionUser(QStringLiteral("MARIA"));
+        EXPECT_EQ(MonthValuation(old).run(3, 2027).valued, 1);
+        sql::Query q(old.Db, old.TsAltera);
+        q.setSql(QStringLiteral("SELECT VALOR FROM PARCELASCONTRATO WHERE CODPARCELACONTRATO = 1"));
+        q.open();
+        EXPECT_EQ(q.field(0).asDouble(), 75);
+        q.close();
+        old.CommitAll();
+    }
+    QFile::remove(path);
+}
+
+} // namespace
