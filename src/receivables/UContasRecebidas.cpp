@@ -6,6 +6,7 @@
 
 #include "data/UDm.h"
 #include "forms/FormsContext.h"
+#include "forms/UHistoricoParcela.h"
 #include "platform/BusyCursor.h"
 #include "widgets/DbEditors.h"
 #include "widgets/DbGrid.h"
@@ -88,6 +89,11 @@ TFContasRecebidas::TFContasRecebidas(receivables::Receivables &session, QWidget 
     PopupMenu1 = new QMenu(this);
     Extornar1 = PopupMenu1->addAction(QStringLiteral("Extornar"));
     Extornar1->setObjectName(QStringLiteral("Extornar1"));
+    Historico1 = PopupMenu1->addAction(QStringLiteral("Histórico"));
+    Historico1->setObjectName(QStringLiteral("Historico1"));
+    Historico1->setToolTip(InstalmentHistoryUnavailable(*Dm));
+    Historico1->setEnabled(Dm->HistoryAvailable());
+    PopupMenu1->setToolTipsVisible(true);
     // The menu belongs to the window: a right-click anywhere opens it.
     setContextMenuPolicy(Qt::CustomContextMenu);
     Grid->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -99,6 +105,7 @@ TFContasRecebidas::TFContasRecebidas(receivables::Receivables &session, QWidget 
     connect(BtnPorNome, &QPushButton::clicked, this, &TFContasRecebidas::BtnPorNomeClick);
     connect(BitBtn1, &QPushButton::clicked, this, &TFContasRecebidas::BitBtn1Click);
     connect(Extornar1, &QAction::triggered, this, &TFContasRecebidas::Extornar1Click);
+    connect(Historico1, &QAction::triggered, this, &TFContasRecebidas::Historico1Click);
     resize(960, 540);
     FormCreate();
 }
@@ -160,6 +167,14 @@ void TFContasRecebidas::Extornar1Click()
         dialogs().message(receivables::kChangedAtAnotherWorkstation);
     BusyCursor busy;
     guarded(this, [&] { m_list.reload(); });
+}
+
+void TFContasRecebidas::Historico1Click()
+{
+    if (!Dm->HistoryAvailable() || m_list.isEmpty()) return;
+    const sql::Field &key = m_list.QContasRecebidas.fieldByName(QStringLiteral("CODPARCELACONTRATO"));
+    if (key.isNull()) return;
+    ShowInstalmentHistory(this, *Dm, key.asInteger());
 }
 
 void TFContasRecebidas::BitBtn1Click()

@@ -33,6 +33,7 @@ public:
     QPushButton *BitBtn1; // "Imprimir"
     QMenu *PopupMenu1;
     QAction *Extornar1;
+    QAction *Historico1; // off (with the reason as tip) on a database without history
 
     receivables::ReceivedList &list() { return m_list; }
 
@@ -41,6 +42,7 @@ public:
     void BtnPorNomeClick();
     void ContractNumberSearch(); // F5
     void Extornar1Click();
+    void Historico1Click(); // the current receipt's instalment history
     void BitBtn1Click();
     void BtnSairClick();
 

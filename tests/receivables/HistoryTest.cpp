@@ -11,16 +11,25 @@
 #include "receivables/ReceivedList.h"
 #include "receivables/Valuation.h"
 
+#include "receivables/UContasRecebidas.h"
+
 #include "clients/ClientRecord.h"
 #include "clients/ClientSearch.h"
+#include "clients/UCadCli.h"
+#include "forms/UHistoricoParcela.h"
+#include "widgets/DbGrid.h"
+#include "widgets/ScriptedDialogs.h"
 #include "data/SchemaVersion.h"
 #include "sql/Error.h"
 #include "widgets/EditMask.h"
 
 #include "DbAdmin.h"
 
+#include <QAction>
 #include <QDateTime>
 #include <QFile>
+#include <QLabel>
+#include <QPixmap>
 
 namespace {
 
@@ -256,6 +265,65 @@ TEST_F(History, WhatIsRolledBackOrRefusedLeavesNoHistoryRow)
     EXPECT_EQ(lastHistoryKey(), afterSeed);
 }
 
+// "Histórico" in the received accounts and in the client record's instalment
+// grid: the current instalment's rows, read-only, oldest first.
+TEST_F(History, HistoricoShowsTheCurrentInstalmentsRowsInBothWindows)
+{
+    const auto ana = seedClient(QStringLiteral("ANA"), 42);
+    const int key = seedInstalment(ana.contrato, QDate(2026, 12, 10), 80, true);
+    seedInstalment(ana.contrato, QDate(2027, 1, 10), 80, true); // another instalment: not listed
+    dm.SetSessionUser(QStringLiteral("MARIA"));
+    fdb.exec(QStringLiteral("EXECUTE PROCEDURE SPEXTORNAREBTO(%1)").arg(key));
+    fdb.exec(QStringLiteral("EXECUTE PROCEDURE SPRECEBEPARCELA(%1, 85)").arg(key));
+    fdb.commit();
+
+    ASSERT_EQ(committedCount("HISTORICO_FINANCEIRO", QStringLiteral("CODPARCELACONTRATO = %1").arg(key)), 3);
+    QStringList shown;
+    int shownCount = 0;
+    const auto previous = RunInstalmentHistory;
+    RunInstalmentHistory = [&](TFHistoricoParcela &f) {
+        ++shownCount;
+        shown.clear();
+        // What the grid shows: operation and value columns.
+        const QAbstractItemModel *m = f.Grid->model();
+        for (int row = 0; row < m->rowCount(); ++row)
+            shown << m->index(row, 1).data().toString() + QLatin1Char(' ') + m->index(row, 2).data().toString();
+        EXPECT_EQ(m->index(0, 3).data().toString(), "SYSDBA");
+        EXPECT_TRUE(f.Grid->isReadOnly());
+        EXPECT_EQ(f.LbParcela->text(), QStringLiteral("Contrato 42 - Dezembro - venc. 10/12/2026 - ANA"));
+        if (const QString out = qEnvironmentVariable("VELMORA_SCREENSHOTS"); !out.isEmpty()) {
+            f.show();
+            f.grab().save(out + QStringLiteral("/historico-parcela.png"));
+        }
+    };
+    const QStringList expected {QStringLiteral("RECEBIMENTO 80,00"), QStringLiteral("EXTORNO 80,00"),
+                                QStringLiteral("RECEBIMENTO 85,00")};
+
+    TFContasRecebidas received(session);
+    ASSERT_TRUE(received.Historico1->isEnabled());
+    ASSERT_TRUE(received.list().QContasRecebidas.locate(QStringLiteral("CODPARCELACONTRATO"), key));
+    received.Historico1Click();
+    EXPECT_EQ(shownCount, 1);
+    EXPECT_EQ(shown, expected);
+
+    clients::ClientSearch search(dm);
+    ASSERT_TRUE(search.searchByClient(ana.cod));
+    ASSERT_TRUE(search.prepareChange());
+    TFCadCli record;
+    ASSERT_TRUE(record.Historico1->isEnabled());
+    ASSERT_TRUE(dm.QSpParcelas.locate(QStringLiteral("CODPARCELACONTRATO"), key));
+    record.Historico1Click();
+    EXPECT_EQ(shownCount, 2);
+    EXPECT_EQ(shown, expected);
+
+    // An instalment from before the history: the window says so.
+    const int older = seedInstalment(ana.contrato, QDate(2027, 2, 10), 80, false);
+    TFHistoricoParcela empty(dm, older);
+    EXPECT_EQ(empty.Grid->model()->rowCount(), 0);
+    EXPECT_TRUE(empty.LbParcela->text().contains(QString::fromUtf8("nada registrado no histórico")));
+    RunInstalmentHistory = previous;
+}
+
 TEST(HistoryOnAnOlderDatabase, TheValuationWorksAsBeforeAndWritesNoHistory)
 {
     const QString path = velmora::test::scratchPath();
@@ -289,6 +357,17 @@ TEST(HistoryOnAnOlderDatabase, TheValuationWorksAsBeforeAndWritesNoHistory)
         q.open();
         EXPECT_EQ(q.field(0).asDouble(), 75);
         q.close();
+
+        // "Histórico" is off, and says why.
+        ScriptedDialogs dlg;
+        receivables::AccessCheck access;
+        receivables::SearchPrint print;
+        receivables::Receivables session {access, print};
+        TFContasRecebidas received(session);
+        EXPECT_FALSE(received.Historico1->isEnabled());
+        EXPECT_TRUE(received.Historico1->toolTip().contains(QStringLiteral("velmora-admin upgrade")));
+        received.Historico1Click();
+        EXPECT_TRUE(dlg.texts().isEmpty());
         old.CommitAll();
     }
     QFile::remove(path);
