@@ -51,7 +51,7 @@ private:
     InstalmentHistory m_history;
 };
 
-// Why "Histórico" is off on this database, or empty when it is on.
+// Why the history's commands are off on this database, or empty when they are on.
 QString InstalmentHistoryUnavailable(const TDm &dm);
 
 // Shows the window modally over `parent` (a database failure is shown, not

@@ -51,7 +51,8 @@ public:
     // "Imprimir" of a list: the search-print form with the list under its
     // report type and "DADOS_PESSOA", or a plain sentence that printing is
     // not there yet.
-    void Print(QWidget *parent, sql::DataSource *source, const QString &reportType) const;
+    void Print(QWidget *parent, sql::DataSource *source, const QString &reportType,
+               const QString &personPipeline = QStringLiteral("DADOS_PESSOA")) const;
 
     // CurrentCondition: replaced by the console's four filters, kept for the whole run.
     Condition CurrentCondition;
@@ -62,6 +63,8 @@ public:
     void cashEntry(QWidget *parent);
     void standaloneReceivable(QWidget *parent);
     void receivedAccounts(QWidget *parent);
+    // "Histórico do Caixa": the history of money of a period (TFHistoricoCaixa).
+    void cashHistory(QWidget *parent);
 
 private:
     void cash(CashKind kind);

@@ -14,6 +14,7 @@
 #include "data/SchemaVersion.h"
 #include "sql/Query.h"
 
+#include <QAction>
 #include <QDir>
 #include <QFile>
 #include <QPushButton>
@@ -137,6 +138,7 @@ TEST_F(Startup, WithoutUsersNobodyLogsInAndNothingIsRefused)
             EXPECT_TRUE(Dm->HistoryAvailable());
             EXPECT_EQ(dlg.texts(ScriptedDialogs::Kind::Warning), QStringList());
             EXPECT_EQ(context("VELMORA_USUARIO"), QStringLiteral("operador"));
+            EXPECT_TRUE(FPRincipal->HistoricodoCaixa1->isEnabled());
             for (const QString &name : {kGerarContasAReceber, kContasAReceber, kContasRecebidas, kRelContasRecebidas,
                                         kUsuarios, kReceberParcela})
                 EXPECT_TRUE(FPRincipal->CheckAccess(name)) << name.toStdString();
@@ -169,6 +171,13 @@ TEST_F(Startup, AnOlderDatabaseIsToldOnceHowToUpgradeAndTheRestStarts)
                 EXPECT_EQ(Dm->SchemaVersion(), schema::kBaseSchemaVersion);
                 EXPECT_TRUE(Dm->SchemaOutdated());
                 EXPECT_FALSE(Dm->HistoryAvailable());
+                // "Histórico do Caixa" is off and says why; choosing it opens nothing.
+                EXPECT_FALSE(FPRincipal->HistoricodoCaixa1->isEnabled());
+                EXPECT_TRUE(FPRincipal->HistoricodoCaixa1->toolTip().contains(QStringLiteral("velmora-admin upgrade")));
+                bool opened = false;
+                openers.cashHistory = [&](QWidget *) { opened = true; };
+                FPRincipal->HistoricodoCaixa1Click();
+                EXPECT_FALSE(opened);
                 const QStringList said = dlg.texts(ScriptedDialogs::Kind::Warning);
                 ASSERT_EQ(said.size(), 1);
                 EXPECT_TRUE(said[0].contains(QStringLiteral("velmora-admin upgrade ") + dbPath)) << said[0].toStdString();

@@ -12,11 +12,13 @@
 #include "receivables/Valuation.h"
 
 #include "receivables/UContasRecebidas.h"
+#include "receivables/UHistoricoCaixa.h"
 
 #include "clients/ClientRecord.h"
 #include "clients/ClientSearch.h"
 #include "clients/UCadCli.h"
 #include "forms/UHistoricoParcela.h"
+#include "widgets/DbEditors.h"
 #include "widgets/DbGrid.h"
 #include "widgets/ScriptedDialogs.h"
 #include "data/SchemaVersion.h"
@@ -26,6 +28,7 @@
 #include "DbAdmin.h"
 
 #include <QAction>
+#include <QComboBox>
 #include <QDateTime>
 #include <QFile>
 #include <QLabel>
@@ -322,6 +325,80 @@ TEST_F(History, HistoricoShowsTheCurrentInstalmentsRowsInBothWindows)
     EXPECT_EQ(empty.Grid->model()->rowCount(), 0);
     EXPECT_TRUE(empty.LbParcela->text().contains(QString::fromUtf8("nada registrado no histórico")));
     RunInstalmentHistory = previous;
+}
+
+TEST_F(History, CashHistoryListsThePeriodByUserAndKindAndPrintsThroughTheSearchPrintForm)
+{
+    const auto ana = seedClient(QStringLiteral("ANA"), 42);
+    const int key = seedInstalment(ana.contrato, QDate(2026, 12, 10), 80, false);
+    seedCashRow(today, "7", QStringLiteral("Avulso da outra estação"), true); // SYSDBA
+
+    dm.SetSessionUser(QStringLiteral("MARIA"));
+    CashBook cash(dm);
+    cash.begin(CashKind::Entry);
+    dm.QMovCx.fieldByName(QStringLiteral("DESCRICAO")).setValue(QStringLiteral("Entrada; com \"aspas\" e 'apóstrofo'"));
+    dm.QMovCx.fieldByName(QStringLiteral("VALOR")).setValue(25.5);
+    ASSERT_FALSE(cash.save());
+    dm.SetSessionUser(QStringLiteral("JOSE"));
+    ASSERT_EQ(ReceivablesList(dm).receive(instalment(ana.cod, key), amount(80)), ReceivablesList::Outcome::Done);
+
+    TFHistoricoCaixa w(session);
+    const auto column = [&](int c) {
+        QStringList out;
+        const QAbstractItemModel *m = w.Grid->model();
+        while (m->canFetchMore({}))
+            const_cast<QAbstractItemModel *>(m)->fetchMore({});
+        for (int row = 0; row < m->rowCount(); ++row)
+            out << m->index(row, c).data().toString();
+        return out;
+    };
+    // The day's rows, oldest first; every user the history names to choose from.
+    EXPECT_EQ(column(1), (QStringList {"LANCAMENTO CAIXA", "LANCAMENTO CAIXA", "RECEBIMENTO"}));
+    EXPECT_EQ(column(3), (QStringList {"SYSDBA", "MARIA", "JOSE"}));
+    QStringList users;
+    for (int i = 0; i < w.CbUsuario->count(); ++i)
+        users << w.CbUsuario->itemText(i);
+    EXPECT_EQ(users, (QStringList {"(todos)", "JOSE", "MARIA", "SYSDBA"}));
+
+    w.CbUsuario->setCurrentText(QStringLiteral("MARIA"));
+    w.BtnMostrarClick();
+    EXPECT_EQ(column(5), QStringList {QString::fromUtf8("Entrada; com \"aspas\" e 'apóstrofo'")});
+    w.CbUsuario->setCurrentIndex(0);
+    w.CbTipo->setCurrentText(QStringLiteral("RECEBIMENTO"));
+    w.BtnMostrarClick();
+    EXPECT_EQ(column(3), QStringList {"JOSE"});
+    EXPECT_EQ(column(2), QStringList {"80,00"});
+
+    // Another period: nothing; a date that is not one: said, the list stays.
+    w.CbTipo->setCurrentIndex(0);
+    w.EdDataI->setText(FormatMaskedDate(today.addDays(-10)));
+    w.EdDataF->setText(FormatMaskedDate(today.addDays(-1)));
+    w.BtnMostrarClick();
+    EXPECT_TRUE(column(1).isEmpty());
+    w.EdDataF->setText(FormatMaskedDate(today));
+    w.BtnMostrarClick();
+    EXPECT_EQ(column(1).size(), 3);
+    w.EdDataF->setText(QStringLiteral("31/02/2026"));
+    w.BtnMostrarClick();
+    ASSERT_EQ(dlg.texts(ScriptedDialogs::Kind::Warning).size(), 1);
+    EXPECT_EQ(column(1).size(), 3);
+
+    sql::DataSource *printed = nullptr;
+    QString type, person = QStringLiteral("(não chamado)");
+    searchPrint = [&](QWidget *, sql::DataSource *source, const QString &reportType, const QString &personPipeline) {
+        printed = source;
+        type = reportType;
+        person = personPipeline;
+    };
+    w.BitBtn1Click();
+    EXPECT_EQ(printed, &w.history().DsHistorico);
+    EXPECT_EQ(type, "HISTORICO_CAIXA");
+    EXPECT_EQ(person, QString());
+
+    if (const QString out = qEnvironmentVariable("VELMORA_SCREENSHOTS"); !out.isEmpty()) {
+        w.show();
+        w.grab().save(out + QStringLiteral("/historico-caixa.png"));
+    }
 }
 
 TEST(HistoryOnAnOlderDatabase, TheValuationWorksAsBeforeAndWritesNoHistory)
