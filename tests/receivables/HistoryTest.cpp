@@ -27,6 +27,12 @@
 
 #include "DbAdmin.h"
 
+#include "reportengine/Engine.h"
+#include "reportengine/TemplateFile.h"
+#include "reportengine/sql/QueryPipeline.h"
+
+#include <QCoreApplication>
+
 #include <QAction>
 #include <QComboBox>
 #include <QDateTime>
@@ -382,6 +388,35 @@ TEST_F(History, CashHistoryListsThePeriodByUserAndKindAndPrintsThroughTheSearchP
     w.BtnMostrarClick();
     ASSERT_EQ(dlg.texts(ScriptedDialogs::Kind::Warning).size(), 1);
     EXPECT_EQ(column(1).size(), 3);
+
+    // The ready-made template prints what the list holds (as the search-print
+    // form names it: the master pipeline after the report type).
+    {
+        w.CbTipo->setCurrentIndex(0);
+        w.EdDataF->setText(FormatMaskedDate(today));
+        w.BtnMostrarClick();
+        sql::Query company(dm.Db, dm.Ts);
+        company.setSql(QStringLiteral("SELECT * FROM EMPRESA"));
+        report::QueryPipeline rows(QStringLiteral("HISTORICO_CAIXA"));
+        rows.setDataSource(&w.history().DsHistorico);
+        report::QueryPipeline companyPipe(QStringLiteral("Empresa"), &company);
+        report::Engine e(report::loadTemplate(QCoreApplication::applicationDirPath() +
+                                              QStringLiteral("/Relatorios/Historico do Caixa.rtm")),
+                         {&rows, &companyPipe});
+        const auto prepared = e.run();
+        QStringList printedText;
+        for (const auto &page : prepared->pages)
+            for (const auto &item : page.items)
+                for (const auto &line : item.lines)
+                    printedText << line.text;
+        for (const char *expectedText : {"Histórico do Caixa", "LANCAMENTO CAIXA", "RECEBIMENTO", "MARIA", "JOSE",
+                                         "25,50", "80,00", "Registros: 3", "Página 1 de 1"})
+            EXPECT_TRUE(printedText.contains(QString::fromUtf8(expectedText)))
+                    << expectedText << "\n" << printedText.join('|').toStdString();
+        // A long description grows its row instead of being cut.
+        EXPECT_TRUE(printedText.join(' ').contains(QStringLiteral("Contrato 42 - Dezembro - venc. 10/12/2026 - ANA")))
+                << printedText.join('|').toStdString();
+    }
 
     sql::DataSource *printed = nullptr;
     QString type, person = QStringLiteral("(não chamado)");
