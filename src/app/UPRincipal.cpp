@@ -130,8 +130,8 @@ void TFPRincipal::buildMenu()
                                 &TFPRincipal::LanarContasaReceber1Click);
     ContasRecebidas2 =
             item(fin, QStringLiteral("Contas Recebidas"), "ContasRecebidas2", &TFPRincipal::ContasRecebidas2Click);
-    HistoricodoCaixa1 = item(fin, QStringLiteral("Histórico do Caixa"), "HistoricodoCaixa1",
-                             &TFPRincipal::HistoricodoCaixa1Click);
+    HistoricodoCaixa1 =
+            item(fin, QStringLiteral("Histórico do Caixa"), "HistoricodoCaixa1", &TFPRincipal::HistoricodoCaixa1Click);
     if (Dm && !Dm->HistoryAvailable()) {
         HistoricodoCaixa1->setEnabled(false);
         HistoricodoCaixa1->setToolTip(InstalmentHistoryUnavailable(*Dm));

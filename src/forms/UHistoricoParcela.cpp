@@ -22,8 +22,7 @@ InstalmentHistory::~InstalmentHistory()
     // Only reads: ending the transaction cannot lose anything.
     try {
         if (TsHistorico.inTransaction()) TsHistorico.commit();
-    } catch (const std::exception &) {
-    }
+    } catch (const std::exception &) { }
 }
 
 void InstalmentHistory::open(int codParcela)

@@ -16,8 +16,8 @@ CashHistory::~CashHistory()
     try {
         if (TsHistorico.inTransaction()) TsHistorico.commit();
     } catch (const std::exception &e) {
-        qCWarning(lcReceivables).noquote() << "Histórico do caixa: o fim da transação de leitura falhou:"
-                                           << ExceptionText(e);
+        qCWarning(lcReceivables).noquote()
+                << "Histórico do caixa: o fim da transação de leitura falhou:" << ExceptionText(e);
     }
 }
 

@@ -180,7 +180,8 @@ TEST_F(Startup, AnOlderDatabaseIsToldOnceHowToUpgradeAndTheRestStarts)
                 EXPECT_FALSE(opened);
                 const QStringList said = dlg.texts(ScriptedDialogs::Kind::Warning);
                 ASSERT_EQ(said.size(), 1);
-                EXPECT_TRUE(said[0].contains(QStringLiteral("velmora-admin upgrade ") + dbPath)) << said[0].toStdString();
+                EXPECT_TRUE(said[0].contains(QStringLiteral("velmora-admin upgrade ") + dbPath))
+                        << said[0].toStdString();
                 EXPECT_TRUE(said[0].contains(QString::fromUtf8("histórico"))) << said[0].toStdString();
                 // Nothing was created in the database.
                 sql::Query q(Dm->Db, Dm->Ts);

@@ -265,7 +265,8 @@ TEST(Upgrade, AFailingMigrationLeavesTheDatabaseAtItsVersion)
         const char *said;
     } cases[] = {
             {"CREATE TABLE HISTORICO_FINANCEIRO (A INTEGER);\nCREATE GENERATOR G2;\n"
-             "ALTER TABLE PESSOAS ADD NOVA INTEGER;\nCREATE TABLE UF (A INTEGER);\nUPDATE VERSAO_ESQUEMA SET VERSAO = 2;\n",
+             "ALTER TABLE PESSOAS ADD NOVA INTEGER;\nCREATE TABLE UF (A INTEGER);\nUPDATE VERSAO_ESQUEMA SET VERSAO = "
+             "2;\n",
              "linha 4"},
             {"CREATE TABLE HISTORICO_FINANCEIRO (A INTEGER);\nCOMMIT;\nUPDATE VERSAO_ESQUEMA SET VERSAO = 2;\n",
              "COMMIT"},
@@ -280,7 +281,8 @@ TEST(Upgrade, AFailingMigrationLeavesTheDatabaseAtItsVersion)
         Attached a(path);
         if (QByteArray(c.said) != "não registrou a versão 2") {
             EXPECT_TRUE(r.err.contains(QString::fromUtf8("ficou na versão 1"))) << r.err.toStdString();
-            EXPECT_EQ(a.count("SELECT COUNT(*) FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = 'HISTORICO_FINANCEIRO'"), 0);
+            EXPECT_EQ(a.count("SELECT COUNT(*) FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = 'HISTORICO_FINANCEIRO'"),
+                      0);
             EXPECT_EQ(a.count("SELECT COUNT(*) FROM RDB$RELATION_FIELDS WHERE RDB$FIELD_NAME = 'NOVA'"), 0);
         }
         EXPECT_EQ(a.version(), schema::kBaseSchemaVersion);

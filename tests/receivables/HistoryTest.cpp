@@ -63,7 +63,10 @@ struct HistoryRow
 class History : public ReceivablesFixture
 {
 protected:
-    int lastHistoryKey() { return committed("SELECT COALESCE(MAX(CODHISTORICO), 0) FROM HISTORICO_FINANCEIRO").toInt(); }
+    int lastHistoryKey()
+    {
+        return committed("SELECT COALESCE(MAX(CODHISTORICO), 0) FROM HISTORICO_FINANCEIRO").toInt();
+    }
 
     // Committed history rows after `after`, in the order they were written.
     QList<HistoryRow> historySince(int after)
@@ -411,8 +414,8 @@ TEST_F(History, CashHistoryListsThePeriodByUserAndKindAndPrintsThroughTheSearchP
                     printedText << line.text;
         for (const char *expectedText : {"Histórico do Caixa", "LANCAMENTO CAIXA", "RECEBIMENTO", "MARIA", "JOSE",
                                          "25,50", "80,00", "Registros: 3", "Página 1 de 1"})
-            EXPECT_TRUE(printedText.contains(QString::fromUtf8(expectedText)))
-                    << expectedText << "\n" << printedText.join('|').toStdString();
+            EXPECT_TRUE(printedText.contains(QString::fromUtf8(expectedText))) << expectedText << "\n"
+                                                                               << printedText.join('|').toStdString();
         // A long description grows its row instead of being cut.
         EXPECT_TRUE(printedText.join(' ').contains(QStringLiteral("Contrato 42 - Dezembro - venc. 10/12/2026 - ANA")))
                 << printedText.join('|').toStdString();

@@ -212,10 +212,11 @@ QList<Migration> migrations()
     QList<Migration> out;
     for (int version = schema::kBaseSchemaVersion + 1; version <= schema::kSchemaVersion; ++version) {
         if (!found.contains(version))
-            throw AdminError(QStringLiteral("Falta a migração para a versão %1 do esquema em %2 "
-                                            "(um arquivo %3-nome.sql).")
-                                     .arg(version)
-                                     .arg(folder.absolutePath(), QStringLiteral("%1").arg(version, 4, 10, QLatin1Char('0'))));
+            throw AdminError(
+                    QStringLiteral("Falta a migração para a versão %1 do esquema em %2 "
+                                   "(um arquivo %3-nome.sql).")
+                            .arg(version)
+                            .arg(folder.absolutePath(), QStringLiteral("%1").arg(version, 4, 10, QLatin1Char('0'))));
         out.append({version, found[version]});
     }
     return out;
@@ -317,19 +318,18 @@ int migrate(sql::Database &db, int target)
             runMigration(db, tr, script, name);
             at = currentVersion(db);
         } catch (const AdminError &e) {
-            throw AdminError(e.message() + QStringLiteral("\nNada de %1 foi gravado; o banco ficou na versão %2.")
-                                                   .arg(name)
-                                                   .arg(at));
+            throw AdminError(e.message() +
+                             QStringLiteral("\nNada de %1 foi gravado; o banco ficou na versão %2.").arg(name).arg(at));
         } catch (const sql::Error &e) {
-            throw AdminError(QStringLiteral("Erro em %1: %2\nO banco ficou na versão %3.")
-                                     .arg(name, e.message())
-                                     .arg(at));
+            throw AdminError(
+                    QStringLiteral("Erro em %1: %2\nO banco ficou na versão %3.").arg(name, e.message()).arg(at));
         }
         if (at != m.version)
-            throw AdminError(QStringLiteral("A migração %1 não registrou a versão %2 em VERSAO_ESQUEMA (o banco diz %3).")
-                                     .arg(name)
-                                     .arg(m.version)
-                                     .arg(at));
+            throw AdminError(
+                    QStringLiteral("A migração %1 não registrou a versão %2 em VERSAO_ESQUEMA (o banco diz %3).")
+                            .arg(name)
+                            .arg(m.version)
+                            .arg(at));
     }
     return from;
 }
