@@ -11,6 +11,8 @@ install(DIRECTORY ${PROJECT_SOURCE_DIR}/resources/Relatorios/ DESTINATION ${VELM
 install(FILES ${PROJECT_SOURCE_DIR}/resources/Modelo.docx DESTINATION ${VELMORA_SHARE_DIR})
 file(GLOB _velmora_install_db CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/db/*.sql)
 install(FILES ${_velmora_install_db} DESTINATION ${VELMORA_SHARE_DIR}/db)
+file(GLOB _velmora_install_migrations CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/db/migrations/*.sql)
+install(FILES ${_velmora_install_migrations} DESTINATION ${VELMORA_SHARE_DIR}/db/migrations)
 install(FILES ${PROJECT_SOURCE_DIR}/resources/velmora.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES ${PROJECT_SOURCE_DIR}/resources/velmora.svg
   DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)

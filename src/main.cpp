@@ -70,5 +70,6 @@ int main(int argc, char **argv)
     openers.cashEntry = [&cash](QWidget *parent) { cash.cashEntry(parent); };
     openers.standaloneReceivable = [&cash](QWidget *parent) { cash.standaloneReceivable(parent); };
     openers.receivedAccounts = [&cash](QWidget *parent) { cash.receivedAccounts(parent); };
+    openers.cashHistory = [&cash](QWidget *parent) { cash.cashHistory(parent); };
     return RunVelmora(openers, RunInstallationDialog);
 }

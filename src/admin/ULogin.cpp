@@ -259,6 +259,7 @@ bool TFLogin::FormCloseQuery()
             setHelpText(QStringLiteral("Usuário não cadastrado!"));
             return false;
         }
+        m_dm.SetSessionUser(user.fieldByName(QStringLiteral("LOGIN")).asString());
     } catch (const std::exception &e) {
         ShowException(e);
         return false;
@@ -282,6 +283,7 @@ bool LoginGate(TDm &dm)
     if (!dm.QUsuarioLogado.isActive()) dm.OpenLoggedUser(QString());
     if (dm.QUsuarioLogado.isEmpty()) {
         dm.SetNobodyLogsIn();
+        dm.SetSessionUser(TDm::OperatingSystemUser());
         return true;
     }
     TFLogin form(dm);

@@ -35,6 +35,7 @@ struct Openers
     std::function<void(QWidget *parent)> cashEntry; // TFMovCx, new cash entry
     std::function<void(QWidget *parent)> standaloneReceivable; // TFMovCx, new stand-alone receivable
     std::function<void(QWidget *parent)> receivedAccounts; // TFContasRecebidas
+    std::function<void(QWidget *parent)> cashHistory; // TFHistoricoCaixa
     std::function<void(QWidget *parent)> receivedReport; // TFRelCTREC
     std::function<void(QWidget *parent)> birthdayReport; // TFRelAniver
     std::function<void(QWidget *parent)> cashReport; // TFRelCx

@@ -7,6 +7,7 @@
 #include "widgets/ErrorDisplay.h"
 #include "platform/TerminationSignals.h"
 #include "data/TransactionRest.h"
+#include "data/SchemaVersion.h"
 #include "data/UDm.h"
 
 #include <QApplication>
@@ -64,7 +65,18 @@ int RunVelmora(Openers &openers, const InstallCallback &install, const std::func
         }
     }
 
+    // Without a login the history names the operating-system user.
+    if (dm->SessionUser().isEmpty() && (!openers.loginGate || dm->NobodyLogsIn()))
+        dm->SetSessionUser(TDm::OperatingSystemUser());
+
     if (openers.createLateDialogs) openers.createLateDialogs();
+
+    // Said once per run; the functions that need the newer schema stay off.
+    if (dm->SchemaOutdated()) {
+        const QString text = schema::outdatedSchemaText(dm->SchemaVersion(), dm->Db.databaseName());
+        qCWarning(lcApp).noquote() << text;
+        dialogs().warning(text);
+    }
 
     main->showFullScreen();
     const int code = runLoop ? runLoop() : QApplication::exec();

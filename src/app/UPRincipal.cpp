@@ -15,6 +15,7 @@
 #include "forms/UPesqRamo.h"
 #include "forms/UPesqUF.h"
 #include "forms/FormsContext.h"
+#include "forms/UHistoricoParcela.h"
 
 #include <QAction>
 #include <QApplication>
@@ -129,6 +130,13 @@ void TFPRincipal::buildMenu()
                                 &TFPRincipal::LanarContasaReceber1Click);
     ContasRecebidas2 =
             item(fin, QStringLiteral("Contas Recebidas"), "ContasRecebidas2", &TFPRincipal::ContasRecebidas2Click);
+    HistoricodoCaixa1 =
+            item(fin, QStringLiteral("Histórico do Caixa"), "HistoricodoCaixa1", &TFPRincipal::HistoricodoCaixa1Click);
+    if (Dm && !Dm->HistoryAvailable()) {
+        HistoricodoCaixa1->setEnabled(false);
+        HistoricodoCaixa1->setToolTip(InstalmentHistoryUnavailable(*Dm));
+    }
+    fin->setToolTipsVisible(true);
 
     QMenu *rel = sub(QStringLiteral("Relatórios"), "Relatorios1");
     ContasRecebidas1 =
@@ -382,6 +390,12 @@ void TFPRincipal::LanarContasaReceber1Click()
 void TFPRincipal::ContasRecebidas2Click()
 {
     openGuarded(accessrights::kContasRecebidas, m_openers.receivedAccounts);
+}
+
+void TFPRincipal::HistoricodoCaixa1Click()
+{
+    if (Dm && !Dm->HistoryAvailable()) return;
+    openGuarded(accessrights::kContasRecebidas, m_openers.cashHistory);
 }
 
 void TFPRincipal::ContasRecebidas1Click()

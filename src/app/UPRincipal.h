@@ -43,6 +43,7 @@ public:
     QAction *GerarContasaReceber1, *mnConsultarContasaReceber;
     QMenu *ContasaPagar1 = nullptr;
     QAction *EntradadeCaixa1, *LanarContasaReceber1, *ContasRecebidas2;
+    QAction *HistoricodoCaixa1; // off (with the reason as tip) on a database without history
     QAction *ContasRecebidas1, *Aniversariantes1, *Caixa1;
     QAction *Backup1, *Empresa1, *Usurios1, *MnConf;
     QAction *Informaoes1, *Minimizar1, *MnSair;
@@ -58,6 +59,7 @@ public:
     void EntradadeCaixa1Click();
     void LanarContasaReceber1Click();
     void ContasRecebidas2Click();
+    void HistoricodoCaixa1Click();
     void ContasRecebidas1Click();
     void Aniversariantes1Click();
     void Caixa1Click();

@@ -10,6 +10,7 @@
 #include "widgets/RunModal.h"
 #include "forms/FormsContext.h"
 #include "forms/UCaDPadrao.h"
+#include "forms/UHistoricoParcela.h"
 #include "clients/ClientDialogs.h"
 #include "clients/UData.h"
 #include "data/UDm.h"
@@ -262,6 +263,12 @@ TFCadCli::TFCadCli(QWidget *parent) : BorderlessWindow(QStringLiteral("Cliente")
     Alterar1 = PopupParcelas->addAction(QStringLiteral("Alterar"));
     connect(Gerar1parcela1, &QAction::triggered, this, &TFCadCli::Gerar1parcela1Click);
     connect(Alterar1, &QAction::triggered, this, &TFCadCli::Alterar1Click);
+    Historico1 = PopupParcelas->addAction(QStringLiteral("Histórico"));
+    Historico1->setObjectName(QStringLiteral("Historico1"));
+    Historico1->setToolTip(InstalmentHistoryUnavailable(*Dm));
+    Historico1->setEnabled(Dm->HistoryAvailable());
+    PopupParcelas->setToolTipsVisible(true);
+    connect(Historico1, &QAction::triggered, this, &TFCadCli::Historico1Click);
     GridParcelas->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(GridParcelas, &QWidget::customContextMenuRequested, this,
             [this](const QPoint &) { PopupParcelas->exec(QCursor::pos()); });
@@ -431,6 +438,15 @@ void TFCadCli::Gerar1parcela1Click()
     TFGeraParcela *f = made(FGeraParcela);
     if (!(f && runDialog(*f)) && editing(Dm->QParcelasContrato)) guarded(this, [] { Dm->QParcelasContrato.cancel(); });
     guarded(this, [this] { m_record.refreshInstalments(); });
+}
+
+void TFCadCli::Historico1Click()
+{
+    sql::Query &parcelas = Dm->QSpParcelas;
+    if (!Dm->HistoryAvailable() || !parcelas.isActive() || parcelas.isEmpty()) return;
+    const sql::Field &key = parcelas.fieldByName(QStringLiteral("CODPARCELACONTRATO"));
+    if (key.isNull()) return;
+    ShowInstalmentHistory(this, *Dm, key.asInteger());
 }
 
 void TFCadCli::Alterar1Click()

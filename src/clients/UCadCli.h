@@ -69,6 +69,7 @@ public:
     QMenu *PopupParcelas;
     QAction *Gerar1parcela1;
     QAction *Alterar1;
+    QAction *Historico1; // off (with the reason as tip) on a database without history
     QPushButton *BitBtn2; // "+ Endereços"
     QPushButton *BtnGravar;
     QPushButton *BtnCancelar;
@@ -87,6 +88,7 @@ public:
     void SpeedButton3Click();
     void Gerar1parcela1Click();
     void Alterar1Click();
+    void Historico1Click(); // the current instalment's history
     void BitBtn2Click();
     void SpeedButton1Click();
     void SpeedButton2Click();

@@ -1,11 +1,15 @@
 #include "data/UDm.h"
 #include "platform/Logging.h"
 
+#include "data/SchemaVersion.h"
+#include "platform/Win1252.h"
+
 #include "platform/Ufuncoes.h"
 #include "sql/SqlCharset.h"
 #include "widgets/ErrorDisplay.h"
 
 #include <QDate>
+#include <QSysInfo>
 
 #include <optional>
 
@@ -318,8 +322,65 @@ void TDm::Connect(const QString &databaseName, const QStringList &params)
     Db.setDatabaseName(databaseName);
     Db.params() = params;
     Db.connect();
+    m_schemaVersion = schema::readSchemaVersion(Db, Ts);
+    applySessionContext();
     QEmpresa.open();
     QConf.open();
+}
+
+bool TDm::SchemaOutdated() const
+{
+    return m_schemaVersion < schema::kSchemaVersion;
+}
+
+bool TDm::HistoryAvailable() const
+{
+    return m_schemaVersion >= schema::kHistoryVersion;
+}
+
+namespace {
+// What the history's columns (VARCHAR(63), WIN1252) can hold; the triggers
+// would otherwise refuse the change of money itself.
+QString forHistory(const QString &text)
+{
+    QString out = text.trimmed().left(63);
+    for (QChar &c : out)
+        if (Win1252::fromUnicode(c.unicode()) < 0 || c.unicode() < 0x20) c = QLatin1Char('?');
+    return out;
+}
+} // namespace
+
+QString TDm::Workstation()
+{
+    return forHistory(QSysInfo::machineHostName());
+}
+
+QString TDm::OperatingSystemUser()
+{
+    for (const char *name : {"USER", "LOGNAME", "USERNAME"}) {
+        const QString user = qEnvironmentVariable(name).trimmed();
+        if (!user.isEmpty()) return user;
+    }
+    return {};
+}
+
+void TDm::SetSessionUser(const QString &user)
+{
+    m_sessionUser = forHistory(user);
+    if (Db.isConnected()) applySessionContext();
+}
+
+void TDm::applySessionContext()
+{
+    sql::Query q(Db, Ts);
+    // A null value removes the variable: the triggers then take the database user.
+    q.setSql(QStringLiteral("SELECT RDB$SET_CONTEXT('USER_SESSION', 'VELMORA_USUARIO', :USUARIO), "
+                            "RDB$SET_CONTEXT('USER_SESSION', 'VELMORA_ESTACAO', :ESTACAO) FROM RDB$DATABASE"));
+    q.paramByName(QStringLiteral("USUARIO")).setValue(m_sessionUser.isEmpty() ? QVariant() : QVariant(m_sessionUser));
+    const QString station = Workstation();
+    q.paramByName(QStringLiteral("ESTACAO")).setValue(station.isEmpty() ? QVariant() : QVariant(station));
+    q.open();
+    q.close();
 }
 
 QList<sql::Query *> TDm::datasets()
@@ -346,6 +407,8 @@ void TDm::Reconnect(const OpenDatasets &open)
 {
     if (!open.connected) return;
     Db.connect();
+    // The context belongs to the attachment: the new one needs it again.
+    applySessionContext();
     for (const auto &[q, row] : open.queries) {
         // A detail may have been opened by its master already.
         if (!q->isActive()) q->open();

@@ -59,6 +59,25 @@ public:
     // nobody logs in and every right is allowed, for the whole run.
     void SetNobodyLogsIn() { m_nobodyLogsIn = true; }
     bool NobodyLogsIn() const { return m_nobodyLogsIn; }
+    // The schema version of the database, read once when connecting
+    // (schema::readSchemaVersion). On an older database the functions that
+    // need newer objects stay off; the rest works as before.
+    int SchemaVersion() const { return m_schemaVersion; }
+    bool SchemaOutdated() const;
+    // HISTORICO_FINANCEIRO and its triggers are there.
+    bool HistoryAvailable() const;
+
+    // Who the history of money names for this attachment's changes: the
+    // logged user, or the operating-system user when nobody logs in. Kept in
+    // the attachment's USER_SESSION context (VELMORA_USUARIO) together with
+    // the workstation (VELMORA_ESTACAO, the host name), and set again after a
+    // reconnection. Characters the database cannot keep become '?'.
+    void SetSessionUser(const QString &user);
+    QString SessionUser() const { return m_sessionUser; }
+    static QString Workstation();
+    // The operating-system user running the program.
+    static QString OperatingSystemUser();
+
     // QPessoas holds the one client whose key is `codPessoa`; its details follow.
     // Throws std::invalid_argument when the text is not an integer key.
     void OpenPerson(const QString &codPessoa);
@@ -166,7 +185,10 @@ signals:
 private:
     void setUpDatasets();
     QList<sql::Query *> datasets();
+    void applySessionContext();
     bool m_nobodyLogsIn = false;
+    int m_schemaVersion = 0;
+    QString m_sessionUser;
 };
 
 // The one data module of the run; set while a TDm exists.

@@ -15,6 +15,8 @@ const QString kKey = QStringLiteral("IMPRIMIR");
 
 bool receiptsAvailable(TDm &dm)
 {
+    // Off on a database that still needs "velmora-admin upgrade", like the history.
+    if (dm.SchemaOutdated()) return false;
     sql::Query q(dm.Db, dm.Ts);
     q.setSql(QStringLiteral("SELECT COUNT(*) FROM RELATORIOS WHERE TIPO = :TIPO"));
     q.paramByName(QStringLiteral("TIPO")).setValue(kReceiptReportType);

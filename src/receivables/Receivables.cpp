@@ -6,6 +6,7 @@
 #include "receivables/ReceivablesTexts.h"
 #include "receivables/UContasReceber.h"
 #include "receivables/UContasRecebidas.h"
+#include "receivables/UHistoricoCaixa.h"
 #include "receivables/UEscolhaMes.h"
 #include "receivables/UMovCx.h"
 #include "receivables/UReceberParcela.h"
@@ -62,13 +63,14 @@ bool Receivables::CheckAccess(const QString &functionName) const
     return !m_checkAccess || m_checkAccess(functionName);
 }
 
-void Receivables::Print(QWidget *parent, sql::DataSource *source, const QString &reportType) const
+void Receivables::Print(QWidget *parent, sql::DataSource *source, const QString &reportType,
+                        const QString &personPipeline) const
 {
     if (!m_searchPrint) {
         dialogs().message(kPrintingNotAvailable);
         return;
     }
-    m_searchPrint(parent, source, reportType, QStringLiteral("DADOS_PESSOA"));
+    m_searchPrint(parent, source, reportType, personPipeline);
 }
 
 bool Receivables::canPrintReceipts() const
@@ -155,6 +157,12 @@ void Receivables::standaloneReceivable(QWidget *)
 void Receivables::receivedAccounts(QWidget *parent)
 {
     TFContasRecebidas window(*this, parent);
+    window.exec();
+}
+
+void Receivables::cashHistory(QWidget *parent)
+{
+    TFHistoricoCaixa window(*this, parent);
     window.exec();
 }
 

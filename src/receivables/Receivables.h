@@ -54,7 +54,8 @@ public:
     // "Imprimir" of a list: the search-print form with the list under its
     // report type and "DADOS_PESSOA", or a plain sentence that printing is
     // not there yet.
-    void Print(QWidget *parent, sql::DataSource *source, const QString &reportType) const;
+    void Print(QWidget *parent, sql::DataSource *source, const QString &reportType,
+               const QString &personPipeline = QStringLiteral("DADOS_PESSOA")) const;
 
     // The receipt after "Receber"; empty while the receipt form is not part
     // of the program. main.cpp fills it.
@@ -75,6 +76,8 @@ public:
     void cashEntry(QWidget *parent);
     void standaloneReceivable(QWidget *parent);
     void receivedAccounts(QWidget *parent);
+    // "Histórico do Caixa": the history of money of a period (TFHistoricoCaixa).
+    void cashHistory(QWidget *parent);
 
 private:
     void cash(CashKind kind);

@@ -6,6 +6,7 @@
 
 #include "data/UDm.h"
 #include "forms/FormsContext.h"
+#include "forms/UHistoricoParcela.h"
 #include "platform/BusyCursor.h"
 #include "widgets/DbEditors.h"
 #include "widgets/DbGrid.h"
@@ -92,6 +93,11 @@ TFContasRecebidas::TFContasRecebidas(receivables::Receivables &session, QWidget 
     ImprimirRecibo1 = PopupMenu1->addAction(QStringLiteral("Imprimir Recibo"));
     ImprimirRecibo1->setObjectName(QStringLiteral("ImprimirRecibo1"));
     ImprimirRecibo1->setVisible(m_session.canPrintReceipts());
+    Historico1 = PopupMenu1->addAction(QStringLiteral("Histórico"));
+    Historico1->setObjectName(QStringLiteral("Historico1"));
+    Historico1->setToolTip(InstalmentHistoryUnavailable(*Dm));
+    Historico1->setEnabled(Dm->HistoryAvailable());
+    PopupMenu1->setToolTipsVisible(true);
     // The menu belongs to the window: a right-click anywhere opens it.
     setContextMenuPolicy(Qt::CustomContextMenu);
     Grid->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -104,6 +110,7 @@ TFContasRecebidas::TFContasRecebidas(receivables::Receivables &session, QWidget 
     connect(BitBtn1, &QPushButton::clicked, this, &TFContasRecebidas::BitBtn1Click);
     connect(Extornar1, &QAction::triggered, this, &TFContasRecebidas::Extornar1Click);
     connect(ImprimirRecibo1, &QAction::triggered, this, &TFContasRecebidas::ImprimirRecibo1Click);
+    connect(Historico1, &QAction::triggered, this, &TFContasRecebidas::Historico1Click);
     resize(960, 540);
     FormCreate();
 }
@@ -173,6 +180,14 @@ void TFContasRecebidas::ImprimirRecibo1Click()
     const sql::Field &key = m_list.QContasRecebidas.fieldByName(QStringLiteral("CODPARCELACONTRATO"));
     if (key.isNull()) return;
     m_session.printReceipt(this, false, key.asInteger());
+}
+
+void TFContasRecebidas::Historico1Click()
+{
+    if (!Dm->HistoryAvailable() || m_list.isEmpty()) return;
+    const sql::Field &key = m_list.QContasRecebidas.fieldByName(QStringLiteral("CODPARCELACONTRATO"));
+    if (key.isNull()) return;
+    ShowInstalmentHistory(this, *Dm, key.asInteger());
 }
 
 void TFContasRecebidas::BitBtn1Click()

@@ -34,6 +34,7 @@ public:
     QMenu *PopupMenu1;
     QAction *Extornar1;
     QAction *ImprimirRecibo1; // "Imprimir Recibo": shown while receipts can be printed
+    QAction *Historico1; // off (with the reason as tip) on a database without history
 
     receivables::ReceivedList &list() { return m_list; }
 
@@ -43,6 +44,7 @@ public:
     void ContractNumberSearch(); // F5
     void Extornar1Click();
     void ImprimirRecibo1Click();
+    void Historico1Click(); // the current receipt's instalment history
     void BitBtn1Click();
     void BtnSairClick();
 

@@ -85,12 +85,30 @@ MonthValuation::Result MonthValuation::run(int month, int year, const Progress &
         sql::Param &valueParam = update.paramByName(QStringLiteral("VALOR"));
         sql::Param &keyParam = update.paramByName(QStringLiteral("CODPARCELACONTRATO"));
         int done = 0;
+        money::Held sum = 0;
         for (const Row &row : rows) {
             keyParam.setValue(row.key);
             valueParam.setValue(row.value);
             update.execSql();
-            result.valued += update.rowsAffected();
+            if (update.rowsAffected() > 0) {
+                result.valued += update.rowsAffected();
+                sum = money::add(sum, money::held(row.value).value_or(0));
+            }
             if (++done % kBatch == 0 && progress) progress(done, total);
+        }
+        // One history row for the run, committed with it.
+        if (m_dm.HistoryAvailable()) {
+            sql::Query history(m_dm.Db, tr);
+            history.setSql(QStringList {"INSERT INTO HISTORICO_FINANCEIRO (TIPO, VALOR, DESCRICAO)",
+                                        "VALUES ('GERACAO MES', :VALOR, :DESCRICAO)"});
+            history.paramByName(QStringLiteral("VALOR")).setValue(money::toDouble(sum));
+            history.paramByName(QStringLiteral("DESCRICAO"))
+                    .setValue(QStringLiteral("Mês %1/%2: %3 de %4 parcelas sem valor foram valoradas")
+                                      .arg(month, 2, 10, QLatin1Char('0'))
+                                      .arg(year)
+                                      .arg(result.valued)
+                                      .arg(result.selected));
+            history.execSql();
         }
         if (!tr.inTransaction()) tr.start();
         tr.commitRetaining();

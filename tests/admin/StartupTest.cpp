@@ -2,6 +2,7 @@
 // added by velmora-admin asks for the login before the main window exists on
 // screen, and the rights count from the first menu choice.
 #include "AdminFixture.h"
+#include "receivables/Receipts.h"
 
 #include <DbAdmin.h>
 #include "app/Openers.h"
@@ -11,6 +12,10 @@
 #include "admin/ULogin.h"
 #include "app/UPRincipal.h"
 
+#include "data/SchemaVersion.h"
+#include "sql/Query.h"
+
+#include <QAction>
 #include <QDir>
 #include <QFile>
 #include <QPushButton>
@@ -56,6 +61,16 @@ protected:
 
     static bool mainWindowOnScreen() { return FPRincipal && FPRincipal->isVisible(); }
 
+    // What the history's triggers read from the program's attachment.
+    static QString context(const char *name)
+    {
+        sql::Query q(Dm->Db, Dm->Ts);
+        q.setSql(QStringLiteral("SELECT RDB$GET_CONTEXT('USER_SESSION', '%1') FROM RDB$DATABASE")
+                         .arg(QLatin1String(name)));
+        q.open();
+        return q.field(0).isNull() ? QStringLiteral("(nulo)") : q.field(0).asString();
+    }
+
     QTemporaryDir dir;
     QString dbPath;
     Openers openers;
@@ -85,6 +100,10 @@ TEST_F(Startup, MainWindowAppearsOnlyAfterAGoodLoginAndRightsCountAtOnce)
                 FPRincipal->Usurios1Click();
                 EXPECT_EQ(dlg.texts(ScriptedDialogs::Kind::Warning), QStringList {QStringLiteral("Acesso negado")});
                 EXPECT_FALSE(FPRincipal->CheckAccess(kUsuarios));
+                // The history names the logged user and this workstation.
+                EXPECT_EQ(context("VELMORA_USUARIO"), QStringLiteral("CAIXA"));
+                EXPECT_EQ(context("VELMORA_ESTACAO"), TDm::Workstation());
+                EXPECT_FALSE(TDm::Workstation().isEmpty());
             },
             &shown);
     EXPECT_TRUE(shown);
@@ -109,17 +128,101 @@ TEST_F(Startup, LeavingTheLoginEndsTheRunWithoutTheMainWindow)
 
 TEST_F(Startup, WithoutUsersNobodyLogsInAndNothingIsRefused)
 {
+    const QByteArray user = qgetenv("USER");
+    qputenv("USER", "operador");
     bool loopRan = false, shown = false;
     run([](TFLogin *) {},
         [&] {
             loopRan = true;
+            // A current database: nothing to say; the history names the system's user.
+            EXPECT_FALSE(Dm->SchemaOutdated());
+            EXPECT_TRUE(Dm->HistoryAvailable());
+            EXPECT_EQ(dlg.texts(ScriptedDialogs::Kind::Warning), QStringList());
+            EXPECT_EQ(context("VELMORA_USUARIO"), QStringLiteral("operador"));
+            EXPECT_TRUE(FPRincipal->HistoricodoCaixa1->isEnabled());
             for (const QString &name : {kGerarContasAReceber, kContasAReceber, kContasRecebidas, kRelContasRecebidas,
                                         kUsuarios, kReceberParcela})
                 EXPECT_TRUE(FPRincipal->CheckAccess(name)) << name.toStdString();
         },
         &shown);
+    qputenv("USER", user);
     EXPECT_FALSE(shown);
     EXPECT_TRUE(loopRan);
+}
+
+TEST_F(Startup, AnOlderDatabaseIsToldOnceHowToUpgradeAndTheRestStarts)
+{
+    QFile::remove(dbPath);
+    dbadmin::CreateOptions options;
+    options.forcedWrites = false;
+    options.schemaVersion = schema::kBaseSchemaVersion;
+    dbadmin::createDatabase(dbPath, options);
+    dbadmin::addUser(dbPath, QStringLiteral("caixa"), QStringLiteral("segredo"), false);
+    bool loopRan = false, shown = false;
+    run(
+            [&](TFLogin *f) {
+                typeInto(f->EdLogin, QStringLiteral("caixa"));
+                QTest::keyClick(f->EdLogin, Qt::Key_Return);
+                typeInto(f->EdSenha, QStringLiteral("segredo"));
+                QTest::keyClick(f->EdSenha, Qt::Key_Return);
+            },
+            [&] {
+                loopRan = true;
+                EXPECT_TRUE(mainWindowOnScreen());
+                EXPECT_EQ(Dm->SchemaVersion(), schema::kBaseSchemaVersion);
+                EXPECT_TRUE(Dm->SchemaOutdated());
+                EXPECT_FALSE(Dm->HistoryAvailable());
+                // The receipt template is catalogued, but receipts wait for the upgrade too.
+                EXPECT_FALSE(receivables::receiptsAvailable(*Dm));
+                // "Histórico do Caixa" is off and says why; choosing it opens nothing.
+                EXPECT_FALSE(FPRincipal->HistoricodoCaixa1->isEnabled());
+                EXPECT_TRUE(FPRincipal->HistoricodoCaixa1->toolTip().contains(QStringLiteral("velmora-admin upgrade")));
+                bool opened = false;
+                openers.cashHistory = [&](QWidget *) { opened = true; };
+                FPRincipal->HistoricodoCaixa1Click();
+                EXPECT_FALSE(opened);
+                const QStringList said = dlg.texts(ScriptedDialogs::Kind::Warning);
+                ASSERT_EQ(said.size(), 1);
+                EXPECT_TRUE(said[0].contains(QStringLiteral("velmora-admin upgrade ") + dbPath))
+                        << said[0].toStdString();
+                EXPECT_TRUE(said[0].contains(QString::fromUtf8("histórico"))) << said[0].toStdString();
+                // Nothing was created in the database.
+                sql::Query q(Dm->Db, Dm->Ts);
+                q.setSql(QStringLiteral("SELECT COUNT(*) FROM RDB$RELATIONS WHERE RDB$RELATION_NAME IN "
+                                        "('VERSAO_ESQUEMA', 'HISTORICO_FINANCEIRO')"));
+                q.open();
+                EXPECT_EQ(q.field(0).asInteger(), 0);
+            },
+            &shown);
+    EXPECT_TRUE(shown);
+    EXPECT_TRUE(loopRan);
+}
+
+TEST(OutdatedSchemaText, NamesThePathToUpgradeOnTheMachineThatHoldsIt)
+{
+    const struct
+    {
+        const char *name;
+        const char *command;
+        const char *where;
+    } cases[] = {
+            {"/home/ana/.local/share/velmora/dados/bd.gdb",
+             "velmora-admin upgrade /home/ana/.local/share/velmora/dados/bd.gdb", nullptr},
+            {"servidor:/srv/velmora/dados/bd.gdb", "velmora-admin upgrade /srv/velmora/dados/bd.gdb",
+             "no computador servidor"},
+            {"10.0.0.5/3051:/dados/bd.gdb", "velmora-admin upgrade /dados/bd.gdb", "no computador 10.0.0.5:"},
+            {"C:\\VELMORA\\DADOS\\BD.GDB", "velmora-admin upgrade C:\\VELMORA\\DADOS\\BD.GDB", nullptr},
+    };
+    for (const auto &c : cases) {
+        const QString text = schema::outdatedSchemaText(1, QString::fromUtf8(c.name));
+        SCOPED_TRACE(text.toStdString());
+        EXPECT_TRUE(text.contains(QString::fromUtf8(c.command)));
+        EXPECT_EQ(text.contains(QStringLiteral("no computador")), c.where != nullptr);
+        if (c.where) {
+            EXPECT_TRUE(text.contains(QString::fromUtf8(c.where)));
+        }
+        EXPECT_TRUE(text.contains(QString::fromUtf8("versão 1 do esquema")));
+    }
 }
 
 } // namespace

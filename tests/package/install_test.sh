@@ -27,7 +27,8 @@ root=$scratch/root
 dpkg -x "$deb" "$root"
 for f in usr/bin/velmora usr/bin/velmora-admin \
   usr/share/velmora/Modelo.docx usr/share/velmora/Relatorios/RELPADRAO.rtm \
-  usr/share/velmora/db/schema.sql usr/share/applications/velmora.desktop \
+  usr/share/velmora/db/schema.sql usr/share/velmora/db/migrations/0002-historico.sql \
+  usr/share/applications/velmora.desktop \
   usr/share/icons/hicolor/scalable/apps/velmora.svg; do
   [ -s "$root/$f" ] || fail "falta $f"
 done

@@ -8,6 +8,8 @@
 #include "sql/Query.h"
 #include "sql/Transaction.h"
 
+#include "data/SchemaVersion.h"
+
 #include "platform/Paths.h"
 #include "platform/Ufuncoes.h"
 
@@ -17,6 +19,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMap>
+#include <QRegularExpression>
 
 #ifndef VELMORA_DB_SOURCE_DIR
 #define VELMORA_DB_SOURCE_DIR ""
@@ -173,6 +177,10 @@ void createDatabase(const QString &path, const CreateOptions &options)
                 throw AdminError(QStringLiteral("Erro ao gerar os dados de exemplo: %1").arg(e.message()));
             }
         }
+        // The sample stands for what happened before any history was kept:
+        // its receipts get no history rows.
+        if (tr.inTransaction()) tr.commit();
+        migrate(db, options.schemaVersion);
         if (options.readyReports) {
             catalogueReadyReports(db, tr);
             tr.commit();
@@ -184,6 +192,178 @@ void createDatabase(const QString &path, const CreateOptions &options)
         QFile::remove(abs);
         throw;
     }
+}
+
+QList<Migration> migrations()
+{
+    const QDir folder(dbDir() + QStringLiteral("/migrations"));
+    static const QRegularExpression name(QStringLiteral("^(\\d{4})-.+\\.sql$"));
+    QMap<int, QString> found;
+    for (const QString &file : folder.entryList({QStringLiteral("*.sql")}, QDir::Files, QDir::Name)) {
+        const auto m = name.match(file);
+        if (!m.hasMatch()) continue;
+        const int version = m.captured(1).toInt();
+        if (found.contains(version))
+            throw AdminError(QStringLiteral("Duas migrações para a versão %1 em %2: %3 e %4.")
+                                     .arg(version)
+                                     .arg(folder.absolutePath(), QFileInfo(found[version]).fileName(), file));
+        found.insert(version, folder.absoluteFilePath(file));
+    }
+    QList<Migration> out;
+    for (int version = schema::kBaseSchemaVersion + 1; version <= schema::kSchemaVersion; ++version) {
+        if (!found.contains(version))
+            throw AdminError(
+                    QStringLiteral("Falta a migração para a versão %1 do esquema em %2 "
+                                   "(um arquivo %3-nome.sql).")
+                            .arg(version)
+                            .arg(folder.absolutePath(), QStringLiteral("%1").arg(version, 4, 10, QLatin1Char('0'))));
+        out.append({version, found[version]});
+    }
+    return out;
+}
+
+void runMigration(sql::Database &db, sql::Transaction &tr, const QString &script, const QString &name)
+{
+    try {
+        for (const ScriptStatement &st : splitScript(script)) {
+            if (st.kind == ScriptStatement::Kind::Commit)
+                throw AdminError(QStringLiteral("Erro em %1, linha %2: uma migração roda numa só transação e "
+                                                "não pode ter COMMIT.")
+                                         .arg(name)
+                                         .arg(st.line));
+            try {
+                db.executeImmediate(st.text, tr);
+            } catch (const sql::Error &e) {
+                throw AdminError(QStringLiteral("Erro em %1, linha %2: %3").arg(name).arg(st.line).arg(e.message()));
+            }
+        }
+        if (!tr.inTransaction()) tr.start();
+        tr.commit();
+    } catch (...) {
+        if (tr.inTransaction()) {
+            try {
+                tr.rollback();
+            } catch (const sql::Error &) {
+                // The attachment is gone; the server drops the transaction with it.
+            }
+        }
+        throw;
+    }
+}
+
+namespace {
+// VERSAO_ESQUEMA with its one row, for a database made before it existed. The
+// table must be committed before a migration's last statement can set it.
+void ensureVersionTable(sql::Database &db)
+{
+    sql::Transaction tr(db);
+    if (!schema::hasVersionTable(db, tr)) {
+        db.executeImmediate(QStringLiteral("CREATE TABLE VERSAO_ESQUEMA (VERSAO INTEGER NOT NULL)"), tr);
+        tr.commit();
+    }
+    sql::Query rows(db, tr);
+    rows.setSql(QStringLiteral("SELECT COUNT(*) FROM VERSAO_ESQUEMA"));
+    rows.open();
+    const bool empty = rows.field(0).asInteger() == 0;
+    rows.close();
+    if (empty)
+        db.executeImmediate(
+                QStringLiteral("INSERT INTO VERSAO_ESQUEMA (VERSAO) VALUES (%1)").arg(schema::kBaseSchemaVersion), tr);
+    if (tr.inTransaction()) tr.commit();
+}
+
+int currentVersion(sql::Database &db)
+{
+    sql::Transaction tr(db);
+    const int version = schema::readSchemaVersion(db, tr);
+    if (tr.inTransaction()) tr.commit();
+    return version;
+}
+} // namespace
+
+int migrate(sql::Database &db, int target)
+{
+    if (target < 0) target = schema::kSchemaVersion;
+    int from = 0;
+    try {
+        from = currentVersion(db);
+    } catch (const sql::Error &e) {
+        throw AdminError(QStringLiteral("Não foi possível ler a versão do esquema: %1").arg(e.message()));
+    }
+    if (from > schema::kSchemaVersion)
+        throw AdminError(QStringLiteral("O banco está na versão %1 do esquema, mais nova que a versão %2 que este "
+                                        "velmora-admin conhece. Use o velmora-admin da versão do programa que "
+                                        "atualizou o banco.")
+                                 .arg(from)
+                                 .arg(schema::kSchemaVersion));
+    if (from >= target) return from;
+    QList<QPair<Migration, QString>> pending;
+    for (const Migration &m : migrations())
+        if (m.version > from && m.version <= target) {
+            QFile f(m.file);
+            if (!f.open(QIODevice::ReadOnly))
+                throw AdminError(QStringLiteral("Não foi possível ler %1: %2").arg(m.file, f.errorString()));
+            pending.append({m, QString::fromUtf8(f.readAll())});
+        }
+    try {
+        ensureVersionTable(db);
+    } catch (const sql::Error &e) {
+        throw AdminError(QStringLiteral("Não foi possível criar a tabela VERSAO_ESQUEMA: %1").arg(e.message()));
+    }
+    int at = from;
+    for (const auto &[m, script] : pending) {
+        const QString name = QFileInfo(m.file).fileName();
+        sql::Transaction tr(db);
+        try {
+            runMigration(db, tr, script, name);
+            at = currentVersion(db);
+        } catch (const AdminError &e) {
+            throw AdminError(e.message() +
+                             QStringLiteral("\nNada de %1 foi gravado; o banco ficou na versão %2.").arg(name).arg(at));
+        } catch (const sql::Error &e) {
+            throw AdminError(
+                    QStringLiteral("Erro em %1: %2\nO banco ficou na versão %3.").arg(name, e.message()).arg(at));
+        }
+        if (at != m.version)
+            throw AdminError(
+                    QStringLiteral("A migração %1 não registrou a versão %2 em VERSAO_ESQUEMA (o banco diz %3).")
+                            .arg(name)
+                            .arg(m.version)
+                            .arg(at));
+    }
+    return from;
+}
+
+UpgradeResult upgradeDatabase(const QString &path)
+{
+    sql::Database db;
+    connectEmbedded(db, path);
+    {
+        sql::Transaction tr(db);
+        bool velmora = false;
+        try {
+            velmora = schema::looksLikeVelmora(db, tr);
+            if (tr.inTransaction()) tr.commit();
+        } catch (const sql::Error &e) {
+            throw AdminError(QStringLiteral("Não foi possível ler %1: %2").arg(absolute(path), e.message()));
+        }
+        if (!velmora)
+            throw AdminError(QStringLiteral("%1 não é um banco de dados do Velmora (faltam as tabelas de clientes, "
+                                            "contratos e parcelas); nada foi alterado.")
+                                     .arg(absolute(path)));
+    }
+    UpgradeResult result;
+    result.from = migrate(db);
+    result.to = currentVersion(db);
+    sql::Transaction tr(db);
+    result.reportsAdded = catalogueReadyReports(db, tr);
+    try {
+        tr.commit();
+    } catch (const sql::Error &e) {
+        throw AdminError(QStringLiteral("Não foi possível cadastrar os relatórios prontos: %1").arg(e.message()));
+    }
+    db.disconnect();
+    return result;
 }
 
 namespace {

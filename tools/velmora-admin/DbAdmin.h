@@ -36,15 +36,51 @@ QStringList creationScripts();
 // `name` only labels the error message.
 void runScript(sql::Database &db, sql::Transaction &tr, const QString &script, const QString &name);
 
+// A script of db/migrations ("0002-historico.sql"): it takes a database from
+// version - 1 to `version`.
+struct Migration
+{
+    int version = 0;
+    QString file; // absolute path
+};
+// The migrations up to schema::kSchemaVersion, in order, from dbDir()/migrations.
+// Throws AdminError when one of them is missing or two share a number.
+QList<Migration> migrations();
+
+// Runs a migration script in tr as ONE transaction: a COMMIT in it is refused,
+// a failing statement rolls all of it back. `name` only labels messages.
+void runMigration(sql::Database &db, sql::Transaction &tr, const QString &script, const QString &name);
+
+// Brings an attached Velmora database from its schema version to
+// schema::kSchemaVersion: VERSAO_ESQUEMA first (with version 1) when it is
+// missing, then each missing migration in its own transaction. Answers the
+// version it started from. Refuses a database newer than this build knows.
+// `target` below the newest stops there (tests make older databases so).
+int migrate(sql::Database &db, int target = -1);
+
+struct UpgradeResult
+{
+    int from = 0;
+    int to = 0;
+    QStringList reportsAdded; // "TIPO: NOME" of the ready-made templates catalogued now
+};
+// velmora-admin upgrade: migrates the database file at `path` and catalogues
+// the ready-made templates it lacks. Refuses a file that is not a Velmora
+// database and one newer than this build; a failing migration leaves the
+// database at the last version that succeeded, and says so.
+UpgradeResult upgradeDatabase(const QString &path);
+
 struct CreateOptions
 {
     int sampleClients = 0; // 0: schema and reference data only
     bool readyReports = true; // catalogue the ready-made report templates
     bool forcedWrites = true; // synchronous writes once built (the engine's default);
             // scratch databases of tests do without them
+    int schemaVersion = -1; // the newest; a lower one leaves later migrations out (tests of upgrade)
 };
 
-// Makes a new database at `path` through the embedded engine. Refuses an
+// Makes a new database at `path` through the embedded engine, at the newest
+// schema version (creationScripts(), sample data, then every migration). Refuses an
 // existing file or a folder that is missing or not writable; a failure half
 // way removes the half-built file.
 void createDatabase(const QString &path, const CreateOptions &options = {});

@@ -44,6 +44,8 @@ int usage()
              "  velmora-admin add-user CAMINHO LOGIN SENHA [--admin]\n"
              "  velmora-admin write-settings ARQUIVO.INI CAMINHO\n"
              "  velmora-admin install-reports CAMINHO         cadastra os relatórios prontos que faltam\n"
+             "  velmora-admin upgrade CAMINHO                 atualiza o esquema do banco para a versão deste\n"
+             "                                              programa e cadastra os relatórios prontos que faltam\n"
              "  velmora-admin print-report CAMINHO TIPO NOME SAIDA.pdf [--from DD/MM/AAAA --to DD/MM/AAAA]\n"
              "                [--month N [--day N]] [--client CODPESSOA]\n"
              "                [--instalment CODPARCELACONTRATO | --cash-entry CODMOVCX]\n"
@@ -160,6 +162,17 @@ int run(const QStringList &args)
             out() << "Nenhum relatório pronto faltava.\n";
         else
             out() << "Relatórios cadastrados:\n  " << added.join(QStringLiteral("\n  ")) << "\n";
+        return 0;
+    }
+    if (cmd == QLatin1String("upgrade")) {
+        if (args.size() != 2) return usage();
+        const dbadmin::UpgradeResult r = dbadmin::upgradeDatabase(args[1]);
+        if (r.from == r.to)
+            out() << "O banco já está na versão " << r.to << " do esquema; nada a atualizar.\n";
+        else
+            out() << "Banco atualizado da versão " << r.from << " para a versão " << r.to << " do esquema.\n";
+        if (!r.reportsAdded.isEmpty())
+            out() << "Relatórios cadastrados:\n  " << r.reportsAdded.join(QStringLiteral("\n  ")) << "\n";
         return 0;
     }
 #ifdef VELMORA_ADMIN_REPORTS

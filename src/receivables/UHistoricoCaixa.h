@@ -1,0 +1,47 @@
+#pragma once
+// TFHistoricoCaixa ("Histórico do Caixa", main menu "Financeiro"): the
+// history of money of a period, filtered by user and by kind, read-only,
+// printed through the search-print form (report type "HISTORICO_CAIXA").
+
+#include "receivables/CashHistory.h"
+
+#include "widgets/BorderlessWindow.h"
+
+class DbDateEdit;
+class DbGrid;
+class QComboBox;
+class QPushButton;
+
+namespace receivables {
+class Receivables;
+}
+
+class TFHistoricoCaixa : public BorderlessWindow
+{
+    Q_OBJECT
+public:
+    explicit TFHistoricoCaixa(receivables::Receivables &session, QWidget *parent = nullptr);
+    ~TFHistoricoCaixa() override;
+
+    DbGrid *Grid;
+    DbDateEdit *EdDataI;
+    DbDateEdit *EdDataF;
+    QComboBox *CbUsuario; // "(todos)" and every user the history names
+    QComboBox *CbTipo; // "(todos)" and every kind
+    QPushButton *BtnMostrar;
+    QPushButton *BitBtn1; // "Imprimir"
+    QPushButton *BtnSair;
+
+    receivables::CashHistory &history() { return m_history; }
+
+    void FormCreate(); // today in both boxes, the rows of the day
+    void BtnMostrarClick(); // also Enter in "Data Final"
+    void BitBtn1Click();
+
+private:
+    receivables::Receivables &m_session;
+    receivables::CashHistory m_history;
+};
+
+// The report type of the search-print form for this list.
+inline constexpr const char *kCashHistoryReportType = "HISTORICO_CAIXA";
