@@ -2,11 +2,14 @@
 
 #include "widgets/ErrorDisplay.h"
 #include "widgets/FieldLink.h"
+#include "widgets/GridExport.h"
 #include "widgets/Pictures.h"
 
 #include "sql/Field.h"
 #include "sql/Query.h"
 
+#include <QAction>
+#include <QApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -68,8 +71,15 @@ public:
 
 } // namespace
 
-DbGrid::DbGrid(QWidget *parent) : QTableView(parent), m_model(new DataSetModel(this))
+DbGrid::DbGrid(QWidget *parent)
+    : QTableView(parent), m_model(new DataSetModel(this)), m_exportAction(new QAction(QStringLiteral("Exportar..."), this))
 {
+    m_exportAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_E));
+    m_exportAction->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    addAction(m_exportAction);
+    setContextMenuPolicy(Qt::ActionsContextMenu);
+    connect(m_exportAction, &QAction::triggered, this, &DbGrid::exportList);
+
     setModel(m_model);
     setItemDelegate(new CellDelegate(this));
     setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -141,6 +151,29 @@ CellStyleHook DbGrid::alternateRowTint()
 void DbGrid::setAlternateRowTint(bool on)
 {
     setCellStyleHook(on ? alternateRowTint() : CellStyleHook());
+}
+
+void DbGrid::exportList()
+{
+    QString name = m_exportName;
+    if (name.isEmpty()) name = window()->windowTitle();
+    ExportList(this, name.isEmpty() ? QStringLiteral("Lista") : name);
+}
+
+DbGrid *DbGrid::exportTarget(QWidget *window)
+{
+    if (!window) return nullptr;
+    for (QWidget *w = QApplication::focusWidget(); w; w = w->parentWidget()) {
+        if (auto *grid = qobject_cast<DbGrid *>(w); grid && grid->window() == window) return grid;
+        if (w == window) break;
+    }
+    DbGrid *only = nullptr;
+    for (DbGrid *grid : window->findChildren<DbGrid *>()) {
+        if (grid->window() != window || !grid->isVisible()) continue;
+        if (only) return nullptr; // several lists: the user picks one by clicking it
+        only = grid;
+    }
+    return only;
 }
 
 int DbGrid::currentRow() const
