@@ -122,6 +122,11 @@ QString xlsxText(QString text)
     return text;
 }
 
+bool nearlyFull(const QStorageInfo &disk)
+{
+    return disk.isValid() && disk.bytesTotal() > 0 && disk.bytesAvailable() >= 0 && disk.bytesAvailable() < kNearlyFull;
+}
+
 // Whether the folder of `path` can take a new file; the Portuguese reason when not.
 QString folderProblem(const QString &path)
 {
@@ -137,7 +142,7 @@ QString cannotCreate(const QString &path)
     const QString problem = folderProblem(path);
     if (!problem.isEmpty()) return problem;
     const QStorageInfo disk(QFileInfo(path).absolutePath());
-    if (disk.isValid() && disk.bytesAvailable() >= 0 && disk.bytesAvailable() < kNearlyFull)
+    if (nearlyFull(disk))
         return QStringLiteral("Não há espaço livre no disco para gravar o arquivo \"%1\". Libere espaço ou escolha "
                               "outra pasta.")
                 .arg(QDir::toNativeSeparators(path));
@@ -149,7 +154,7 @@ QString cannotCreate(const QString &path)
 QString cannotWrite(const QString &path, const QString &reason)
 {
     const QStorageInfo disk(QFileInfo(path).absolutePath());
-    if (disk.isValid() && disk.bytesAvailable() >= 0 && disk.bytesAvailable() < kNearlyFull)
+    if (nearlyFull(disk))
         return QStringLiteral("Não há espaço livre no disco para gravar o arquivo \"%1\". Libere espaço ou escolha "
                               "outra pasta. Nenhum arquivo foi gravado.")
                 .arg(QDir::toNativeSeparators(path));
