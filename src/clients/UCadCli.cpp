@@ -201,6 +201,7 @@ TFCadCli::TFCadCli(QWidget *parent) : BorderlessWindow(QStringLiteral("Cliente")
             &TFCadCli::NovoBeneficiarioClick);
     connect(PopupBeneficiarios->addAction(QStringLiteral("Excluir beneficiário")), &QAction::triggered, this,
             &TFCadCli::ExcluirBeneficiarioClick);
+    PopupBeneficiarios->addAction(GridBeneficiarios->exportAction());
     GridBeneficiarios->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(GridBeneficiarios, &QWidget::customContextMenuRequested, this,
             [this](const QPoint &) { PopupBeneficiarios->exec(QCursor::pos()); });
@@ -262,6 +263,7 @@ TFCadCli::TFCadCli(QWidget *parent) : BorderlessWindow(QStringLiteral("Cliente")
     Alterar1 = PopupParcelas->addAction(QStringLiteral("Alterar"));
     connect(Gerar1parcela1, &QAction::triggered, this, &TFCadCli::Gerar1parcela1Click);
     connect(Alterar1, &QAction::triggered, this, &TFCadCli::Alterar1Click);
+    PopupParcelas->addAction(GridParcelas->exportAction());
     GridParcelas->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(GridParcelas, &QWidget::customContextMenuRequested, this,
             [this](const QPoint &) { PopupParcelas->exec(QCursor::pos()); });

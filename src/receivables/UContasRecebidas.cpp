@@ -92,6 +92,7 @@ TFContasRecebidas::TFContasRecebidas(receivables::Receivables &session, QWidget 
     ImprimirRecibo1 = PopupMenu1->addAction(QStringLiteral("Imprimir Recibo"));
     ImprimirRecibo1->setObjectName(QStringLiteral("ImprimirRecibo1"));
     ImprimirRecibo1->setVisible(m_session.canPrintReceipts());
+    PopupMenu1->addAction(Grid->exportAction());
     // The menu belongs to the window: a right-click anywhere opens it.
     setContextMenuPolicy(Qt::CustomContextMenu);
     Grid->setContextMenuPolicy(Qt::CustomContextMenu);

@@ -11,7 +11,9 @@
 #include <QAction>
 #include <QApplication>
 #include <QHeaderView>
+#include <QContextMenuEvent>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QLineEdit>
 #include <QPainter>
 #include <QStyledItemDelegate>
@@ -77,7 +79,6 @@ DbGrid::DbGrid(QWidget *parent)
     m_exportAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_E));
     m_exportAction->setShortcutContext(Qt::WidgetWithChildrenShortcut);
     addAction(m_exportAction);
-    setContextMenuPolicy(Qt::ActionsContextMenu);
     connect(m_exportAction, &QAction::triggered, this, &DbGrid::exportList);
 
     setModel(m_model);
@@ -174,6 +175,21 @@ DbGrid *DbGrid::exportTarget(QWidget *window)
         only = grid;
     }
     return only;
+}
+
+void DbGrid::contextMenuEvent(QContextMenuEvent *event)
+{
+    // a window with a pop-up menu of its own gets the click, as before; it lists the entry itself
+    for (QWidget *w = parentWidget(); w; w = w->parentWidget()) {
+        if (w->contextMenuPolicy() == Qt::CustomContextMenu || w->contextMenuPolicy() == Qt::ActionsContextMenu) {
+            event->ignore();
+            return;
+        }
+        if (w->isWindow()) break;
+    }
+    QMenu menu(this);
+    menu.addAction(m_exportAction);
+    menu.exec(event->globalPos());
 }
 
 int DbGrid::currentRow() const

@@ -33,7 +33,7 @@ public:
     // The view's row, kept equal to the dataset's current row.
     int currentRow() const;
 
-    // "Exportar..." (Ctrl+E): the list as shown to a spreadsheet. It is the
+    // "Exportar..." (Ctrl+E): the list as shown to a spreadsheet. It makes the
     // grid's own pop-up menu; a window with a menu of its own adds it there.
     QAction *exportAction() const { return m_exportAction; }
     void exportList();
@@ -48,6 +48,7 @@ signals:
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
     void currentChanged(const QModelIndex &current, const QModelIndex &previous) override;
 
 private:
