@@ -17,6 +17,7 @@
 #include <QFile>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QMenu>
 #include <QTemporaryDir>
 #include <QPointer>
 #include <QTest>
@@ -443,7 +444,9 @@ TEST_F(ClientSearchTest, CtrlEExportsTheListAsShownThroughTheFileChooser)
     EXPECT_TRUE(offered[0].endsWith(QStringLiteral(".xlsx"))) << offered[0].toStdString();
     QFile csv(target);
     ASSERT_TRUE(csv.open(QIODevice::ReadOnly)) << dlg.texts().join('|').toStdString();
-    QStringList lines = QString::fromUtf8(csv.readAll()).split(QStringLiteral("\r\n"));
+    const QByteArray bytes = csv.readAll();
+    EXPECT_TRUE(bytes.startsWith("\xEF\xBB\xBF"));
+    QStringList lines = QString::fromUtf8(bytes.mid(3)).split(QStringLiteral("\r\n"));
     ASSERT_EQ(lines.size(), 4); // titles, two rows, the last line's end
     QStringList titles;
     for (int visual = 0; visual < form->Grid->horizontalHeader()->count(); ++visual) {
@@ -451,7 +454,7 @@ TEST_F(ClientSearchTest, CtrlEExportsTheListAsShownThroughTheFileChooser)
         if (!form->Grid->horizontalHeader()->isSectionHidden(logical))
             titles << form->Grid->model()->headerData(logical, Qt::Horizontal).toString();
     }
-    EXPECT_EQ(lines[0], QChar(0xFEFF) + titles.join(u';'));
+    EXPECT_EQ(lines[0], titles.join(u';'));
     const int name = int(titles.indexOf(QStringLiteral("Nome")));
     ASSERT_GE(name, 0);
     for (int row = 0; row < 2; ++row) {

@@ -49,7 +49,7 @@ protected:
 
 TEST_F(GridExportDbTest, TypedValuesOfTheDataset)
 {
-    open(QStringLiteral(
+    open(QString::fromUtf8(
             "SELECT CAST(1 AS INTEGER) AS COD, CAST('A\xC3\xA7\xC3\xA3o; \"x\"' AS VARCHAR(30)) AS NOME, "
             "CAST(-1234.5 AS NUMERIC(18,4)) AS VALOR, CAST('2025-12-31' AS DATE) AS VENC, "
             "CAST(NULL AS NUMERIC(18,2)) AS PAGO, CAST(1234.5 AS NUMERIC(18,2)) AS PERC, "
@@ -61,9 +61,9 @@ TEST_F(GridExportDbTest, TypedValuesOfTheDataset)
     grid.dataModel()->reset();
     grid.setColumnHidden(0, true);                  // COD
     grid.horizontalHeader()->moveSection(6, 1);     // QUANDO second
-    EXPECT_EQ(exported(), QByteArray("\xEF\xBB\xBF"
-                                     "Nome;QUANDO;VALOR;VENC;PAGO;PERC\r\n"
-                                     "\"A\xC3\xA7\xC3\xA3o; \"\"x\"\"\";02/01/2025 03:04:05;-1.234,50;31/12/2025;;1.234,50\r\n"
+    EXPECT_EQ(exported().toStdString(), std::string("\xEF\xBB\xBF"
+                                     "QUANDO;Nome;VALOR;VENC;PAGO;PERC\r\n"
+                                     "02/01/2025 03:04:05;\"A\xC3\xA7\xC3\xA3o; \"\"x\"\"\";-1.234,50;31/12/2025;;1.234,50\r\n"
                                      ";;2,68;;0,00;-7,77\r\n"));
 }
 

@@ -161,7 +161,7 @@ TEST_F(GridExportTest, CsvIsTheViewInBrazilianSpreadsheetForm)
                                 "-1.234.567,90;Bia;28/02/1999;=1+1;-7;0\r\n"
                                 "1.234,56;Jos\xC3\xA9 A\xC3\xA7\xC3\xA3o;31/12/2025;\"Disse \"\"ol\xC3\xA1\"\"; tchau\";3;0,5\r\n"
                                 ";Z\xC3\xA9 Ningu\xC3\xA9m;01/01/2000;;10;-2\r\n";
-    EXPECT_EQ(readAll(path(QStringLiteral("lista.csv"))), expected);
+    EXPECT_EQ(readAll(path(QStringLiteral("lista.csv"))).toStdString(), expected.toStdString());
 }
 
 TEST(GridExportCells, CsvTextAndFields)
