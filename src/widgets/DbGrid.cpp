@@ -74,7 +74,8 @@ public:
 } // namespace
 
 DbGrid::DbGrid(QWidget *parent)
-    : QTableView(parent), m_model(new DataSetModel(this)), m_exportAction(new QAction(QStringLiteral("Exportar..."), this))
+    : QTableView(parent), m_model(new DataSetModel(this)),
+      m_exportAction(new QAction(QStringLiteral("Exportar..."), this))
 {
     m_exportAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_E));
     m_exportAction->setShortcutContext(Qt::WidgetWithChildrenShortcut);

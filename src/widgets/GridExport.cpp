@@ -106,8 +106,10 @@ QString sheetNameOf(const QString &wanted)
     for (QChar c : wanted)
         if (!QStringLiteral("[]:*?/\\").contains(c)) name += c;
     name = name.trimmed();
-    while (name.startsWith(u'\'')) name.remove(0, 1);
-    while (name.endsWith(u'\'')) name.chop(1);
+    while (name.startsWith(u'\''))
+        name.remove(0, 1);
+    while (name.endsWith(u'\''))
+        name.chop(1);
     name = name.left(31);
     if (!name.isEmpty() && name.back().isHighSurrogate()) name.chop(1);
     return name.isEmpty() ? QStringLiteral("Planilha1") : name;
@@ -204,7 +206,7 @@ GridExport GridExport::ofView(QTableView *view)
 GridExport::Format GridExport::formatOfPath(const QString &path)
 {
     return QFileInfo(path).suffix().compare(QLatin1String("csv"), Qt::CaseInsensitive) == 0 ? Format::Csv
-                                                                                             : Format::Xlsx;
+                                                                                            : Format::Xlsx;
 }
 
 bool GridExport::report(qint64 done, qint64 total)
@@ -242,7 +244,8 @@ QString GridExport::csvText(const ExportValue &cell)
     case ExportValue::Kind::Integer:
         return QString::number(cell.value.toLongLong());
     case ExportValue::Kind::Number:
-        return cell.decimals < 0 ? plainNumber(cell.value.toDouble()) : groupedNumber(cell.value.toDouble(), cell.decimals);
+        return cell.decimals < 0 ? plainNumber(cell.value.toDouble())
+                                 : groupedNumber(cell.value.toDouble(), cell.decimals);
     case ExportValue::Kind::Money:
         return money::display(cell.value.toDouble());
     case ExportValue::Kind::Date:
@@ -452,8 +455,7 @@ GridExport::Result GridExport::writeXlsx(const QString &path)
                 break;
             case ExportValue::Kind::Number: {
                 double d = v.value.toDouble();
-                if (v.decimals >= 0)
-                    d = money::rounded(d, v.decimals, money::Rounding::HalfAwayFromZero).value_or(d);
+                if (v.decimals >= 0) d = money::rounded(d, v.decimals, money::Rounding::HalfAwayFromZero).value_or(d);
                 check(worksheet_write_number(sheet, r, col, d, numberOf(v.decimals)));
                 break;
             }
@@ -472,8 +474,9 @@ GridExport::Result GridExport::writeXlsx(const QString &path)
                     check(worksheet_write_string(sheet, r, col, csvText(v).toUtf8().constData(), nullptr));
                     break;
                 }
-                lxw_datetime when {dt.date().year(), dt.date().month(), dt.date().day(),
-                                   dt.time().hour(),  dt.time().minute(), dt.time().second() + dt.time().msec() / 1000.0};
+                lxw_datetime when {dt.date().year(),   dt.date().month(),
+                                   dt.date().day(),    dt.time().hour(),
+                                   dt.time().minute(), dt.time().second() + dt.time().msec() / 1000.0};
                 check(worksheet_write_datetime(sheet, r, col, &when,
                                                v.kind == ExportValue::Kind::Date ? date : dateTime));
                 break;
@@ -486,17 +489,15 @@ GridExport::Result GridExport::writeXlsx(const QString &path)
             }
         }
     }
-    if (error != LXW_NO_ERROR)
-        return failed(cannotWrite(path, QString::fromUtf8(lxw_strerror(error))));
+    if (error != LXW_NO_ERROR) return failed(cannotWrite(path, QString::fromUtf8(lxw_strerror(error))));
     if (!report(total, total)) return cancelled();
     if (const lxw_error e = wb.close(); e != LXW_NO_ERROR)
         return failed(cannotWrite(path, QString::fromUtf8(lxw_strerror(e))));
 
     // the new file takes the old one's permissions, or the usual ones for a document
-    const QFile::Permissions permissions =
-            target.exists() ? QFile::permissions(path)
-                            : (QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther |
-                               QFile::ReadUser | QFile::WriteUser);
+    const QFile::Permissions permissions = target.exists() ? QFile::permissions(path)
+                                                           : (QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup |
+                                                              QFile::ReadOther | QFile::ReadUser | QFile::WriteUser);
     QFile::setPermissions(tempName, permissions);
     std::error_code ec;
     std::filesystem::rename(std::filesystem::path(tempPath.toStdString()),
@@ -530,8 +531,8 @@ QString &lastFolder()
 
 std::optional<QString> qtChooser(QWidget *parent, const QString &suggestedPath)
 {
-    QString filter = GridExport::formatOfPath(suggestedPath) == GridExport::Format::Csv ? kExportFilterCsv
-                                                                                       : kExportFilterXlsx;
+    QString filter =
+            GridExport::formatOfPath(suggestedPath) == GridExport::Format::Csv ? kExportFilterCsv : kExportFilterXlsx;
     QString path = QFileDialog::getSaveFileName(parent, QStringLiteral("Exportar"), suggestedPath,
                                                 kExportFilterXlsx + QStringLiteral(";;") + kExportFilterCsv, &filter);
     if (path.isEmpty()) return std::nullopt;
@@ -565,16 +566,15 @@ void ExportList(QTableView *view, const QString &suggestedName)
         folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     if (folder.isEmpty()) folder = QDir::homePath();
     const QString suggested = QDir(folder).filePath(fileNameOf(suggestedName) + QStringLiteral(".xlsx"));
-    const std::optional<QString> chosen = chooser() ? chooser()(view->window(), suggested)
-                                                    : qtChooser(view->window(), suggested);
+    const std::optional<QString> chosen =
+            chooser() ? chooser()(view->window(), suggested) : qtChooser(view->window(), suggested);
     if (!chosen || chosen->isEmpty()) return;
     const QString path = QFileInfo(*chosen).absoluteFilePath();
     lastFolder() = QFileInfo(path).absolutePath();
 
     GridExport exporter = GridExport::ofView(view);
     exporter.setSheetName(suggestedName);
-    QProgressDialog progress(QStringLiteral("Exportando a lista..."), QStringLiteral("Cancelar"), 0, 0,
-                             view->window());
+    QProgressDialog progress(QStringLiteral("Exportando a lista..."), QStringLiteral("Cancelar"), 0, 0, view->window());
     progress.setWindowTitle(QStringLiteral("Exportar"));
     progress.setWindowModality(Qt::WindowModal);
     progress.setMinimumDuration(400); // a short list goes without a window

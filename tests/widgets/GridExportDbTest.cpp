@@ -59,12 +59,13 @@ TEST_F(GridExportDbTest, TypedValuesOfTheDataset)
     query->fieldByName(QStringLiteral("PAGO")).setDisplayFormat(QStringLiteral("###,##0.00"));
     query->fieldByName(QStringLiteral("NOME")).setDisplayLabel(QStringLiteral("Nome"));
     grid.dataModel()->reset();
-    grid.setColumnHidden(0, true);                  // COD
-    grid.horizontalHeader()->moveSection(6, 1);     // QUANDO second
-    EXPECT_EQ(exported().toStdString(), std::string("\xEF\xBB\xBF"
-                                     "QUANDO;Nome;VALOR;VENC;PAGO;PERC\r\n"
-                                     "02/01/2025 03:04:05;\"A\xC3\xA7\xC3\xA3o; \"\"x\"\"\";-1.234,50;31/12/2025;;1.234,50\r\n"
-                                     ";;2,68;;0,00;-7,77\r\n"));
+    grid.setColumnHidden(0, true); // COD
+    grid.horizontalHeader()->moveSection(6, 1); // QUANDO second
+    EXPECT_EQ(exported().toStdString(),
+              std::string("\xEF\xBB\xBF"
+                          "QUANDO;Nome;VALOR;VENC;PAGO;PERC\r\n"
+                          "02/01/2025 03:04:05;\"A\xC3\xA7\xC3\xA3o; \"\"x\"\"\";-1.234,50;31/12/2025;;1.234,50\r\n"
+                          ";;2,68;;0,00;-7,77\r\n"));
 }
 
 TEST_F(GridExportDbTest, RowsNotYetFetchedAreExportedToo)

@@ -155,12 +155,13 @@ TEST_F(GridExportTest, CsvIsTheViewInBrazilianSpreadsheetForm)
     const GridExport::Result r = exporter.write(path(QStringLiteral("lista.csv")), GridExport::Format::Csv);
     ASSERT_EQ(r.status, GridExport::Status::Done) << r.error.toStdString();
     EXPECT_EQ(r.rows, 4);
-    const QByteArray expected = "\xEF\xBB\xBF"
-                                "Valor;Nome;Vencimento;\"Obs; \"\"notas\"\"\";Qtde;Taxa\r\n"
-                                "-0,50;Ana D'\xC3\x81vila;;\"linha 1\nlinha 2\";;1234567,891\r\n"
-                                "-1.234.567,90;Bia;28/02/1999;=1+1;-7;0\r\n"
-                                "1.234,56;Jos\xC3\xA9 A\xC3\xA7\xC3\xA3o;31/12/2025;\"Disse \"\"ol\xC3\xA1\"\"; tchau\";3;0,5\r\n"
-                                ";Z\xC3\xA9 Ningu\xC3\xA9m;01/01/2000;;10;-2\r\n";
+    const QByteArray expected =
+            "\xEF\xBB\xBF"
+            "Valor;Nome;Vencimento;\"Obs; \"\"notas\"\"\";Qtde;Taxa\r\n"
+            "-0,50;Ana D'\xC3\x81vila;;\"linha 1\nlinha 2\";;1234567,891\r\n"
+            "-1.234.567,90;Bia;28/02/1999;=1+1;-7;0\r\n"
+            "1.234,56;Jos\xC3\xA9 A\xC3\xA7\xC3\xA3o;31/12/2025;\"Disse \"\"ol\xC3\xA1\"\"; tchau\";3;0,5\r\n"
+            ";Z\xC3\xA9 Ningu\xC3\xA9m;01/01/2000;;10;-2\r\n";
     EXPECT_EQ(readAll(path(QStringLiteral("lista.csv"))).toStdString(), expected.toStdString());
 }
 
@@ -208,7 +209,8 @@ TEST_F(GridExportTest, WorkbookReadsBackInLibreOfficeAsTheCsv)
 {
     const QString soffice = QStandardPaths::findExecutable(QStringLiteral("soffice"));
     if (soffice.isEmpty())
-        GTEST_SKIP() << "soffice is not installed (Debian package libreoffice-calc-nogui): the workbook is not read back";
+        GTEST_SKIP()
+                << "soffice is not installed (Debian package libreoffice-calc-nogui): the workbook is not read back";
 
     GridExport exporter = GridExport::ofView(&view);
     exporter.setSheetName(QStringLiteral("Pesquisa: [clientes]"));
@@ -220,18 +222,17 @@ TEST_F(GridExportTest, WorkbookReadsBackInLibreOfficeAsTheCsv)
     // LibreOffice in Brazilian Portuguese: the cells as shown (';', UTF-8), and
     // a flat OpenDocument copy that tells numbers, dates and text apart
     const QString out = path(QStringLiteral("lido"));
-    for (const QString &to : {QStringLiteral("csv:Text - txt - csv (StarCalc):59,34,76,1,,1046,false,true,true"),
-                              QStringLiteral("fods")}) {
+    for (const QString &to :
+         {QStringLiteral("csv:Text - txt - csv (StarCalc):59,34,76,1,,1046,false,true,true"), QStringLiteral("fods")}) {
         QProcess office;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("HOME"), dir.path());
         env.insert(QStringLiteral("LC_ALL"), QStringLiteral("pt_BR.UTF-8"));
         env.insert(QStringLiteral("LANG"), QStringLiteral("pt_BR.UTF-8"));
         office.setProcessEnvironment(env);
-        office.start(soffice,
-                     {QStringLiteral("-env:UserInstallation=file://") + dir.filePath(QStringLiteral("perfil")),
-                      QStringLiteral("--headless"), QStringLiteral("--convert-to"), to, QStringLiteral("--outdir"), out,
-                      path(QStringLiteral("lista.xlsx"))});
+        office.start(soffice, {QStringLiteral("-env:UserInstallation=file://") + dir.filePath(QStringLiteral("perfil")),
+                               QStringLiteral("--headless"), QStringLiteral("--convert-to"), to,
+                               QStringLiteral("--outdir"), out, path(QStringLiteral("lista.xlsx"))});
         ASSERT_TRUE(office.waitForFinished(180000)) << "soffice did not finish";
         ASSERT_EQ(office.exitCode(), 0) << office.readAllStandardError().toStdString();
     }
@@ -247,7 +248,8 @@ TEST_F(GridExportTest, WorkbookReadsBackInLibreOfficeAsTheCsv)
 
     // numbers and dates are real ones, text stays text, nothing is an empty cell; the titles are bold
     const int columns = int(exporter.columns().size());
-    const QList<QList<SheetCell>> sheet = readFlatSheet(readAll(QDir(out).filePath(QStringLiteral("lista.fods"))), columns);
+    const QList<QList<SheetCell>> sheet =
+            readFlatSheet(readAll(QDir(out).filePath(QStringLiteral("lista.fods"))), columns);
     ASSERT_GE(sheet.size(), 5);
     for (int c = 0; c < columns; ++c) {
         EXPECT_EQ(sheet[0][c].type, QStringLiteral("string"));
@@ -281,7 +283,8 @@ TEST_F(GridExportTest, WorkbookReadsBackInLibreOfficeAsTheCsv)
             seen.insert(want);
         }
     }
-    EXPECT_EQ(seen, (QSet<QString> {QString(), QStringLiteral("string"), QStringLiteral("float"), QStringLiteral("date")}));
+    EXPECT_EQ(seen,
+              (QSet<QString> {QString(), QStringLiteral("string"), QStringLiteral("float"), QStringLiteral("date")}));
 }
 
 // Many rows, so that the progress is asked several times.
@@ -294,7 +297,10 @@ protected:
         for (int i = 0; i < 3000; ++i)
             model.appendRow({shown(i), money(i * 1.25)});
     }
-    QStringList filesIn() const { return QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot); }
+    QStringList filesIn() const
+    {
+        return QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
+    }
 
     QStandardItemModel model;
     QTemporaryDir dir;
