@@ -22,7 +22,8 @@ int main(int argc, char **argv)
     for (int r = 0; r < rows; ++r) {
         model.setData(model.index(r, 0), r + 1);
         model.setData(model.index(r, 1), QStringLiteral("Cliente %1 da Conceição").arg(r));
-        model.setData(model.index(r, 2), QVariant::fromValue(ExportValue {ExportValue::Kind::Money, r * 1.37 - 500, -1}),
+        model.setData(model.index(r, 2),
+                      QVariant::fromValue(ExportValue {ExportValue::Kind::Money, r * 1.37 - 500, -1}),
                       kExportValueRole);
         model.setData(model.index(r, 3), QDate(2020, 1, 1).addDays(r % 3000));
         if (r % 3 == 0) model.setData(model.index(r, 4), QDate(2021, 1, 1).addDays(r % 700));
