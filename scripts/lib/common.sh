@@ -7,9 +7,10 @@ VELMORA_PACKAGES=(
   cmake g++ ninja-build pkg-config clang-format ccache
   qt6-base-dev libqt6sql6-ibase libgl-dev
   libfbclient2 firebird-dev firebird3.0-server-core firebird3.0-server firebird3.0-utils
-  libzip-dev libpugixml-dev zip unzip
+  libzip-dev libpugixml-dev zip unzip libxlsxwriter-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   poppler-utils fonts-dejavu-core fonts-liberation2
+  libreoffice-calc-nogui # tests only: reads back the exported workbooks
   xvfb xauth
   dpkg-dev desktop-file-utils binutils
 )

@@ -202,6 +202,7 @@ TFCadCli::TFCadCli(QWidget *parent) : BorderlessWindow(QStringLiteral("Cliente")
             &TFCadCli::NovoBeneficiarioClick);
     connect(PopupBeneficiarios->addAction(QStringLiteral("Excluir beneficiário")), &QAction::triggered, this,
             &TFCadCli::ExcluirBeneficiarioClick);
+    PopupBeneficiarios->addAction(GridBeneficiarios->exportAction());
     GridBeneficiarios->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(GridBeneficiarios, &QWidget::customContextMenuRequested, this,
             [this](const QPoint &) { PopupBeneficiarios->exec(QCursor::pos()); });
@@ -269,6 +270,7 @@ TFCadCli::TFCadCli(QWidget *parent) : BorderlessWindow(QStringLiteral("Cliente")
     Historico1->setEnabled(Dm->HistoryAvailable());
     PopupParcelas->setToolTipsVisible(true);
     connect(Historico1, &QAction::triggered, this, &TFCadCli::Historico1Click);
+    PopupParcelas->addAction(GridParcelas->exportAction());
     GridParcelas->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(GridParcelas, &QWidget::customContextMenuRequested, this,
             [this](const QPoint &) { PopupParcelas->exec(QCursor::pos()); });

@@ -92,6 +92,7 @@ TFPesqCli::TFPesqCli(QWidget *parent) : BorderlessWindow(QStringLiteral("Pesquis
     PorBeneficirio1->setShortcut(QKeySequence(Qt::Key_F7));
     for (QAction *a : PopupMenu->actions())
         a->setShortcutContext(Qt::WidgetShortcut); // keys go through the preview
+    PopupMenu->addAction(Grid->exportAction());
 
     connect(ExcluirArquivo1, &QAction::triggered, this, &TFPesqCli::ExcluirArquivo1Click);
     connect(Imprimir1, &QAction::triggered, this, &TFPesqCli::Imprimir1Click);

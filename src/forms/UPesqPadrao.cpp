@@ -258,6 +258,7 @@ void TFPesqPadrao::build(const Setup &setup)
     ExcluirArquivo1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Delete));
     ExcluirArquivo1->setShortcutContext(Qt::WidgetWithChildrenShortcut);
     connect(ExcluirArquivo1, &QAction::triggered, this, [this] { ExcluirArquivo1Click(); });
+    PopupMenu->addAction(Grid->exportAction());
     Grid->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(Grid, &QWidget::customContextMenuRequested, this,
             [this](const QPoint &p) { PopupMenu->popup(Grid->viewport()->mapToGlobal(p)); });

@@ -36,6 +36,7 @@ TFPesqSimples::TFPesqSimples(QWidget *parent)
     // The pop-up "Excluir" has no action in the chooser.
     PopupMenu = new QMenu(this);
     PopupMenu->addAction(QStringLiteral("Excluir"))->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Delete));
+    PopupMenu->addAction(Grid->exportAction());
     Grid->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(Grid, &QWidget::customContextMenuRequested, this,
             [this](const QPoint &p) { PopupMenu->popup(Grid->viewport()->mapToGlobal(p)); });

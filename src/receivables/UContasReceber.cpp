@@ -97,6 +97,7 @@ TFContasReceber::TFContasReceber(receivables::Receivables &session, const Condit
     PopupMenu1 = new QMenu(this);
     Extornar1 = PopupMenu1->addAction(QStringLiteral("Extornar"));
     Extornar1->setObjectName(QStringLiteral("Extornar1"));
+    PopupMenu1->addAction(DBGrid1->exportAction());
     PopupMenu1->addSeparator();
     MnRecibo = PopupMenu1->addMenu(QStringLiteral("Recibo após Receber"));
     MnRecibo->setObjectName(QStringLiteral("MnRecibo"));

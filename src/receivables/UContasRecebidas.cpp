@@ -98,6 +98,7 @@ TFContasRecebidas::TFContasRecebidas(receivables::Receivables &session, QWidget 
     Historico1->setToolTip(InstalmentHistoryUnavailable(*Dm));
     Historico1->setEnabled(Dm->HistoryAvailable());
     PopupMenu1->setToolTipsVisible(true);
+    PopupMenu1->addAction(Grid->exportAction());
     // The menu belongs to the window: a right-click anywhere opens it.
     setContextMenuPolicy(Qt::CustomContextMenu);
     Grid->setContextMenuPolicy(Qt::CustomContextMenu);

@@ -1,5 +1,6 @@
 #include "widgets/BorderlessWindow.h"
 
+#include "widgets/DbGrid.h"
 #include "widgets/TitleStrip.h"
 
 #include <QApplication>
@@ -68,7 +69,18 @@ bool BorderlessWindow::eventFilter(QObject *watched, QEvent *event)
         // window itself), not again while it travels up to the parents.
         QWidget *focus = QApplication::focusWidget();
         const bool first = (w == focus) || (!focus && w == this);
-        if (first && w->window() == this && isVisible()) return previewKeyPress(static_cast<QKeyEvent *>(event));
+        if (first && w->window() == this && isVisible()) {
+            auto *key = static_cast<QKeyEvent *>(event);
+            if (previewKeyPress(key)) return true;
+            // Ctrl+E exports the window's list also from its search box
+            if (key->key() == Qt::Key_E && key->modifiers() == Qt::ControlModifier) {
+                if (DbGrid *grid = DbGrid::exportTarget(this)) {
+                    grid->exportList();
+                    return true;
+                }
+            }
+            return false;
+        }
     }
     return QDialog::eventFilter(watched, event);
 }

@@ -1,6 +1,7 @@
 #include "widgets/DataSetModel.h"
 
 #include "widgets/ErrorDisplay.h"
+#include "widgets/GridExport.h"
 
 #include "sql/DataSource.h"
 #include "sql/Field.h"
@@ -20,6 +21,70 @@ bool isNumeric(sql::FieldType t)
         return true;
     default:
         return false;
+    }
+}
+
+// Places after the decimal point of a display pattern ("###,##0.00" has 2); -1 without one.
+int decimalsOf(const QString &pattern)
+{
+    const int point = pattern.indexOf(u'.');
+    if (point < 0) return pattern.contains(u'0') || pattern.contains(u'#') ? 0 : -1;
+    int n = 0;
+    for (int i = point + 1; i < pattern.size() && (pattern[i] == u'0' || pattern[i] == u'#'); ++i)
+        ++n;
+    return n;
+}
+
+// A cell typed for a spreadsheet: a column shown with two places is money.
+ExportValue exportValueOf(sql::Query &q, int row, int fi, const GridColumn &col)
+{
+    ExportValue out;
+    const QVariant v = q.valueAt(row, fi);
+    if (!v.isValid() || v.isNull()) return out;
+    const sql::Field &f = q.field(fi);
+    const QString format = col.displayFormat.isEmpty() ? f.displayFormat() : col.displayFormat;
+    const int places = format.isEmpty() ? -1 : decimalsOf(format);
+    switch (f.type()) {
+    case sql::FieldType::Integer:
+    case sql::FieldType::BigInt:
+        if (places > 0) {
+            out.kind = ExportValue::Kind::Number;
+            out.value = v.toDouble();
+            out.decimals = places;
+        } else {
+            out.kind = ExportValue::Kind::Integer;
+            out.value = v.toLongLong();
+        }
+        return out;
+    case sql::FieldType::Numeric:
+    case sql::FieldType::Double:
+        out.value = v.toDouble();
+        if (places == 2) {
+            out.kind = ExportValue::Kind::Money;
+        } else {
+            out.kind = ExportValue::Kind::Number;
+            out.decimals = places >= 0 ? places : (f.type() == sql::FieldType::Numeric ? f.scale() : -1);
+        }
+        return out;
+    case sql::FieldType::Date:
+        out.kind = ExportValue::Kind::Date;
+        out.value = v.toDate();
+        return out;
+    case sql::FieldType::Timestamp:
+        out.kind = ExportValue::Kind::DateTime;
+        out.value = v.toDateTime();
+        return out;
+    case sql::FieldType::Time:
+        out.kind = ExportValue::Kind::Time;
+        out.value = v.toTime();
+        return out;
+    default: {
+        const QString text = q.displayTextAt(row, fi);
+        if (text.isEmpty()) return out;
+        out.kind = ExportValue::Kind::Text;
+        out.value = text;
+        return out;
+    }
     }
 }
 
@@ -212,6 +277,8 @@ QVariant DataSetModel::data(const QModelIndex &idx, int role) const
         }
         case CellStyleRole:
             return styleOf(idx.row(), col.fieldName).overrideSelection;
+        case kExportValueRole:
+            return QVariant::fromValue(exportValueOf(*q, idx.row(), fi, col));
         default:
             return QVariant();
         }

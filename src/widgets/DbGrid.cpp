@@ -2,13 +2,18 @@
 
 #include "widgets/ErrorDisplay.h"
 #include "widgets/FieldLink.h"
+#include "widgets/GridExport.h"
 #include "widgets/Pictures.h"
 
 #include "sql/Field.h"
 #include "sql/Query.h"
 
+#include <QAction>
+#include <QApplication>
 #include <QHeaderView>
+#include <QContextMenuEvent>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QLineEdit>
 #include <QPainter>
 #include <QStyledItemDelegate>
@@ -68,8 +73,15 @@ public:
 
 } // namespace
 
-DbGrid::DbGrid(QWidget *parent) : QTableView(parent), m_model(new DataSetModel(this))
+DbGrid::DbGrid(QWidget *parent)
+    : QTableView(parent), m_model(new DataSetModel(this)),
+      m_exportAction(new QAction(QStringLiteral("Exportar..."), this))
 {
+    m_exportAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_E));
+    m_exportAction->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    addAction(m_exportAction);
+    connect(m_exportAction, &QAction::triggered, this, &DbGrid::exportList);
+
     setModel(m_model);
     setItemDelegate(new CellDelegate(this));
     setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -141,6 +153,44 @@ CellStyleHook DbGrid::alternateRowTint()
 void DbGrid::setAlternateRowTint(bool on)
 {
     setCellStyleHook(on ? alternateRowTint() : CellStyleHook());
+}
+
+void DbGrid::exportList()
+{
+    QString name = m_exportName;
+    if (name.isEmpty()) name = window()->windowTitle();
+    ExportList(this, name.isEmpty() ? QStringLiteral("Lista") : name);
+}
+
+DbGrid *DbGrid::exportTarget(QWidget *window)
+{
+    if (!window) return nullptr;
+    for (QWidget *w = QApplication::focusWidget(); w; w = w->parentWidget()) {
+        if (auto *grid = qobject_cast<DbGrid *>(w); grid && grid->window() == window) return grid;
+        if (w == window) break;
+    }
+    DbGrid *only = nullptr;
+    for (DbGrid *grid : window->findChildren<DbGrid *>()) {
+        if (grid->window() != window || !grid->isVisible()) continue;
+        if (only) return nullptr; // several lists: the user picks one by clicking it
+        only = grid;
+    }
+    return only;
+}
+
+void DbGrid::contextMenuEvent(QContextMenuEvent *event)
+{
+    // a window with a pop-up menu of its own gets the click, as before; it lists the entry itself
+    for (QWidget *w = parentWidget(); w; w = w->parentWidget()) {
+        if (w->contextMenuPolicy() == Qt::CustomContextMenu || w->contextMenuPolicy() == Qt::ActionsContextMenu) {
+            event->ignore();
+            return;
+        }
+        if (w->isWindow()) break;
+    }
+    QMenu menu(this);
+    menu.addAction(m_exportAction);
+    menu.exec(event->globalPos());
 }
 
 int DbGrid::currentRow() const

@@ -5,13 +5,20 @@
 #include "ClientsFixture.h"
 #include "widgets/DbEditors.h"
 #include "widgets/DbGrid.h"
+#include "widgets/GridExport.h"
 #include "clients/ULocPorBenefeciarios.h"
 #include "clients/UCadCli.h"
 #include "clients/UPesqCli.h"
 #include "clients/ClientSearch.h"
 #include "forms/SearchSql.h"
 
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QHeaderView>
 #include <QLineEdit>
+#include <QMenu>
+#include <QTemporaryDir>
 #include <QPointer>
 #include <QTest>
 
@@ -413,3 +420,65 @@ TEST_F(ClientSearchTest, ClosingLeavesTheListClosedAndUnfiltered)
 }
 
 } // namespace
+
+TEST_F(ClientSearchTest, CtrlEExportsTheListAsShownThroughTheFileChooser)
+{
+    seedClient(QStringLiteral("Bruno; \"B\""), 12);
+    seedClient(QStringLiteral("Ana D'Ávila"), 11);
+    QTemporaryDir dir;
+    QString target = dir.filePath(QStringLiteral("clientes.csv"));
+    QStringList offered;
+    setExportFileChooser([&](QWidget *, const QString &suggested) {
+        offered << suggested;
+        return std::optional<QString>(target);
+    });
+    form->show();
+    QApplication::setActiveWindow(form.get());
+    searchName(QString());
+    ASSERT_EQ(dm.QPesqClientes.recordCount(), 2);
+
+    // from the search box, as the user types
+    form->EdPesquisa->setFocus();
+    QTest::keyClick(form->EdPesquisa, Qt::Key_E, Qt::ControlModifier);
+    ASSERT_EQ(offered.size(), 1);
+    EXPECT_TRUE(offered[0].endsWith(QStringLiteral(".xlsx"))) << offered[0].toStdString();
+    QFile csv(target);
+    ASSERT_TRUE(csv.open(QIODevice::ReadOnly)) << dlg.texts().join('|').toStdString();
+    const QByteArray bytes = csv.readAll();
+    EXPECT_TRUE(bytes.startsWith("\xEF\xBB\xBF"));
+    QStringList lines = QString::fromUtf8(bytes.mid(3)).split(QStringLiteral("\r\n"));
+    ASSERT_EQ(lines.size(), 4); // titles, two rows, the last line's end
+    QStringList titles;
+    for (int visual = 0; visual < form->Grid->horizontalHeader()->count(); ++visual) {
+        const int logical = form->Grid->horizontalHeader()->logicalIndex(visual);
+        if (!form->Grid->horizontalHeader()->isSectionHidden(logical))
+            titles << form->Grid->model()->headerData(logical, Qt::Horizontal).toString();
+    }
+    EXPECT_EQ(lines[0], titles.join(u';'));
+    const int name = int(titles.indexOf(QStringLiteral("Nome")));
+    ASSERT_GE(name, 0);
+    for (int row = 0; row < 2; ++row) {
+        const QString shown = form->Grid->model()->index(row, name).data().toString();
+        EXPECT_TRUE(lines[row + 1].contains(GridExport::csvField(shown))) << lines[row + 1].toStdString();
+    }
+    EXPECT_EQ(dlg.texts(ScriptedDialogs::Kind::Message),
+              QStringList {QStringLiteral("Lista exportada (2 linhas) para:\n") + QDir::toNativeSeparators(target)});
+
+    // from the list itself, to a workbook; the pop-up menu has the entry
+    EXPECT_TRUE(form->PopupMenu->actions().contains(form->Grid->exportAction()));
+    EXPECT_EQ(form->Grid->exportAction()->text(), QStringLiteral("Exportar..."));
+    target = dir.filePath(QStringLiteral("clientes.xlsx"));
+    form->Grid->setFocus();
+    QTest::keyClick(form->Grid, Qt::Key_E, Qt::ControlModifier);
+    EXPECT_EQ(offered.size(), 2);
+    QFile book(target);
+    ASSERT_TRUE(book.open(QIODevice::ReadOnly)) << dlg.texts().join('|').toStdString();
+    EXPECT_EQ(book.read(2), QByteArray("PK"));
+
+    // giving up in the file dialog writes nothing and says nothing
+    dlg.clear();
+    setExportFileChooser([](QWidget *, const QString &) { return std::optional<QString>(); });
+    QTest::keyClick(form->Grid, Qt::Key_E, Qt::ControlModifier);
+    EXPECT_TRUE(dlg.shown().isEmpty());
+    setExportFileChooser({});
+}

@@ -4,8 +4,10 @@
 #include "widgets/DbEditors.h"
 #include "widgets/DbGrid.h"
 #include "widgets/DbLookupCombo.h"
+#include "widgets/GridExport.h"
 #include "widgets/Look.h"
 #include "widgets/PictureButton.h"
+#include "widgets/ScriptedDialogs.h"
 #include "widgets/Pictures.h"
 #include "widgets/UMensagem.h"
 
@@ -18,7 +20,11 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMenu>
 #include <QPainter>
+#include <QProgressDialog>
+#include <QStandardItemModel>
+#include <QTemporaryDir>
 #include <QTimer>
 
 namespace {
@@ -94,6 +100,39 @@ int main(int argc, char **argv)
     cid.setRecNo(3);
     app.processEvents();
     search.grab().save(out + QStringLiteral("/search_window.png"));
+
+    // the list's own pop-up menu, and the progress of a long export
+    if (auto *grid = search.findChild<DbGrid *>()) {
+        QMenu menu;
+        menu.addAction(grid->exportAction());
+        menu.popup(grid->mapToGlobal(QPoint(40, 60)));
+        app.processEvents();
+        menu.grab().save(out + QStringLiteral("/export_menu.png"));
+        menu.close();
+    }
+    {
+        QStandardItemModel many(200000, 3);
+        for (int r = 0; r < many.rowCount(); ++r) {
+            many.setData(many.index(r, 0), r);
+            many.setData(many.index(r, 1), QStringLiteral("Cliente %1").arg(r));
+            many.setData(many.index(r, 2), QDate(2020, 1, 1).addDays(r % 2000));
+        }
+        QTableView view;
+        view.setModel(&many);
+        view.show();
+        QTemporaryDir dir;
+        ScriptedDialogs told; // the closing message would wait for a click
+        setExportFileChooser([&](QWidget *, const QString &) {
+            return std::optional<QString>(dir.filePath(QStringLiteral("lista.xlsx")));
+        });
+        QTimer::singleShot(1500, [&] {
+            for (QWidget *w : QApplication::topLevelWidgets())
+                if (auto *p = qobject_cast<QProgressDialog *>(w); p && p->isVisible())
+                    p->grab().save(out + QStringLiteral("/export_progress.png"));
+        });
+        ExportList(&view, QStringLiteral("Clientes"));
+        setExportFileChooser({});
+    }
 
     // a record window: labels above fields, lookup, money, date, memo
     sql::Query conv(fdb.db(), fdb.tr());
