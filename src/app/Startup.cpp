@@ -9,10 +9,91 @@
 #include "data/TransactionRest.h"
 #include "data/SchemaVersion.h"
 #include "data/UDm.h"
+#include "data/RunMark.h"
+#include "sql/Service.h"
 
 #include <QApplication>
+#include <QEventLoop>
+#include <QProgressDialog>
+#include <QThread>
 
 #include <memory>
+#include <optional>
+
+namespace {
+
+// The mark of the run's database, ended when the run ends, after the data
+// module has closed its attachment (this is declared before it).
+struct RunMarkHolder
+{
+    std::optional<runmark::RunMark> mark;
+    int pendingErrors = 0;
+    ~RunMarkHolder()
+    {
+        if (mark) mark->end();
+    }
+};
+
+QString paramValue(const QStringList &params, const QString &name)
+{
+    const QString prefix = name + QLatin1Char('=');
+    for (const QString &p : params)
+        if (p.startsWith(prefix)) return p.mid(prefix.size());
+    return {};
+}
+
+// The validation runs off the interface thread, with a note on screen when it
+// takes a while (a large database takes seconds).
+runmark::CheckResult validateWithNote(const QString &path, const QStringList &params)
+{
+    runmark::CheckResult result;
+    QThread *thread = QThread::create([&] {
+        result = runmark::validateDatabase(path, paramValue(params, QStringLiteral("user_name")),
+                                           paramValue(params, QStringLiteral("password")));
+    });
+    QProgressDialog note(QStringLiteral("O Velmora não foi encerrado normalmente da última vez.\nVerificando o banco "
+                                        "de dados, aguarde..."),
+                         QString(), 0, 0);
+    note.setWindowTitle(QStringLiteral("Velmora"));
+    note.setWindowModality(Qt::ApplicationModal);
+    note.setMinimumDuration(500);
+    QEventLoop loop;
+    QObject::connect(thread, &QThread::finished, &loop, &QEventLoop::quit);
+    thread->start();
+    loop.exec();
+    thread->wait();
+    delete thread;
+    return result;
+}
+
+// Before the database opens: after a run that ended abnormally (or while
+// damage found before is pending), the engine validates it and the user
+// hears what was found. A database on a server is the server's to keep.
+void checkAfterAbnormalEnd(const QString &databaseName, const QStringList &params, RunMarkHolder &holder)
+{
+    holder.mark.reset();
+    holder.pendingErrors = 0;
+    const sql::DatabaseLocation where = sql::LocateDatabase(databaseName);
+    if (where.isRemote()) return;
+    holder.mark.emplace(where.path);
+    if (!holder.mark->needsCheck()) return;
+    const bool foundBefore = holder.mark->pendingErrors() > 0;
+    qCWarning(lcApp).noquote() << (foundBefore ? "Verificando de novo o banco de dados com erros:"
+                                               : "A última execução não terminou normalmente; verificando o banco "
+                                                 "de dados:")
+                               << where.path;
+    const runmark::CheckResult result = validateWithNote(where.path, params);
+    if (!result.damaged()) {
+        qCInfo(lcApp).noquote() << "Banco de dados verificado, sem erros:" << where.path;
+        return;
+    }
+    holder.pendingErrors = qMax(1, result.errors);
+    const QString text = runmark::damageText(result, where.path, foundBefore);
+    qCCritical(lcApp).noquote() << text << "\n" << result.lines.join(QLatin1Char('\n'));
+    dialogs().warning(text);
+}
+
+} // namespace
 
 int RunVelmora(Openers &openers, const InstallCallback &install, const std::function<int()> &runLoop)
 {
@@ -24,8 +105,13 @@ int RunVelmora(Openers &openers, const InstallCallback &install, const std::func
     // own, so a signal that comes during a failed attempt is not lost to it.
     QuitOnTerminationSignals();
 
+    // Declared before the data module: the mark goes after the attachment.
+    RunMarkHolder runMark;
     // The data module lives for the whole run and is freed last.
     auto dm = std::make_unique<TDm>();
+    dm->BeforeConnect = [&runMark](const QString &databaseName, const QStringList &params) {
+        checkAfterAbnormalEnd(databaseName, params, runMark);
+    };
     for (;;) {
         try {
             dm->DataModuleCreate(install);
@@ -48,6 +134,10 @@ int RunVelmora(Openers &openers, const InstallCallback &install, const std::func
     }
     // Only now: attaching gave the signals to the database engine.
     QuitOnTerminationSignals();
+    dm->BeforeConnect = nullptr;
+    if (runMark.mark && !runMark.mark->begin(runMark.pendingErrors))
+        qCWarning(lcApp).noquote() << "Não foi possível gravar" << runMark.mark->file()
+                                   << "; um encerramento anormal desta execução não será notado.";
     // The day's transactions end whenever a window closes with nothing pending.
     EndIdleTransactionsWhenWindowsClose(*dm);
 

@@ -319,6 +319,7 @@ void TDm::DataModuleCreate(const InstallCallback &install)
 void TDm::Connect(const QString &databaseName, const QStringList &params)
 {
     if (Db.isConnected()) Db.disconnect();
+    if (BeforeConnect) BeforeConnect(databaseName, params);
     Db.setDatabaseName(databaseName);
     Db.params() = params;
     Db.connect();

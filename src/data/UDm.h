@@ -16,6 +16,7 @@
 
 #include <QObject>
 #include <QString>
+#include <functional>
 #include <stdexcept>
 
 class TDm : public QObject
@@ -36,6 +37,9 @@ public:
     // Sets the database name and the parameters of Db, connects and opens
     // QEmpresa and QConf. Throws sql::Error on failure.
     void Connect(const QString &databaseName, const QStringList &params);
+    // Called by Connect with the name and parameters before it attaches; the
+    // start-up looks at the database there. What it throws ends the attempt.
+    std::function<void(const QString &databaseName, const QStringList &params)> BeforeConnect;
 
     // What the data module had open when its connection was closed for a
     // while (a backup), in the order the datasets were made.

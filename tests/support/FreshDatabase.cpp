@@ -153,4 +153,40 @@ void cutOff(sql::Database &victim)
     killer.disconnect();
 }
 
+bool damageTable(const QString &path, const QString &table)
+{
+    int relationId = -1;
+    {
+        sql::Database db;
+        dbadmin::connectEmbedded(db, path);
+        sql::Transaction t(db);
+        sql::Query q(db, t);
+        q.setSql(QStringLiteral("SELECT RDB$RELATION_ID FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = '%1'").arg(table));
+        q.open();
+        if (!q.isEmpty()) relationId = q.field(0).value().toInt();
+        q.close();
+        t.commit();
+        db.disconnect();
+    }
+    if (relationId < 0) return false;
+    QFile f(path);
+    if (!f.open(QIODevice::ReadWrite)) return false;
+    const QByteArray header = f.read(18);
+    // the page size is the header page's USHORT at offset 16
+    const int pageSize = header.size() == 18 ? quint8(header[16]) | (quint8(header[17]) << 8) : 0;
+    if (pageSize < 1024) return false;
+    const auto u16 = [](const QByteArray &b, int at) { return int(quint8(b[at]) | (quint8(b[at + 1]) << 8)); };
+    for (qint64 page = 0; page * pageSize < f.size(); ++page) {
+        f.seek(page * pageSize);
+        const QByteArray p = f.read(28);
+        // a data page (type 5): dpg_relation at 20, dpg_count at 22, slots {offset, length} from 24
+        if (p.size() < 28 || p[0] != 5 || u16(p, 20) != relationId || u16(p, 22) == 0) continue;
+        const int length = u16(p, 26) + pageSize;
+        const char bytes[2] = {char(length & 0xff), char((length >> 8) & 0xff)};
+        f.seek(page * pageSize + 26);
+        return f.write(bytes, 2) == 2 && f.flush();
+    }
+    return false;
+}
+
 } // namespace velmora::test

@@ -61,6 +61,13 @@ private:
 // dropped network or a server shutdown would: everything it does next fails.
 void cutOff(sql::Database &victim);
 
+// Damages the database file at `path` (no attachment open) the way a table
+// is damaged when the engine's writing is cut short: the first record slot
+// of the table's first data page gets a length past the page's end, which the
+// engine's validation reports as an error of that table. Answers false when
+// the table has no data page.
+bool damageTable(const QString &path, const QString &table);
+
 // Path of the template built once per process (and per sample size).
 QString templateDatabase(int sampleClients = 0);
 

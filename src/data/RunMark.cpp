@@ -1,0 +1,208 @@
+#include "data/RunMark.h"
+
+#include "sql/Service.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QRegularExpression>
+#include <QSaveFile>
+
+#include <cerrno>
+#include <csignal>
+#include <unistd.h>
+
+namespace runmark {
+
+namespace {
+
+struct MarkText
+{
+    bool readable = false;
+    qint64 pid = 0;
+    QString program;
+    int errors = 0;
+};
+
+MarkText readMark(const QString &file)
+{
+    MarkText m;
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly)) return m;
+    bool pidSeen = false;
+    for (const QByteArray &raw : f.read(4096).split('\n')) {
+        const QString line = QString::fromUtf8(raw).trimmed();
+        const qsizetype eq = line.indexOf(QLatin1Char('='));
+        if (eq <= 0) continue;
+        const QString key = line.left(eq);
+        const QString value = line.mid(eq + 1);
+        bool ok = true;
+        if (key == QLatin1String("PID")) {
+            m.pid = value.toLongLong(&ok);
+            pidSeen = ok && m.pid >= 0;
+        } else if (key == QLatin1String("PROGRAMA")) {
+            m.program = value;
+        } else if (key == QLatin1String("ERROS")) {
+            m.errors = value.toInt(&ok);
+            if (!ok || m.errors < 0) return MarkText {};
+        }
+    }
+    m.readable = pidSeen;
+    return m;
+}
+
+QString thisProgram()
+{
+    return QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget();
+}
+
+// The run that wrote the mark is still going: its process lives and is this
+// program. A process that cannot be looked at is taken as running.
+bool stillRunning(const MarkText &m)
+{
+    if (m.pid <= 0) return false;
+    if (::kill(pid_t(m.pid), 0) != 0 && errno != EPERM) return false;
+    const QFileInfo exe(QStringLiteral("/proc/%1/exe").arg(m.pid));
+    const QString target = exe.symLinkTarget();
+    if (target.isEmpty()) return true;
+    return target == m.program;
+}
+
+} // namespace
+
+QString markFile(const QString &databasePath)
+{
+    return QFileInfo(databasePath).absoluteFilePath() + QStringLiteral(".em-uso");
+}
+
+RunMark::RunMark(const QString &databasePath) : m_file(markFile(databasePath)) { }
+
+bool RunMark::needsCheck() const
+{
+    if (!QFileInfo::exists(m_file)) return false;
+    const MarkText m = readMark(m_file);
+    if (!m.readable || m.errors > 0) return true;
+    if (m.pid == qint64(::getpid())) return false;
+    return !stillRunning(m);
+}
+
+int RunMark::pendingErrors() const
+{
+    return readMark(m_file).errors;
+}
+
+bool RunMark::begin(int pendingErrors)
+{
+    m_pending = qMax(0, pendingErrors);
+    QSaveFile f(m_file);
+    if (!f.open(QIODevice::WriteOnly)) return false;
+    const QString text = QStringLiteral("PID=%1\nPROGRAMA=%2\nINICIO=%3\nERROS=%4\n")
+                                 .arg(::getpid())
+                                 .arg(thisProgram(), QDateTime::currentDateTime().toString(Qt::ISODate))
+                                 .arg(m_pending);
+    f.write(text.toUtf8());
+    m_begun = f.commit();
+    return m_begun;
+}
+
+void RunMark::end()
+{
+    if (!m_begun) return;
+    m_begun = false;
+    if (m_pending == 0) {
+        QFile::remove(m_file);
+        return;
+    }
+    // The run is over; the damage is not.
+    QSaveFile f(m_file);
+    if (!f.open(QIODevice::WriteOnly)) return;
+    f.write(QStringLiteral("PID=0\nERROS=%1\n").arg(m_pending).toUtf8());
+    f.commit();
+}
+
+CheckResult validateDatabase(const QString &databasePath, const QString &user, const QString &password)
+{
+    CheckResult result;
+    // "Relation 137 (PARCELASCONTRATO) : 1 ERRORS found", after the time of day.
+    static const QRegularExpression relation(QStringLiteral("Relation \\d+ \\((.+)\\) : \\d+ ERRORS found"));
+    sql::Service service;
+    service.setUser(user);
+    service.setPassword(password);
+    try {
+        result.errors = service.validate(databasePath, [&](const QString &line) {
+            result.lines << line;
+            const QRegularExpressionMatch m = relation.match(line);
+            if (m.hasMatch() && !result.tables.contains(m.captured(1))) result.tables << m.captured(1);
+        });
+    } catch (const sql::Error &e) {
+        result.failure = e.message().trimmed();
+        if (result.failure.isEmpty()) result.failure = QStringLiteral("o banco de dados recusou a verificação");
+    }
+    return result;
+}
+
+namespace {
+
+QString tableInWords(const QString &table)
+{
+    static const QHash<QString, QString> words {
+            {QStringLiteral("UF"), QStringLiteral("estados")},
+            {QStringLiteral("CIDADES"), QStringLiteral("cidades")},
+            {QStringLiteral("RAMOATIVIDADE"), QStringLiteral("ramos de atividade")},
+            {QStringLiteral("PESSOAS"), QStringLiteral("clientes")},
+            {QStringLiteral("PESSOAFISICA"), QStringLiteral("dados pessoais dos clientes")},
+            {QStringLiteral("BENEFICIARIOS"), QStringLiteral("beneficiários")},
+            {QStringLiteral("OUTROSENDERECOS"), QStringLiteral("outros endereços")},
+            {QStringLiteral("CONTRATOS"), QStringLiteral("contratos")},
+            {QStringLiteral("NRCONTRATO_RESERVA"), QStringLiteral("números de contrato reservados")},
+            {QStringLiteral("PARCELASCONTRATO"), QStringLiteral("parcelas dos contratos")},
+            {QStringLiteral("RECEBIMENTOS"), QStringLiteral("recebimentos")},
+            {QStringLiteral("CONVENIADOS"), QStringLiteral("conveniados")},
+            {QStringLiteral("MOVCAIXADIA"), QStringLiteral("caixa")},
+            {QStringLiteral("EMPRESA"), QStringLiteral("dados da empresa")},
+            {QStringLiteral("CONF"), QStringLiteral("configurações")},
+            {QStringLiteral("RELATORIOS"), QStringLiteral("modelos de relatório")},
+            {QStringLiteral("USUARIOS"), QStringLiteral("usuários")},
+            {QStringLiteral("ACESSO"), QStringLiteral("direitos dos usuários")},
+            {QStringLiteral("HISTORICO_FINANCEIRO"), QStringLiteral("histórico financeiro")},
+    };
+    if (table.startsWith(QLatin1String("RDB$")) || table.startsWith(QLatin1String("MON$")))
+        return QStringLiteral("tabelas internas do banco");
+    return words.value(table, table);
+}
+
+} // namespace
+
+QString damageText(const CheckResult &result, const QString &databasePath, bool foundBefore)
+{
+    const QString path = QDir::toNativeSeparators(databasePath);
+    QString text = foundBefore ? QStringLiteral("O banco de dados \"%1\" tinha erros na última verificação. ").arg(path)
+                               : QStringLiteral("O Velmora não foi encerrado normalmente da última vez (foi "
+                                                "interrompido, ou o computador desligou com ele aberto). ");
+    if (!result.failure.isEmpty()) {
+        text += QStringLiteral("Não foi possível verificar o banco de dados \"%1\": %2.").arg(path, result.failure);
+    } else {
+        QStringList where;
+        for (const QString &t : result.tables) {
+            const QString w = tableInWords(t);
+            if (!where.contains(w)) where << w;
+        }
+        text += QStringLiteral("A verificação do banco de dados \"%1\" encontrou %2 %3")
+                        .arg(path)
+                        .arg(result.errors)
+                        .arg(result.errors == 1 ? QStringLiteral("erro") : QStringLiteral("erros"));
+        text += where.isEmpty() ? QStringLiteral(".")
+                                : QStringLiteral(" em: %1.").arg(where.join(QStringLiteral(", ")));
+    }
+    text += QStringLiteral(
+            "\n\nContinuar a trabalhar neste banco pode perder dados ou interromper o programa. Restaure a "
+            "cópia de segurança mais recente num banco novo (Utilitários > Backup, \"Restaurar um "
+            "backup num banco de dados novo\") e indique-o na Instalação do Sistema, ou chame o suporte "
+            "técnico para reparar este banco antes de continuar.\n\nO banco será verificado de novo a "
+            "cada início do programa, até que não tenha erros.");
+    return text;
+}
+
+} // namespace runmark
