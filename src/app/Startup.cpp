@@ -15,6 +15,7 @@
 #include <QApplication>
 #include <QEventLoop>
 #include <QProgressDialog>
+#include <QRegularExpression>
 #include <QThread>
 
 #include <memory>
@@ -89,7 +90,9 @@ void checkAfterAbnormalEnd(const QString &databaseName, const QStringList &param
     }
     holder.pendingErrors = qMax(1, result.errors);
     const QString text = runmark::damageText(result, where.path, foundBefore);
-    qCCritical(lcApp).noquote() << text << "\n" << result.lines.join(QLatin1Char('\n'));
+    // The engine's own words for support, without its lines about what is sound.
+    const QStringList found = result.lines.filter(QRegularExpression(QStringLiteral("Error|ERRORS|Warning")));
+    qCCritical(lcApp).noquote() << text << "\n" << found.join(QLatin1Char('\n'));
     dialogs().warning(text);
 }
 

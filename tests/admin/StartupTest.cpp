@@ -12,14 +12,19 @@
 #include "admin/ULogin.h"
 #include "app/UPRincipal.h"
 
+#include "data/RunMark.h"
 #include "data/SchemaVersion.h"
 #include "sql/Query.h"
 
 #include <QAction>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QPushButton>
 #include <QTemporaryDir>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace admin::test {
 namespace {
@@ -196,6 +201,69 @@ TEST_F(Startup, AnOlderDatabaseIsToldOnceHowToUpgradeAndTheRestStarts)
             &shown);
     EXPECT_TRUE(shown);
     EXPECT_TRUE(loopRan);
+}
+
+TEST_F(Startup, AfterAnAbnormalEndTheDatabaseIsCheckedAndDamageIsToldUntilItIsGone)
+{
+    const QString mark = runmark::markFile(dbPath);
+    const auto runWithoutLogin = [&](const std::function<void()> &inside) {
+        bool loopRan = false, shown = false;
+        run([](TFLogin *) {},
+            [&] {
+                loopRan = true;
+                EXPECT_TRUE(mainWindowOnScreen());
+                // While the run goes on, the mark names it.
+                QFile f(mark);
+                EXPECT_TRUE(f.open(QIODevice::ReadOnly));
+                EXPECT_TRUE(f.readAll().startsWith("PID=" + QByteArray::number(qint64(::getpid())) + "\n"));
+                inside();
+            },
+            &shown);
+        EXPECT_FALSE(shown);
+        EXPECT_TRUE(loopRan);
+    };
+    const auto warnings = [&] {
+        const QStringList said = dlg.texts(ScriptedDialogs::Kind::Warning);
+        dlg.clear();
+        return said;
+    };
+
+    // A normal run on a sound database: nothing said, no mark left.
+    runWithoutLogin([] {});
+    EXPECT_EQ(warnings(), QStringList());
+    EXPECT_FALSE(QFileInfo::exists(mark));
+
+    // The last run was killed while the engine was writing a table.
+    ASSERT_TRUE(velmora::test::damageTable(dbPath, QStringLiteral("CIDADES")));
+    const pid_t gone = ::fork();
+    if (gone == 0) ::_exit(0);
+    ::waitpid(gone, nullptr, 0);
+    {
+        QFile f(mark);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("PID=" + QByteArray::number(gone) + "\nPROGRAMA=/usr/bin/velmora\nERROS=0\n");
+    }
+    runWithoutLogin([] {});
+    QStringList said = warnings();
+    ASSERT_EQ(said.size(), 1);
+    EXPECT_TRUE(said[0].contains(QStringLiteral("não foi encerrado normalmente"))) << said[0].toStdString();
+    EXPECT_TRUE(said[0].contains(QStringLiteral("em: cidades."))) << said[0].toStdString();
+    // The damage outlives the run: the next start checks again.
+    EXPECT_TRUE(runmark::RunMark(dbPath).needsCheck());
+    EXPECT_GE(runmark::RunMark(dbPath).pendingErrors(), 1);
+
+    runWithoutLogin([] {});
+    said = warnings();
+    ASSERT_EQ(said.size(), 1);
+    EXPECT_TRUE(said[0].contains(QStringLiteral("tinha erros na última verificação"))) << said[0].toStdString();
+
+    // Put right (a backup restored under the same name): one clean check, then quiet.
+    ASSERT_TRUE(QFile::remove(dbPath));
+    ASSERT_TRUE(QFile::copy(velmora::test::templateDatabase(), dbPath));
+    QFile(dbPath).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    runWithoutLogin([] {});
+    EXPECT_EQ(warnings(), QStringList());
+    EXPECT_FALSE(QFileInfo::exists(mark));
 }
 
 TEST(OutdatedSchemaText, NamesThePathToUpgradeOnTheMachineThatHoldsIt)

@@ -2,6 +2,7 @@
 // work, then the database opened again and checked.
 //
 //   velmora-crash [--kills K] [--seconds S] [--clients C] [--seed N] [--keep]
+//                 [--tolerate-engine-damage]
 //
 // Makes a sample database (embedded engine, as one workstation uses it) and
 // kills K times (default 100) a process of its own that does, through the
@@ -12,13 +13,18 @@
 // (read only) must report nothing but orphan pages or back versions; the
 // month is valued whole or not at all, with the rule's values; every client
 // of the run is whole or absent; no instalment has a receipt half recorded;
-// the backup file is absent or restores. Stops at S seconds (default 900).
+// the backup file is absent or restores; and the validation the program runs
+// at start after an abnormal end sees any damage gfix saw. Damage of the
+// engine's pages is a violation, or with --tolerate-engine-damage only when
+// that check misses it; either way the database then goes back to its first
+// copy, as the office would restore a backup. Stops at S seconds (default 900).
 // Exit 0: no violation; 1: a violation; 2: could not run.
 
 #include "DbAdmin.h"
 
 #include "clients/ClientRecord.h"
 #include "clients/ClientSearch.h"
+#include "data/RunMark.h"
 #include "data/UDm.h"
 #include "money/Money.h"
 #include "receivables/ConsoleRules.h"
@@ -371,6 +377,17 @@ public:
     }
 
     // The backup file, when there is one, restores.
+    // The check the program makes at start after an abnormal end (the
+    // engine's online validation) must see the damage gfix saw.
+    QStringList programCheck(bool gfixSawDamage)
+    {
+        const runmark::CheckResult own = runmark::validateDatabase(m_s.path, QStringLiteral("SYSDBA"), QString());
+        if (own.damaged()) ++programCheckDamaged;
+        if (gfixSawDamage && !own.damaged())
+            return {QStringLiteral("a verificação que o programa faz ao iniciar não viu o dano")};
+        return {};
+    }
+
     QStringList backup(const QString &scratch)
     {
         if (!QFile::exists(m_s.backup)) return {};
@@ -392,6 +409,7 @@ public:
     int validationsWithHarmlessErrors = 0;
     QMap<QString, int> harmlessKinds;
     int validationsWithWarnings = 0;
+    int programCheckDamaged = 0;
     int maxWarnings = 0;
     QMap<QString, int> warningKinds;
     int monthsWhole = 0;
@@ -412,6 +430,8 @@ struct Options
     int clients = 400;
     quint32 seed = 20261213;
     bool keep = false;
+    // Engine damage that the program's start-up check sees is reported, not a violation.
+    bool tolerateEngineDamage = false;
 };
 
 int coordinate(const Options &o)
@@ -429,6 +449,8 @@ int coordinate(const Options &o)
     create.sampleClients = o.clients;
     create.readyReports = false;
     dbadmin::createDatabase(s.path, create); // forced writes on, as the program's databases
+    // What the office would restore after damage: the database as it was made.
+    const QString pristine = s.path + QStringLiteral(".inicial");
     {
         sql::Database db;
         db.setDatabaseName(s.path);
@@ -457,6 +479,7 @@ int coordinate(const Options &o)
                 tr);
         tr.commit();
         db.disconnect();
+        if (!QFile::copy(s.path, pristine)) throw sql::Error(QStringLiteral("não foi possível copiar o banco"));
         say(QStringLiteral("velmora-crash: banco %1 com %2 clientes; mês %3 (%4 parcelas); contrato %5; %6 mortes "
                            "pedidas, no máximo %7 s")
                     .arg(s.path)
@@ -474,6 +497,7 @@ int coordinate(const Options &o)
     const int windowMs[] = {600, 900, 500, 2000};
     QMap<QString, int> killsAt; // what the child was doing when killed
     int kills[4] = {}, violations = 0, shown = 0, childDied = 0;
+    int engineDamage = 0, engineDamageSeen = 0;
     const auto violation = [&](const QString &what) {
         ++violations;
         if (shown++ < 40) say(QStringLiteral("  VIOLAÇÃO: ") + what);
@@ -529,12 +553,29 @@ int coordinate(const Options &o)
         ++kills[which];
 
         QStringList problems = checker.validate();
-        try {
-            problems << checker.database();
-        } catch (const std::exception &e) {
-            problems << QStringLiteral("o banco não abre: ") + ExceptionText(e);
+        const QStringList missed = checker.programCheck(!problems.isEmpty());
+        if (!problems.isEmpty()) {
+            // The engine left the database damaged. Reading it further could stop
+            // the engine of this process too; the office would restore it.
+            ++engineDamage;
+            if (missed.isEmpty()) ++engineDamageSeen;
+            say(QStringLiteral("  dano do motor na morte %1 (%2): %3; visto pela verificação do programa: %4")
+                        .arg(done + 1)
+                        .arg(QLatin1String(kScenarioTags[which]), problems.join(QStringLiteral("; ")),
+                             missed.isEmpty() ? QStringLiteral("sim") : QStringLiteral("NÃO")));
+            if (o.tolerateEngineDamage && missed.isEmpty()) problems.clear();
+            problems << missed;
+            if (!QFile::remove(s.path) || !QFile::copy(pristine, s.path))
+                throw sql::Error(QStringLiteral("não foi possível restaurar a cópia inicial do banco"));
+            QFile(s.path).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        } else {
+            try {
+                problems << checker.database();
+            } catch (const std::exception &e) {
+                problems << QStringLiteral("o banco não abre: ") + ExceptionText(e);
+            }
+            if (scenario == Scenario::Backup) problems << checker.backup(scratch);
         }
-        if (scenario == Scenario::Backup) problems << checker.backup(scratch);
         for (const QString &pr : problems)
             violation(QStringLiteral("morte %1 (%2): %3").arg(done + 1).arg(QLatin1String(kScenarioTags[which]), pr));
         if ((done + 1) % 20 == 0)
@@ -565,6 +606,16 @@ int coordinate(const Options &o)
                 .arg(checker.validationsWithHarmlessErrors)
                 .arg(checker.validationsWithWarnings)
                 .arg(checker.maxWarnings));
+    say(QStringLiteral("  danos do motor (erros de validação além de páginas órfãs e versões antigas): %1, vistos "
+                       "pela verificação que o programa faz ao iniciar: %2 (%3); o banco voltou à cópia inicial "
+                       "depois de cada um")
+                .arg(engineDamage)
+                .arg(engineDamageSeen)
+                .arg(o.tolerateEngineDamage ? QStringLiteral("tolerados quando vistos")
+                                            : QStringLiteral("contados como violações")));
+    say(QStringLiteral("  a verificação do programa viu dano em %1 das %2 validações")
+                .arg(checker.programCheckDamaged)
+                .arg(checker.validations));
     for (auto it = checker.harmlessKinds.cbegin(); it != checker.harmlessKinds.cend(); ++it)
         say(QStringLiteral("    órfã ou versão antiga (%1 vezes): %2").arg(it.value()).arg(it.key()));
     for (auto it = checker.warningKinds.cbegin(); it != checker.warningKinds.cend(); ++it)
@@ -607,8 +658,10 @@ int main(int argc, char **argv)
     o.clients = number(QStringLiteral("--clients"), o.clients);
     o.seed = quint32(number(QStringLiteral("--seed"), int(o.seed)));
     o.keep = args.contains(QStringLiteral("--keep"));
+    o.tolerateEngineDamage = args.contains(QStringLiteral("--tolerate-engine-damage"));
     if (!ok || args.contains(QStringLiteral("--help"))) {
-        std::fprintf(stderr, "uso: velmora-crash [--kills K] [--seconds S] [--clients C] [--seed N] [--keep]\n");
+        std::fprintf(stderr, "uso: velmora-crash [--kills K] [--seconds S] [--clients C] [--seed N] [--keep] "
+                             "[--tolerate-engine-damage]\n");
         return 2;
     }
     try {
