@@ -250,7 +250,13 @@ public:
                     ours = t.endsWith(m_s.path);
                     continue;
                 }
-                if (!ours || t.isEmpty() || !line.startsWith(QLatin1Char('\t'))) continue;
+                // A line of its own starts the next entry (host and time): another
+                // program's, such as a server starting, until it names our database.
+                if (!line.startsWith(QLatin1Char('\t'))) {
+                    ours = false;
+                    continue;
+                }
+                if (!ours || t.isEmpty()) continue;
                 if (t.startsWith(QLatin1String("Validation "))) continue;
                 if (t.startsWith(QLatin1String("Warning:"))) {
                     ++warnings;
