@@ -10,8 +10,6 @@
 #include <QRegularExpression>
 #include <QSaveFile>
 
-#include <cerrno>
-#include <csignal>
 #include <unistd.h>
 
 namespace runmark {
@@ -22,9 +20,28 @@ struct MarkText
 {
     bool readable = false;
     qint64 pid = 0;
-    QString program;
+    QString boot; // the system's boot id when the run began
+    QString started; // the process's start, in clock ticks since boot
     int errors = 0;
 };
+
+QString bootId()
+{
+    QFile f(QStringLiteral("/proc/sys/kernel/random/boot_id"));
+    return f.open(QIODevice::ReadOnly) ? QString::fromLatin1(f.readAll()).trimmed() : QString();
+}
+
+// When the process started (field 22 of /proc/PID/stat); empty when it is gone.
+// A number is given again to other processes, never with the same start.
+QString processStart(qint64 pid)
+{
+    QFile f(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!f.open(QIODevice::ReadOnly)) return {};
+    const QByteArray stat = f.readAll();
+    // the name in parentheses may hold blanks; the fields after it start at the 3rd
+    const QList<QByteArray> fields = stat.mid(stat.lastIndexOf(')') + 1).trimmed().split(' ');
+    return fields.size() > 19 ? QString::fromLatin1(fields[19]) : QString();
+}
 
 MarkText readMark(const QString &file)
 {
@@ -42,8 +59,10 @@ MarkText readMark(const QString &file)
         if (key == QLatin1String("PID")) {
             m.pid = value.toLongLong(&ok);
             pidSeen = ok && m.pid >= 0;
-        } else if (key == QLatin1String("PROGRAMA")) {
-            m.program = value;
+        } else if (key == QLatin1String("BOOT")) {
+            m.boot = value;
+        } else if (key == QLatin1String("PARTIDA")) {
+            m.started = value;
         } else if (key == QLatin1String("ERROS")) {
             m.errors = value.toInt(&ok);
             if (!ok || m.errors < 0) return MarkText {};
@@ -53,21 +72,12 @@ MarkText readMark(const QString &file)
     return m;
 }
 
-QString thisProgram()
-{
-    return QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget();
-}
-
-// The run that wrote the mark is still going: its process lives and is this
-// program. A process that cannot be looked at is taken as running.
+// The run that wrote the mark is still going (this one, or another): the
+// same process, started at the same moment since the same boot.
 bool stillRunning(const MarkText &m)
 {
-    if (m.pid <= 0) return false;
-    if (::kill(pid_t(m.pid), 0) != 0 && errno != EPERM) return false;
-    const QFileInfo exe(QStringLiteral("/proc/%1/exe").arg(m.pid));
-    const QString target = exe.symLinkTarget();
-    if (target.isEmpty()) return true;
-    return target == m.program;
+    if (m.pid <= 0 || m.started.isEmpty() || m.boot != bootId()) return false;
+    return processStart(m.pid) == m.started;
 }
 
 } // namespace
@@ -84,7 +94,6 @@ bool RunMark::needsCheck() const
     if (!QFileInfo::exists(m_file)) return false;
     const MarkText m = readMark(m_file);
     if (!m.readable || m.errors > 0) return true;
-    if (m.pid == qint64(::getpid())) return false;
     return !stillRunning(m);
 }
 
@@ -98,9 +107,10 @@ bool RunMark::begin(int pendingErrors)
     m_pending = qMax(0, pendingErrors);
     QSaveFile f(m_file);
     if (!f.open(QIODevice::WriteOnly)) return false;
-    const QString text = QStringLiteral("PID=%1\nPROGRAMA=%2\nINICIO=%3\nERROS=%4\n")
-                                 .arg(::getpid())
-                                 .arg(thisProgram(), QDateTime::currentDateTime().toString(Qt::ISODate))
+    const qint64 pid = ::getpid();
+    const QString text = QStringLiteral("PID=%1\nPARTIDA=%2\nBOOT=%3\nINICIO=%4\nERROS=%5\n")
+                                 .arg(pid)
+                                 .arg(processStart(pid), bootId(), QDateTime::currentDateTime().toString(Qt::ISODate))
                                  .arg(m_pending);
     f.write(text.toUtf8());
     m_begun = f.commit();

@@ -28,9 +28,10 @@ public:
     const QString &file() const { return m_file; }
 
     // Whether the database must be validated before it is opened: a mark of a
-    // process that is no longer this program running, a mark whose text
-    // cannot be read, or damage found before. Not for a mark of this very
-    // process (a reconnection) nor of another run of the program still alive.
+    // run whose process is gone (its number may belong to another process
+    // now, or the computer restarted since), a mark whose text cannot be read,
+    // or damage found before. Not for a mark of a run still going (this one,
+    // or another that has the database open).
     bool needsCheck() const;
     // The damage the last validation found and kept in the mark (0: none).
     int pendingErrors() const;

@@ -241,7 +241,9 @@ TEST_F(Startup, AfterAnAbnormalEndTheDatabaseIsCheckedAndDamageIsToldUntilItIsGo
     {
         QFile f(mark);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write("PID=" + QByteArray::number(gone) + "\nPROGRAMA=/usr/bin/velmora\nERROS=0\n");
+        QFile boot(QStringLiteral("/proc/sys/kernel/random/boot_id"));
+        ASSERT_TRUE(boot.open(QIODevice::ReadOnly));
+        f.write("PID=" + QByteArray::number(gone) + "\nPARTIDA=4242\nBOOT=" + boot.readAll().trimmed() + "\nERROS=0\n");
     }
     runWithoutLogin([] {});
     QStringList said = warnings();

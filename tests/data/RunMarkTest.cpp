@@ -26,9 +26,25 @@ void writeMark(const QString &file, const QByteArray &text)
     f.write(text);
 }
 
-QString exeOf(qint64 pid)
+QByteArray startOf(qint64 pid)
 {
-    return QFileInfo(QStringLiteral("/proc/%1/exe").arg(pid)).symLinkTarget();
+    QFile f(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!f.open(QIODevice::ReadOnly)) return {};
+    const QByteArray stat = f.readAll();
+    return stat.mid(stat.lastIndexOf(')') + 1).trimmed().split(' ').value(19);
+}
+
+QByteArray bootId()
+{
+    QFile f(QStringLiteral("/proc/sys/kernel/random/boot_id"));
+    return f.open(QIODevice::ReadOnly) ? f.readAll().trimmed() : QByteArray();
+}
+
+// A mark as a run of process `pid` would write it.
+QByteArray markOf(qint64 pid, const QByteArray &start, const QByteArray &boot, int errors = 0)
+{
+    return "PID=" + QByteArray::number(pid) + "\nPARTIDA=" + start + "\nBOOT=" + boot +
+           "\nINICIO=2026-12-13T08:00:00\nERROS=" + QByteArray::number(errors) + "\n";
 }
 
 class RunMarkTest : public ::testing::Test
@@ -81,30 +97,33 @@ TEST_F(RunMarkTest, WhatTheMarkLeftSaysAboutCheckingTheDatabase)
         bool check;
         int pending;
     };
-    const QByteArray self = QByteArray::number(qint64(::getpid()));
-    const QByteArray selfExe = exeOf(::getpid()).toUtf8();
+    const qint64 self = ::getpid();
     const std::vector<Case> cases {
             {"no mark: the last run ended normally", nullptr, false, 0},
-            {"this very run (a reconnection)", [&] { return "PID=" + self + "\nPROGRAMA=" + selfExe + "\nERROS=0\n"; },
-             false, 0},
-            {"a run whose process is gone",
-             [&] { return "PID=" + QByteArray::number(gonePid()) + "\nPROGRAMA=" + selfExe + "\nERROS=0\n"; }, true, 0},
-            {"its number now belongs to another program",
-             [&] { return "PID=" + QByteArray::number(livingPid()) + "\nPROGRAMA=" + selfExe + "\nERROS=0\n"; }, true,
-             0},
-            {"another run of the program, still going",
+            {"this very run (a reconnection)", [&] { return markOf(self, startOf(self), bootId()); }, false, 0},
+            {"another run, still going",
              [&] {
                  const qint64 pid = livingPid();
-                 return "PID=" + QByteArray::number(pid) + "\nPROGRAMA=" + exeOf(pid).toUtf8() + "\nERROS=0\n";
+                 return markOf(pid, startOf(pid), bootId());
              },
              false, 0},
+            {"a run whose process is gone", [&] { return markOf(gonePid(), "12345", bootId()); }, true, 0},
+            {"its number now belongs to a process started later",
+             [&] {
+                 const qint64 pid = livingPid();
+                 return markOf(pid, QByteArray::number(startOf(pid).toLongLong() - 100), bootId());
+             },
+             true, 0},
+            {"a run before the computer restarted (same number and start)",
+             [&] { return markOf(self, startOf(self), "00000000-0000-0000-0000-000000000000"); }, true, 0},
             {"damage found before, run ended", [] { return QByteArray("PID=0\nERROS=2\n"); }, true, 2},
-            {"damage found before, this run", [&] { return "PID=" + self + "\nPROGRAMA=" + selfExe + "\nERROS=1\n"; },
-             true, 1},
+            {"damage found before, this run", [&] { return markOf(self, startOf(self), bootId(), 1); }, true, 1},
+            {"a mark without the process's start", [&] { return "PID=" + QByteArray::number(self) + "\nERROS=0\n"; },
+             true, 0},
             {"text that is not a mark", [] { return QByteArray("\xff\xfe\x00garbage\n", 12); }, true, 0},
             {"an empty file", [] { return QByteArray(); }, true, 0},
             {"a number that is not one", [] { return QByteArray("PID=12a\nERROS=0\n"); }, true, 0},
-            {"errors that are not a count", [&] { return "PID=" + self + "\nERROS=-4\n"; }, true, 0},
+            {"errors that are not a count", [&] { return markOf(self, startOf(self), bootId(), -4); }, true, 0},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
