@@ -1,6 +1,9 @@
 #include "data/RunMark.h"
 
+#include "sql/Database.h"
+#include "sql/Query.h"
 #include "sql/Service.h"
+#include "sql/Transaction.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -132,6 +135,64 @@ void RunMark::end()
     f.commit();
 }
 
+namespace {
+
+QString quotedName(const QString &name)
+{
+    return QLatin1Char('"') + QString(name).replace(QLatin1Char('"'), QStringLiteral("\"\"")) + QLatin1Char('"');
+}
+
+// Rows with no value in a column that must have one. The engine's validation
+// looks at pages and records, not at values, and such a row makes every
+// backup of the database fail to restore.
+void checkRequiredValues(const QString &databasePath, const QString &user, const QString &password, CheckResult &result)
+{
+    sql::Database db;
+    db.setDatabaseName(databasePath);
+    db.params() << QStringLiteral("user_name=") + user;
+    if (!password.isEmpty()) db.params() << QStringLiteral("password=") + password;
+    db.connect();
+    sql::Transaction tr(db);
+    QList<QPair<QString, QStringList>> required; // table, its columns, in order
+    {
+        sql::Query q(db, tr);
+        q.setSql(
+                QStringLiteral("SELECT TRIM(RF.RDB$RELATION_NAME), TRIM(RF.RDB$FIELD_NAME) FROM RDB$RELATION_FIELDS RF "
+                               "JOIN RDB$RELATIONS R ON R.RDB$RELATION_NAME = RF.RDB$RELATION_NAME "
+                               "JOIN RDB$FIELDS F ON F.RDB$FIELD_NAME = RF.RDB$FIELD_SOURCE "
+                               "WHERE COALESCE(R.RDB$SYSTEM_FLAG, 0) = 0 AND R.RDB$VIEW_BLR IS NULL "
+                               "AND COALESCE(R.RDB$RELATION_TYPE, 0) = 0 AND F.RDB$COMPUTED_BLR IS NULL "
+                               "AND COALESCE(RF.RDB$NULL_FLAG, F.RDB$NULL_FLAG, 0) = 1 "
+                               "ORDER BY 1, RF.RDB$FIELD_POSITION"));
+        q.open();
+        for (; !q.eof(); q.next()) {
+            const QString table = q.field(0).asString();
+            if (required.isEmpty() || required.last().first != table) required.append({table, {}});
+            required.last().second << q.field(1).asString();
+        }
+    }
+    for (const auto &[table, columns] : required) {
+        QStringList empty;
+        for (const QString &c : columns)
+            empty << quotedName(c) + QStringLiteral(" IS NULL");
+        sql::Query q(db, tr);
+        q.setSql(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2")
+                         .arg(quotedName(table), empty.join(QStringLiteral(" OR "))));
+        q.open();
+        const qint64 rows = q.field(0).asLargeInt();
+        if (rows <= 0) continue;
+        result.errors += int(qMin<qint64>(rows, 1000000));
+        if (!result.tables.contains(table)) result.tables << table;
+        result.lines << QStringLiteral("Error: %1 row(s) without a value in a required column (%2) in table %3")
+                                .arg(rows)
+                                .arg(columns.join(QStringLiteral(", ")), table);
+    }
+    tr.commit();
+    db.disconnect();
+}
+
+} // namespace
+
 CheckResult validateDatabase(const QString &databasePath, const QString &user, const QString &password)
 {
     CheckResult result;
@@ -146,6 +207,8 @@ CheckResult validateDatabase(const QString &databasePath, const QString &user, c
             const QRegularExpressionMatch m = relation.match(line);
             if (m.hasMatch() && !result.tables.contains(m.captured(1))) result.tables << m.captured(1);
         });
+        // Reading a table the engine found damaged could stop the engine itself.
+        if (result.errors == 0) checkRequiredValues(databasePath, user, password, result);
     } catch (const sql::Error &e) {
         result.failure = e.message().trimmed();
         if (result.failure.isEmpty()) result.failure = QStringLiteral("o banco de dados recusou a verificação");

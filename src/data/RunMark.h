@@ -59,7 +59,9 @@ struct CheckResult
     bool damaged() const { return errors > 0 || !failure.isEmpty(); }
 };
 
-// The engine's validation of every table and index of a local database.
+// The engine's validation of every table and index of a local database,
+// then, when it found nothing, a look for rows without a value in a column
+// that requires one (they make a backup that does not restore).
 CheckResult validateDatabase(const QString &databasePath, const QString &user, const QString &password);
 
 // What the user reads when the check found damage: what happened, where, and

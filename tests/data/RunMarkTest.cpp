@@ -207,6 +207,29 @@ TEST(DatabaseCheck, ADamagedTableIsFoundAndNamedInTheOfficesWords)
     EXPECT_FALSE(again.contains(QStringLiteral("não foi encerrado normalmente")));
 }
 
+// A row without a value where one is required passes the engine's page checks,
+// yet no backup of the database restores.
+TEST(DatabaseCheck, ARequiredValueMissingFromAStoredRowIsFound)
+{
+    velmora::test::FreshDatabase fdb;
+    fdb.exec(QStringLiteral("INSERT INTO HISTORICO_FINANCEIRO (TIPO, DESCRICAO) VALUES ('RECEBIMENTO', 'teste')"));
+    fdb.commit();
+    fdb.disconnect();
+    const runmark::CheckResult sound = runmark::validateDatabase(fdb.path(), QStringLiteral("SYSDBA"), QString());
+    EXPECT_FALSE(sound.damaged()) << sound.lines.join('\n').toStdString();
+
+    ASSERT_TRUE(velmora::test::clearStoredValue(fdb.path(), QStringLiteral("HISTORICO_FINANCEIRO"),
+                                                QStringLiteral("DATAHORA")));
+    EXPECT_TRUE(fdb.scalar(QStringLiteral("SELECT FIRST 1 DATAHORA FROM HISTORICO_FINANCEIRO")).isNull());
+    fdb.disconnect();
+    const runmark::CheckResult r = runmark::validateDatabase(fdb.path(), QStringLiteral("SYSDBA"), QString());
+    EXPECT_TRUE(r.damaged());
+    EXPECT_EQ(r.errors, 1);
+    EXPECT_EQ(r.tables, QStringList {QStringLiteral("HISTORICO_FINANCEIRO")});
+    const QString text = runmark::damageText(r, fdb.path(), false);
+    EXPECT_TRUE(text.contains(QStringLiteral("1 erro em: histórico financeiro."))) << text.toStdString();
+}
+
 TEST(DatabaseCheck, AValidationThatCannotRunCountsAsDamage)
 {
     QTemporaryDir dir;

@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <stdexcept>
@@ -153,40 +154,83 @@ void cutOff(sql::Database &victim)
     killer.disconnect();
 }
 
-bool damageTable(const QString &path, const QString &table)
+namespace {
+
+int firstInteger(const QString &path, const QString &select)
 {
-    int relationId = -1;
-    {
-        sql::Database db;
-        dbadmin::connectEmbedded(db, path);
-        sql::Transaction t(db);
-        sql::Query q(db, t);
-        q.setSql(QStringLiteral("SELECT RDB$RELATION_ID FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = '%1'").arg(table));
-        q.open();
-        if (!q.isEmpty()) relationId = q.field(0).value().toInt();
-        q.close();
-        t.commit();
-        db.disconnect();
-    }
+    sql::Database db;
+    dbadmin::connectEmbedded(db, path);
+    sql::Transaction t(db);
+    sql::Query q(db, t);
+    q.setSql(select);
+    q.open();
+    const int value = q.isEmpty() ? -1 : q.field(0).value().toInt();
+    q.close();
+    t.commit();
+    db.disconnect();
+    return value;
+}
+
+int u16(const QByteArray &b, qsizetype at)
+{
+    return int(quint8(b[at]) | (quint8(b[at + 1]) << 8));
+}
+
+// Calls `patch` with the database file open and the first data page of the
+// table (its number, its bytes, the page size); answers what it answers.
+bool patchFirstDataPage(const QString &path, const QString &table,
+                        const std::function<bool(QFile &, qint64, const QByteArray &, int)> &patch)
+{
+    const int relationId = firstInteger(
+            path,
+            QStringLiteral("SELECT RDB$RELATION_ID FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = '%1'").arg(table));
     if (relationId < 0) return false;
     QFile f(path);
     if (!f.open(QIODevice::ReadWrite)) return false;
     const QByteArray header = f.read(18);
     // the page size is the header page's USHORT at offset 16
-    const int pageSize = header.size() == 18 ? quint8(header[16]) | (quint8(header[17]) << 8) : 0;
+    const int pageSize = header.size() == 18 ? u16(header, 16) : 0;
     if (pageSize < 1024) return false;
-    const auto u16 = [](const QByteArray &b, int at) { return int(quint8(b[at]) | (quint8(b[at + 1]) << 8)); };
     for (qint64 page = 0; page * pageSize < f.size(); ++page) {
         f.seek(page * pageSize);
-        const QByteArray p = f.read(28);
+        const QByteArray p = f.read(pageSize);
         // a data page (type 5): dpg_relation at 20, dpg_count at 22, slots {offset, length} from 24
-        if (p.size() < 28 || p[0] != 5 || u16(p, 20) != relationId || u16(p, 22) == 0) continue;
+        if (p.size() < pageSize || p[0] != 5 || u16(p, 20) != relationId || u16(p, 22) == 0) continue;
+        return patch(f, page, p, pageSize);
+    }
+    return false;
+}
+
+} // namespace
+
+bool damageTable(const QString &path, const QString &table)
+{
+    return patchFirstDataPage(path, table, [](QFile &f, qint64 page, const QByteArray &p, int pageSize) {
         const int length = u16(p, 26) + pageSize;
         const char bytes[2] = {char(length & 0xff), char((length >> 8) & 0xff)};
         f.seek(page * pageSize + 26);
         return f.write(bytes, 2) == 2 && f.flush();
-    }
-    return false;
+    });
+}
+
+bool clearStoredValue(const QString &path, const QString &table, const QString &column)
+{
+    const int fieldId = firstInteger(path, QStringLiteral("SELECT RDB$FIELD_ID FROM RDB$RELATION_FIELDS WHERE "
+                                                          "RDB$RELATION_NAME = '%1' AND RDB$FIELD_NAME = '%2'")
+                                                   .arg(table, column));
+    if (fieldId < 0) return false;
+    return patchFirstDataPage(path, table, [&](QFile &f, qint64 page, const QByteArray &p, int pageSize) {
+        const int offset = u16(p, 24);
+        // record header: transaction, back page, back line, flags (at 10), format; data from 13
+        if (offset + 14 >= pageSize || u16(p, offset + 10) != 0) return false;
+        // the data begins with a run of literal bytes (its length first): the null flags
+        const int literal = qint8(p[offset + 13]);
+        if (literal <= fieldId / 8) return false;
+        const qint64 at = page * pageSize + offset + 14 + fieldId / 8;
+        const char flags = char(quint8(p[offset + 14 + fieldId / 8]) | (1 << (fieldId % 8)));
+        f.seek(at);
+        return f.write(&flags, 1) == 1 && f.flush();
+    });
 }
 
 } // namespace velmora::test

@@ -68,6 +68,12 @@ void cutOff(sql::Database &victim);
 // the table has no data page.
 bool damageTable(const QString &path, const QString &table);
 
+// Damages the database file at `path` (no attachment open) so that the first
+// record of `table` reads as having no value in `column`, whatever its
+// constraints: the column's bit is set in the record's null flags. Answers
+// false when the record is not stored in the plain layout this expects.
+bool clearStoredValue(const QString &path, const QString &table, const QString &column);
+
 // Path of the template built once per process (and per sample size).
 QString templateDatabase(int sampleClients = 0);
 

@@ -388,6 +388,9 @@ public:
     QStringList programCheck(bool gfixSawDamage)
     {
         const runmark::CheckResult own = runmark::validateDatabase(m_s.path, QStringLiteral("SYSDBA"), QString());
+        lastCheckDamaged = own.damaged();
+        lastCheckLines = own.lines.filter(QStringLiteral("Error"));
+        if (!own.failure.isEmpty()) lastCheckLines << own.failure;
         if (own.damaged()) ++programCheckDamaged;
         if (gfixSawDamage && !own.damaged())
             return {QStringLiteral("a verificação que o programa faz ao iniciar não viu o dano")};
@@ -416,6 +419,8 @@ public:
     QMap<QString, int> harmlessKinds;
     int validationsWithWarnings = 0;
     int programCheckDamaged = 0;
+    bool lastCheckDamaged = false;
+    QStringList lastCheckLines;
     int maxWarnings = 0;
     QMap<QString, int> warningKinds;
     int monthsWhole = 0;
@@ -559,7 +564,14 @@ int coordinate(const Options &o)
         ++kills[which];
 
         QStringList problems = checker.validate();
-        const QStringList missed = checker.programCheck(!problems.isEmpty());
+        QStringList missed = checker.programCheck(!problems.isEmpty());
+        // Damage gfix does not see (a row without a value its column requires:
+        // no backup restores) counts when the program's check saw it.
+        if (problems.isEmpty() && checker.lastCheckDamaged) {
+            problems << QStringLiteral("a verificação do programa achou dano que o gfix não acusa: ") +
+                                checker.lastCheckLines.join(QStringLiteral("; "));
+            missed.clear();
+        }
         if (!problems.isEmpty()) {
             // The engine left the database damaged. Reading it further could stop
             // the engine of this process too; the office would restore it.
@@ -573,6 +585,7 @@ int coordinate(const Options &o)
             problems << missed;
             if (!QFile::remove(s.path) || !QFile::copy(pristine, s.path))
                 throw sql::Error(QStringLiteral("não foi possível restaurar a cópia inicial do banco"));
+            QFile::remove(s.backup); // made from the damaged database
             QFile(s.path).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
         } else {
             try {
