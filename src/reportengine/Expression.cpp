@@ -548,6 +548,13 @@ QVariant call(const Node &n, EvalContext &ctx)
     if (f == QLatin1String("now")) return QDateTime::currentDateTime();
     // Date functions: a null date gives null, not an error, so empty rows print blank.
     QVariant a0 = arg(0);
+    if (f == QLatin1String("monthname") && isNumber(a0)) {
+        // A month by its number, as a form asks for it (1 to 12).
+        const double m = toNumber(a0);
+        if (m < 1 || m > 12 || m != std::floor(m))
+            throw ExpressionError(QStringLiteral("monthname: %1 não é um mês (1 a 12)").arg(str(a0)));
+        return monthNames()[int(m) - 1];
+    }
     QDateTime dt = toDateTime(a0);
     if (!dt.isValid()) {
         if (a0.isNull() || !a0.isValid() || (a0.typeId() == QMetaType::QString && a0.toString().trimmed().isEmpty()))

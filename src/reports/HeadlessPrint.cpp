@@ -6,6 +6,7 @@
 
 #include "data/UDm.h"
 #include "platform/Paths.h"
+#include "receivables/CashHistory.h"
 #include "reportengine/Render.h"
 
 #include <stdexcept>
@@ -34,6 +35,22 @@ void requireCatalogued(TDm &dm, const QString &type, const QString &name)
                                      .arg(name, type, names.join(QStringLiteral(", "))));
 }
 
+// The client of the client report: one that exists and is not discarded
+// (LIXEIRA neither "N" nor empty), which the report never lists.
+void requireClient(TDm &dm, int code)
+{
+    sql::Query q(dm.Db, dm.Ts);
+    q.setSql(QStringLiteral("SELECT LIXEIRA FROM PESSOAS WHERE CODPESSOA = :CODPESSOA"));
+    q.paramByName(QStringLiteral("CODPESSOA")).setValue(code);
+    q.open();
+    const bool exists = !q.isEmpty();
+    const QString bin = exists ? q.field(0).asString().trimmed() : QString();
+    const bool discarded = !bin.isEmpty() && bin != QLatin1String("N");
+    q.close();
+    if (!exists) refuse(QStringLiteral("O cliente %1 não existe.").arg(code));
+    if (discarded) refuse(QStringLiteral("O cliente %1 está descartado e não sai no relatório de clientes.").arg(code));
+}
+
 void requirePeriod(const PrintRequest &r)
 {
     if (!r.from || !r.to) refuse(QStringLiteral("Informe o período: --from DD/MM/AAAA --to DD/MM/AAAA."));
@@ -58,8 +75,8 @@ int finish(report::Reporter &engine, const QString &templateName, const QString 
 
 QStringList ReportTypes()
 {
-    return {kTypeClientes,      kTypeContasRecebidasRel, kTypeAniversariantes, kTypeCaixa,
-            kTypeContasReceber, kTypeContasRecebidas,    kTypeConveniados,     kTypeRecibo};
+    return {kTypeClientes,        kTypeContasRecebidasRel, kTypeAniversariantes, kTypeCaixa,         kTypeContasReceber,
+            kTypeContasRecebidas, kTypeConveniados,        kTypeRecibo,          kTypeHistoricoCaixa};
 }
 
 int PrintReportToPdf(TDm &dm, const PrintRequest &r, const QString &pdfFile)
@@ -72,7 +89,7 @@ int PrintReportToPdf(TDm &dm, const PrintRequest &r, const QString &pdfFile)
     refuseUnless(!r.client || r.type == kTypeClientes, QStringLiteral("--client"), r.type);
     refuseUnless((!r.month && !r.day) || r.type == kTypeAniversariantes, QStringLiteral("--month/--day"), r.type);
     refuseUnless(!period || r.type == kTypeContasRecebidasRel || r.type == kTypeCaixa || r.type == kTypeContasReceber ||
-                         r.type == kTypeContasRecebidas,
+                         r.type == kTypeContasRecebidas || r.type == kTypeHistoricoCaixa,
                  QStringLiteral("--from/--to"), r.type);
     refuseUnless((!r.instalment && !r.cashEntry) || r.type == kTypeRecibo, QStringLiteral("--instalment/--cash-entry"),
                  r.type);
@@ -90,6 +107,7 @@ int PrintReportToPdf(TDm &dm, const PrintRequest &r, const QString &pdfFile)
         TFBuilder host(dm);
         QString caption = QStringLiteral("Imprimir");
         if (r.type == kTypeClientes) {
+            if (r.client) requireClient(dm, *r.client);
             PrepareClientsData(host, r.client, QDate::currentDate());
         } else if (r.type == kTypeContasRecebidasRel) {
             requirePeriod(r);
@@ -109,6 +127,8 @@ int PrintReportToPdf(TDm &dm, const PrintRequest &r, const QString &pdfFile)
     }
 
     // The search-print types: the rows the calling window would show.
+    std::optional<receivables::CashHistory> history; // outlives the report that reads it
+    ReportParameters choices {r.from, r.to, {}, {}, {}};
     SearchPrintReport print(dm);
     sql::Query received(dm.Db, dm.Ts);
     sql::DataSource receivedSource(&received);
@@ -133,6 +153,19 @@ int PrintReportToPdf(TDm &dm, const PrintRequest &r, const QString &pdfFile)
         received.open();
         print.SetReportSource(&receivedSource, r.type);
         print.LinkPersonPipeline(&receivedSource, QStringLiteral("DADOS_PESSOA"));
+    } else if (r.type == kTypeHistoricoCaixa) {
+        // The window's list: every user and kind, of today when no period is given.
+        const QDate today = QDate::currentDate();
+        const QString format = QStringLiteral("dd/MM/yyyy");
+        if (!dm.HistoryAvailable())
+            refuse(QStringLiteral("Este banco de dados ainda não tem o histórico financeiro: atualize-o com "
+                                  "velmora-admin upgrade."));
+        history.emplace(dm);
+        choices.from = r.from.value_or(today);
+        choices.to = r.to.value_or(today);
+        if (const auto problem = history->show(choices.from->toString(format), choices.to->toString(format)))
+            refuse(*problem);
+        print.SetReportSource(&history->DsHistorico, r.type);
     } else {
         // The provider search's list: every provider by name.
         dm.QConveniados.close();
@@ -142,6 +175,7 @@ int PrintReportToPdf(TDm &dm, const PrintRequest &r, const QString &pdfFile)
         print.SetReportSource(&dm.DsConveniados, r.type);
     }
     dm.QRelatorios.close();
+    SetParameters(*print.PipeParametros, choices);
     return finish(print.Report, r.name, prefix + r.name, pdfFile);
 }
 

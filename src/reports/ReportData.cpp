@@ -3,6 +3,7 @@
 #include "reports/UBuilder.h"
 
 #include "money/InWords.h"
+#include "reportengine/Pipeline.h"
 #include "platform/Ufuncoes.h"
 #include "widgets/EditMask.h"
 
@@ -28,6 +29,18 @@ void setPeriod(sql::Query &q, const QDate &from, const QDate &to)
     q.paramByName(QStringLiteral("DATAF")).setValue(to);
 }
 
+// Whether `table` has the row `key` = code, read through `like`'s connection and transaction.
+bool rowExists(sql::Query &like, const QString &table, const QString &key, int code)
+{
+    sql::Query q(like.database(), like.transaction());
+    q.setSql(QStringLiteral("SELECT 1 FROM %1 WHERE %2 = :CODIGO").arg(table, key));
+    q.paramByName(QStringLiteral("CODIGO")).setValue(code);
+    q.open();
+    const bool found = !q.isEmpty();
+    q.close();
+    return found;
+}
+
 void fillReceived(TFBuilder &host, const QDate &from, const QDate &to)
 {
     fill(host.QMaster(), host.PipeMaster(),
@@ -35,6 +48,26 @@ void fillReceived(TFBuilder &host, const QDate &from, const QDate &to)
          QStringLiteral("CONTASRECEBIDAS"), [&](sql::Query &q) { setPeriod(q, from, to); });
 }
 } // namespace
+
+std::unique_ptr<report::MemoryPipeline> MakeParametersPipeline()
+{
+    auto pipe = std::make_unique<report::MemoryPipeline>(
+            kParametersPipeline,
+            QList<report::FieldDef> {{QStringLiteral("DATAI"), report::FieldType::Date, 0},
+                                     {QStringLiteral("DATAF"), report::FieldType::Date, 0},
+                                     {QStringLiteral("MES"), report::FieldType::Integer, 0},
+                                     {QStringLiteral("DIA"), report::FieldType::Integer, 0},
+                                     {QStringLiteral("CODPESSOA"), report::FieldType::Integer, 0}});
+    SetParameters(*pipe, {});
+    return pipe;
+}
+
+void SetParameters(report::MemoryPipeline &pipe, const ReportParameters &choices)
+{
+    auto value = [](const auto &v) { return v ? QVariant(*v) : QVariant(); };
+    pipe.setRows({QVariantList {value(choices.from), value(choices.to), value(choices.month), value(choices.day),
+                                value(choices.client)}});
+}
 
 QDate PeriodDate(const QString &typed, const QString &fieldCaption)
 {
@@ -86,11 +119,13 @@ void PrepareClientsData(TFBuilder &host, std::optional<int> onlyClient, const QD
          QStringLiteral("Parcelas"));
 
     host.LoadTextPipeline(LongDateText(today), QStringLiteral("Data"));
+    SetParameters(host.PipeParametros(), {{}, {}, {}, {}, onlyClient});
 }
 
 void PrepareReceivedData(TFBuilder &host, const QDate &from, const QDate &to)
 {
     fillReceived(host, from, to);
+    SetParameters(host.PipeParametros(), {from, to, {}, {}, {}});
 }
 
 void PrepareBirthdayData(TFBuilder &host, int month, std::optional<int> day)
@@ -103,6 +138,7 @@ void PrepareBirthdayData(TFBuilder &host, int month, std::optional<int> day)
         q.paramByName(QStringLiteral("MES")).setValue(month);
         if (day) q.paramByName(QStringLiteral("DIA")).setValue(*day);
     });
+    SetParameters(host.PipeParametros(), {{}, {}, month, day, {}});
 }
 
 void PrepareCashData(TFBuilder &host, const QDate &from, const QDate &to)
@@ -114,6 +150,7 @@ void PrepareCashData(TFBuilder &host, const QDate &from, const QDate &to)
          {QStringLiteral("SELECT * FROM MOVCAIXADIA WHERE PAGO='S' AND DATAPGTO>=:DATAI AND DATAPGTO<=:DATAF"),
           QStringLiteral("ORDER BY DATAPGTO")},
          QStringLiteral("MOVCX"), [&](sql::Query &q) { setPeriod(q, from, to); });
+    SetParameters(host.PipeParametros(), {from, to, {}, {}, {}});
 }
 
 void PrepareReceiptData(TFBuilder &host, const ReceiptKey &key)
@@ -144,6 +181,7 @@ void PrepareReceiptData(TFBuilder &host, const ReceiptKey &key)
               << QStringLiteral("WHERE R.CODPARCELACONTRATO = :CODIGO AND R.DATAEXTORNO IS NULL")
               << QStringLiteral("ORDER BY R.CODRECEBIMENTO DESC");
     }
+    SetParameters(host.PipeParametros(), {});
     sql::Query &q = host.QMaster();
     fill(q, host.PipeMaster(), lines, kTypeRecibo, [&](sql::Query &query) {
         query.paramByName(QStringLiteral("CODIGO")).setValue(key.code);
@@ -151,6 +189,12 @@ void PrepareReceiptData(TFBuilder &host, const ReceiptKey &key)
     });
     if (q.isEmpty()) {
         q.close();
+        if (!rowExists(q, key.cashEntry ? QStringLiteral("MOVCAIXADIA") : QStringLiteral("PARCELASCONTRATO"),
+                       key.cashEntry ? QStringLiteral("CODMOVCX") : QStringLiteral("CODPARCELACONTRATO"), key.code))
+            throw std::runtime_error((key.cashEntry ? QStringLiteral("O lançamento de caixa %1 não existe.")
+                                                    : QStringLiteral("A parcela %1 não existe."))
+                                             .arg(key.code)
+                                             .toStdString());
         throw std::runtime_error(
                 (key.cashEntry ? QStringLiteral("O lançamento de caixa %1 não está recebido: não há recibo a imprimir.")
                                : QStringLiteral("A parcela %1 não tem recebimento em vigor: não há recibo a imprimir."))

@@ -7,12 +7,16 @@
 #include <QDate>
 #include <QString>
 
+#include <memory>
 #include <optional>
 
 class TFBuilder;
 class TDm;
 namespace sql {
 class DataSource;
+}
+namespace report {
+class MemoryPipeline;
 }
 
 namespace reports {
@@ -26,6 +30,7 @@ inline const QString kTypeContasReceber = QStringLiteral("CONTAS_RECEBER");
 inline const QString kTypeContasRecebidas = QStringLiteral("CONTAS_RECEBIDAS");
 inline const QString kTypeConveniados = QStringLiteral("CONVENIADOS");
 inline const QString kTypeRecibo = QStringLiteral("RECIBO");
+inline const QString kTypeHistoricoCaixa = QStringLiteral("HISTORICO_CAIXA");
 
 // What a receipt is printed for: an instalment just received
 // (CODPARCELACONTRATO) or a cash-book entry (CODMOVCX).
@@ -34,6 +39,21 @@ struct ReceiptKey
     bool cashEntry = false;
     int code = 0;
 };
+
+// The choices of the selection form, given to templates as the one-row
+// pipeline "Parametros": DATAI and DATAF (the period), MES and DIA (the
+// birthdays), CODPESSOA (the one client). What the form does not ask is empty.
+struct ReportParameters
+{
+    std::optional<QDate> from, to;
+    std::optional<int> month, day, client;
+};
+inline const QString kParametersPipeline = QStringLiteral("Parametros");
+
+// The pipeline "Parametros" with its one row, all empty.
+std::unique_ptr<report::MemoryPipeline> MakeParametersPipeline();
+// Replaces its row with these choices.
+void SetParameters(report::MemoryPipeline &pipe, const ReportParameters &choices);
 
 // A period field's text read as a date (dd/mm/yyyy). Throws
 // std::invalid_argument with a Portuguese sentence naming the field when the

@@ -1,5 +1,6 @@
 #include "reports/SearchPrint.h"
 
+#include "reports/ReportData.h"
 #include "reports/UModeloNovoRel.h"
 
 #include "data/UDm.h"
@@ -10,6 +11,7 @@ namespace reports {
 SearchPrintReport::SearchPrintReport(TDm &dm)
     : PipeMaster(QStringLiteral("Vazio")), Q1(dm.Db, dm.Ts), Ds1(&Q1), Pipe1(QStringLiteral("Empresa1"), &Q1),
       QEmpresa(dm.Db, dm.Ts), PipeEmpresa(QStringLiteral("Empresa"), &QEmpresa),
+      PipeParametros(MakeParametersPipeline()),
       catalogue(dm.QRelatorios, dm.TsRelatorios, TemplateCatalogue::Variant::SearchPrint), m_dm(dm)
 {
     // The caller's dataset stays as the caller has it; the form's own
@@ -22,6 +24,7 @@ SearchPrintReport::SearchPrintReport(TDm &dm)
     Report.addPipeline(&PipeMaster);
     Report.addPipeline(&Pipe1);
     Report.addPipeline(&PipeEmpresa);
+    Report.addPipeline(PipeParametros.get());
     Report.showPreview = [](report::PreviewWindow &preview) {
         preview.setWindowState(preview.windowState() | Qt::WindowMaximized);
         preview.exec();

@@ -6,11 +6,14 @@
 
 #include "reports/Catalogue.h"
 
+#include "reportengine/Pipeline.h"
 #include "reportengine/Reporter.h"
 #include "reportengine/sql/QueryPipeline.h"
 
 #include "sql/DataSource.h"
 #include "sql/Query.h"
+
+#include <memory>
 
 class TDm;
 
@@ -30,6 +33,8 @@ public:
     report::QueryPipeline Pipe1; // "Empresa1" until a caller renames it
     sql::Query QEmpresa;
     report::QueryPipeline PipeEmpresa; // "Empresa"
+    // "Parametros": the period of the list when the caller gives it (reports::SetParameters).
+    std::unique_ptr<report::MemoryPipeline> PipeParametros;
     TemplateCatalogue catalogue;
 
     // The caller's grid and the report name: the master pipeline reads that

@@ -1,5 +1,6 @@
 #include "reports/UBuilder.h"
 
+#include "reports/ReportData.h"
 #include "reports/UModeloNovoRel.h"
 
 #include "data/UDm.h"
@@ -36,7 +37,8 @@ TFBuilder::TFBuilder(TDm &dm, QObject *parent)
                       {QStringLiteral("Mes"), report::FieldType::String, 255},
                       {QStringLiteral("Ano"), report::FieldType::String, 255}}),
       m_catalogue(std::make_unique<reports::TemplateCatalogue>(dm.QRelatorios, dm.TsRelatorios,
-                                                               reports::TemplateCatalogue::Variant::Host))
+                                                               reports::TemplateCatalogue::Variant::Host)),
+      m_parameters(reports::MakeParametersPipeline())
 {
     setObjectName(QStringLiteral("FBuilder"));
     QMaster().setSql(QStringLiteral("SELECT * FROM CLIENTES")); // never opened: every form replaces it
@@ -58,6 +60,7 @@ TFBuilder::TFBuilder(TDm &dm, QObject *parent)
     Report.addPipeline(&PipeTexto);
     Report.addPipeline(&PipeTexto2);
     Report.addPipeline(&PipeDataCheque);
+    Report.addPipeline(m_parameters.get());
     Report.showPreview = [](report::PreviewWindow &preview) {
         preview.setWindowState(preview.windowState() | Qt::WindowMaximized);
         preview.exec();

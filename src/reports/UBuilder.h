@@ -61,6 +61,8 @@ public:
     report::TextPipeline PipeTexto; // "PipeText", comma-separated
     report::TextPipeline PipeTexto2; // "PipeText1", ';'
     report::TextPipeline PipeDataCheque; // "PipeDataCheque": Dia, Mes, Ano
+    // "Parametros": the form's choices (reports::SetParameters), one row.
+    report::MemoryPipeline &PipeParametros() { return *m_parameters; }
 
     // Makes one line of text available to templates under a pipeline name,
     // rewriting the text pipeline's file. Throws std::runtime_error when the
@@ -82,6 +84,7 @@ private:
     std::array<std::unique_ptr<Slot>, 14> m_details;
     std::array<std::unique_ptr<Slot>, 6> m_independents;
     std::unique_ptr<reports::TemplateCatalogue> m_catalogue;
+    std::unique_ptr<report::MemoryPipeline> m_parameters;
 };
 
 // The host of the run while a host form is open; the first host form creates

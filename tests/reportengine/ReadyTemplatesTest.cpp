@@ -38,6 +38,14 @@ struct Host
     QueryPipeline pipe1 {QStringLiteral("Vazio1"), &q1}, pipe2 {QStringLiteral("Vazio2"), &q2},
             pipe3 {QStringLiteral("Vazio3"), &q3}, pipe4 {QStringLiteral("Vazio4"), &q4};
     QueryPipeline pipeCompany {QStringLiteral("Empresa"), &company};
+    // The form's choices, as the report host gives them.
+    MemoryPipeline parameters {QStringLiteral("Parametros"),
+                               {{QStringLiteral("DATAI"), FieldType::Date, 0},
+                                {QStringLiteral("DATAF"), FieldType::Date, 0},
+                                {QStringLiteral("MES"), FieldType::Integer, 0},
+                                {QStringLiteral("DIA"), FieldType::Integer, 0},
+                                {QStringLiteral("CODPESSOA"), FieldType::Integer, 0}},
+                               {QVariantList {QVariant(), QVariant(), QVariant(), QVariant(), QVariant()}}};
     explicit Host(velmora::test::FreshDatabase &fdb)
         : master(fdb.db(), fdb.tr()), q1(fdb.db(), fdb.tr()), q2(fdb.db(), fdb.tr()), q3(fdb.db(), fdb.tr()),
           q4(fdb.db(), fdb.tr()), company(fdb.db(), fdb.tr())
@@ -48,7 +56,7 @@ struct Host
             p->setCloseAtEnd(true);
         company.setSql(QStringLiteral("SELECT * FROM EMPRESA"));
     }
-    std::vector<Pipeline *> pipes() { return {&pipeMaster, &pipe1, &pipe2, &pipe3, &pipe4, &pipeCompany}; }
+    std::vector<Pipeline *> pipes() { return {&pipeMaster, &pipe1, &pipe2, &pipe3, &pipe4, &pipeCompany, &parameters}; }
     std::shared_ptr<PreparedReport> run(const QString &templateName)
     {
         Engine e(loadTemplate(readyTemplate(templateName)), pipes());
@@ -87,6 +95,7 @@ struct Host
         master.paramByName(QStringLiteral("DATAI")).setValue(from);
         master.paramByName(QStringLiteral("DATAF")).setValue(to);
         pipeMaster.setName(QStringLiteral("CONTASRECEBIDAS"));
+        parameters.setRows({QVariantList {from, to, QVariant(), QVariant(), QVariant()}});
     }
 };
 
@@ -129,6 +138,7 @@ TEST(ReadyTemplates, EachPrintsTheFiguresTheSampleDatabaseHolds)
         h.received(from, to);
         auto r = h.run(QStringLiteral("Recebimentos do Periodo"));
         expectHeadersAndFooters(*r, company);
+        EXPECT_TRUE(text(*r).contains(QStringLiteral("Período: 01/06/2026 a 30/11/2026")));
         const double sum =
                 fdb.scalar(QStringLiteral("SELECT SUM(VALORPAGO) FROM SPCONTASRECEBIDAS(%1)").arg(period)).toDouble();
         const int count = fdb.scalar(QStringLiteral("SELECT COUNT(*) FROM SPCONTASRECEBIDAS(%1)").arg(period)).toInt();
@@ -174,6 +184,7 @@ TEST(ReadyTemplates, EachPrintsTheFiguresTheSampleDatabaseHolds)
                                      QStringLiteral("  AND EXTRACT (DAY FROM DATANASC)='29'"),
                                      QStringLiteral("ORDER BY DATANASC, NRCONTRATO")});
         h.pipeMaster.setName(QStringLiteral("ANIVERSARIANTES"));
+        h.parameters.setRows({QVariantList {QVariant(), QVariant(), 2, 29, QVariant()}});
         auto r = h.run(QStringLiteral("Aniversariantes"));
         expectHeadersAndFooters(*r, company);
         sql::Query born(fdb.db(), fdb.tr());
@@ -186,7 +197,7 @@ TEST(ReadyTemplates, EachPrintsTheFiguresTheSampleDatabaseHolds)
         ASSERT_GE(n, 1);
         EXPECT_TRUE(text(*r).contains(QStringLiteral("29/02/1984")));
         EXPECT_TRUE(text(*r).contains(QStringLiteral("Aniversariantes: %1").arg(n)));
-        EXPECT_TRUE(text(*r).contains(QStringLiteral("Aniversariantes de Fevereiro")));
+        EXPECT_TRUE(text(*r).contains(QStringLiteral("Aniversariantes de Fevereiro, dia 29")));
     }
     {
         SCOPED_TRACE("Ficha do Cliente");

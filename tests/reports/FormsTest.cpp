@@ -33,6 +33,7 @@
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QTest>
+#include <QTreeWidget>
 
 namespace reports::test {
 
@@ -472,6 +473,47 @@ TEST_F(ReportForms, TheReceiptFormListsItsTypePrintsTheReceiptAndKeepsItsCatalog
     EXPECT_TRUE(dlg.last().text.contains(QStringLiteral("não tem recebimento em vigor")))
             << dlg.last().text.toStdString();
     again.close();
+}
+
+// The form's choices reach the templates as the one-row pipeline
+// "Parametros": the ready-made header shows the period asked for, not the
+// first and last date found, and shows it for an empty period too; the
+// designer lists it with its fields.
+TEST_F(ReportForms, TheReadyMadeHeaderShowsThePeriodAskedFor)
+{
+    ASSERT_TRUE(QFile::copy(sourceDir() + QStringLiteral("/resources/Relatorios/Recebimentos do Periodo.rtm"),
+                            templatePath(QStringLiteral("Recebimentos do Periodo"))));
+    catalogue(QStringLiteral("Recebimentos do Periodo"), QStringLiteral("FRelCTREC"));
+    const int c = seedContract(seedClient(QStringLiteral("ANA")), 5);
+    seedReceipt(seedInstalment(c, QDate(2026, 11, 1), 30), QDate(2026, 11, 1), 30);
+    seedReceipt(seedInstalment(c, QDate(2026, 12, 1), 30), QDate(2026, 12, 1), 30);
+
+    TFRelCTREC form;
+    watch(form);
+    QStringList parameterFields;
+    form.engine().showDesigner = [&](report::DesignerWindow &w) {
+        auto *tree = w.findChild<QTreeWidget *>();
+        ASSERT_NE(tree, nullptr);
+        const QList<QTreeWidgetItem *> top = tree->findItems(QStringLiteral("Parametros"), Qt::MatchExactly);
+        ASSERT_EQ(top.size(), 1);
+        for (int i = 0; i < top[0]->childCount(); ++i)
+            parameterFields << top[0]->child(i)->text(0);
+    };
+    showActive(form);
+    form.EdDatai->setDate(QDate(2026, 11, 1));
+    form.EdDataF->setDate(QDate(2026, 12, 31));
+    form.BtnVideo->click();
+    form.EdDatai->setDate(QDate(2027, 1, 1));
+    form.EdDataF->setDate(QDate(2027, 1, 31));
+    form.BtnVideo->click();
+    ASSERT_EQ(previews.size(), 2) << dlg.texts().join('|').toStdString();
+    EXPECT_TRUE(previews[0].contains(QStringLiteral("Período: 01/11/2026 a 31/12/2026"))) << previews[0].toStdString();
+    EXPECT_TRUE(previews[1].contains(QStringLiteral("Período: 01/01/2027 a 31/01/2027"))) << previews[1].toStdString();
+    EXPECT_FALSE(previews[1].contains(QStringLiteral("ANA")));
+
+    form.BtnConfigurar->click();
+    EXPECT_EQ(parameterFields, (QStringList {"DATAI", "DATAF", "MES", "DIA", "CODPESSOA"}));
+    form.close();
 }
 
 } // namespace reports::test

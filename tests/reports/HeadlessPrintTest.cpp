@@ -233,4 +233,101 @@ TEST_F(HeadlessPrint, TheReceiptShowsTheAmountInWordsAndWhoPaid)
     EXPECT_FALSE(QFileInfo::exists(pdf()));
 }
 
+// Every type of the catalogue prints headless; the cash history's list is
+// the window's: the rows written in the period, of every user and kind.
+TEST_F(HeadlessPrint, TheCashHistoryPrintsThePeriodsRows)
+{
+    EXPECT_TRUE(ReportTypes().contains(kTypeHistoricoCaixa));
+    writeTemplate(QStringLiteral("Historico"), kTypeHistoricoCaixa,
+                  QStringLiteral("Linha [HISTORICO_CAIXA.TIPO] - [HISTORICO_CAIXA.DESCRICAO]"));
+    catalogue(QStringLiteral("Historico"), kTypeHistoricoCaixa);
+    seedCash(QStringLiteral("ALUGUEL DA SALA"), 350, QStringLiteral("S"), QDate::currentDate());
+
+    const QDate today = QDate::currentDate();
+    PrintRequest r {kTypeHistoricoCaixa, QStringLiteral("Historico"), today, today, {}, {}, {}};
+    QString text = print(r);
+    EXPECT_TRUE(text.contains(QStringLiteral("Linha LANCAMENTO CAIXA - ALUGUEL DA SALA"))) << text.toStdString();
+    // Without a period: today, as the window opens.
+    text = print({kTypeHistoricoCaixa, QStringLiteral("Historico"), {}, {}, {}, {}, {}});
+    EXPECT_TRUE(text.contains(QStringLiteral("ALUGUEL DA SALA"))) << text.toStdString();
+    // A period without that day has no such row.
+    r.from = r.to = today.addDays(-3);
+    QFile::remove(pdf());
+    PrintReportToPdf(dm, r, pdf());
+    EXPECT_FALSE(pdfText(pdf()).contains(QStringLiteral("ALUGUEL"))) << pdfText(pdf()).toStdString();
+    // Options of other types are refused.
+    EXPECT_TRUE(refusal({kTypeHistoricoCaixa, QStringLiteral("Historico"), {}, {}, 3, {}, {}})
+                        .contains(QStringLiteral("--month")));
+}
+
+// A client, instalment or cash entry that is not there is refused with its
+// code, as the windows refuse it, and no file is written.
+TEST_F(HeadlessPrint, RefusesAClientInstalmentOrCashEntryThatDoesNotExist)
+{
+    writeTemplate(QStringLiteral("Ficha"), QStringLiteral("CLIENTES"), QStringLiteral("Cliente [CLIENTES.NOME]"));
+    catalogue(QStringLiteral("Ficha"), kTypeClientes);
+    writeTemplate(QStringLiteral("Recibo"), kTypeRecibo, QStringLiteral("Recibo [RECIBO.NUMERO]"));
+    catalogue(QStringLiteral("Recibo"), kTypeRecibo);
+    const int ana = seedClient(QStringLiteral("ANA"));
+    const int gone = seedClient(QStringLiteral("DESCARTADA"), QDate(), QStringLiteral("S"));
+    const int parcela = seedInstalment(seedContract(ana, 7), QDate(2026, 3, 10), 50);
+    const int openEntry = nextKey() + 1; // seedCash takes the next key
+    seedCash(QStringLiteral("EM ABERTO"), 5, QStringLiteral("N"), QDate(2026, 5, 2));
+
+    struct Case
+    {
+        PrintRequest request;
+        QString expected;
+    };
+    PrintRequest client {kTypeClientes, QStringLiteral("Ficha"), {}, {}, {}, {}, {}};
+    PrintRequest instalment {kTypeRecibo, QStringLiteral("Recibo"), {}, {}, {}, {}, {}};
+    PrintRequest cash = instalment;
+    std::vector<Case> cases;
+    client.client = 99999;
+    cases.push_back({client, QStringLiteral("O cliente 99999 não existe.")});
+    client.client = gone;
+    cases.push_back({client, QStringLiteral("O cliente %1 está descartado").arg(gone)});
+    instalment.instalment = 99999;
+    cases.push_back({instalment, QStringLiteral("A parcela 99999 não existe.")});
+    instalment.instalment = parcela;
+    cases.push_back({instalment, QStringLiteral("A parcela %1 não tem recebimento em vigor").arg(parcela)});
+    cash.cashEntry = 99999;
+    cases.push_back({cash, QStringLiteral("O lançamento de caixa 99999 não existe.")});
+    cash.cashEntry = openEntry;
+    cases.push_back({cash, QStringLiteral("O lançamento de caixa %1 não está recebido").arg(openEntry)});
+    QFile::remove(pdf());
+    for (const Case &c : cases)
+        EXPECT_TRUE(refusal(c.request).contains(c.expected))
+                << c.expected.toStdString() << " / " << refusal(c.request).toStdString();
+    EXPECT_FALSE(QFileInfo::exists(pdf()));
+
+    // The client that is there prints.
+    client.client = ana;
+    EXPECT_TRUE(print(client).contains(QStringLiteral("Cliente ANA")));
+}
+
+// The ready-made headers show what was asked for, also when nothing was found.
+TEST_F(HeadlessPrint, TheReadyMadeHeadersShowTheChoices)
+{
+    for (const char *name : {"Caixa do Periodo", "Aniversariantes"})
+        ASSERT_TRUE(QFile::copy(sourceDir() + QStringLiteral("/resources/Relatorios/%1.rtm").arg(QLatin1String(name)),
+                                templatePath(QString::fromLatin1(name))));
+    catalogue(QStringLiteral("Caixa do Periodo"), kTypeCaixa);
+    catalogue(QStringLiteral("Aniversariantes"), kTypeAniversariantes);
+    seedCash(QStringLiteral("TAXA"), 10, QStringLiteral("S"), QDate(2026, 11, 5));
+
+    QString text = print(
+            {kTypeCaixa, QStringLiteral("Caixa do Periodo"), QDate(2026, 11, 1), QDate(2026, 12, 31), {}, {}, {}});
+    EXPECT_TRUE(text.contains(QStringLiteral("Período: 01/11/2026 a 31/12/2026"))) << text.toStdString();
+    text = print({kTypeCaixa, QStringLiteral("Caixa do Periodo"), QDate(2025, 1, 1), QDate(2025, 1, 31), {}, {}, {}});
+    EXPECT_TRUE(text.contains(QStringLiteral("Período: 01/01/2025 a 31/01/2025"))) << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("TAXA")));
+
+    text = print({kTypeAniversariantes, QStringLiteral("Aniversariantes"), {}, {}, 2, 29, {}});
+    EXPECT_TRUE(text.contains(QStringLiteral("Aniversariantes de Fevereiro, dia 29"))) << text.toStdString();
+    text = print({kTypeAniversariantes, QStringLiteral("Aniversariantes"), {}, {}, 7, {}, {}});
+    EXPECT_TRUE(text.contains(QStringLiteral("Aniversariantes de Julho"))) << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral(", dia"))) << text.toStdString();
+}
+
 } // namespace reports::test

@@ -378,3 +378,64 @@ TEST_F(PrintReport, TheReceiptOfAnInstalmentAndOfACashEntry)
     EXPECT_NE(none.code, 0);
     EXPECT_TRUE(none.err.contains(QStringLiteral("--instalment"))) << none.err.toStdString();
 }
+
+// Every type the ready-made list catalogues prints headless, and the usage
+// names it.
+TEST_F(PrintReport, EveryCataloguedTypePrints)
+{
+    const QString client = query(QStringLiteral("SELECT FIRST 1 CODPESSOA FROM PESSOAS WHERE LIXEIRA = 'N' OR LIXEIRA "
+                                                "IS NULL ORDER BY CODPESSOA"))
+                                   .value(0);
+    const QString instalment = query(QStringLiteral("SELECT FIRST 1 CODPARCELACONTRATO FROM RECEBIMENTOS WHERE "
+                                                    "DATAEXTORNO IS NULL ORDER BY CODRECEBIMENTO"))
+                                       .value(0);
+    ASSERT_FALSE(client.isEmpty());
+    ASSERT_FALSE(instalment.isEmpty());
+    const QString today = QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy"));
+    const QStringList period {QStringLiteral("--from"), QStringLiteral("01/01/2026"), QStringLiteral("--to"), today};
+    const AdminRun help = admin({});
+    for (const auto &[type, name] : readyList()) {
+        SCOPED_TRACE((type + QLatin1Char(' ') + name).toStdString());
+        QStringList options;
+        if (type == QLatin1String("FRelClientes"))
+            options = {QStringLiteral("--client"), client};
+        else if (type == QLatin1String("RECIBO"))
+            options = {QStringLiteral("--instalment"), instalment};
+        else if (type != QLatin1String("FRelAniver") && type != QLatin1String("CONVENIADOS"))
+            options = period;
+        const QString pdf = s_dir->filePath(QStringLiteral("todos-%1.pdf").arg(type));
+        const AdminRun r = admin(QStringList {QStringLiteral("print-report"), db(), type, name, pdf} + options);
+        EXPECT_EQ(r.code, 0) << r.err.toStdString();
+        EXPECT_TRUE(r.out.contains(QStringLiteral("Relatório gravado em"))) << r.out.toStdString();
+        EXPECT_FALSE(pdfText(pdf).trimmed().isEmpty());
+        EXPECT_TRUE(help.err.contains(type)) << help.err.toStdString();
+    }
+}
+
+// A client, instalment or cash entry that is not there: a message naming it,
+// a failed exit, and no file.
+TEST_F(PrintReport, RefusesWhatDoesNotExist)
+{
+    const QString pdf = s_dir->filePath(QStringLiteral("inexistente.pdf"));
+    const struct
+    {
+        QStringList args;
+        const char *expected;
+    } cases[] = {
+            {{QStringLiteral("FRelClientes"), QStringLiteral("Ficha do Cliente"), pdf, QStringLiteral("--client"),
+              QStringLiteral("99999")},
+             "O cliente 99999 não existe."},
+            {{QStringLiteral("RECIBO"), QStringLiteral("Recibo"), pdf, QStringLiteral("--instalment"),
+              QStringLiteral("99999")},
+             "A parcela 99999 não existe."},
+            {{QStringLiteral("RECIBO"), QStringLiteral("Recibo"), pdf, QStringLiteral("--cash-entry"),
+              QStringLiteral("99999")},
+             "O lançamento de caixa 99999 não existe."},
+    };
+    for (const auto &c : cases) {
+        const AdminRun r = admin(QStringList {QStringLiteral("print-report"), db()} + c.args);
+        EXPECT_NE(r.code, 0) << c.expected;
+        EXPECT_TRUE(r.err.contains(QString::fromUtf8(c.expected))) << r.err.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(pdf)) << c.expected;
+    }
+}

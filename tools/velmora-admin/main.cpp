@@ -36,6 +36,16 @@ QTextStream &err()
     return s;
 }
 
+// The report types print-report knows, as the usage lists them.
+QString reportTypes()
+{
+#ifdef VELMORA_ADMIN_REPORTS
+    return reports::ReportTypes().join(QStringLiteral(", "));
+#else
+    return QStringLiteral("(este velmora-admin foi feito sem os relatórios)");
+#endif
+}
+
 int usage()
 {
     err() << "Uso:\n"
@@ -49,11 +59,12 @@ int usage()
              "  velmora-admin print-report CAMINHO TIPO NOME SAIDA.pdf [--from DD/MM/AAAA --to DD/MM/AAAA]\n"
              "                [--month N [--day N]] [--client CODPESSOA]\n"
              "                [--instalment CODPARCELACONTRATO | --cash-entry CODMOVCX]\n"
-             "      TIPO: FRelClientes, FRelCTREC, FRelAniver, FRelCx, CONTAS_RECEBER, CONTAS_RECEBIDAS, "
-             "CONVENIADOS, RECIBO.\n"
-             "      FRelCTREC e CONTAS_RECEBIDAS pedem o período; FRelCx usa hoje sem ele; FRelAniver usa o mês\n"
-             "      atual sem --month; CONTAS_RECEBER filtra o vencimento pelo período quando dado;\n"
-             "      RECIBO imprime o recibo de uma parcela recebida ou de um lançamento de caixa pago.\n"
+             "      TIPO: "
+          << reportTypes()
+          << ".\n"
+             "      FRelCTREC e CONTAS_RECEBIDAS pedem o período; FRelCx e HISTORICO_CAIXA usam hoje sem ele;\n"
+             "      FRelAniver usa o mês atual sem --month; CONTAS_RECEBER filtra o vencimento pelo período\n"
+             "      quando dado; RECIBO imprime o recibo de uma parcela recebida ou de um lançamento de caixa pago.\n"
              "  velmora-admin backup BANCO ARQUIVO.gbk [--substituir]\n"
              "                                              backup pelo servidor do banco (host:/caminho) ou local\n"
              "  velmora-admin restore ARQUIVO.gbk BANCO_NOVO  restaura num banco novo e o verifica\n"
