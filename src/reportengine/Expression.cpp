@@ -30,6 +30,40 @@ const QStringList &dayNames()
     return n;
 }
 
+// A document number kept as digits, with its punctuation: `pattern` has a
+// '9' for each digit. A value with another count of digits, or with letters,
+// is shown as it is, so nothing typed is lost.
+QVariant punctuated(const QVariant &v, const QString &pattern)
+{
+    if (!v.isValid() || v.isNull()) return {};
+    const QString text = v.toString().trimmed();
+    QString digits;
+    for (const QChar c : text) {
+        if (c.isDigit())
+            digits += c;
+        else if (!QStringLiteral(".-/ ").contains(c))
+            return text;
+    }
+    if (digits.size() != pattern.count(QLatin1Char('9'))) return text;
+    QString out;
+    qsizetype next = 0;
+    for (const QChar c : pattern)
+        out += c == QLatin1Char('9') ? digits[next++] : c;
+    return out;
+}
+
+// PESSOAFISICA.ESTADOCIVIL: the codes the client record writes, in words.
+QVariant civilStatus(const QVariant &v)
+{
+    if (!v.isValid() || v.isNull()) return {};
+    const QString code = v.toString().trimmed().toUpper();
+    if (code == QLatin1String("CA")) return QStringLiteral("Casado");
+    if (code == QLatin1String("SO")) return QStringLiteral("Solteiro");
+    if (code == QLatin1String("DI")) return QStringLiteral("Divorciado");
+    if (code == QLatin1String("OU")) return QStringLiteral("Outros");
+    return v.toString().trimmed();
+}
+
 // ---------- lexer/parser --------------------------------------------------------
 // Parsing and evaluation recurse; a typed or damaged expression must not take
 // the stack with it. No real report comes near these.
@@ -44,12 +78,13 @@ struct FunctionSpec
     int min, max;
 };
 constexpr FunctionSpec kFunctions[] = {
-        {"iif", 3, 3},         {"upper", 1, 1},     {"lower", 1, 1},   {"trim", 1, 1},   {"copy", 2, 3},
-        {"length", 1, 1},      {"pos", 2, 2},       {"left", 2, 2},    {"right", 2, 2},  {"replace", 3, 3},
-        {"str", 1, 1},         {"format", 2, 2},    {"year", 1, 1},    {"month", 1, 1},  {"day", 1, 1},
-        {"dayofweek", 1, 1},   {"monthname", 1, 1}, {"dayname", 1, 1}, {"incday", 2, 2}, {"incmonth", 2, 2},
-        {"daysbetween", 2, 2}, {"longdate", 1, 1},  {"round", 1, 2},   {"abs", 1, 1},    {"int", 1, 1},
-        {"isnull", 1, 1},      {"coalesce", 1, 99}, {"todate", 1, 1},  {"today", 0, 0},  {"now", 0, 0},
+        {"iif", 3, 3},         {"upper", 1, 1},     {"lower", 1, 1},      {"trim", 1, 1},      {"copy", 2, 3},
+        {"length", 1, 1},      {"pos", 2, 2},       {"left", 2, 2},       {"right", 2, 2},     {"replace", 3, 3},
+        {"str", 1, 1},         {"format", 2, 2},    {"year", 1, 1},       {"month", 1, 1},     {"day", 1, 1},
+        {"dayofweek", 1, 1},   {"monthname", 1, 1}, {"dayname", 1, 1},    {"incday", 2, 2},    {"incmonth", 2, 2},
+        {"daysbetween", 2, 2}, {"longdate", 1, 1},  {"round", 1, 2},      {"abs", 1, 1},       {"int", 1, 1},
+        {"isnull", 1, 1},      {"coalesce", 1, 99}, {"todate", 1, 1},     {"today", 0, 0},     {"now", 0, 0},
+        {"fulldate", 1, 1},    {"formatcpf", 1, 1}, {"formatcnpj", 1, 1}, {"formatcep", 1, 1}, {"civilstatus", 1, 1},
 };
 
 struct Token
@@ -546,6 +581,10 @@ QVariant call(const Node &n, EvalContext &ctx)
     if (f == QLatin1String("int")) return numberResult(std::trunc(toNumber(arg(0))));
     if (f == QLatin1String("today")) return QDate::currentDate();
     if (f == QLatin1String("now")) return QDateTime::currentDateTime();
+    if (f == QLatin1String("formatcpf")) return punctuated(arg(0), QStringLiteral("999.999.999-99"));
+    if (f == QLatin1String("formatcnpj")) return punctuated(arg(0), QStringLiteral("99.999.999/9999-99"));
+    if (f == QLatin1String("formatcep")) return punctuated(arg(0), QStringLiteral("99999-999"));
+    if (f == QLatin1String("civilstatus")) return civilStatus(arg(0));
     // Date functions: a null date gives null, not an error, so empty rows print blank.
     QVariant a0 = arg(0);
     if (f == QLatin1String("monthname") && isNumber(a0)) {
@@ -575,6 +614,8 @@ QVariant call(const Node &n, EvalContext &ctx)
                 .arg(d.day())
                 .arg(monthNames()[d.month() - 1])
                 .arg(d.year());
+    if (f == QLatin1String("fulldate")) // as Portuguese writes it in a sentence: "13 de dezembro de 2026"
+        return QStringLiteral("%1 de %2 de %3").arg(d.day()).arg(monthNames()[d.month() - 1].toLower()).arg(d.year());
     if (f == QLatin1String("incday")) return checkedDate(d.addDays(clampedInt(arg(1))), f);
     if (f == QLatin1String("incmonth"))
         return checkedDate(d.addMonths(int(std::clamp<qint64>(clampedInt(arg(1)), -kMaxShift, kMaxShift))), f);

@@ -53,6 +53,7 @@ constexpr Snippet kFunctions[] = {
         {"monthname(data)", "Nome do mês"},
         {"dayname(data)", "Nome do dia da semana"},
         {"longdate(data)", "Data por extenso"},
+        {"fulldate(data)", "Data por extenso numa frase: 13 de dezembro de 2026"},
         {"incday(data, dias)", "Data somada de dias"},
         {"incmonth(data, meses)", "Data somada de meses"},
         {"daysbetween(data1, data2)", "Dias entre duas datas"},
@@ -60,6 +61,10 @@ constexpr Snippet kFunctions[] = {
         {"abs(número)", "Sem sinal"},
         {"isnull(valor)", "Está vazio?"},
         {"coalesce(valor, senão)", "O primeiro que não estiver vazio"},
+        {"formatcpf(cpf)", "CPF com pontos e traço: 123.456.789-09"},
+        {"formatcnpj(cnpj)", "CNPJ com pontos, barra e traço: 12.345.678/0001-95"},
+        {"formatcep(cep)", "CEP com traço: 01310-100"},
+        {"civilstatus(código)", "Estado civil por extenso: CA Casado, SO Solteiro, DI Divorciado, OU Outros"},
 };
 
 QString withPosition(const QString &text, qsizetype position)

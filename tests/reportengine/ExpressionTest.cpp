@@ -138,6 +138,47 @@ TEST(Expression, FieldsFunctionsAndOperators)
         EXPECT_EQ(eval(ctx, QString::fromUtf8(c.text)), QString::fromUtf8(c.expected)) << c.text;
 }
 
+// Dates in a sentence, document numbers with their punctuation and the
+// civil status in words, as the receipt and the client sheet print them.
+TEST(Expression, SentenceDatesDocumentsAndCivilStatus)
+{
+    MapContext ctx;
+    ctx.fields = {{QStringLiteral("P.CPF"), QStringLiteral("12345678909")},
+                  {QStringLiteral("P.CNPJ"), QStringLiteral("12345678000195")},
+                  {QStringLiteral("P.CEP"), QStringLiteral("01310100")},
+                  {QStringLiteral("P.CIVIL"), QStringLiteral("OU")},
+                  {QStringLiteral("P.DATA"), QDate(2026, 12, 13)},
+                  {QStringLiteral("P.VAZIO"), QVariant()}};
+    struct Case
+    {
+        const char *text;
+        const char *expected;
+    };
+    const Case cases[] = {
+            {"[FullDate(P.DATA)]", "13 de dezembro de 2026"},
+            {"[FullDate(ToDate('01/03/2026'))]", "1 de março de 2026"},
+            {"[FullDate(P.VAZIO)]|", "|"},
+            {"[FormatCPF(P.CPF)]", "123.456.789-09"},
+            {"[FormatCPF('123.456.789-09')]", "123.456.789-09"},
+            {"[FormatCPF('1234567890')]", "1234567890"}, // ten digits: as typed
+            {"[FormatCPF('ISENTO')]", "ISENTO"},
+            {"[FormatCPF(P.VAZIO)]|", "|"},
+            {"[FormatCNPJ(P.CNPJ)]", "12.345.678/0001-95"},
+            {"[FormatCNPJ(P.CPF)]", "12345678909"},
+            {"[FormatCEP(P.CEP)]", "01310-100"},
+            {"[FormatCEP(' 01310-100 ')]", "01310-100"},
+            {"[CivilStatus(P.CIVIL)]", "Outros"},
+            {"[CivilStatus('CA')] [CivilStatus('so')] [CivilStatus('DI')]", "Casado Solteiro Divorciado"},
+            {"[CivilStatus('XX')]", "XX"},
+            {"[CivilStatus(P.VAZIO)]|", "|"},
+            {"[MonthName(2)] [MonthName(12)]", "Fevereiro Dezembro"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(eval(ctx, QString::fromUtf8(c.text)), QString::fromUtf8(c.expected)) << c.text;
+    for (const char *bad : {"[MonthName(13)]", "[MonthName(0)]", "[MonthName(2.5)]"})
+        EXPECT_THROW(eval(ctx, QString::fromUtf8(bad)), ExpressionError) << bad;
+}
+
 TEST(Expression, MistakesAreReportedNotCrashed)
 {
     MapContext ctx;

@@ -226,7 +226,26 @@ TEST(ReadyTemplates, EachPrintsTheFiguresTheSampleDatabaseHolds)
         }
         const QString cpf =
                 fdb.scalar(QStringLiteral("SELECT CPF FROM PESSOAFISICA WHERE CODPESSOA = %1").arg(cod)).toString();
-        EXPECT_TRUE(sheet.contains(QStringLiteral("CPF: ") + cpf)) << "Docs follows its client";
+        ASSERT_EQ(cpf.size(), 11);
+        const QString shownCpf =
+                QStringLiteral("%1.%2.%3-%4").arg(cpf.left(3), cpf.mid(3, 3), cpf.mid(6, 3), cpf.right(2));
+        EXPECT_TRUE(sheet.contains(QStringLiteral("CPF: ") + shownCpf)) << "Docs follows its client\n"
+                                                                        << sheet.toStdString();
+        // The civil status in words, the postal code with its dash.
+        const QString civil =
+                fdb.scalar(QStringLiteral("SELECT ESTADOCIVIL FROM PESSOAFISICA WHERE CODPESSOA = %1").arg(cod))
+                        .toString();
+        const QHash<QString, QString> words {{QStringLiteral("CA"), QStringLiteral("Casado")},
+                                             {QStringLiteral("SO"), QStringLiteral("Solteiro")},
+                                             {QStringLiteral("DI"), QStringLiteral("Divorciado")},
+                                             {QStringLiteral("OU"), QStringLiteral("Outros")}};
+        ASSERT_TRUE(words.contains(civil)) << civil.toStdString();
+        EXPECT_TRUE(sheet.contains(QStringLiteral("Estado civil: ") + words[civil])) << sheet.toStdString();
+        const QString cep = fdb.scalar(QStringLiteral("SELECT CEP FROM PESSOAS WHERE CODPESSOA = %1").arg(cod))
+                                    .toString()
+                                    .trimmed();
+        ASSERT_EQ(cep.size(), 8) << cep.toStdString();
+        EXPECT_TRUE(sheet.contains(QStringLiteral("CEP: %1-%2").arg(cep.left(5), cep.right(3)))) << sheet.toStdString();
         const QString beneficiary =
                 fdb.scalar(QStringLiteral("SELECT MIN(NOME) FROM BENEFICIARIOS WHERE CODPESSOA = %1").arg(cod))
                         .toString();

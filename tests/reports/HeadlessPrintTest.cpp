@@ -198,7 +198,7 @@ TEST_F(HeadlessPrint, TheReceiptShowsTheAmountInWordsAndWhoPaid)
     QString text = print(r).simplified();
     for (const char *expected :
          {"MARIA D'ÁVILA", "R$ 1.234,56", "(mil duzentos e trinta e quatro reais e cinquenta e seis centavos)",
-          "parcela de Março do contrato nº 4321", "vencimento em 10/03/2026", "15 de Março de 2026"})
+          "parcela de Março do contrato nº 4321", "vencimento em 10/03/2026", "15 de março de 2026"})
         EXPECT_TRUE(text.contains(QString::fromUtf8(expected))) << expected << "\n" << text.toStdString();
     EXPECT_FALSE(text.contains(QStringLiteral("999,99"))) << text.toStdString(); // the reversed receipt
 

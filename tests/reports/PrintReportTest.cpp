@@ -322,7 +322,10 @@ TEST_F(PrintReport, TheClientSheetAndCardsOfOneClient)
     const QString sheet = print(QStringLiteral("FRelClientes"), QStringLiteral("Ficha do Cliente"),
                                 {QStringLiteral("--client"), cod});
     EXPECT_TRUE(sheet.contains(client[1])) << client[1].toStdString();
-    EXPECT_TRUE(sheet.contains(client[2])) << client[2].toStdString();
+    const QString cpf = client[2];
+    ASSERT_EQ(cpf.size(), 11);
+    const QString shownCpf = QStringLiteral("%1.%2.%3-%4").arg(cpf.left(3), cpf.mid(3, 3), cpf.mid(6, 3), cpf.right(2));
+    EXPECT_TRUE(sheet.contains(QStringLiteral("CPF: ") + shownCpf)) << shownCpf.toStdString();
     for (const QString &b : beneficiaries)
         EXPECT_TRUE(sheet.contains(b)) << b.toStdString();
     EXPECT_TRUE(sheet.contains(QStringLiteral("Total das parcelas (%1)").arg(instalments.size())))
@@ -359,6 +362,8 @@ TEST_F(PrintReport, TheReceiptOfAnInstalmentAndOfACashEntry)
             query(QStringLiteral("SELECT FIRST 1 CODMOVCX, VALOR, DESCRICAO FROM MOVCAIXADIA WHERE PAGO = 'S'"));
     ASSERT_EQ(receipt.size(), 1);
     ASSERT_EQ(cash.size(), 1);
+    const QString cnpj = query(QStringLiteral("SELECT CNPJ FROM EMPRESA")).value(0).trimmed();
+    ASSERT_EQ(cnpj.size(), 14) << cnpj.toStdString();
     for (const auto &[option, row] : {std::pair {QStringLiteral("--instalment"), receipt.first().split(u'|')},
                                       std::pair {QStringLiteral("--cash-entry"), cash.first().split(u'|')}}) {
         SCOPED_TRACE(option.toStdString());
@@ -371,6 +376,15 @@ TEST_F(PrintReport, TheReceiptOfAnInstalmentAndOfACashEntry)
         EXPECT_TRUE(text.contains(QStringLiteral("R$ %1 (%2)").arg(money::display(paid), money::inWords(paid))))
                 << text.toStdString();
         EXPECT_TRUE(text.contains(row[2])) << row[2].toStdString() << "\n" << text.toStdString();
+        // The company's CNPJ with its punctuation; the date as a sentence writes it.
+        EXPECT_TRUE(text.contains(
+                QStringLiteral("CNPJ %1.%2.%3/%4-%5")
+                        .arg(cnpj.left(2), cnpj.mid(2, 3), cnpj.mid(5, 3), cnpj.mid(8, 4), cnpj.right(2))))
+                << text.toStdString();
+        static const QRegularExpression sentenceDate(
+                QStringLiteral("\\b\\d{1,2} de (janeiro|fevereiro|março|abril|maio|junho|julho|agosto|setembro|"
+                               "outubro|novembro|dezembro) de \\d{4}\\b"));
+        EXPECT_TRUE(sentenceDate.match(text).hasMatch()) << text.toStdString();
     }
     // Which receipt: one of the two options, and only for RECIBO.
     const AdminRun none = admin({QStringLiteral("print-report"), db(), QStringLiteral("RECIBO"),
