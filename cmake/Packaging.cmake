@@ -16,6 +16,10 @@ install(FILES ${_velmora_install_migrations} DESTINATION ${VELMORA_SHARE_DIR}/db
 install(FILES ${PROJECT_SOURCE_DIR}/resources/velmora.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES ${PROJECT_SOURCE_DIR}/resources/velmora.svg
   DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
+# The server's nightly verified copy: the units are installed, never enabled.
+install(FILES ${PROJECT_SOURCE_DIR}/resources/systemd/velmora-copia.service
+  ${PROJECT_SOURCE_DIR}/resources/systemd/velmora-copia.timer DESTINATION lib/systemd/system)
+install(FILES ${PROJECT_SOURCE_DIR}/resources/systemd/velmora-copia.default DESTINATION ${VELMORA_SHARE_DIR})
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME velmora)

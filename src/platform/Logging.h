@@ -16,3 +16,4 @@ Q_DECLARE_LOGGING_CATEGORY(lcReceivables) // velmora.receivables
 Q_DECLARE_LOGGING_CATEGORY(lcReports) // velmora.reports
 Q_DECLARE_LOGGING_CATEGORY(lcAdmin) // velmora.admin
 Q_DECLARE_LOGGING_CATEGORY(lcApp) // velmora.app
+Q_DECLARE_LOGGING_CATEGORY(lcSafety) // velmora.safety

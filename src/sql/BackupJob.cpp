@@ -111,10 +111,11 @@ QString RestoreFailureText(const Error &e, const QString &database)
     return withServerText(what, e);
 }
 
-QMap<QString, qint64> RestoredRowCounts(const QStringList &log)
+namespace {
+
+QMap<QString, qint64> rowCounts(const QStringList &log, const QRegularExpression &table,
+                                const QRegularExpression &records)
 {
-    static const QRegularExpression table(QStringLiteral("restoring data for table (\\S+)"));
-    static const QRegularExpression records(QStringLiteral("^gbak:\\s*(\\d+) records restored"));
     QMap<QString, qint64> counts;
     QString current;
     for (const QString &line : log) {
@@ -129,6 +130,22 @@ QMap<QString, qint64> RestoredRowCounts(const QStringList &log)
         if (r.hasMatch() && !current.isEmpty()) counts.insert(current, r.captured(1).toLongLong());
     }
     return counts;
+}
+
+} // namespace
+
+QMap<QString, qint64> RestoredRowCounts(const QStringList &log)
+{
+    static const QRegularExpression table(QStringLiteral("restoring data for table (\\S+)"));
+    static const QRegularExpression records(QStringLiteral("^gbak:\\s*(\\d+) records restored"));
+    return rowCounts(log, table, records);
+}
+
+QMap<QString, qint64> BackedUpRowCounts(const QStringList &log)
+{
+    static const QRegularExpression table(QStringLiteral("writing data for table (\\S+)"));
+    static const QRegularExpression records(QStringLiteral("^gbak:\\s*(\\d+) records written"));
+    return rowCounts(log, table, records);
 }
 
 BackupJob::BackupJob(const QString &source, const QString &destination, const ServiceLogin &login)

@@ -26,6 +26,10 @@ QString RestoreFailureText(const Error &e, const QString &database);
 // Rows per table as the verbose restore log counts them
 // ("gbak:restoring data for table X" ... "gbak:   N records restored").
 QMap<QString, qint64> RestoredRowCounts(const QStringList &log);
+// Rows per table as the verbose backup log counts them, at the backup's
+// snapshot ("gbak:writing data for table X" ... "gbak:   N records written").
+// Empty for a backup streamed from a server, which sends no such lines.
+QMap<QString, qint64> BackedUpRowCounts(const QStringList &log);
 
 class BackupJob
 {

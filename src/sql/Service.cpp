@@ -219,6 +219,17 @@ Service::~Service() = default;
 
 void Service::backup(const QString &databaseName, const QString &file, const LineSink &log)
 {
+    runBackup(databaseName, file, log, 0);
+}
+
+void Service::backupIgnoringDamage(const QString &databaseName, const QString &file, const LineSink &log)
+{
+    runBackup(databaseName, file, log,
+              isc_spb_bkp_ignore_checksums | isc_spb_bkp_ignore_limbo | isc_spb_bkp_no_garbage_collect);
+}
+
+void Service::runBackup(const QString &databaseName, const QString &file, const LineSink &log, int options)
+{
     m_cancelled = false;
     const DatabaseLocation where = LocateDatabase(databaseName);
     if (where.path.isEmpty()) throw Error(QStringLiteral("Informe o banco de dados de origem."));
@@ -231,6 +242,7 @@ void Service::backup(const QString &databaseName, const QString &file, const Lin
             spb->insertTag(&st, isc_action_svc_backup);
             spb->insertString(&st, isc_spb_dbname, encodePath(where, where.path).constData());
             spb->insertString(&st, isc_spb_bkp_file, QFile::encodeName(file).constData());
+            if (options) spb->insertInt(&st, isc_spb_options, options);
             spb->insertTag(&st, isc_spb_verbose);
         });
         readLines(svc, m_cancelled, log);
@@ -246,6 +258,7 @@ void Service::backup(const QString &databaseName, const QString &file, const Lin
         spb->insertTag(&st, isc_action_svc_backup);
         spb->insertString(&st, isc_spb_dbname, encodePath(where, where.path).constData());
         spb->insertString(&st, isc_spb_bkp_file, "stdout");
+        if (options) spb->insertInt(&st, isc_spb_options, options);
     });
     if (log) log(QStringLiteral("gbak: backup feito pelo servidor %1, recebido por este computador").arg(where.host));
     // No timeout here: the server answers a data request only when it has data or has ended.
@@ -278,6 +291,16 @@ void Service::backup(const QString &databaseName, const QString &file, const Lin
 
 void Service::restore(const QString &file, const QString &databaseName, const LineSink &log)
 {
+    runRestore(file, databaseName, log, 0);
+}
+
+void Service::restoreWithoutIndexes(const QString &file, const QString &databaseName, const LineSink &log)
+{
+    runRestore(file, databaseName, log, isc_spb_res_deactivate_idx);
+}
+
+void Service::runRestore(const QString &file, const QString &databaseName, const LineSink &log, int options)
+{
     m_cancelled = false;
     const DatabaseLocation where = LocateDatabase(databaseName);
     if (where.path.isEmpty()) throw Error(QStringLiteral("Informe o banco de dados novo."));
@@ -290,7 +313,7 @@ void Service::restore(const QString &file, const QString &databaseName, const Li
         spb->insertTag(&st, isc_action_svc_restore);
         spb->insertString(&st, isc_spb_bkp_file, where.isRemote() ? "stdin" : QFile::encodeName(file).constData());
         spb->insertString(&st, isc_spb_dbname, encodePath(where, where.path).constData());
-        spb->insertInt(&st, isc_spb_options, isc_spb_res_create);
+        spb->insertInt(&st, isc_spb_options, isc_spb_res_create | options);
         spb->insertTag(&st, isc_spb_verbose);
     });
     if (!where.isRemote()) {
@@ -328,6 +351,19 @@ void Service::restore(const QString &file, const QString &databaseName, const Li
         }
         if (a.data.isEmpty() && !a.waiting) return;
     }
+}
+
+void Service::repair(const QString &databaseName, const LineSink &log)
+{
+    m_cancelled = false;
+    const DatabaseLocation where = LocateDatabase(databaseName);
+    ServiceHandle svc(where, m_user, m_password);
+    svc.start([&](Firebird::ThrowStatusWrapper &st, Firebird::IXpbBuilder *spb) {
+        spb->insertTag(&st, isc_action_svc_repair);
+        spb->insertString(&st, isc_spb_dbname, encodePath(where, where.path).constData());
+        spb->insertInt(&st, isc_spb_options, isc_spb_rpr_mend_db | isc_spb_rpr_full | isc_spb_rpr_ignore_checksum);
+    });
+    readLines(svc, m_cancelled, log);
 }
 
 int Service::validate(const QString &databaseName, const LineSink &log)

@@ -56,17 +56,31 @@ public:
     // streamed to this process; Firebird sends no verbose lines then, so the
     // log tells the amount received instead.
     void backup(const QString &databaseName, const QString &file, const LineSink &log);
+    // The same, reading past damage: checksums and limbo transactions
+    // ignored, no garbage collected. For salvage only.
+    void backupIgnoringDamage(const QString &databaseName, const QString &file, const LineSink &log);
 
     // Restores the backup `file` (a path of this machine) into the new
     // database `databaseName` with verbose output. Through a server the file
     // is streamed to it. Never replaces an existing database.
     void restore(const QString &file, const QString &databaseName, const LineSink &log);
+    // The same with every index left inactive, so that rows that would
+    // break one still come in (salvage activates them afterwards).
+    void restoreWithoutIndexes(const QString &file, const QString &databaseName, const LineSink &log);
+
+    // The engine's repair of a local database: damaged records and pages
+    // taken out of its chains so that the rest reads again. Works on the
+    // file itself; salvage runs it on a copy.
+    void repair(const QString &databaseName, const LineSink &log);
 
     // The engine's online validation of every table and index. Answers the
     // number of errors it reported (0: the database is sound).
     int validate(const QString &databaseName, const LineSink &log);
 
 private:
+    void runBackup(const QString &databaseName, const QString &file, const LineSink &log, int options);
+    void runRestore(const QString &file, const QString &databaseName, const LineSink &log, int options);
+
     QString m_user, m_password;
     std::atomic<bool> m_cancelled {false};
 };

@@ -29,15 +29,26 @@ for f in usr/bin/velmora usr/bin/velmora-admin \
   usr/share/velmora/Modelo.docx usr/share/velmora/Relatorios/RELPADRAO.rtm \
   usr/share/velmora/db/schema.sql usr/share/velmora/db/migrations/0002-historico.sql \
   usr/share/applications/velmora.desktop \
-  usr/share/icons/hicolor/scalable/apps/velmora.svg; do
+  usr/share/icons/hicolor/scalable/apps/velmora.svg \
+  usr/lib/systemd/system/velmora-copia.service usr/lib/systemd/system/velmora-copia.timer \
+  usr/share/velmora/velmora-copia.default; do
   [ -s "$root/$f" ] || fail "falta $f"
 done
 [ -x "$root/usr/bin/velmora" ] || fail "velmora não é executável"
 # nothing of the tests or of the build goes into the package
 extra=$(cd "$root" && find . -type f | grep -v -e '^./usr/bin/velmora$' -e '^./usr/bin/velmora-admin$' \
   -e '^./usr/share/velmora/' -e '^./usr/share/applications/velmora.desktop$' \
-  -e '^./usr/share/icons/hicolor/scalable/apps/velmora.svg$' -e '^./usr/share/doc/' || true)
+  -e '^./usr/share/icons/hicolor/scalable/apps/velmora.svg$' -e '^./usr/share/doc/' \
+  -e '^./usr/lib/systemd/system/velmora-copia\.\(service\|timer\)$' || true)
 [ -z "$extra" ] || fail "arquivos a mais no pacote: $extra"
+
+# The copy units come disabled: nothing enables them at install.
+[ ! -e "$root/etc/systemd" ] || fail "unidades do systemd habilitadas no pacote"
+if dpkg-deb --ctrl-tarfile "$deb" | tar -t | grep -q -e postinst -e preinst; then
+  fail "o pacote traz scripts de instalação (as unidades devem vir desligadas)"
+fi
+grep -q '^ExecStart=/usr/bin/velmora-admin backup-auto ' "$root/usr/lib/systemd/system/velmora-copia.service" ||
+  fail "o serviço de cópia não chama velmora-admin backup-auto"
 
 desktop-file-validate "$root/usr/share/applications/velmora.desktop" || fail "entrada .desktop inválida"
 grep -qx 'Exec=velmora' "$root/usr/share/applications/velmora.desktop" || fail "Exec da entrada .desktop"

@@ -233,4 +233,38 @@ bool clearStoredValue(const QString &path, const QString &table, const QString &
     });
 }
 
+int overwriteDataPages(const QString &path, const QString &table, int pages)
+{
+    const int relationId = firstInteger(
+            path,
+            QStringLiteral("SELECT RDB$RELATION_ID FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = '%1'").arg(table));
+    if (relationId < 0) return 0;
+    QFile f(path);
+    if (!f.open(QIODevice::ReadWrite)) return 0;
+    const QByteArray header = f.read(18);
+    const int pageSize = header.size() == 18 ? u16(header, 16) : 0;
+    if (pageSize < 1024) return 0;
+    int seen = 0, done = 0;
+    for (qint64 page = 0; page * pageSize < f.size() && done < pages; ++page) {
+        f.seek(page * pageSize);
+        const QByteArray p = f.read(pageSize);
+        if (p.size() < pageSize || p[0] != 5 || u16(p, 20) != relationId || u16(p, 22) == 0) continue;
+        if (seen++ == 0) continue; // the table's first page stays whole
+        // the records lie from the lowest slot offset to the page's end
+        int lowest = pageSize;
+        for (int slot = 0; slot < u16(p, 22); ++slot) {
+            const int offset = u16(p, 24 + 4 * slot);
+            if (offset > 0) lowest = qMin(lowest, offset);
+        }
+        QByteArray garbage(pageSize - lowest, char(0xA5));
+        for (qsizetype i = 0; i < garbage.size(); i += 7)
+            garbage[i] = char(i * 31);
+        f.seek(page * pageSize + lowest);
+        if (f.write(garbage) != garbage.size()) return done;
+        ++done;
+    }
+    f.flush();
+    return done;
+}
+
 } // namespace velmora::test

@@ -74,6 +74,12 @@ bool damageTable(const QString &path, const QString &table);
 // false when the record is not stored in the plain layout this expects.
 bool clearStoredValue(const QString &path, const QString &table, const QString &column);
 
+// Damages the database file at `path` (no attachment open) as a torn write
+// would: the record area of `pages` data pages of `table` (from its second
+// data page on) overwritten with garbage. Answers the number of pages
+// overwritten.
+int overwriteDataPages(const QString &path, const QString &table, int pages);
+
 // Path of the template built once per process (and per sample size).
 QString templateDatabase(int sampleClients = 0);
 

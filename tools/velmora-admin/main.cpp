@@ -6,6 +6,8 @@
 #include "platform/LogFile.h"
 
 #include "platform/Ufuncoes.h"
+#include "safety/AutoCopy.h"
+#include "safety/Salvage.h"
 #include "sql/BackupJob.h"
 #ifdef VELMORA_ADMIN_REPORTS
 #include "data/UDm.h"
@@ -68,6 +70,13 @@ int usage()
              "  velmora-admin backup BANCO ARQUIVO.gbk [--substituir]\n"
              "                                              backup pelo servidor do banco (host:/caminho) ou local\n"
              "  velmora-admin restore ARQUIVO.gbk BANCO_NOVO  restaura num banco novo e o verifica\n"
+             "  velmora-admin backup-auto BANCO --folder PASTA [--keep 7,4,12] [--second-folder PASTA]\n"
+             "                                              cópia de segurança verificada e rodízio das antigas\n"
+             "                                              (diárias, semanais, mensais); saída 0: cópia feita e\n"
+             "                                              verificada; 1: falhou; 3: feita, com avisos\n"
+             "  velmora-admin salvage BANCO BANCO_NOVO      salva o que puder ser lido de um banco danificado num\n"
+             "                                              banco novo (o danificado fica como está) e mostra as\n"
+             "                                              linhas por tabela antes e depois\n"
              "A senha do SYSDBA vem de ISC_PASSWORD ou, sem ela, da configuração (VELMORA.Ini).\n";
     err().flush();
     return 2;
@@ -126,6 +135,86 @@ int printReport(const QStringList &args)
     return 0;
 }
 #endif
+
+sql::ServiceLogin serviceLogin()
+{
+    sql::ServiceLogin login;
+    login.password = qEnvironmentVariable("ISC_PASSWORD");
+    if (login.password.isEmpty())
+        login.password =
+                UnshiftText(ReadIniString(QStringLiteral("Dados"), QStringLiteral("SENHA")), kIniPasswordShift);
+    return login;
+}
+
+int backupAuto(const QStringList &args)
+{
+    if (args.size() < 2) return usage();
+    safety::CopySettings settings;
+    for (int i = 2; i < args.size(); i += 2) {
+        if (i + 1 >= args.size()) return usage();
+        const QString &option = args[i];
+        const QString &value = args[i + 1];
+        if (option == QLatin1String("--folder")) {
+            settings.folder = value;
+        } else if (option == QLatin1String("--second-folder")) {
+            settings.secondFolder = value;
+        } else if (option == QLatin1String("--keep")) {
+            const auto keep = safety::parseKeep(value);
+            if (!keep)
+                throw dbadmin::AdminError(QStringLiteral("--keep inválido: %1 (use DIÁRIAS,SEMANAIS,MENSAIS, "
+                                                         "por exemplo 7,4,12)")
+                                                  .arg(value));
+            settings.keep = *keep;
+        } else {
+            return usage();
+        }
+    }
+    if (settings.folder.trimmed().isEmpty()) return usage();
+    QElapsedTimer timer;
+    timer.start();
+    const safety::CopyOutcome outcome = safety::CopyMaker(args[1], settings, serviceLogin()).run();
+    for (const QString &l : outcome.leftovers)
+        out() << "Resto de uma cópia interrompida removido: " << l << "\n";
+    if (!outcome.file.isEmpty()) out() << "Cópia gravada em " << outcome.file << "\n";
+    if (outcome.verified) out() << "Cópia verificada: restaurada num banco temporário, linhas conferidas.\n";
+    for (const QString &r : outcome.removed)
+        out() << "Cópia antiga removida pelo rodízio: " << r << "\n";
+    out() << "Tempo: " << QString::number(timer.elapsed() / 1000.0, 'f', 2) << " s\n";
+    out().flush();
+    for (const QString &w : outcome.warnings)
+        err() << "Aviso: " << w << "\n";
+    if (!outcome.ok()) {
+        err() << (outcome.failure.isEmpty() ? QStringLiteral("A cópia não foi concluída.") : outcome.failure) << "\n";
+        err().flush();
+        return 1;
+    }
+    err().flush();
+    return outcome.warnings.isEmpty() ? 0 : 3;
+}
+
+int salvageCommand(const QStringList &args)
+{
+    if (args.size() != 3) return usage();
+    QElapsedTimer timer;
+    timer.start();
+    const safety::SalvageOutcome outcome = safety::salvage(args[1], args[2], serviceLogin(), [](const QString &line) {
+        out() << line << "\n";
+        out().flush();
+    });
+    // What the newest proven copy held, for comparison.
+    QMap<QString, qint64> reference;
+    const safety::CopySettings settings = safety::CopySettings::read();
+    for (const safety::CopyInfo &c : safety::listCopies(settings.effectiveFolder(), args[1]))
+        if (c.state == safety::CopyState::Verified) {
+            reference = c.rows;
+            out() << "\nCópia verificada mais recente: " << c.file << "\n";
+            break;
+        }
+    out() << "\n" << safety::salvageSummary(outcome, reference);
+    out() << "Tempo: " << QString::number(timer.elapsed() / 1000.0, 'f', 2) << " s\n";
+    out().flush();
+    return outcome.validationErrors == 0 && outcome.indexes.failed.isEmpty() ? 0 : 1;
+}
 
 int run(const QStringList &args)
 {
@@ -199,11 +288,7 @@ int run(const QStringList &args)
         const bool backup = cmd == QLatin1String("backup");
         const bool replace = backup && args.size() == 4 && args[3] == QLatin1String("--substituir");
         if (args.size() != 3 && !replace) return usage();
-        sql::ServiceLogin login;
-        login.password = qEnvironmentVariable("ISC_PASSWORD");
-        if (login.password.isEmpty())
-            login.password =
-                    UnshiftText(ReadIniString(QStringLiteral("Dados"), QStringLiteral("SENHA")), kIniPasswordShift);
+        const sql::ServiceLogin login = serviceLogin();
         const auto print = [](const QString &line) {
             out() << line << "\n";
             out().flush();
@@ -221,6 +306,8 @@ int run(const QStringList &args)
         out() << "Tempo: " << QString::number(timer.elapsed() / 1000.0, 'f', 2) << " s\n";
         return 0;
     }
+    if (cmd == QLatin1String("backup-auto")) return backupAuto(args);
+    if (cmd == QLatin1String("salvage")) return salvageCommand(args);
     return usage();
 }
 
