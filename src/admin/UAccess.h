@@ -13,7 +13,9 @@ namespace admin {
 // The function names (data/AccessRights.h), for the callers of CheckAccess.
 using accessrights::kContasAReceber;
 using accessrights::kContasRecebidas;
+using accessrights::kEntradaCaixa;
 using accessrights::kGerarContasAReceber;
+using accessrights::kLancarContasAReceber;
 using accessrights::kReceberParcela;
 using accessrights::kRelContasRecebidas;
 using accessrights::kUsuarios;

@@ -380,11 +380,17 @@ void TFPRincipal::mnConsultarContasaReceberClick()
 
 void TFPRincipal::EntradadeCaixa1Click()
 {
-    open(m_openers.cashEntry);
+    if (Dm && !Dm->CashRightsGuarded())
+        open(m_openers.cashEntry);
+    else
+        openGuarded(accessrights::kEntradaCaixa, m_openers.cashEntry);
 }
 void TFPRincipal::LanarContasaReceber1Click()
 {
-    open(m_openers.standaloneReceivable);
+    if (Dm && !Dm->CashRightsGuarded())
+        open(m_openers.standaloneReceivable);
+    else
+        openGuarded(accessrights::kLancarContasAReceber, m_openers.standaloneReceivable);
 }
 
 void TFPRincipal::ContasRecebidas2Click()

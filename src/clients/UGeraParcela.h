@@ -18,7 +18,7 @@ public:
     explicit TFGeraParcela(QWidget *parent = nullptr);
 
     DbDateEdit *DBEdit1; // "Vencimento"
-    DbMoneyEdit *DBEdit2; // "Valor": "," and "." both give the decimal separator
+    DbMoneyEdit *DBEdit2; // "Valor"
     QPushButton *BitBtn1; // "Gravar"
     QPushButton *BitBtn2; // "Cancelar"
 

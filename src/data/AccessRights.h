@@ -14,5 +14,9 @@ inline const QString kContasRecebidas = QStringLiteral("CONTAS RECEBIDAS");
 inline const QString kRelContasRecebidas = QStringLiteral("REL. CONTAS RECEBIDAS");
 inline const QString kUsuarios = QStringLiteral("USUARIOS");
 inline const QString kReceberParcela = QStringLiteral("RECEBER PARCELA");
+// The cash book's two commands: guarded from schema::kCashRightsVersion on,
+// whose migration gives them to every user there was.
+inline const QString kEntradaCaixa = QStringLiteral("ENTRADA DE CAIXA");
+inline const QString kLancarContasAReceber = QStringLiteral("LANCAR CONTAS A RECEBER");
 
 } // namespace accessrights

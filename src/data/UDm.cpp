@@ -339,6 +339,11 @@ bool TDm::HistoryAvailable() const
     return m_schemaVersion >= schema::kHistoryVersion;
 }
 
+bool TDm::CashRightsGuarded() const
+{
+    return m_schemaVersion >= schema::kCashRightsVersion;
+}
+
 namespace {
 // What the history's columns (VARCHAR(63), WIN1252) can hold; the triggers
 // would otherwise refuse the change of money itself.

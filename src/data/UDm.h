@@ -70,6 +70,9 @@ public:
     bool SchemaOutdated() const;
     // HISTORICO_FINANCEIRO and its triggers are there.
     bool HistoryAvailable() const;
+    // The cash book's two commands ask for their rights: the database gave
+    // them to its users (older ones leave the commands open to all, as before).
+    bool CashRightsGuarded() const;
 
     // Who the history of money names for this attachment's changes: the
     // logged user, or the operating-system user when nobody logs in. Kept in

@@ -150,6 +150,43 @@ std::optional<Decimal> decimalOfText(const QString &input)
     return d;
 }
 
+namespace {
+const QRegularExpression &typedPattern()
+{
+    static const QRegularExpression re(QStringLiteral("^(-?)((?:[0-9]{1,3}(?:\\.[0-9]{3})+)|[0-9]*)(?:,([0-9]*))?$"));
+    return re;
+}
+} // namespace
+
+std::optional<Decimal> decimalOfTyped(const QString &text)
+{
+    const QRegularExpressionMatch m = typedPattern().match(text.trimmed());
+    if (!m.hasMatch()) return std::nullopt;
+    QString whole = m.captured(2);
+    whole.remove(u'.');
+    const QString frac = m.captured(3);
+    if (whole.isEmpty() && frac.isEmpty()) return std::nullopt;
+    __int128 digits = 0;
+    int significant = 0;
+    for (const QChar c : whole + frac) {
+        if (digits == 0 && c == u'0') continue;
+        if (++significant > 36) return std::nullopt;
+        digits = digits * 10 + (c.unicode() - u'0');
+    }
+    return Decimal {m.captured(1).isEmpty() ? digits : -digits, -static_cast<int>(frac.size())};
+}
+
+int typedDecimals(const QString &text)
+{
+    const QRegularExpressionMatch m = typedPattern().match(text.trimmed());
+    return m.hasMatch() ? static_cast<int>(m.captured(3).size()) : 0;
+}
+
+Held toCentavos(Held value)
+{
+    return static_cast<Held>(divideRounded(value, kHeldScale - 2, Rounding::HalfAwayFromZero) * 100);
+}
+
 std::optional<Decimal> decimalOfVariant(const QVariant &value)
 {
     if (value.isNull() || !value.isValid()) return std::nullopt;

@@ -32,6 +32,15 @@ Decimal decimalOfScaled(qint64 scaled, int scale);
 // Typed or stored text: "1.234,56", "1234.56", "-0,5". The last '.' or ','
 // is the decimal point; earlier ones group thousands only when grouped by three.
 std::optional<Decimal> decimalOfText(const QString &text);
+// An amount as a clerk types it in a money field: "," is the decimal point and
+// "." only groups thousands, in threes ("1.234,56", "1234,56", "1234",
+// "-0,5", ",5"). nullopt for anything else ("1234.56", "1.2.3", "12,3,4").
+std::optional<Decimal> decimalOfTyped(const QString &text);
+// The places after the decimal point of a typed amount (0 for "1234").
+int typedDecimals(const QString &text);
+// A held amount rounded to whole centavos by the shown rule (half away from
+// zero): what money received is kept at. 362603 (36,2603) gives 362600.
+Held toCentavos(Held value);
 // A value as the data layer hands it: double, integer, or text.
 std::optional<Decimal> decimalOfVariant(const QVariant &value);
 

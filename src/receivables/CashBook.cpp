@@ -1,5 +1,7 @@
 #include "receivables/CashBook.h"
 
+#include "receivables/AmountReceived.h"
+
 #include "data/UDm.h"
 
 namespace receivables {
@@ -37,7 +39,9 @@ std::optional<QString> CashBook::save()
     sql::Query &q = m_dm.QMovCx;
     if (!pending()) return std::nullopt;
     if (q.fieldByName(QStringLiteral("DATA")).isNull()) return QStringLiteral("Digite a data do lançamento.");
-    if (q.fieldByName(QStringLiteral("VALOR")).isNull()) return QStringLiteral("Digite o valor do lançamento.");
+    const sql::Field &valor = q.fieldByName(QStringLiteral("VALOR"));
+    if (valor.isNull()) return QStringLiteral("Digite o valor do lançamento.");
+    if (!isValidAmountIn(money::held(valor.asDouble()).value_or(0))) return kInvalidAmount;
     q.post();
     sql::Transaction &tr = m_dm.TsCadastros;
     if (!tr.inTransaction()) tr.start();

@@ -29,7 +29,8 @@ public:
     void begin(CashKind kind, const QDate &today = QDate::currentDate());
 
     // Posts the row (applied at once) and commits TsCadastros. A row without
-    // a date or a value is refused with the sentence to show; the row stays
+    // a date or a value, or with a value below R$ 0,01 ("Valor inválido"), is
+    // refused with the sentence to show; the row stays
     // being appended with what was typed. A refusal of the database throws
     // sql::Error, likewise keeping the row.
     std::optional<QString> save();

@@ -4,6 +4,7 @@
 
 #include "data/UDm.h"
 #include "platform/Logging.h"
+#include "platform/Win1252.h"
 #include "widgets/ErrorDisplay.h"
 
 namespace receivables {
@@ -40,6 +41,79 @@ std::optional<QString> CashHistory::show(const QString &dataI, const QString &da
     if (!kind.isEmpty()) QHistorico.paramByName(QStringLiteral("TIPO")).setValue(kind);
     QHistorico.open();
     return std::nullopt;
+}
+
+std::optional<int> CashHistory::currentCashKey()
+{
+    if (!QHistorico.isActive() || QHistorico.isEmpty()) return std::nullopt;
+    const sql::Field &key = QHistorico.fieldByName(QStringLiteral("CODMOVCX"));
+    if (key.isNull()) return std::nullopt;
+    return key.asInteger();
+}
+
+std::optional<CashHistory::CashEntry> CashHistory::cashEntry(int key)
+{
+    sql::Query q(m_dm.Db, m_dm.TsCadastros);
+    q.setSql(QStringLiteral("SELECT DESCRICAO, VALOR, DATA, DATAPGTO, PAGO FROM MOVCAIXADIA WHERE CODMOVCX = :K"));
+    q.paramByName(QStringLiteral("K")).setValue(key);
+    q.open();
+    if (q.isEmpty()) return std::nullopt;
+    CashEntry e;
+    e.key = key;
+    e.description = q.field(0).asString();
+    e.value = q.field(1).isNull() ? 0 : money::held(q.field(1).asDouble()).value_or(0);
+    e.date = q.field(2).asDate();
+    e.paidOn = q.field(3).asDate();
+    e.paid = q.field(4).asString().trimmed() == QLatin1String("S");
+    q.close();
+    return e;
+}
+
+namespace {
+// What the history's description can carry of a reason: one line the
+// database's character set holds.
+QString forHistory(const QString &reason)
+{
+    QString out = reason.simplified().left(100);
+    for (QChar &c : out)
+        if (Win1252::fromUnicode(c.unicode()) < 0) c = QLatin1Char('?');
+    return out;
+}
+
+void setReason(sql::Database &db, sql::Transaction &tr, const QString &reason)
+{
+    sql::Query q(db, tr);
+    // Kept as the database's own characters: the trigger adds it to a WIN1252 text as it is.
+    q.setSql(QStringLiteral("SELECT RDB$SET_CONTEXT('USER_SESSION', 'VELMORA_MOTIVO', "
+                            "CAST(:MOTIVO AS VARCHAR(255) CHARACTER SET WIN1252)) FROM RDB$DATABASE"));
+    q.paramByName(QStringLiteral("MOTIVO")).setValue(reason.isEmpty() ? QVariant() : QVariant(reason));
+    q.open();
+    q.close();
+}
+} // namespace
+
+CashHistory::Reversal CashHistory::reverseCashEntry(int key, const QString &reason)
+{
+    sql::Transaction &tr = m_dm.TsCadastros;
+    if (!tr.inTransaction()) tr.start();
+    int changed = 0;
+    // The reason lives in the attachment's context only for this statement.
+    setReason(m_dm.Db, tr, forHistory(reason));
+    try {
+        sql::Query q(m_dm.Db, tr);
+        q.setSql(QStringList {"UPDATE MOVCAIXADIA SET PAGO = 'N', DATAPGTO = NULL",
+                              "WHERE CODMOVCX = :CODMOVCX AND PAGO = 'S'"});
+        q.paramByName(QStringLiteral("CODMOVCX")).setValue(key);
+        q.execSql();
+        changed = q.rowsAffected();
+    } catch (...) {
+        setReason(m_dm.Db, tr, QString());
+        throw;
+    }
+    setReason(m_dm.Db, tr, QString());
+    if (changed == 0) return cashEntry(key) ? Reversal::NotReceived : Reversal::Gone;
+    tr.commitRetaining();
+    return Reversal::Done;
 }
 
 QStringList CashHistory::users()

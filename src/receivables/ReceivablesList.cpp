@@ -1,5 +1,7 @@
 #include "receivables/ReceivablesList.h"
 
+#include "receivables/AmountReceived.h"
+
 #include "data/UDm.h"
 
 namespace receivables {
@@ -60,6 +62,46 @@ ReceivablesList::Row ReceivablesList::current() const
     return r;
 }
 
+ReceivablesList::Place ReceivablesList::placeAfterCurrent() const
+{
+    Place p;
+    sql::Query &q = m_dm.QContasReceber;
+    if (isEmpty()) return p;
+    const int current = q.recNo();
+    const bool hasNext = current + 1 < q.fetchedCount() || q.canFetchMore();
+    const int other = hasNext ? current + 1 : current - 1;
+    p.row = hasNext ? current : current - 1; // where that row will be once the current one is gone
+    if (other < 0) return p;
+    const QVariant key = q.valueAt(other, q.fieldByName(QStringLiteral("CODPARCELACONTRATO")).index());
+    if (key.isNull()) return p;
+    p.key = key.toInt();
+    p.cashEntry = q.valueAt(other, q.fieldByName(QStringLiteral("CODPESSOA")).index()).isNull();
+    return p;
+}
+
+void ReceivablesList::moveTo(const Place &place)
+{
+    sql::Query &q = m_dm.QContasReceber;
+    if (isEmpty()) return;
+    const int keyField = q.fieldByName(QStringLiteral("CODPARCELACONTRATO")).index();
+    const int personField = q.fieldByName(QStringLiteral("CODPESSOA")).index();
+    const auto matches = [&](int row) {
+        const QVariant key = q.valueAt(row, keyField);
+        return !key.isNull() && key.toInt() == *place.key && q.valueAt(row, personField).isNull() == place.cashEntry;
+    };
+    if (place.key) {
+        // Near where it was first: the list is read again in the same order.
+        const int fetched = q.fetchedCount();
+        for (int row = qMax(0, place.row - 1); row < qMin(fetched, place.row + 3); ++row)
+            if (matches(row)) return q.setRecNo(row);
+        for (int row = 0; row < fetched; ++row)
+            if (matches(row)) return q.setRecNo(row);
+    }
+    int row = qMax(0, place.row);
+    if (row >= q.fetchedCount()) row = q.canFetchMore() ? row : q.fetchedCount() - 1;
+    q.setRecNo(row);
+}
+
 namespace {
 void commit(sql::Transaction &tr)
 {
@@ -80,7 +122,9 @@ bool ReceivablesList::instalmentNoLongerOpen(int key)
 ReceivablesList::Outcome ReceivablesList::receive(const Row &row, money::Held amount, const QDate &today)
 {
     if (!row.key) return Outcome::NotFound;
-    const double value = money::toDouble(amount);
+    if (!isValidAmountIn(amount)) return Outcome::InvalidAmount;
+    // money received is whole centavos, as the receipt prints it
+    const double value = money::toDouble(money::toCentavos(amount));
     try {
         if (row.isCashEntry()) {
             // Read by its key, not from a cash book read earlier: an entry made

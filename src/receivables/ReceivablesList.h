@@ -45,13 +45,31 @@ public:
     };
     Row current() const;
 
+    // A row of the list told by its key, to find it again after the list is
+    // read again; `row` is where to go when it is not there any more.
+    struct Place
+    {
+        std::optional<int> key;
+        bool cashEntry = false;
+        int row = -1;
+    };
+    // After "Receber" the clerk goes on with the row after the current one
+    // (the current one leaves the list): that row, or at the end the one
+    // before it.
+    Place placeAfterCurrent() const;
+    // Makes `place` the current row: the row with its key near where it was,
+    // else its fallback row (kept within the list).
+    void moveTo(const Place &place);
+
     enum class Outcome {
         Done, // written and committed
         NotFound, // "Conta não encontrada" / "Conta não contratos": the list has no such row
-        ChangedElsewhere // the row was received, reversed, removed or is being changed at another workstation
+        ChangedElsewhere, // the row was received, reversed, removed or is being changed at another workstation
+        InvalidAmount // below R$ 0,01: nothing written
     };
 
-    // "Receber" on `row` with the amount received: an instalment through
+    // "Receber" on `row` with the amount received, kept to the centavo (rounded
+    // as shown; below R$ 0,01 is InvalidAmount): an instalment through
     // SPRECEBEPARCELA, a cash-book entry by its key (VALOR := amount, PAGO
     // "S", DATAPGTO today); then TsCadastros commits. Only a row that is
     // still open is received, so two workstations never both receive it.

@@ -3,6 +3,7 @@
 #include "platform/Logging.h"
 #include "widgets/ErrorDisplay.h"
 
+#include "receivables/AmountReceived.h"
 #include "receivables/Receivables.h"
 #include "receivables/ReceivablesTexts.h"
 #include "receivables/UPeriodo.h"
@@ -222,7 +223,7 @@ TFContasReceber::TFContasReceber(receivables::Receivables &session, const Condit
     };
     askAmount = [this](money::Held due) -> std::optional<money::Held> {
         TFReceberParcela &f = m_session.FReceberParcela();
-        f.setValue(due);
+        f.setValue(due, m_list.current().isCashEntry());
         if (f.exec() != QDialog::Accepted) return std::nullopt;
         return f.value();
     };
@@ -420,6 +421,9 @@ void TFContasReceber::afterRefusal(ReceivablesList::Outcome outcome, const QStri
         dialogs().message(receivables::kChangedAtAnotherWorkstation);
         Reload();
         break;
+    case ReceivablesList::Outcome::InvalidAmount:
+        dialogs().message(receivables::kInvalidAmount);
+        break;
     }
 }
 
@@ -432,9 +436,11 @@ void TFContasReceber::BtnReceberClick()
     const ReceivablesList::Row row = m_list.current();
     const std::optional<money::Held> amount = askAmount(row.valor);
     if (!amount) return;
+    const ReceivablesList::Place next = m_list.placeAfterCurrent();
     ReceivablesList::Outcome outcome {};
     if (!guarded(this, [&] { outcome = m_list.receive(row, *amount); })) return;
     afterRefusal(outcome, QStringLiteral("Conta não encontrada"));
+    if (outcome == ReceivablesList::Outcome::Done) guarded(this, [&] { m_list.moveTo(next); });
     if (outcome == ReceivablesList::Outcome::Done && row.key) {
         m_session.offerReceipt(this, row.isCashEntry(), *row.key);
         showReceiptChoice();

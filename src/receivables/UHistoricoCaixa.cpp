@@ -1,7 +1,9 @@
 #include "receivables/UHistoricoCaixa.h"
 
 #include "receivables/Receivables.h"
+#include "receivables/ReceivablesTexts.h"
 
+#include "data/AccessRights.h"
 #include "data/UDm.h"
 #include "forms/FormsContext.h"
 #include "platform/BusyCursor.h"
@@ -10,7 +12,9 @@
 #include "widgets/Dialogs.h"
 #include "widgets/EditMask.h"
 
+#include <QAction>
 #include <QComboBox>
+#include <QMenu>
 #include <QDate>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -90,8 +94,12 @@ TFHistoricoCaixa::TFHistoricoCaixa(receivables::Receivables &session, QWidget *p
     BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
     BtnSair = new QPushButton(QStringLiteral("Sair"), body());
     BtnSair->setObjectName(QStringLiteral("BtnSair"));
-    for (QPushButton *b : {BtnMostrar, BitBtn1, BtnSair})
+    BtnExtornar = new QPushButton(QStringLiteral("Extornar"), body());
+    BtnExtornar->setObjectName(QStringLiteral("BtnExtornar"));
+    BtnExtornar->setToolTip(QStringLiteral("Extornar o lançamento de caixa recebido da linha selecionada"));
+    for (QPushButton *b : {BtnMostrar, BitBtn1, BtnSair, BtnExtornar})
         b->setAutoDefault(false);
+    bottom->addWidget(BtnExtornar);
     bottom->addWidget(BitBtn1);
     bottom->addWidget(BtnSair);
     lay->addLayout(bottom);
@@ -99,6 +107,15 @@ TFHistoricoCaixa::TFHistoricoCaixa(receivables::Receivables &session, QWidget *p
     connect(BtnMostrar, &QPushButton::clicked, this, &TFHistoricoCaixa::BtnMostrarClick);
     connect(EdDataF, &QLineEdit::returnPressed, this, &TFHistoricoCaixa::BtnMostrarClick);
     connect(BitBtn1, &QPushButton::clicked, this, &TFHistoricoCaixa::BitBtn1Click);
+    connect(BtnExtornar, &QPushButton::clicked, this, &TFHistoricoCaixa::BtnExtornarClick);
+    auto *popup = new QMenu(this);
+    Extornar1 = popup->addAction(QStringLiteral("Extornar"));
+    Extornar1->setObjectName(QStringLiteral("Extornar1"));
+    popup->addAction(Grid->exportAction());
+    connect(Extornar1, &QAction::triggered, this, &TFHistoricoCaixa::BtnExtornarClick);
+    Grid->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(Grid, &QWidget::customContextMenuRequested, this,
+            [this, popup](const QPoint &p) { popup->popup(Grid->viewport()->mapToGlobal(p)); });
     connect(BtnSair, &QPushButton::clicked, this, &QDialog::reject);
     resize(1000, 560);
     FormCreate();
@@ -135,4 +152,43 @@ void TFHistoricoCaixa::BtnMostrarClick()
 void TFHistoricoCaixa::BitBtn1Click()
 {
     m_session.Print(this, &m_history.DsHistorico, QString::fromLatin1(kCashHistoryReportType), QString());
+}
+
+void TFHistoricoCaixa::BtnExtornarClick()
+{
+    using receivables::CashHistory;
+    if (!m_session.CheckAccess(accessrights::kUsuarios)) {
+        dialogs().warning(QStringLiteral("Acesso negado"));
+        return;
+    }
+    const std::optional<int> key = m_history.currentCashKey();
+    if (!key) {
+        dialogs().message(QStringLiteral("Selecione no histórico uma linha de um lançamento de caixa."));
+        return;
+    }
+    std::optional<CashHistory::CashEntry> entry;
+    if (!guarded(this, [&] { entry = m_history.cashEntry(*key); })) return;
+    if (!entry) {
+        dialogs().message(QStringLiteral("Este lançamento de caixa não existe mais: foi excluído."));
+        return;
+    }
+    if (!entry->paid) {
+        dialogs().message(QStringLiteral("Este lançamento de caixa não está recebido: não há o que extornar."));
+        return;
+    }
+    const QString question =
+            QStringLiteral("Extornar o lançamento de caixa?\n\nDescrição: %1\nValor: R$ %2\nData: %3\n"
+                           "Recebido em: %4\n\nEle volta a Contas a Receber, onde pode ser recebido de novo ou "
+                           "extornado.")
+                    .arg(entry->description.trimmed(), money::display(entry->value),
+                         entry->date.toString(QStringLiteral("dd/MM/yyyy")),
+                         entry->paidOn.toString(QStringLiteral("dd/MM/yyyy")));
+    if (!dialogs().yesNo(question)) return;
+    const std::optional<QString> reason =
+            dialogs().input(QStringLiteral("Extornar lançamento"), QStringLiteral("Motivo do extorno (opcional)"));
+    if (!reason) return;
+    CashHistory::Reversal outcome {};
+    if (!guarded(this, [&] { outcome = m_history.reverseCashEntry(*key, *reason); })) return;
+    if (outcome != CashHistory::Reversal::Done) dialogs().message(receivables::kChangedAtAnotherWorkstation);
+    BtnMostrarClick();
 }

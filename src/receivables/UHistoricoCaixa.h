@@ -1,7 +1,9 @@
 #pragma once
 // TFHistoricoCaixa ("Histórico do Caixa", main menu "Financeiro"): the
-// history of money of a period, filtered by user and by kind, read-only,
-// printed through the search-print form (report type "HISTORICO_CAIXA").
+// history of money of a period, filtered by user and by kind, printed through
+// the search-print form (report type "HISTORICO_CAIXA"). "Extornar" (button
+// and pop-up) reverses the received cash-book entry the current row names,
+// under the right "USUARIOS", after a question and an optional reason.
 
 #include "receivables/CashHistory.h"
 
@@ -9,6 +11,7 @@
 
 class DbDateEdit;
 class DbGrid;
+class QAction;
 class QComboBox;
 class QPushButton;
 
@@ -30,6 +33,8 @@ public:
     QComboBox *CbTipo; // "(todos)" and every kind
     QPushButton *BtnMostrar;
     QPushButton *BitBtn1; // "Imprimir"
+    QPushButton *BtnExtornar;
+    QAction *Extornar1; // the grid's pop-up
     QPushButton *BtnSair;
 
     receivables::CashHistory &history() { return m_history; }
@@ -37,6 +42,7 @@ public:
     void FormCreate(); // today in both boxes, the rows of the day
     void BtnMostrarClick(); // also Enter in "Data Final"
     void BitBtn1Click();
+    void BtnExtornarClick();
 
 private:
     receivables::Receivables &m_session;

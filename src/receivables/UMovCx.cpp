@@ -53,6 +53,7 @@ TFMovCx::TFMovCx(QWidget *parent) : BorderlessWindow(QStringLiteral("Caixa"), pa
     DBEdit1->setFixedWidth(100);
     DBEdit2 = new DbMoneyEdit(&Dm->DsMovCx, QStringLiteral("VALOR"), frame);
     DBEdit2->setObjectName(QStringLiteral("DBEdit2"));
+    DBEdit2->setMaxDecimals(2); // money in is in centavos
     DBEdit2->setFixedWidth(130);
     DBEdit3 = new DbEdit(&Dm->DsMovCx, QStringLiteral("DESCRICAO"), frame);
     DBEdit3->setObjectName(QStringLiteral("DBEdit3"));

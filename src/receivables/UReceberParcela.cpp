@@ -1,5 +1,7 @@
 #include "receivables/UReceberParcela.h"
 
+#include "receivables/AmountReceived.h"
+
 #include "widgets/DbEditors.h"
 #include "widgets/Dialogs.h"
 
@@ -7,6 +9,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QVBoxLayout>
 
 TFReceberParcela::TFReceberParcela(QWidget *parent) : QDialog(parent)
@@ -22,6 +25,7 @@ TFReceberParcela::TFReceberParcela(QWidget *parent) : QDialog(parent)
     prompt->setFont(bold);
     EdValor = new DbMoneyEdit(this);
     EdValor->setObjectName(QStringLiteral("EdValor"));
+    EdValor->setMaxDecimals(2); // money received is in centavos
     EdValor->setAlignment(Qt::AlignRight);
     QFont big = EdValor->font();
     big.setPixelSize(18);
@@ -54,26 +58,43 @@ QString TFReceberParcela::editText(money::Held value)
     return (negative ? QStringLiteral("-") : QString()) + QString::number(a / 10000) + QLatin1Char(',') + frac;
 }
 
-void TFReceberParcela::setValue(money::Held value)
+void TFReceberParcela::setValue(money::Held due, bool cashEntry)
 {
-    EdValor->setText(editText(value));
+    m_due = due;
+    m_cashEntry = cashEntry;
+    EdValor->setText(editText(receivables::offeredAmount(due)));
 }
 
 std::optional<money::Held> TFReceberParcela::value() const
 {
-    const std::optional<money::Decimal> d = money::decimalOfText(EdValor->text());
-    if (!d) return std::nullopt;
-    return money::toScaled(*d, money::kHeldScale, money::Rounding::HalfEven);
+    return EdValor->amount();
 }
 
 void TFReceberParcela::BtnConfirmarClick()
 {
-    const std::optional<money::Held> v = value();
-    if (!v || *v <= 0) {
-        dialogs().message(QStringLiteral("Valor inválido"));
+    const auto stay = [this] {
         EdValor->setFocus();
         EdValor->selectAll();
+    };
+    // Below a centavo is "Valor inválido" however many places were typed, as
+    // is a box with no digit in it.
+    const QString typed = EdValor->text();
+    const std::optional<money::Held> any = DbMoneyEdit::parse(typed, -1, nullptr);
+    QString refusal;
+    const std::optional<money::Held> v = EdValor->amount(&refusal);
+    const bool noDigit = !typed.contains(QRegularExpression(QStringLiteral("[0-9]")));
+    if ((any && !receivables::isValidAmountIn(any.value_or(0))) || noDigit || !v) {
+        const bool belowCentavo = noDigit || (any && !receivables::isValidAmountIn(any.value_or(0)));
+        dialogs().message(belowCentavo || refusal.isEmpty() ? receivables::kInvalidAmount : refusal);
+        stay();
         return;
+    }
+    const money::Held amount = v.value_or(0);
+    if (const std::optional<QString> question = receivables::differenceQuestion(amount, m_due, m_cashEntry)) {
+        if (!dialogs().yesNo(*question)) {
+            stay();
+            return;
+        }
     }
     accept();
 }

@@ -1,7 +1,9 @@
 #pragma once
 // TFReceberParcela: the amount received ("Receber Parcela"). Created once at
-// start-up and reused. It starts on the amount due and may be changed to any
-// positive amount; Enter confirms, Esc cancels wherever the focus is.
+// start-up and reused. It offers the amount due rounded to the centavo and
+// takes reais and centavos (at least R$ 0,01); an amount that differs from
+// the amount due is confirmed first, both shown in figures and in words.
+// Enter confirms, Esc cancels wherever the focus is.
 
 #include "money/Money.h"
 
@@ -21,12 +23,15 @@ public:
     QPushButton *BtnConfirmar;
     QPushButton *BtnCancelar;
 
-    // Shows the amount with the decimals it holds (two at least, four at most).
-    void setValue(money::Held value);
-    // The typed amount held at four decimals; nullopt when it is not a number.
+    // The amount due (held, four decimals) of an instalment or, with
+    // `cashEntry`, of a cash-book entry: offered rounded to the centavo.
+    void setValue(money::Held due, bool cashEntry = false);
+    money::Held due() const { return m_due; }
+    // The typed amount held at four decimals; nullopt when empty or refused by the money rule.
     std::optional<money::Held> value() const;
 
-    void BtnConfirmarClick(); // "Valor inválido" for 0 or less, and the dialog stays
+    void
+    BtnConfirmarClick(); // "Valor inválido" below R$ 0,01, the money rule's sentence for a malformed text; the dialog stays
     void BtnCancelarClick();
 
     // The text the edit shows for an amount ("36,2603", "150,00").
@@ -36,4 +41,8 @@ protected:
     void showEvent(QShowEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void reject() override;
+
+private:
+    money::Held m_due = 0;
+    bool m_cashEntry = false;
 };

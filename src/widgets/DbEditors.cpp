@@ -292,9 +292,10 @@ QString DbDateEdit::fieldText(sql::Field &field, bool forEditing) const
 
 namespace {
 
-const QRegularExpression &moneyPattern()
+// What may be typed on the way to an amount; the whole is checked by the money rule.
+const QRegularExpression &moneyKeys()
 {
-    static const QRegularExpression re(QStringLiteral("^-?\\d*(,\\d*)?$"));
+    static const QRegularExpression re(QStringLiteral("^-?[0-9.,]*$"));
     return re;
 }
 
@@ -311,7 +312,7 @@ DbMoneyEdit::DbMoneyEdit(QWidget *parent) : DbEdit(parent)
 {
     setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     m_ownValidator = true;
-    setValidator(new QRegularExpressionValidator(moneyPattern(), this));
+    setValidator(new QRegularExpressionValidator(moneyKeys(), this));
 }
 
 DbMoneyEdit::DbMoneyEdit(sql::DataSource *source, const QString &fieldName, QWidget *parent) : DbMoneyEdit(parent)
@@ -322,9 +323,8 @@ DbMoneyEdit::DbMoneyEdit(sql::DataSource *source, const QString &fieldName, QWid
 
 void DbMoneyEdit::keyPressEvent(QKeyEvent *event)
 {
-    const QString t = event->text();
-    if (t == QLatin1String(".") || t == QLatin1String(",")) {
-        // either key gives the decimal separator
+    if ((event->modifiers() & Qt::KeypadModifier) && event->text() == QLatin1String(".")) {
+        // the keypad's decimal key is the decimal point; the "." of the letters groups thousands
         QKeyEvent replaced(event->type(), Qt::Key_Comma, event->modifiers(), QString(decimalSeparator()),
                            event->isAutoRepeat(), ushort(event->count()));
         DbEdit::keyPressEvent(&replaced);
@@ -334,56 +334,55 @@ void DbMoneyEdit::keyPressEvent(QKeyEvent *event)
     DbEdit::keyPressEvent(event);
 }
 
-namespace {
-
-// Typed text as a held amount: four decimals, half to even; nullopt when it is
-// no amount.
-std::optional<money::Held> heldOfTyped(const QString &typed)
+std::optional<money::Held> DbMoneyEdit::parse(const QString &typed, int maxDecimals, QString *message)
 {
-    QString t = typed.trimmed();
-    if (!moneyPattern().match(t).hasMatch() || !t.contains(QRegularExpression(QStringLiteral("\\d"))))
-        return std::nullopt;
-    if (t.startsWith(QLatin1Char(',')) || t.startsWith(QLatin1String("-,")))
-        t.insert(t.indexOf(QLatin1Char(',')), QLatin1Char('0'));
-    if (t.endsWith(QLatin1Char(','))) t.chop(1);
-    const auto decimal = money::decimalOfText(t);
-    if (!decimal) return std::nullopt;
-    return money::toScaled(*decimal, money::kHeldScale, money::Rounding::HalfEven);
+    const QString t = typed.trimmed();
+    QString said;
+    std::optional<money::Held> out;
+    if (t.isEmpty()) {
+        // nothing typed: no amount, nothing to say
+    } else if (const auto decimal = money::decimalOfTyped(t); !decimal) {
+        said = QStringLiteral("\"%1\" não é um valor válido.\n\nDigite o valor com vírgula antes dos centavos, "
+                              "como 1.234,56 ou 1234,56; o ponto só separa os milhares.")
+                       .arg(t);
+    } else if (maxDecimals >= 0 && money::typedDecimals(t) > maxDecimals) {
+        said = QStringLiteral("\"%1\" tem mais de %2 casas decimais.\n\nDigite o valor em reais e centavos, "
+                              "como 1.234,56.")
+                       .arg(t)
+                       .arg(maxDecimals);
+    } else if (!(out = money::toScaled(*decimal, money::kHeldScale, money::Rounding::HalfEven))) {
+        said = QStringLiteral("\"%1\" é grande demais para um valor.").arg(t);
+    }
+    if (message) *message = said;
+    return out;
 }
 
-} // namespace
+std::optional<money::Held> DbMoneyEdit::amount(QString *message) const
+{
+    return parse(text(), m_maxDecimals, message);
+}
 
 std::optional<double> DbMoneyEdit::value() const
 {
-    const auto held = heldOfTyped(text());
+    const auto held = amount();
     if (!held) return std::nullopt;
     return money::toDouble(*held);
 }
 
 bool DbMoneyEdit::writeText(sql::Field &field, const QString &text, QString *message)
 {
-    const QString t = text.trimmed();
-    if (t.isEmpty()) {
+    if (text.trimmed().isEmpty()) {
         field.clear();
         return true;
     }
-    const auto held = heldOfTyped(t);
-    if (!held) {
-        *message = QStringLiteral("'%1' não é um valor válido").arg(t);
-        return false;
-    }
-    // A double column holds the amount at four decimals; a NUMERIC column rounds
-    // the typed text to its own scale.
-    if (field.type() == sql::FieldType::Double) {
+    const auto held = parse(text, m_maxDecimals, message);
+    if (!held) return false;
+    // A double column holds the amount at four decimals; a NUMERIC column
+    // rounds it to its own scale.
+    if (field.type() == sql::FieldType::Double)
         field.setValue(money::toDouble(*held));
-        return true;
-    }
-    QString dotted = t;
-    dotted.replace(QLatin1Char(','), QLatin1Char('.'));
-    if (dotted.startsWith(QLatin1Char('.')) || dotted.startsWith(QLatin1String("-.")))
-        dotted.insert(dotted.indexOf(QLatin1Char('.')), QLatin1Char('0'));
-    if (dotted.endsWith(QLatin1Char('.'))) dotted.chop(1);
-    field.setAsString(dotted);
+    else
+        field.setAsString(money::plainText(*held));
     return true;
 }
 

@@ -3,6 +3,8 @@
 #include "widgets/EditMask.h"
 #include "widgets/FieldLink.h"
 
+#include "money/Money.h"
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
@@ -131,9 +133,11 @@ protected:
     QString fieldText(sql::Field &field, bool forEditing) const override;
 };
 
-// A money edit: a typed "," or "." becomes the decimal separator ","; only
-// digits, one separator and a leading minus get in. Shows the field's
-// display format ("###,##0.00") when not focused.
+// A money edit. The program's one rule for typed amounts: "," is the decimal
+// point and "." only groups thousands ("1.234,56", "1234,56" and "1234" are
+// 1.234,56 and 1234,00); anything else is refused with a sentence saying how
+// to type it, and what was typed stays. The keypad's decimal key gives ",".
+// Shows the field's display format ("###,##0.00") when not focused.
 class DbMoneyEdit : public DbEdit
 {
     Q_OBJECT
@@ -141,7 +145,17 @@ public:
     explicit DbMoneyEdit(QWidget *parent = nullptr);
     DbMoneyEdit(sql::DataSource *source, const QString &fieldName, QWidget *parent = nullptr);
 
-    // The typed amount (unbound use); nullopt when empty or not a number.
+    // Places a typed amount may have: 2 where money is received (centavos);
+    // by default any, held at four decimals half to even.
+    void setMaxDecimals(int places) { m_maxDecimals = places; }
+    int maxDecimals() const { return m_maxDecimals; }
+
+    // Typed text as a held amount by the money rule; nullopt with the
+    // sentence to show when it breaks the rule, nullopt and no sentence when
+    // it is empty.
+    static std::optional<money::Held> parse(const QString &text, int maxDecimals, QString *message);
+    // The typed amount (unbound use); nullopt when empty or refused.
+    std::optional<money::Held> amount(QString *message = nullptr) const;
     std::optional<double> value() const;
 
     static QChar decimalSeparator() { return QLatin1Char(','); }
@@ -150,6 +164,9 @@ protected:
     bool writeText(sql::Field &field, const QString &text, QString *message) override;
     QString fieldText(sql::Field &field, bool forEditing) const override;
     void keyPressEvent(QKeyEvent *event) override;
+
+private:
+    int m_maxDecimals = -1;
 };
 
 // A multi-line text bound to a column (blob text or long varchar).

@@ -460,10 +460,11 @@ GridExport::Result GridExport::writeXlsx(const QString &path)
                 break;
             }
             case ExportValue::Kind::Money: {
-                // the amount as shown: two places, half away from zero
+                // the amount as held (four places), shown with two: a sum in
+                // the sheet is the list's total, not a sum of rounded amounts
                 const double d = v.value.toDouble();
-                check(worksheet_write_number(
-                        sheet, r, col, money::rounded(d, 2, money::Rounding::HalfAwayFromZero).value_or(d), money));
+                const std::optional<money::Held> held = money::held(d);
+                check(worksheet_write_number(sheet, r, col, held ? money::toDouble(*held) : d, money));
                 break;
             }
             case ExportValue::Kind::Date:

@@ -54,8 +54,8 @@ TEST_F(Login, NoActiveUserMeansNoLoginWindowAndEveryFunctionAllowed)
     EXPECT_TRUE(dm.QUsuarioLogado.isActive());
     EXPECT_TRUE(dm.QUsuarioLogado.isEmpty());
 
-    for (const QString &name :
-         {kGerarContasAReceber, kContasAReceber, kContasRecebidas, kRelContasRecebidas, kUsuarios, kReceberParcela})
+    for (const QString &name : {kGerarContasAReceber, kContasAReceber, kContasRecebidas, kRelContasRecebidas, kUsuarios,
+                                kReceberParcela, kEntradaCaixa, kLancarContasAReceber})
         EXPECT_TRUE(CheckAccess(dm, name)) << name.toStdString();
     EXPECT_EQ(committed(QStringLiteral("SELECT COUNT(*) FROM ACESSO")).toInt(), 0);
     EXPECT_TRUE(committedRights(inactive).isEmpty());

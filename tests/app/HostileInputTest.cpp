@@ -682,7 +682,10 @@ TEST_F(HostileInput, InstalmentTakesWhatTheDialogShowsOrKeepsItOpen)
             };
             form->Gerar1parcela1Click();
             ASSERT_TRUE(accepted.has_value());
-            EXPECT_EQ(*accepted, date.state != MaskedDate::State::Invalid) << dateText.toStdString();
+            // A value is taken when it is an amount by the money rule, or empty.
+            const bool valueTaken = value.has_value() || valueText.trimmed().isEmpty();
+            EXPECT_EQ(*accepted, date.state != MaskedDate::State::Invalid && valueTaken)
+                    << dateText.toStdString() << " / " << valueText.toStdString();
             if (*accepted) {
                 EXPECT_EQ(said, QStringList());
                 ASSERT_EQ(appliedCount(QStringLiteral("PARCELASCONTRATO"), ofContract), before + 1);

@@ -13,6 +13,7 @@
 #include "widgets/ScriptedDialogs.h"
 #include "app/Startup.h"
 #include "forms/UConf.h"
+#include "data/SchemaVersion.h"
 #include "data/UDm.h"
 #include "forms/UEmpresa.h"
 #include "app/UPRincipal.h"
@@ -134,8 +135,8 @@ TEST_F(MainWindow, EveryMenuItemOpensItsFunctionWithItsGuard)
             {main->MnCadCliente, "MnCadCliente", "clientSearch", nullptr},
             {main->GerarContasaReceber1, "GerarContasaReceber1", "generateReceivables", "GERAR CONTAS A RECEBER"},
             {main->mnConsultarContasaReceber, "mnConsultarContasaReceber", "receivablesConsole", "CONTAS A RECEBER"},
-            {main->EntradadeCaixa1, "EntradadeCaixa1", "cashEntry", nullptr},
-            {main->LanarContasaReceber1, "LanarContasaReceber1", "standaloneReceivable", nullptr},
+            {main->EntradadeCaixa1, "EntradadeCaixa1", "cashEntry", "ENTRADA DE CAIXA"},
+            {main->LanarContasaReceber1, "LanarContasaReceber1", "standaloneReceivable", "LANCAR CONTAS A RECEBER"},
             {main->ContasRecebidas2, "ContasRecebidas2", "receivedAccounts", "CONTAS RECEBIDAS"},
             {main->ContasRecebidas1, "ContasRecebidas1", "receivedReport", "REL. CONTAS RECEBIDAS"},
             {main->Aniversariantes1, "Aniversariantes1", "birthdayReport", nullptr},
@@ -161,6 +162,21 @@ TEST_F(MainWindow, EveryMenuItemOpensItsFunctionWithItsGuard)
                     << c.name;
         }
     }
+}
+
+TEST_F(MainWindow, OnADatabaseThatGaveNoCashRightsTheCashCommandsStayOpen)
+{
+    // Before the migration that gives every user the two rights, asking would
+    // refuse them to everyone.
+    exec(QStringLiteral("UPDATE VERSAO_ESQUEMA SET VERSAO = %1").arg(schema::kCashRightsVersion - 1));
+    dm.Connect(fdb.path(), velmora::test::sysdbaParams());
+    ASSERT_FALSE(dm.CashRightsGuarded());
+    allow = false;
+    main->EntradadeCaixa1->trigger();
+    main->LanarContasaReceber1->trigger();
+    EXPECT_EQ(asked, QStringList());
+    EXPECT_EQ(opened, (QStringList {QStringLiteral("cashEntry"), QStringLiteral("standaloneReceivable")}));
+    EXPECT_TRUE(dlg.texts().isEmpty());
 }
 
 TEST_F(MainWindow, RegisterItemsOpenTheirWindows)

@@ -267,7 +267,7 @@ TEST_F(ClientRecordTest, OneInstalmentAndChangingAnOpenOneButNeverAPaidOne)
     form->runDialog = [&](QDialog &d) {
         ++windows;
         auto &w = dynamic_cast<TFGeraParcela &>(d);
-        type(w.DBEdit2, QStringLiteral("12.5")); // "." or "," both mean the decimal separator
+        type(w.DBEdit2, QStringLiteral("1.212,5")); // "," before the centavos, "." between thousands
         w.BitBtn1Click();
         return w.result() == QDialog::Accepted;
     };
@@ -283,7 +283,7 @@ TEST_F(ClientRecordTest, OneInstalmentAndChangingAnOpenOneButNeverAPaidOne)
     EXPECT_DOUBLE_EQ(
             applied(QStringLiteral("SELECT VALOR FROM PARCELASCONTRATO WHERE CODPARCELACONTRATO = %1").arg(open))
                     .toDouble(),
-            12.5);
+            1212.5);
 
     form->runDialog = [&](QDialog &d) {
         auto &w = dynamic_cast<TFGeraParcela &>(d);

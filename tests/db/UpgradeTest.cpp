@@ -140,8 +140,9 @@ TEST(Upgrade, OldDatabaseKeepsItsDataGainsTheHistoryAndTheMissingReadyReports)
         openInstalment = a.count("SELECT MIN(CODPARCELACONTRATO) FROM PARCELASCONTRATO WHERE PAGO = 'N' AND VALOR > 0");
         ASSERT_GT(openInstalment, 0);
     }
-    // The catalogue gains a row keyed from CODIGOS; it is checked on its own.
-    const QStringList catalogue {"RELATORIOS", "CODIGOS"};
+    // The catalogue gains a row keyed from CODIGOS, and the users the rights of
+    // the cash commands; they are checked on their own.
+    const QStringList catalogue {"RELATORIOS", "CODIGOS", "ACESSO", "GEN_ACESSO"};
     const QByteArray before = everything(path, catalogue);
     const int reportsBefore = Attached(path).count("SELECT COUNT(*) FROM RELATORIOS");
 
@@ -188,6 +189,39 @@ TEST(Upgrade, OldDatabaseKeepsItsDataGainsTheHistoryAndTheMissingReadyReports)
         EXPECT_EQ(h[0]["VALOR"].toDouble(), 12.5);
         EXPECT_EQ(h[0]["USUARIO"].toString(), "SYSDBA"); // no program: the database user
     }
+    QFile::remove(path);
+}
+
+TEST(Upgrade, EveryUserOfBeforeKeepsTheCashCommands)
+{
+    // A database just before the cash commands were guarded: two users, one
+    // with a right of the cash book already there (denied), and one without.
+    const QString path = scratchPath();
+    dbadmin::CreateOptions options;
+    options.forcedWrites = false;
+    options.schemaVersion = schema::kCashRightsVersion - 1;
+    dbadmin::createDatabase(path, options);
+    {
+        Attached a(path);
+        a.exec("INSERT INTO USUARIOS (CODUSUARIO, LOGIN, ADM, STATUS) VALUES (GEN_ID(CODIGOS, 1), 'CAIXA', 'F', 'A')");
+        a.exec("INSERT INTO USUARIOS (CODUSUARIO, LOGIN, ADM, STATUS) VALUES (GEN_ID(CODIGOS, 1), 'BALCAO', 'F', 'I')");
+        a.exec("INSERT INTO ACESSO (CODACESSO, CODUSUARIO, DESCRICAO, STATUS) SELECT GEN_ID(GEN_ACESSO, 1), "
+               "CODUSUARIO, 'ENTRADA DE CAIXA', 'N' FROM USUARIOS WHERE LOGIN = 'BALCAO'");
+        a.exec("INSERT INTO ACESSO (CODACESSO, CODUSUARIO, DESCRICAO, STATUS) SELECT GEN_ID(GEN_ACESSO, 1), "
+               "CODUSUARIO, 'USUARIOS', 'N' FROM USUARIOS WHERE LOGIN = 'CAIXA'");
+    }
+    const AdminRun up = runAdmin({"upgrade", path});
+    ASSERT_EQ(up.code, 0) << up.err.toStdString();
+    Attached a(path);
+    EXPECT_EQ(a.version(), schema::kSchemaVersion);
+    const auto granted = rows(a.db, a.tr,
+                              "SELECT U.LOGIN || ':' || A.DESCRICAO || '=' || A.STATUS AS R FROM ACESSO A "
+                              "JOIN USUARIOS U ON U.CODUSUARIO = A.CODUSUARIO ORDER BY 1");
+    QStringList got;
+    for (const auto &r : granted)
+        got << r.first().toString();
+    EXPECT_EQ(got, (QStringList {"BALCAO:ENTRADA DE CAIXA=S", "BALCAO:LANCAR CONTAS A RECEBER=S",
+                                 "CAIXA:ENTRADA DE CAIXA=S", "CAIXA:LANCAR CONTAS A RECEBER=S", "CAIXA:USUARIOS=N"}));
     QFile::remove(path);
 }
 
@@ -251,6 +285,11 @@ TEST(Upgrade, AFailingMigrationLeavesTheDatabaseAtItsVersion)
     QDir(dir.path()).mkpath(QStringLiteral("migrations"));
     for (const QString &f : {QStringLiteral("schema.sql"), QStringLiteral("reference.sql")})
         ASSERT_TRUE(QFile::copy(source + '/' + f, dir.filePath(f)));
+    // the later migrations as they are: the run stops at the first
+    for (const QString &f : QDir(source + QStringLiteral("/migrations")).entryList({QStringLiteral("*.sql")})) {
+        if (f.startsWith(QStringLiteral("0002"))) continue;
+        ASSERT_TRUE(QFile::copy(source + QStringLiteral("/migrations/") + f, dir.filePath("migrations/" + f)));
+    }
     const auto write = [&](const QByteArray &text) {
         QFile f(dir.filePath(QStringLiteral("migrations/0002-historico.sql")));
         ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));

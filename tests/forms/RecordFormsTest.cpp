@@ -301,7 +301,8 @@ TEST_F(CityRecord, ProviderValuesAcceptPointOrCommaAndListsAreFilled)
     {
         const char *name;
         const char *typed;
-    } cases[] = {{"Com Ponto", "12.5"}, {"Com Virgula", "12,5"}};
+        double stored;
+    } cases[] = {{"Com Ponto de Milhar", "1.212,5", 1212.5}, {"Com Virgula", "12,5", 12.5}};
     for (const auto &c : cases) {
         dm.QConveniados.open();
         dm.QConveniados.append();
@@ -320,7 +321,7 @@ TEST_F(CityRecord, ProviderValuesAcceptPointOrCommaAndListsAreFilled)
         EXPECT_DOUBLE_EQ(committed(QStringLiteral("SELECT VALORCONSULTA FROM CONVENIADOS WHERE NOME = '%1'")
                                            .arg(QString::fromLatin1(c.name)))
                                  .toDouble(),
-                         12.5)
+                         c.stored)
                 << c.name;
         f.reset();
     }

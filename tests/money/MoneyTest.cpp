@@ -147,3 +147,62 @@ TEST(MoneyRounding, DoublesRoundAtTheirDecimalForm)
 }
 
 } // namespace
+
+namespace {
+
+TEST(MoneyTyped, CommaBeforeCentavosPointBetweenThousands)
+{
+    const struct
+    {
+        const char *typed;
+        std::optional<money::Held> held;
+        int decimals;
+    } cases[] = {
+            {"1.234,56", 12345600, 2},
+            {"1234,56", 12345600, 2},
+            {"1234", 12340000, 0},
+            {"1.234", 12340000, 0},
+            {"12.345.678,9", 123456789000, 1},
+            {" -0,5 ", -5000, 1},
+            {",5", 5000, 1},
+            {"5,", 50000, 0},
+            {"0,0001", 1, 4},
+            {"1234.56", std::nullopt, 0},
+            {"1,234.56", std::nullopt, 0},
+            {"1.2.3", std::nullopt, 0},
+            {"12.34", std::nullopt, 0},
+            {"1234.567", std::nullopt, 0},
+            {"1.23,45", std::nullopt, 0},
+            {"12,34,5", std::nullopt, 0},
+            {".5", std::nullopt, 0},
+            {"", std::nullopt, 0},
+            {"-", std::nullopt, 0},
+            {",", std::nullopt, 0},
+            {"1e3", std::nullopt, 0},
+            {"\u0661\u0662", std::nullopt, 0}, // digits of another script
+    };
+    for (const auto &c : cases) {
+        const QString typed = QString::fromUtf8(c.typed);
+        const auto d = money::decimalOfTyped(typed);
+        if (!c.held) {
+            EXPECT_FALSE(d.has_value()) << c.typed;
+            continue;
+        }
+        ASSERT_TRUE(d.has_value()) << c.typed;
+        EXPECT_EQ(money::toScaled(*d, money::kHeldScale, money::Rounding::HalfEven), c.held) << c.typed;
+        EXPECT_EQ(money::typedDecimals(typed), c.decimals) << c.typed;
+    }
+}
+
+TEST(MoneyTyped, CentavosByTheShownRule)
+{
+    EXPECT_EQ(money::toCentavos(362603), 362600); // 36,2603 -> 36,26
+    EXPECT_EQ(money::toCentavos(26750), 26800); // 2,675 -> 2,68: half away from zero
+    EXPECT_EQ(money::toCentavos(-26750), -26800);
+    EXPECT_EQ(money::toCentavos(10049), 10000);
+    EXPECT_EQ(money::toCentavos(49), 0); // 0,0049 is no centavo
+    EXPECT_EQ(money::toCentavos(50), 100);
+    EXPECT_EQ(money::toCentavos(1500000), 1500000);
+}
+
+} // namespace

@@ -5,6 +5,8 @@
 
 #include "receivables/CashBook.h"
 #include "receivables/UMovCx.h"
+#include "sql/Error.h"
+#include "sql/Transaction.h"
 
 #include "widgets/DbEditors.h"
 
@@ -56,8 +58,8 @@ TEST_F(Cash, BothCommandsRecordTheirRow)
         double stored;
     };
     const Case cases[] = {
-            {CashKind::Entry, "Entrdaa de Caixa", QStringLiteral("150.75"), QStringLiteral("Consulta avulsa"),
-             iso + QStringLiteral("|Consulta avulsa|+|S|") + iso, 150.75},
+            {CashKind::Entry, "Entrdaa de Caixa", QStringLiteral("1.150,75"), QStringLiteral("Consulta avulsa"),
+             iso + QStringLiteral("|Consulta avulsa|+|S|") + iso, 1150.75},
             {CashKind::Receivable, "Contas a Receber", QStringLiteral("99,9"), QStringLiteral("Aluguel da sala"),
              iso + QStringLiteral("|Aluguel da sala|+|N|null"), 99.9},
     };
@@ -117,6 +119,61 @@ TEST_F(Cash, ABadDateOrValueKeepsTheFormOpenWithWhatWasTyped)
     EXPECT_EQ(committedCount(QStringLiteral("MOVCAIXADIA"),
                              QStringLiteral("DATA = '2026-02-28' AND VALOR = 12.5 AND DESCRICAO = 'Mensalidade'")),
               1);
+}
+
+TEST_F(Cash, AnAmountBelowOneCentavoIsRefusedByBothCommands)
+{
+    TFMovCx &f = session.FMovCx();
+    for (const CashKind kind : {CashKind::Entry, CashKind::Receivable}) {
+        for (const char *typed : {"0", "0,00", "-5", "-0,01"}) {
+            SCOPED_TRACE(std::string(kind == CashKind::Entry ? "entry " : "receivable ") + typed);
+            CashBook(dm).begin(kind);
+            f.show();
+            dlg.clear();
+            typeInto(&f, f.DBEdit3, QStringLiteral("Consulta"));
+            typeInto(&f, f.DBEdit2, QString::fromLatin1(typed));
+            f.BtnGravarClick();
+            EXPECT_EQ(dlg.texts(), QStringList {QStringLiteral("Valor inválido")});
+            EXPECT_TRUE(f.isVisible());
+            EXPECT_EQ(dm.QMovCx.state(), sql::DatasetState::Insert); // what was typed stays
+            EXPECT_EQ(committedCount(QStringLiteral("MOVCAIXADIA"), QStringLiteral("1=1")), 0);
+            f.BtnCancelarClick();
+        }
+    }
+    // A value set by other means than the form (less than a centavo) is refused too.
+    CashBook book(dm);
+    book.begin(CashKind::Entry);
+    dm.QMovCx.fieldByName(QStringLiteral("VALOR")).setValue(0.004);
+    EXPECT_EQ(book.save(), std::optional<QString>(QStringLiteral("Valor inválido")));
+    dm.QMovCx.fieldByName(QStringLiteral("VALOR")).setValue(0.01);
+    EXPECT_EQ(book.save(), std::nullopt);
+    EXPECT_EQ(committedCount(QStringLiteral("MOVCAIXADIA"), QStringLiteral("VALOR = 0.01")), 1);
+}
+
+TEST_F(Cash, TheDatabaseRefusesMoneyInBelowOneCentavo)
+{
+    const auto ana = seedClient(QStringLiteral("Ana"), 1001);
+    const int instalment = seedInstalmentRaw(ana.contrato, today.addDays(-1), "40");
+    for (const char *amount : {"0", "0.001", "-1"}) {
+        SCOPED_TRACE(amount);
+        EXPECT_THROW(fdb.exec(QStringLiteral("EXECUTE PROCEDURE SPRECEBEPARCELA(%1, %2)").arg(instalment).arg(amount)),
+                     sql::Error);
+        fdb.tr().rollback();
+        EXPECT_THROW(fdb.exec(QStringLiteral("INSERT INTO MOVCAIXADIA (CODMOVCX, DATA, VALOR, TIPO, PAGO) "
+                                             "VALUES (GEN_ID(CODIGOS, 1), CURRENT_DATE, %1, '+', 'S')")
+                                      .arg(amount)),
+                     sql::Error);
+        fdb.tr().rollback();
+    }
+    const int entry = seedCashRow(today, QStringLiteral("10"), QStringLiteral("Consulta"), true);
+    EXPECT_THROW(fdb.exec(QStringLiteral("UPDATE MOVCAIXADIA SET VALOR = 0 WHERE CODMOVCX = %1").arg(entry)),
+                 sql::Error);
+    fdb.tr().rollback();
+    EXPECT_EQ(committedCount(QStringLiteral("PARCELASCONTRATO"), QStringLiteral("PAGO = 'S'")), 0);
+    EXPECT_EQ(committedCount(QStringLiteral("MOVCAIXADIA"), QStringLiteral("VALOR < 0.01")), 0);
+    fdb.exec(QStringLiteral("EXECUTE PROCEDURE SPRECEBEPARCELA(%1, 0.01)").arg(instalment));
+    fdb.commit();
+    EXPECT_EQ(committedCount(QStringLiteral("PARCELASCONTRATO"), QStringLiteral("PAGO = 'S'")), 1);
 }
 
 TEST_F(Cash, CancelWritesNothingAndTheKeyIsNotReused)

@@ -66,6 +66,7 @@ protected:
 
     QList<money::Held> amounts; // what the value dialog answers, in turn
     QList<money::Held> dueAsked; // what it was shown
+    QStringList offeredTexts; // what the program's own dialog offered
     const QDate today = QDate::currentDate();
 };
 
@@ -79,7 +80,7 @@ TEST_F(Console, OpensOnWhatIsDueUpToTodayWithItsTotal)
     seedInstalment(ana.contrato, today.addDays(-70), 50, true); // received
     seedInstalmentRaw(ana.contrato, today.addDays(20), "70"); // not due yet
     seedInstalmentRaw(ivo.contrato, today.addDays(-5), "999"); // inactive client
-    const int cash = seedCashRow(today.addDays(-3), "0.0025", QStringLiteral("Aluguel da sala"), false);
+    const int cash = seedCashRow(today.addDays(-3), "1.0025", QStringLiteral("Aluguel da sala"), false);
     seedCashRow(today.addDays(-3), "500", QStringLiteral("Entrada"), true);
 
     auto c = console(openFromMenu());
@@ -90,8 +91,8 @@ TEST_F(Console, OpensOnWhatIsDueUpToTodayWithItsTotal)
         expected << QString::number(k);
     expected.sort();
     EXPECT_EQ(keys, expected);
-    // 100,10 + 36,2603 + 10,0025 + 0,0025 = 146,3653, each addition held at four decimals.
-    EXPECT_EQ(c->LbTotal->text(), QStringLiteral("146,37"));
+    // 100,10 + 36,2603 + 10,0025 + 1,0025 = 147,3653, each addition held at four decimals.
+    EXPECT_EQ(c->LbTotal->text(), QStringLiteral("147,37"));
     EXPECT_EQ(dm.QContasReceber.recNo(), 3); // the last row after the total
     EXPECT_EQ(c->DBGrid1->currentRow(), 3);
     EXPECT_EQ(c->orderKeys().keys(), OrderKeys::initial());
@@ -149,6 +150,172 @@ TEST_F(Console, ReceivesAnInstalmentForAnyAmount)
     // The list was read again without it.
     EXPECT_EQ(listColumn(QStringLiteral("CODPARCELACONTRATO")), QStringList {QString::number(other)});
     EXPECT_EQ(c->LbTotal->text(), QStringLiteral("20,00"));
+}
+
+TEST_F(Console, AReceiptBelowOneCentavoIsRefused)
+{
+    const auto ana = seedClient(QStringLiteral("Ana"), 1001);
+    const int key = seedInstalmentRaw(ana.contrato, today.addDays(-5), "40");
+    const int entry = seedCashRow(today.addDays(-1), "80", QStringLiteral("Consulta avulsa"), false);
+    auto c = console(openFromMenu());
+    for (const bool cash : {false, true}) {
+        for (const money::Held amount : {money::Held(10), money::Held(0), money::Held(-10000)}) {
+            SCOPED_TRACE(std::string(cash ? "cash " : "instalment ") + std::to_string(amount));
+            select(cash ? entry : key, cash);
+            dlg.clear();
+            amounts << amount;
+            c->BtnReceberClick();
+            EXPECT_EQ(dlg.texts(), QStringList {QStringLiteral("Valor inválido")});
+        }
+    }
+    EXPECT_EQ(committedCount(QStringLiteral("PARCELASCONTRATO"), QStringLiteral("PAGO = 'S'")), 0);
+    EXPECT_EQ(committedCount(QStringLiteral("MOVCAIXADIA"), QStringLiteral("PAGO = 'S'")), 0);
+    EXPECT_EQ(committedCount(QStringLiteral("RECEBIMENTOS"), QStringLiteral("1 = 1")), 0);
+}
+
+TEST_F(Console, ReceivedMoneyIsKeptToTheCentavoAndTheInstalmentKeepsItsValue)
+{
+    const auto ana = seedClient(QStringLiteral("Ana"), 1001);
+    const int key = seedInstalmentRaw(ana.contrato, today.addDays(-5), "36.2603");
+    const int tie = seedInstalmentRaw(ana.contrato, today.addDays(-4), "2.675");
+    const int entry = seedCashRow(today.addDays(-1), "80.1250", QStringLiteral("Consulta avulsa"), false);
+    auto c = console(openFromMenu());
+    c->askAmount = [&](money::Held due) -> std::optional<money::Held> {
+        TFReceberParcela &f = session.FReceberParcela();
+        f.setValue(due, dm.QContasReceber.fieldByName(QStringLiteral("CODPESSOA")).isNull());
+        dueAsked << due;
+        QString offered;
+        onModal([&](QWidget *) {
+            offered = f.EdValor->text();
+            QTest::keyClick(f.EdValor, Qt::Key_Return);
+        });
+        if (f.exec() != QDialog::Accepted) return std::nullopt;
+        offeredTexts << offered;
+        return f.value();
+    };
+    select(key);
+    c->BtnReceberClick();
+    select(tie);
+    c->BtnReceberClick();
+    select(entry, true);
+    c->BtnReceberClick();
+    EXPECT_TRUE(dlg.texts().isEmpty()) << dlg.texts().join(u'|').toStdString(); // the amount due: no question
+    // Offered rounded as shown, and recorded as offered.
+    EXPECT_EQ(offeredTexts, (QStringList {QStringLiteral("36,26"), QStringLiteral("2,68"), QStringLiteral("80,13")}));
+    const QString paid = QStringLiteral("SELECT VALORPAGO FROM RECEBIMENTOS WHERE CODPARCELACONTRATO = %1");
+    EXPECT_EQ(committed(paid.arg(key)).toDouble(), 36.26);
+    EXPECT_EQ(committed(paid.arg(tie)).toDouble(), 2.68);
+    EXPECT_EQ(committed(QStringLiteral("SELECT VALOR FROM MOVCAIXADIA WHERE CODMOVCX = %1").arg(entry)).toDouble(),
+              80.13);
+    // The valued instalment keeps its four decimals.
+    EXPECT_EQ(committedValue(key), 362603);
+
+    // A caller handing four decimals still records centavos.
+    const int more = seedInstalmentRaw(ana.contrato, today.addDays(-3), "10");
+    c->Reload();
+    select(more);
+    EXPECT_EQ(receivables::ReceivablesList(dm).receive(receivables::ReceivablesList(dm).current(), 100049),
+              receivables::ReceivablesList::Outcome::Done);
+    EXPECT_EQ(committed(paid.arg(more)).toDouble(), 10);
+}
+
+TEST_F(Console, AnAmountOtherThanTheAmountDueIsConfirmedFirst)
+{
+    TFReceberParcela &f = session.FReceberParcela();
+    struct Case
+    {
+        const char *typed;
+        bool cash;
+        bool yes;
+        QStringList said; // parts of the question; empty: no question
+        std::optional<money::Held> taken;
+    };
+    const Case cases[] = {
+            {"151,80", false, true, {}, 1518000},
+            {"15.180,00",
+             false,
+             false,
+             {"MAIOR", "R$ 151,80", "cento e cinquenta e um reais e oitenta centavos", "R$ 15.180,00",
+              "quinze mil cento e oitenta reais"},
+             std::nullopt},
+            {"15.180,00", false, true, {"MAIOR", "R$ 15.180,00"}, 151800000},
+            {"100", false, true, {"MENOR", "R$ 100,00 (cem reais)", "A parcela será encerrada", "R$ 51,80"}, 1000000},
+            {"100", true, true, {"MENOR", "A conta será encerrada"}, 1000000},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.typed) + (c.yes ? " yes" : " no") + (c.cash ? " cash" : ""));
+        dlg.clear();
+        f.setValue(1518000, c.cash); // 151,80 due
+        if (c.yes)
+            dlg.answerYes();
+        else
+            dlg.answerNo();
+        bool stayed = false;
+        onModal([&](QWidget *) {
+            EXPECT_EQ(f.EdValor->text(), QStringLiteral("151,80"));
+            f.EdValor->selectAll();
+            QTest::keyClicks(f.EdValor, QString::fromLatin1(c.typed));
+            QTest::keyClick(f.EdValor, Qt::Key_Return);
+            stayed = f.isVisible();
+            if (stayed) QTest::keyClick(f.EdValor, Qt::Key_Escape);
+        });
+        const bool accepted = f.exec() == QDialog::Accepted;
+        if (c.said.isEmpty()) {
+            EXPECT_TRUE(dlg.texts().isEmpty()) << dlg.texts().join(u'|').toStdString();
+            dlg.clear(); // the unused answer
+        } else {
+            ASSERT_EQ(dlg.texts(ScriptedDialogs::Kind::YesNo).size(), 1);
+            const QString q = dlg.texts(ScriptedDialogs::Kind::YesNo).first();
+            for (const QString &part : c.said)
+                EXPECT_TRUE(q.contains(part)) << part.toStdString() << " in " << q.toStdString();
+        }
+        EXPECT_EQ(accepted, c.taken.has_value());
+        EXPECT_EQ(stayed, !c.taken.has_value()) << "No keeps the dialog open";
+        if (c.taken) {
+            EXPECT_EQ(f.value(), c.taken);
+        }
+    }
+}
+
+TEST_F(Console, AfterAReceiptTheRowAfterItIsCurrent)
+{
+    const auto ana = seedClient(QStringLiteral("Ana"), 1001);
+    const auto bia = seedClient(QStringLiteral("Bia"), 1002);
+    const auto caio = seedClient(QStringLiteral("Caio"), 1003);
+    const int a = seedInstalmentRaw(ana.contrato, today.addDays(-5), "10");
+    const int b = seedInstalmentRaw(bia.contrato, today.addDays(-5), "20");
+    const int b2 = seedInstalmentRaw(bia.contrato, today.addDays(-4), "25");
+    const int cc = seedInstalmentRaw(caio.contrato, today.addDays(-5), "30");
+    auto c = console(openFromMenu());
+    ASSERT_EQ(listColumn(QStringLiteral("CODPARCELACONTRATO")),
+              (QStringList {QString::number(a), QString::number(b), QString::number(b2), QString::number(cc)}));
+    const auto currentKey = [&] {
+        return dm.QContasReceber.fieldByName(QStringLiteral("CODPARCELACONTRATO")).asInteger();
+    };
+
+    select(a); // the first row
+    amounts << 100000;
+    c->BtnReceberClick();
+    EXPECT_EQ(currentKey(), b);
+    EXPECT_EQ(c->DBGrid1->currentIndex().row(), 0);
+
+    select(b2); // a row in the middle
+    amounts << 250000;
+    c->BtnReceberClick();
+    EXPECT_EQ(currentKey(), cc);
+    EXPECT_EQ(c->DBGrid1->currentIndex().row(), 1);
+
+    amounts << 300000; // the last row: the one before it
+    c->BtnReceberClick();
+    EXPECT_EQ(currentKey(), b);
+    EXPECT_EQ(dm.QContasReceber.recNo(), 0);
+    EXPECT_EQ(c->LbTotal->text(), QStringLiteral("20,00"));
+
+    // The next Enter acts on that row.
+    amounts << 200000;
+    c->DBGrid1->setFocus();
+    QTest::keyClick(c->DBGrid1, Qt::Key_Return);
+    EXPECT_EQ(dueAsked.last(), 200000);
 }
 
 TEST_F(Console, EnterAndDoubleClickReceiveAndTheRightIsAsked)
@@ -459,7 +626,7 @@ TEST_F(Console, ValueDialogTakesAnyPositiveAmount)
     EXPECT_EQ(TFReceberParcela::editText(1500000), QStringLiteral("150,00"));
     EXPECT_EQ(TFReceberParcela::editText(1234567), QStringLiteral("123,4567"));
     EXPECT_EQ(TFReceberParcela::editText(0), QStringLiteral("0,00"));
-    for (const char *bad : {"0", "0,00", "-5", "", ","}) {
+    for (const char *bad : {"0", "0,00", "-5", "", ",", "0,001", "0,009"}) {
         SCOPED_TRACE(bad);
         dlg.clear();
         onModal([&](QWidget *) {
@@ -473,14 +640,15 @@ TEST_F(Console, ValueDialogTakesAnyPositiveAmount)
     }
     f.setValue(362603);
     onModal([&](QWidget *) {
-        EXPECT_EQ(f.EdValor->text(), QStringLiteral("36,2603"));
+        EXPECT_EQ(f.EdValor->text(), QStringLiteral("36,26")); // to the centavo, as shown
         QTest::keyClick(f.EdValor, Qt::Key_Return);
     });
     EXPECT_EQ(f.exec(), QDialog::Accepted);
-    EXPECT_EQ(f.value(), 362603);
+    EXPECT_EQ(f.value(), 362600);
+    dlg.answerYes(); // 30,50 is not the amount due
     onModal([&](QWidget *) {
         f.EdValor->selectAll();
-        QTest::keyClicks(f.EdValor, QStringLiteral("30.5"));
+        QTest::keyClicks(f.EdValor, QStringLiteral("30,5"));
         QTest::keyClick(f.EdValor, Qt::Key_Return);
     });
     EXPECT_EQ(f.exec(), QDialog::Accepted);

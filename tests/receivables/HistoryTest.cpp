@@ -336,6 +336,125 @@ TEST_F(History, HistoricoShowsTheCurrentInstalmentsRowsInBothWindows)
     RunInstalmentHistory = previous;
 }
 
+TEST_F(History, CashHistoryReversesAReceivedCashEntryAfterAskingWithTheReasonInItsHistoryRow)
+{
+    const auto ana = seedClient(QStringLiteral("ANA"), 42);
+    const int instalment = seedInstalment(ana.contrato, today, 80, true);
+    dm.SetSessionUser(QStringLiteral("MARIA"));
+    CashBook cash(dm);
+    cash.begin(CashKind::Entry);
+    dm.QMovCx.fieldByName(QStringLiteral("DESCRICAO")).setValue(QStringLiteral("Consulta avulsa"));
+    dm.QMovCx.fieldByName(QStringLiteral("VALOR")).setValue(1150.5);
+    ASSERT_FALSE(cash.save());
+    const int entry = dm.QMovCx.fieldByName(QStringLiteral("CODMOVCX")).asInteger();
+    const int receivable = seedCashRow(today.addDays(-3), "80", QStringLiteral("Aluguel da sala"), false);
+    ASSERT_EQ(ReceivablesList(dm).receive(cashRow(receivable), amount(80)), ReceivablesList::Outcome::Done);
+    const int open = seedCashRow(today, "30", QStringLiteral("Ainda a receber"), false);
+
+    bool allowed = false;
+    QStringList asked;
+    access = [&](const QString &name) {
+        asked << name;
+        return allowed;
+    };
+    TFHistoricoCaixa w(session);
+    sql::Query &h = w.history().QHistorico;
+    const auto selectRow = [&](const char *tipo, int key, bool ofCash) {
+        w.BtnMostrarClick();
+        const int n = h.recordCount();
+        for (int row = 0; row < n; ++row) {
+            h.setRecNo(row);
+            const sql::Field &k =
+                    h.fieldByName(ofCash ? QStringLiteral("CODMOVCX") : QStringLiteral("CODPARCELACONTRATO"));
+            if (h.fieldByName(QStringLiteral("TIPO")).asString() == QLatin1String(tipo) && !k.isNull() &&
+                k.asInteger() == key)
+                return;
+        }
+        ADD_FAILURE() << "no history row " << tipo << " " << key;
+    };
+    const auto paid = [&](int key) {
+        return committed(QStringLiteral("SELECT PAGO || COALESCE(DATAPGTO, '-') FROM MOVCAIXADIA WHERE CODMOVCX = %1")
+                                 .arg(key))
+                .toString();
+    };
+    const QString paidToday = QStringLiteral("S") + today.toString(Qt::ISODate);
+
+    // Without the right: nothing asked, nothing changed.
+    selectRow("LANCAMENTO CAIXA", entry, true);
+    w.BtnExtornarClick();
+    EXPECT_EQ(asked, QStringList {QStringLiteral("USUARIOS")});
+    EXPECT_EQ(dlg.texts(), QStringList {QStringLiteral("Acesso negado")});
+    allowed = true;
+
+    // It asks first, showing what is reversed; No, or no answer to the reason, changes nothing.
+    int before = lastHistoryKey();
+    for (const bool yes : {false, true}) {
+        dlg.clear();
+        if (yes) {
+            dlg.answerYes();
+            dlg.answerInputCancel();
+        } else {
+            dlg.answerNo();
+        }
+        w.BtnExtornarClick();
+        const QStringList questions = dlg.texts(ScriptedDialogs::Kind::YesNo);
+        ASSERT_EQ(questions.size(), 1);
+        for (const QString &part : {QStringLiteral("Consulta avulsa"), QStringLiteral("R$ 1.150,50"),
+                                    today.toString(QStringLiteral("dd/MM/yyyy"))})
+            EXPECT_TRUE(questions[0].contains(part)) << questions[0].toStdString();
+        EXPECT_EQ(paid(entry), paidToday);
+    }
+    EXPECT_TRUE(historySince(before).isEmpty());
+
+    // Yes, with a reason: the entry is open again, its history row says why.
+    dlg.clear();
+    dlg.answerYes();
+    dlg.answerInput(QStringLiteral("  Lançado em dobro "));
+    w.BtnExtornarClick();
+    EXPECT_EQ(dlg.texts(ScriptedDialogs::Kind::Message), QStringList());
+    EXPECT_EQ(paid(entry), QStringLiteral("N-"));
+    auto rows = historySince(before);
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_EQ(rows[0].tipo, QStringLiteral("EXTORNO CAIXA"));
+    EXPECT_EQ(rows[0].key, entry);
+    EXPECT_EQ(rows[0].valor, 1150.5);
+    EXPECT_EQ(rows[0].usuario, QStringLiteral("MARIA"));
+    EXPECT_EQ(rows[0].descricao, QStringLiteral("Consulta avulsa - Motivo: Lançado em dobro"));
+    // ... the list shows it, and the receivables console lists the entry again.
+    selectRow("EXTORNO CAIXA", entry, true);
+    ReceivablesList::open(dm, receivables::open::dueUpToToday(), QString());
+    EXPECT_TRUE(dm.QContasReceber.locate(QStringLiteral("CODPARCELACONTRATO"), entry));
+
+    // A stand-alone receivable once received, no reason: the entry's own description.
+    before = lastHistoryKey();
+    selectRow("RECEBIMENTO CAIXA", receivable, true);
+    dlg.clear();
+    dlg.answerYes();
+    dlg.answerInput(QString());
+    w.BtnExtornarClick();
+    EXPECT_EQ(paid(receivable), QStringLiteral("N-"));
+    rows = historySince(before);
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_EQ(rows[0].tipo, QStringLiteral("EXTORNO CAIXA"));
+    EXPECT_EQ(rows[0].descricao, QStringLiteral("Aluguel da sala"));
+
+    // What cannot be reversed here is said, and nothing is asked: an entry not
+    // received (the one just reversed, one still open), an instalment's row.
+    before = lastHistoryKey();
+    for (const auto &[tipo, key, isCash] :
+         {std::tuple {"LANCAMENTO CAIXA", entry, true}, std::tuple {"LANCAMENTO A RECEBER", open, true},
+          std::tuple {"RECEBIMENTO", instalment, false}}) {
+        SCOPED_TRACE(tipo);
+        selectRow(tipo, key, isCash);
+        dlg.clear();
+        w.BtnExtornarClick();
+        EXPECT_EQ(dlg.texts(ScriptedDialogs::Kind::YesNo), QStringList());
+        EXPECT_EQ(dlg.texts(ScriptedDialogs::Kind::Message).size(), 1);
+    }
+    EXPECT_TRUE(historySince(before).isEmpty());
+    EXPECT_EQ(paid(open), QStringLiteral("N-"));
+}
+
 TEST_F(History, CashHistoryListsThePeriodByUserAndKindAndPrintsThroughTheSearchPrintForm)
 {
     const auto ana = seedClient(QStringLiteral("ANA"), 42);

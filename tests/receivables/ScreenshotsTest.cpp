@@ -20,6 +20,7 @@
 #include <QCheckBox>
 #include <QMenu>
 #include <QMessageBox>
+#include <QTest>
 
 #include <QDir>
 #include <QLabel>
@@ -142,4 +143,30 @@ TEST_F(Screens, ReceiptQuestionAndChoice)
     console.MnRecibo->close();
     console.PopupMenu1->close();
 }
+
+// A receipt of another amount than the one due: the program's Qt box asks,
+// both amounts in figures and in words; No keeps the amount dialog open.
+TEST_F(Screens, ReceiptOfAnotherAmountAsksFirst)
+{
+    setDialogs(nullptr); // the Qt boxes
+    TFReceberParcela &value = session.FReceberParcela();
+    value.setValue(1518000); // 151,80 due
+    save(&value, "receber-parcela-oferta.png");
+    QString asked;
+    receivables::test::onModal<QMessageBox>([&](QMessageBox *box) {
+        QApplication::processEvents();
+        asked = box->text();
+        EXPECT_TRUE(box->grab().save(QDir(out).filePath(QStringLiteral("receber-parcela-diferenca.png"))));
+        box->button(QMessageBox::No)->click();
+    });
+    value.EdValor->selectAll();
+    QTest::keyClicks(value.EdValor, QStringLiteral("15.180,00"));
+    value.BtnConfirmarClick();
+    EXPECT_TRUE(asked.contains(QStringLiteral("R$ 15.180,00 (quinze mil cento e oitenta reais)")))
+            << asked.toStdString();
+    EXPECT_TRUE(value.isVisible());
+    EXPECT_EQ(value.EdValor->text(), QStringLiteral("15.180,00"));
+    value.hide();
+}
+
 } // namespace

@@ -305,7 +305,7 @@ TEST_F(DataAwareTest, UpdateRecordWritesTheValueBeingTyped)
     EXPECT_EQ(conv->fieldByName(QStringLiteral("FONE")).asString(), QStringLiteral("3333-4444"));
 }
 
-TEST_F(DataAwareTest, MoneyEditTurnsPointAndCommaIntoTheDecimalComma)
+TEST_F(DataAwareTest, MoneyEditTakesTheCommaAsDecimalPointAndThePointBetweenThousands)
 {
     auto *money = add(new DbMoneyEdit(&dsConv, QStringLiteral("VALORCONSULTA")));
     EXPECT_EQ(money->text(), QStringLiteral("80,00")); // display format when not focused
@@ -314,7 +314,7 @@ TEST_F(DataAwareTest, MoneyEditTurnsPointAndCommaIntoTheDecimalComma)
         const char *typed;
         const char *shown;
         double value;
-    } cases[] = {{"12.5", "12,5", 12.5}, {"12,5", "12,5", 12.5}, {"1.2.3", "1,23", 1.23}, {"7a8", "78", 78}};
+    } cases[] = {{"12,5", "12,5", 12.5}, {"1.234,5", "1.234,5", 1234.5}, {"7a8", "78", 78}, {"-3", "-3", -3}};
     for (const auto &c : cases) {
         money->setFocus();
         money->selectAll();
@@ -325,6 +325,16 @@ TEST_F(DataAwareTest, MoneyEditTurnsPointAndCommaIntoTheDecimalComma)
         EXPECT_DOUBLE_EQ(conv->fieldByName(QStringLiteral("VALORCONSULTA")).asDouble(), c.value) << c.typed;
     }
     EXPECT_TRUE(dialogs.shown().isEmpty());
+
+    // A point before the centavos is refused, not read as something else.
+    money->setFocus();
+    money->selectAll();
+    QTest::keyClick(money, Qt::Key_Delete);
+    QTest::keyClicks(money, QStringLiteral("12.5"));
+    EXPECT_FALSE(money->updateData());
+    EXPECT_EQ(money->text(), QStringLiteral("12.5"));
+    EXPECT_DOUBLE_EQ(conv->fieldByName(QStringLiteral("VALORCONSULTA")).asDouble(), -3);
+    EXPECT_EQ(dialogs.shown().size(), 1);
 }
 
 TEST_F(DataAwareTest, GridAndMoneyEditShowHeldAmountsAsACalculatorDoes)

@@ -121,6 +121,7 @@ struct SheetCell
 {
     QString type;
     bool bold = false;
+    QString value; // office:value of a number
 };
 
 QList<QList<SheetCell>> readFlatSheet(const QByteArray &xml, int columns)
@@ -141,7 +142,8 @@ QList<QList<SheetCell>> readFlatSheet(const QByteArray &xml, int columns)
         if (r.name() == QLatin1String("table-cell") && !rows.isEmpty()) {
             const int repeat = qMax(1, a.value(QLatin1String("table:number-columns-repeated")).toInt());
             const SheetCell cell {a.value(QLatin1String("office:value-type")).toString(),
-                                  boldStyles.value(a.value(QLatin1String("table:style-name")).toString())};
+                                  boldStyles.value(a.value(QLatin1String("table:style-name")).toString()),
+                                  a.value(QLatin1String("office:value")).toString()};
             for (int i = 0; i < repeat && rows.last().size() < columns; ++i)
                 rows.last().append(cell);
         }
@@ -279,6 +281,11 @@ TEST_F(GridExportTest, WorkbookReadsBackInLibreOfficeAsTheCsv)
                 break;
             }
             EXPECT_EQ(sheet[row + 1].value(c).type, want) << "row " << row << " column " << c;
+            if (exporter.cell(row, c).kind == Kind::Money) {
+                // the amount held, shown with two places (the CSV above): sums in the sheet add up
+                const double held = exporter.cell(row, c).value.toDouble();
+                EXPECT_EQ(sheet[row + 1].value(c).value.toDouble(), held) << "row " << row;
+            }
             EXPECT_FALSE(sheet[row + 1].value(c).bold);
             seen.insert(want);
         }

@@ -1,0 +1,103 @@
+/*
+ * Migration to schema version 3: money coming in.
+ *
+ * Run by velmora-admin (create and upgrade) in ONE transaction: no COMMIT in
+ * here. The last statement sets the version.
+ *
+ * The database refuses money in below R$ 0,01 whoever writes it, as the
+ * program does: a receipt through SPRECEBEPARCELA, and a cash-book row of
+ * money in ('+') given such a value. Rows already there are left alone; a
+ * change that does not touch their value still goes through.
+ *
+ * The cash book's two commands ask for the rights 'ENTRADA DE CAIXA' and
+ * 'LANCAR CONTAS A RECEBER' from this version on. Every user there is gets
+ * both, so nobody loses a command until an administrator takes it away; users
+ * made later get them as any other right.
+ *
+ * The reversal of a received cash-book entry ("Histórico do Caixa") may give
+ * a reason: the program puts it into the attachment's USER_SESSION context
+ * (VELMORA_MOTIVO) for the one UPDATE, and the cash book's history row of the
+ * reversal carries it after the entry's description.
+ */
+
+SET TERM ^ ;
+
+CREATE OR ALTER PROCEDURE SPRECEBEPARCELA (
+  CODPARCELACONTRATO INTEGER,
+  VALOR DOUBLE PRECISION
+)
+AS
+BEGIN
+  IF (VALOR IS NULL OR VALOR < 0.01) THEN
+    EXCEPTION EX_VALOR_INVALIDO
+      'Valor inválido: o valor recebido deve ser de pelo menos R$ 0,01.';
+
+  UPDATE PARCELASCONTRATO
+     SET PAGO = 'S'
+   WHERE CODPARCELACONTRATO = :CODPARCELACONTRATO
+     AND PAGO IS DISTINCT FROM 'S';
+
+  IF (ROW_COUNT = 0) THEN
+  BEGIN
+    IF (NOT EXISTS (SELECT 1 FROM PARCELASCONTRATO
+                     WHERE CODPARCELACONTRATO = :CODPARCELACONTRATO)) THEN
+      EXCEPTION EX_PARCELA_INEXISTENTE
+        'Parcela ' || COALESCE(CODPARCELACONTRATO, '(nula)') || ' não encontrada.';
+    EXCEPTION EX_PARCELA_RECEBIDA
+      'A parcela ' || CODPARCELACONTRATO || ' já foi recebida.';
+  END
+
+  INSERT INTO RECEBIMENTOS (CODRECEBIMENTO, CODPARCELACONTRATO, DATA, VALORPAGO)
+  VALUES (GEN_ID(GEN_RECEBIMENTOS, 1), :CODPARCELACONTRATO, CURRENT_DATE, :VALOR);
+END^
+
+CREATE TRIGGER MOVCAIXADIA_VALOR_BIU FOR MOVCAIXADIA
+ACTIVE BEFORE INSERT OR UPDATE POSITION 5
+AS
+BEGIN
+  IF (NEW.TIPO = '+' AND NEW.VALOR < 0.01 AND (INSERTING OR NEW.VALOR IS DISTINCT FROM OLD.VALOR)) THEN
+    EXCEPTION EX_VALOR_INVALIDO
+      'Valor inválido: um lançamento de caixa deve ser de pelo menos R$ 0,01.';
+END^
+
+CREATE OR ALTER TRIGGER MOVCAIXADIA_HIST_AU FOR MOVCAIXADIA
+ACTIVE AFTER UPDATE POSITION 10
+AS
+DECLARE VARIABLE TIPO VARCHAR(30);
+DECLARE VARIABLE DESCRICAO VARCHAR(120);
+DECLARE VARIABLE MOTIVO VARCHAR(255);
+BEGIN
+  DESCRICAO = NEW.DESCRICAO;
+  IF (OLD.PAGO IS DISTINCT FROM 'S' AND NEW.PAGO = 'S') THEN
+    TIPO = 'RECEBIMENTO CAIXA';
+  ELSE IF (OLD.PAGO = 'S' AND NEW.PAGO IS DISTINCT FROM 'S') THEN
+  BEGIN
+    TIPO = 'EXTORNO CAIXA';
+    MOTIVO = NULLIF(TRIM(RDB$GET_CONTEXT('USER_SESSION', 'VELMORA_MOTIVO')), '');
+    IF (MOTIVO IS NOT NULL) THEN
+      DESCRICAO = SUBSTRING(COALESCE(NEW.DESCRICAO || ' - ', '') || 'Motivo: ' || MOTIVO FROM 1 FOR 120);
+  END
+  ELSE IF (OLD.VALOR IS DISTINCT FROM NEW.VALOR) THEN
+    TIPO = 'ALTERACAO CAIXA';
+  IF (TIPO IS NOT NULL) THEN
+    INSERT INTO HISTORICO_FINANCEIRO (TIPO, CODMOVCX, VALOR, DESCRICAO)
+    VALUES (:TIPO, NEW.CODMOVCX, NEW.VALOR, :DESCRICAO);
+END^
+
+SET TERM ; ^
+
+UPDATE ACESSO SET STATUS = 'S' WHERE DESCRICAO IN ('ENTRADA DE CAIXA', 'LANCAR CONTAS A RECEBER');
+
+INSERT INTO ACESSO (CODACESSO, CODUSUARIO, DESCRICAO, STATUS)
+SELECT GEN_ID(GEN_ACESSO, 1), U.CODUSUARIO, 'ENTRADA DE CAIXA', 'S'
+  FROM USUARIOS U
+ WHERE NOT EXISTS (SELECT 1 FROM ACESSO A
+                    WHERE A.CODUSUARIO = U.CODUSUARIO AND A.DESCRICAO = 'ENTRADA DE CAIXA');
+
+INSERT INTO ACESSO (CODACESSO, CODUSUARIO, DESCRICAO, STATUS)
+SELECT GEN_ID(GEN_ACESSO, 1), U.CODUSUARIO, 'LANCAR CONTAS A RECEBER', 'S'
+  FROM USUARIOS U
+ WHERE NOT EXISTS (SELECT 1 FROM ACESSO A
+                    WHERE A.CODUSUARIO = U.CODUSUARIO AND A.DESCRICAO = 'LANCAR CONTAS A RECEBER');
+
+UPDATE VERSAO_ESQUEMA SET VERSAO = 3;
