@@ -13,8 +13,9 @@
 class TFBuilder;
 class TDm;
 namespace sql {
+class Database;
 class DataSource;
-}
+} // namespace sql
 namespace report {
 class MemoryPipeline;
 }
@@ -76,13 +77,38 @@ void PrepareBirthdayData(TFBuilder &host, int month, std::optional<int> day);
 // the same period by payment date.
 void PrepareCashData(TFBuilder &host, const QDate &from, const QDate &to);
 
+// A receipt as printed: its number and which copy ("via") this print is.
+struct IssuedReceipt
+{
+    int number = 0;
+    int via = 1;
+};
+
+// What a receipt print records (RECIBOS_EMITIDOS): the receipt is the
+// instalment's receipt CODRECEBIMENTO or the paid cash-book entry CODMOVCX
+// (`key`), received on `date` for `amount`, described by `description`.
+// The first print of a receipt takes the next number of the one numbering
+// (GEN_NUMERO_RECIBO) as its first via; a reprint keeps the number with the
+// next via. A cash entry paid again after a reversal (another date or amount)
+// is a new receipt. Writes and commits in a transaction of its own on `db`.
+// Needs schema::kReceiptRecordVersion.
+IssuedReceipt IssueReceipt(sql::Database &db, bool cashEntry, int key, const QDate &date, double amount,
+                           const QString &description);
+
+// Whether the receipt is printed (recorded, numbered, "2ª via" on a reprint)
+// or only looked at, as the designer's data does.
+enum class ReceiptUse { Print, Design };
+
 // TFRelRecibo: "RECIBO", one row: the instalment's current receipt (client,
 // contract, month, due date) or the paid cash-book entry (its description),
 // the amount received in figures (VALORPAGO) and in words (VALOREXTENSO), the
-// date of the receipt (DATA), its number (NUMERO) and the company's city
+// date of the receipt (DATA), its number (NUMERO), which copy this print is
+// (VIA: 1 the first, 2 and on for "2ª via"...) and the company's city
 // (CIDADEEMPRESA). ORIGEM is "P" for an instalment and "C" for a cash entry.
-// Throws std::runtime_error in Portuguese when there is no such receipt (it
-// was reversed, or the entry is not paid).
-void PrepareReceiptData(TFBuilder &host, const ReceiptKey &key);
+// A print is recorded (IssueReceipt); on a database older than
+// schema::kReceiptRecordVersion the receipt is numbered by its own key, as
+// before, and VIA is 1. Throws std::runtime_error in Portuguese when there is
+// no such receipt (it was reversed, the entry is not paid, or neither exists).
+void PrepareReceiptData(TFBuilder &host, const ReceiptKey &key, ReceiptUse use = ReceiptUse::Print);
 
 } // namespace reports

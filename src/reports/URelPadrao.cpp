@@ -21,6 +21,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <QVBoxLayout>
 
 namespace {
@@ -222,7 +223,10 @@ void TFRelPadrao::BtnImpressoraClick()
 void TFRelPadrao::BtnConfigurarClick()
 {
     guarded(this, [&] {
-        PrepareReport();
+        {
+            QScopedValueRollback forDesign(m_designing, true);
+            PrepareReport();
+        }
         openForDesign();
         engine().design(this);
     });
@@ -232,7 +236,10 @@ void TFRelPadrao::designAfter(reports::CatalogueResult result, bool onlyWithEntr
 {
     if (result != reports::CatalogueResult::Continue) return;
     if (onlyWithEntries && !hasEntries()) return;
-    PrepareReport();
+    {
+        QScopedValueRollback forDesign(m_designing, true);
+        PrepareReport();
+    }
     openForDesign();
     engine().design(this);
 }

@@ -9,5 +9,7 @@ TFRelRecibo::TFRelRecibo(const reports::ReceiptKey &receipt, QWidget *parent)
 
 void TFRelRecibo::prepareData()
 {
-    reports::PrepareReceiptData(host(), m_receipt);
+    // Each output is a print of the receipt (a reprint: "2ª via"); the designer only looks.
+    reports::PrepareReceiptData(host(), m_receipt,
+                                designing() ? reports::ReceiptUse::Design : reports::ReceiptUse::Print);
 }

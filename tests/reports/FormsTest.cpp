@@ -437,6 +437,8 @@ TEST_F(ReportForms, TheReceiptFormListsItsTypePrintsTheReceiptAndKeepsItsCatalog
             << text.toStdString();
     EXPECT_EQ(documentNames, QStringList {QStringLiteral("Velmora - Recibo")});
     EXPECT_EQ(ReadIniString(QStringLiteral("FOCO"), QStringLiteral("FRelRecibo")), QStringLiteral("V"));
+    // The print is recorded; the designer below only looks.
+    EXPECT_EQ(committedCount(QStringLiteral("RECIBOS_EMITIDOS"), QStringLiteral("1 = 1")), 1);
 
     // Copy (Ctrl+C) goes on to the designer with the receipt's fields; the copy is a RECIBO.
     dlg.answerInput(QStringLiteral("Recibo Simples"));
@@ -448,6 +450,7 @@ TEST_F(ReportForms, TheReceiptFormListsItsTypePrintsTheReceiptAndKeepsItsCatalog
               (QStringList {QStringLiteral("Recibo"), QStringLiteral("Recibo Simples")}));
     press(form, Qt::Key_F8);
     EXPECT_EQ(designed.size(), 2);
+    EXPECT_EQ(committedCount(QStringLiteral("RECIBOS_EMITIDOS"), QStringLiteral("1 = 1")), 1);
     // Delete it with its file (Ctrl+Del).
     dlg.answerYes();
     dlg.answerYes();
