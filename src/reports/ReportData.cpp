@@ -156,67 +156,107 @@ void PrepareCashData(TFBuilder &host, const QDate &from, const QDate &to)
     SetParameters(host.PipeParametros(), {from, to, {}, {}, {}});
 }
 
-IssuedReceipt IssueReceipt(sql::Database &db, bool cashEntry, int key, const QDate &date, double amount,
-                           const QString &description)
+namespace {
+// The copy the next print of a receipt is: the receipt's number with the via
+// after the last one recorded, or, never printed, a number drawn from the one
+// numbering and via 1.
+IssuedReceipt nextCopy(sql::Database &db, sql::Transaction &tr, const PendingReceipt &r)
 {
-    const QString column = cashEntry ? QStringLiteral("CODMOVCX") : QStringLiteral("CODRECEBIMENTO");
-    // Two workstations reprinting the same receipt at once: the second finds
-    // its via taken (UQ_RECIBOS_EMITIDOS_VIA) and takes the next.
+    sql::Query last(db, tr);
+    QString where = QStringLiteral("WHERE ORIGEM = :ORIGEM AND %1 = :CODIGO")
+                            .arg(r.cashEntry ? QStringLiteral("CODMOVCX") : QStringLiteral("CODRECEBIMENTO"));
+    if (r.cashEntry) where += QStringLiteral(" AND DATA IS NOT DISTINCT FROM :DATA AND VALOR = :VALOR");
+    last.setSql(QStringList {QStringLiteral("SELECT FIRST 1 NUMERO, (SELECT MAX(VIA) FROM RECIBOS_EMITIDOS V "
+                                            "WHERE V.NUMERO = R.NUMERO) FROM RECIBOS_EMITIDOS R"),
+                             where, QStringLiteral("ORDER BY CODRECIBOEMITIDO DESC")});
+    last.paramByName(QStringLiteral("ORIGEM")).setValue(r.cashEntry ? QStringLiteral("C") : QStringLiteral("P"));
+    last.paramByName(QStringLiteral("CODIGO")).setValue(r.key);
+    if (r.cashEntry) {
+        last.paramByName(QStringLiteral("DATA")).setValue(r.date.isValid() ? QVariant(r.date) : QVariant());
+        last.paramByName(QStringLiteral("VALOR")).setValue(r.amount);
+    }
+    last.open();
+    IssuedReceipt issued;
+    if (!last.isEmpty()) {
+        issued.number = last.field(0).asInteger();
+        issued.via = last.field(1).asInteger() + 1;
+    }
+    last.close();
+    if (issued.number == 0) {
+        sql::Query next(db, tr);
+        next.setSql(QStringLiteral("SELECT GEN_ID(GEN_NUMERO_RECIBO, 1) FROM RDB$DATABASE"));
+        next.open();
+        issued.number = next.field(0).asInteger();
+        next.close();
+    }
+    return issued;
+}
+
+void insertCopy(sql::Database &db, sql::Transaction &tr, const PendingReceipt &r, const IssuedReceipt &copy)
+{
+    sql::Query insert(db, tr);
+    insert.setSql(QStringLiteral("INSERT INTO RECIBOS_EMITIDOS (NUMERO, VIA, ORIGEM, %1, DATA, VALOR, DESCRICAO) "
+                                 "VALUES (:NUMERO, :VIA, :ORIGEM, :CODIGO, :DATA, :VALOR, :DESCRICAO)")
+                          .arg(r.cashEntry ? QStringLiteral("CODMOVCX") : QStringLiteral("CODRECEBIMENTO")));
+    insert.paramByName(QStringLiteral("NUMERO")).setValue(copy.number);
+    insert.paramByName(QStringLiteral("VIA")).setValue(copy.via);
+    insert.paramByName(QStringLiteral("ORIGEM")).setValue(r.cashEntry ? QStringLiteral("C") : QStringLiteral("P"));
+    insert.paramByName(QStringLiteral("CODIGO")).setValue(r.key);
+    insert.paramByName(QStringLiteral("DATA")).setValue(r.date.isValid() ? QVariant(r.date) : QVariant());
+    insert.paramByName(QStringLiteral("VALOR")).setValue(r.amount);
+    insert.paramByName(QStringLiteral("DESCRICAO")).setValue(r.description.left(150)); // read from WIN1252 columns
+    insert.execSql();
+}
+
+// Runs `work` in a transaction of its own and commits; two workstations
+// printing the same receipt at once: the second finds its via taken
+// (UQ_RECIBOS_EMITIDOS_VIA) and tries again with the next.
+template<typename Work>
+IssuedReceipt inOwnTransaction(sql::Database &db, Work work)
+{
     for (int attempt = 1;; ++attempt) {
         sql::Transaction tr(db);
         try {
             tr.start();
-            sql::Query last(db, tr);
-            QString where = QStringLiteral("WHERE ORIGEM = :ORIGEM AND %1 = :CODIGO").arg(column);
-            if (cashEntry) where += QStringLiteral(" AND DATA IS NOT DISTINCT FROM :DATA AND VALOR = :VALOR");
-            last.setSql(QStringList {QStringLiteral("SELECT FIRST 1 NUMERO, (SELECT MAX(VIA) FROM RECIBOS_EMITIDOS V "
-                                                    "WHERE V.NUMERO = R.NUMERO) FROM RECIBOS_EMITIDOS R"),
-                                     where, QStringLiteral("ORDER BY CODRECIBOEMITIDO DESC")});
-            last.paramByName(QStringLiteral("ORIGEM")).setValue(cashEntry ? QStringLiteral("C") : QStringLiteral("P"));
-            last.paramByName(QStringLiteral("CODIGO")).setValue(key);
-            if (cashEntry) {
-                last.paramByName(QStringLiteral("DATA")).setValue(date.isValid() ? QVariant(date) : QVariant());
-                last.paramByName(QStringLiteral("VALOR")).setValue(amount);
-            }
-            last.open();
-            IssuedReceipt issued;
-            if (!last.isEmpty()) {
-                issued.number = last.field(0).asInteger();
-                issued.via = last.field(1).asInteger() + 1;
-            }
-            last.close();
-            if (issued.number == 0) {
-                sql::Query next(db, tr);
-                next.setSql(QStringLiteral("SELECT GEN_ID(GEN_NUMERO_RECIBO, 1) FROM RDB$DATABASE"));
-                next.open();
-                issued.number = next.field(0).asInteger();
-                next.close();
-            }
-            sql::Query insert(db, tr);
-            insert.setSql(
-                    QStringLiteral("INSERT INTO RECIBOS_EMITIDOS (NUMERO, VIA, ORIGEM, %1, DATA, VALOR, DESCRICAO) "
-                                   "VALUES (:NUMERO, :VIA, :ORIGEM, :CODIGO, :DATA, :VALOR, :DESCRICAO)")
-                            .arg(column));
-            insert.paramByName(QStringLiteral("NUMERO")).setValue(issued.number);
-            insert.paramByName(QStringLiteral("VIA")).setValue(issued.via);
-            insert.paramByName(QStringLiteral("ORIGEM"))
-                    .setValue(cashEntry ? QStringLiteral("C") : QStringLiteral("P"));
-            insert.paramByName(QStringLiteral("CODIGO")).setValue(key);
-            insert.paramByName(QStringLiteral("DATA")).setValue(date.isValid() ? QVariant(date) : QVariant());
-            insert.paramByName(QStringLiteral("VALOR")).setValue(amount);
-            insert.paramByName(QStringLiteral("DESCRICAO"))
-                    .setValue(description.left(150)); // read from WIN1252 columns
-            insert.execSql();
+            const IssuedReceipt result = work(tr);
             tr.commit();
-            return issued;
+            return result;
         } catch (const sql::Error &) {
             if (tr.inTransaction()) tr.rollback();
             if (attempt == 3) throw;
         }
     }
 }
+} // namespace
 
-void PrepareReceiptData(TFBuilder &host, const ReceiptKey &key, ReceiptUse use)
+IssuedReceipt NextReceiptCopy(sql::Database &db, const PendingReceipt &receipt)
+{
+    return inOwnTransaction(db, [&](sql::Transaction &tr) { return nextCopy(db, tr, receipt); });
+}
+
+IssuedReceipt RecordReceipt(sql::Database &db, const PendingReceipt &receipt)
+{
+    return inOwnTransaction(db, [&](sql::Transaction &tr) {
+        IssuedReceipt copy = receipt.copy;
+        // Another print came first (another workstation, or this preview
+        // printed again): this one is the next via of the same number.
+        const IssuedReceipt next = nextCopy(db, tr, receipt);
+        if (next.number == copy.number && next.via > copy.via) copy.via = next.via;
+        insertCopy(db, tr, receipt, copy);
+        return copy;
+    });
+}
+
+IssuedReceipt IssueReceipt(sql::Database &db, const PendingReceipt &receipt)
+{
+    return inOwnTransaction(db, [&](sql::Transaction &tr) {
+        const IssuedReceipt copy = nextCopy(db, tr, receipt);
+        insertCopy(db, tr, receipt, copy);
+        return copy;
+    });
+}
+
+std::optional<PendingReceipt> PrepareReceiptData(TFBuilder &host, const ReceiptKey &key, ReceiptUse use)
 {
     // The same columns for both kinds, so one template prints either.
     const QString words = QStringLiteral("CAST(:EXTENSO AS VARCHAR(500)) AS VALOREXTENSO, ");
@@ -272,24 +312,38 @@ void PrepareReceiptData(TFBuilder &host, const ReceiptKey &key, ReceiptUse use)
     const int origin = q.fieldByName(QStringLiteral("CODORIGEM")).asInteger();
     // Before the one numbering, a receipt is numbered by its own key, as it always was.
     IssuedReceipt issued {origin, 1};
-    if (use == ReceiptUse::Print &&
-        schema::readSchemaVersion(q.database(), q.transaction()) >= schema::kReceiptRecordVersion) {
-        const QString what = key.cashEntry
-                                     ? q.fieldByName(QStringLiteral("DESCRICAO")).asString()
-                                     : QStringLiteral("Parcela de %1 do contrato %2 - %3")
-                                               .arg(q.fieldByName(QStringLiteral("MES")).asString().trimmed(),
-                                                    q.fieldByName(QStringLiteral("NRCONTRATO")).asString().trimmed(),
-                                                    q.fieldByName(QStringLiteral("NOME")).asString().trimmed());
-        const QDate date = q.fieldByName(QStringLiteral("DATA")).value().toDate();
-        const double amount = q.fieldByName(QStringLiteral("VALORPAGO")).value().toDouble();
+    std::optional<PendingReceipt> pending;
+    if (schema::readSchemaVersion(q.database(), q.transaction()) >= schema::kReceiptRecordVersion) {
+        PendingReceipt r;
+        r.cashEntry = key.cashEntry;
+        r.key = origin;
+        r.date = q.fieldByName(QStringLiteral("DATA")).value().toDate();
+        r.amount = q.fieldByName(QStringLiteral("VALORPAGO")).value().toDouble();
+        r.description = key.cashEntry ? q.fieldByName(QStringLiteral("DESCRICAO")).asString()
+                                      : QStringLiteral("Parcela de %1 do contrato %2 - %3")
+                                                .arg(q.fieldByName(QStringLiteral("MES")).asString().trimmed(),
+                                                     q.fieldByName(QStringLiteral("NRCONTRATO")).asString().trimmed(),
+                                                     q.fieldByName(QStringLiteral("NOME")).asString().trimmed());
         q.close();
-        issued = IssueReceipt(q.database(), key.cashEntry, origin, date, amount, what);
+        switch (use) {
+        case ReceiptUse::Print:
+            issued = IssueReceipt(q.database(), r);
+            break;
+        case ReceiptUse::Pending:
+            r.copy = issued = NextReceiptCopy(q.database(), r);
+            pending = r;
+            break;
+        case ReceiptUse::Design:
+            issued = {0, 1}; // the designer draws no number
+            break;
+        }
     }
     q.close();
     q.paramByName(QStringLiteral("EXTENSO")).setValue(money::inWords(paid));
-    q.paramByName(QStringLiteral("NUMERO")).setValue(issued.number);
+    q.paramByName(QStringLiteral("NUMERO")).setValue(issued.number ? QVariant(issued.number) : QVariant());
     q.paramByName(QStringLiteral("VIA")).setValue(issued.via);
     q.open();
+    return pending;
 }
 
 } // namespace reports

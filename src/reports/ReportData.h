@@ -84,20 +84,37 @@ struct IssuedReceipt
     int via = 1;
 };
 
-// What a receipt print records (RECIBOS_EMITIDOS): the receipt is the
-// instalment's receipt CODRECEBIMENTO or the paid cash-book entry CODMOVCX
-// (`key`), received on `date` for `amount`, described by `description`.
-// The first print of a receipt takes the next number of the one numbering
-// (GEN_NUMERO_RECIBO) as its first via; a reprint keeps the number with the
-// next via. A cash entry paid again after a reversal (another date or amount)
-// is a new receipt. Writes and commits in a transaction of its own on `db`.
-// Needs schema::kReceiptRecordVersion.
-IssuedReceipt IssueReceipt(sql::Database &db, bool cashEntry, int key, const QDate &date, double amount,
-                           const QString &description);
+// A receipt about to be printed: the instalment's receipt CODRECEBIMENTO or
+// the paid cash-book entry CODMOVCX (`key`), received on `date` for `amount`,
+// what it is for (`description`), and the copy it will be.
+struct PendingReceipt
+{
+    bool cashEntry = false;
+    int key = 0;
+    QDate date;
+    double amount = 0;
+    QString description;
+    IssuedReceipt copy;
+};
 
-// Whether the receipt is printed (recorded, numbered, "2ª via" on a reprint)
-// or only looked at, as the designer's data does.
-enum class ReceiptUse { Print, Design };
+// The record of receipts printed (RECIBOS_EMITIDOS), each in a transaction
+// of its own on `db`, committed; they need schema::kReceiptRecordVersion.
+// The first print of a receipt takes the next number of the one numbering
+// (GEN_NUMERO_RECIBO) as via 1; a reprint keeps the number with the next via.
+// A cash entry paid again after a reversal (another date or amount) is a new
+// receipt.
+// The copy the next print will be (a new receipt draws its number), not recorded.
+IssuedReceipt NextReceiptCopy(sql::Database &db, const PendingReceipt &receipt);
+// Records `receipt.copy` as printed; when another print came first, as the
+// next via of the same number. Answers the copy recorded.
+IssuedReceipt RecordReceipt(sql::Database &db, const PendingReceipt &receipt);
+// The next copy, recorded at once (print-report).
+IssuedReceipt IssueReceipt(sql::Database &db, const PendingReceipt &receipt);
+
+// What the receipt is prepared for: printed at once and recorded (Print), shown
+// with the copy the next print will be and recorded only when printed
+// (Pending: the form's preview and printer), or only looked at (Design).
+enum class ReceiptUse { Print, Pending, Design };
 
 // TFRelRecibo: "RECIBO", one row: the instalment's current receipt (client,
 // contract, month, due date) or the paid cash-book entry (its description),
@@ -105,10 +122,12 @@ enum class ReceiptUse { Print, Design };
 // date of the receipt (DATA), its number (NUMERO), which copy this print is
 // (VIA: 1 the first, 2 and on for "2ª via"...) and the company's city
 // (CIDADEEMPRESA). ORIGEM is "P" for an instalment and "C" for a cash entry.
-// A print is recorded (IssueReceipt); on a database older than
-// schema::kReceiptRecordVersion the receipt is numbered by its own key, as
-// before, and VIA is 1. Throws std::runtime_error in Portuguese when there is
-// no such receipt (it was reversed, the entry is not paid, or neither exists).
-void PrepareReceiptData(TFBuilder &host, const ReceiptKey &key, ReceiptUse use = ReceiptUse::Print);
+// Answers the receipt to record when it is printed (ReceiptUse::Pending).
+// On a database older than schema::kReceiptRecordVersion the receipt is
+// numbered by its own key, as before, VIA is 1 and nothing is recorded.
+// Throws std::runtime_error in Portuguese when there is no such receipt (it
+// was reversed, the entry is not paid, or neither exists).
+std::optional<PendingReceipt> PrepareReceiptData(TFBuilder &host, const ReceiptKey &key,
+                                                 ReceiptUse use = ReceiptUse::Print);
 
 } // namespace reports

@@ -205,7 +205,7 @@ void TFRelPadrao::BtnVideoClick()
     guarded(this, [&] {
         PrepareReport();
         engine().setDeviceType(QStringLiteral("Screen"));
-        engine().print(this);
+        printOutput();
         WriteIniString(kFoco, objectName(), QStringLiteral("V"));
     });
 }
@@ -216,8 +216,13 @@ void TFRelPadrao::BtnImpressoraClick()
         PrepareReport();
         engine().setDeviceType(QStringLiteral("Printer"));
         WriteIniString(kFoco, objectName(), QStringLiteral("I"));
-        engine().print(this);
+        printOutput();
     });
+}
+
+void TFRelPadrao::printOutput()
+{
+    engine().print(this);
 }
 
 void TFRelPadrao::BtnConfigurarClick()

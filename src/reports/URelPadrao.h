@@ -83,6 +83,8 @@ protected:
     virtual void prepareData() { }
     // Whether PrepareReport runs for the designer rather than for an output.
     bool designing() const { return m_designing; }
+    // "Visualizar" and "Imprimir" after PrepareReport: the engine's output.
+    virtual void printOutput();
     // "Velmora - " and the title by default.
     virtual QString documentName() const;
     // Forms whose focus follows "FOCO" when shown.
