@@ -18,6 +18,7 @@
 #include "reports/ReportOpeners.h"
 #include "platform/UserFiles.h"
 #include "platform/LogFile.h"
+#include "platform/QtTranslations.h"
 
 #include <QApplication>
 
@@ -26,6 +27,8 @@ int main(int argc, char **argv)
     // Warnings and errors of the run go to the support log as well.
     LogFile::install();
     QApplication app(argc, argv);
+    // Qt's own dialogs (file, print) in Portuguese too.
+    InstallQtTranslations(app);
     // Installed: the user's templates and contract template come first.
     CopyMissingUserFiles();
     Openers openers;

@@ -5,7 +5,7 @@ BUILD_DIR=${VELMORA_BUILD_DIR:-$ROOT/build}
 # Debian packages the build, the program and the tests need.
 VELMORA_PACKAGES=(
   cmake g++ ninja-build pkg-config clang-format ccache
-  qt6-base-dev libqt6sql6-ibase libgl-dev
+  qt6-base-dev libqt6sql6-ibase libgl-dev qt6-translations-l10n
   libfbclient2 firebird-dev firebird3.0-server-core firebird3.0-server firebird3.0-utils
   libzip-dev libpugixml-dev zip unzip libxlsxwriter-dev
   libgtest-dev libgmock-dev libbenchmark-dev

@@ -15,7 +15,7 @@ class Transaction;
 namespace schema {
 
 // The version this build of the program and of velmora-admin is made for.
-constexpr int kSchemaVersion = 3;
+constexpr int kSchemaVersion = 4;
 // The version of db/schema.sql alone, and of every database without VERSAO_ESQUEMA.
 constexpr int kBaseSchemaVersion = 1;
 // The first version with HISTORICO_FINANCEIRO and its triggers.
@@ -23,6 +23,10 @@ constexpr int kHistoryVersion = 2;
 // The first version that refuses money in below R$ 0,01 and grants the rights
 // of the cash book's two commands to every user of before.
 constexpr int kCashRightsVersion = 3;
+// The first version with one numbering for receipts (GEN_NUMERO_RECIBO) and
+// the record of receipts printed (RECIBOS_EMITIDOS). Older: receipts print
+// numbered by their own keys, unrecorded.
+constexpr int kReceiptRecordVersion = 4;
 
 // The version of the attached database: VERSAO_ESQUEMA's value, or
 // kBaseSchemaVersion when the table or its row is missing. Reads in `tr`

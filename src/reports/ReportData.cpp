@@ -2,7 +2,10 @@
 
 #include "reports/UBuilder.h"
 
+#include "data/SchemaVersion.h"
 #include "money/InWords.h"
+#include "sql/Error.h"
+#include "sql/Transaction.h"
 #include "reportengine/Pipeline.h"
 #include "platform/Ufuncoes.h"
 #include "widgets/EditMask.h"
@@ -153,15 +156,116 @@ void PrepareCashData(TFBuilder &host, const QDate &from, const QDate &to)
     SetParameters(host.PipeParametros(), {from, to, {}, {}, {}});
 }
 
-void PrepareReceiptData(TFBuilder &host, const ReceiptKey &key)
+namespace {
+// The copy the next print of a receipt is: the receipt's number with the via
+// after the last one recorded, or, never printed, a number drawn from the one
+// numbering and via 1.
+IssuedReceipt nextCopy(sql::Database &db, sql::Transaction &tr, const PendingReceipt &r)
+{
+    sql::Query last(db, tr);
+    QString where = QStringLiteral("WHERE ORIGEM = :ORIGEM AND %1 = :CODIGO")
+                            .arg(r.cashEntry ? QStringLiteral("CODMOVCX") : QStringLiteral("CODRECEBIMENTO"));
+    if (r.cashEntry) where += QStringLiteral(" AND DATA IS NOT DISTINCT FROM :DATA AND VALOR = :VALOR");
+    last.setSql(QStringList {QStringLiteral("SELECT FIRST 1 NUMERO, (SELECT MAX(VIA) FROM RECIBOS_EMITIDOS V "
+                                            "WHERE V.NUMERO = R.NUMERO) FROM RECIBOS_EMITIDOS R"),
+                             where, QStringLiteral("ORDER BY CODRECIBOEMITIDO DESC")});
+    last.paramByName(QStringLiteral("ORIGEM")).setValue(r.cashEntry ? QStringLiteral("C") : QStringLiteral("P"));
+    last.paramByName(QStringLiteral("CODIGO")).setValue(r.key);
+    if (r.cashEntry) {
+        last.paramByName(QStringLiteral("DATA")).setValue(r.date.isValid() ? QVariant(r.date) : QVariant());
+        last.paramByName(QStringLiteral("VALOR")).setValue(r.amount);
+    }
+    last.open();
+    IssuedReceipt issued;
+    if (!last.isEmpty()) {
+        issued.number = last.field(0).asInteger();
+        issued.via = last.field(1).asInteger() + 1;
+    }
+    last.close();
+    if (issued.number == 0) {
+        sql::Query next(db, tr);
+        next.setSql(QStringLiteral("SELECT GEN_ID(GEN_NUMERO_RECIBO, 1) FROM RDB$DATABASE"));
+        next.open();
+        issued.number = next.field(0).asInteger();
+        next.close();
+    }
+    return issued;
+}
+
+void insertCopy(sql::Database &db, sql::Transaction &tr, const PendingReceipt &r, const IssuedReceipt &copy)
+{
+    sql::Query insert(db, tr);
+    insert.setSql(QStringLiteral("INSERT INTO RECIBOS_EMITIDOS (NUMERO, VIA, ORIGEM, %1, DATA, VALOR, DESCRICAO) "
+                                 "VALUES (:NUMERO, :VIA, :ORIGEM, :CODIGO, :DATA, :VALOR, :DESCRICAO)")
+                          .arg(r.cashEntry ? QStringLiteral("CODMOVCX") : QStringLiteral("CODRECEBIMENTO")));
+    insert.paramByName(QStringLiteral("NUMERO")).setValue(copy.number);
+    insert.paramByName(QStringLiteral("VIA")).setValue(copy.via);
+    insert.paramByName(QStringLiteral("ORIGEM")).setValue(r.cashEntry ? QStringLiteral("C") : QStringLiteral("P"));
+    insert.paramByName(QStringLiteral("CODIGO")).setValue(r.key);
+    insert.paramByName(QStringLiteral("DATA")).setValue(r.date.isValid() ? QVariant(r.date) : QVariant());
+    insert.paramByName(QStringLiteral("VALOR")).setValue(r.amount);
+    insert.paramByName(QStringLiteral("DESCRICAO")).setValue(r.description.left(150)); // read from WIN1252 columns
+    insert.execSql();
+}
+
+// Runs `work` in a transaction of its own and commits; two workstations
+// printing the same receipt at once: the second finds its via taken
+// (UQ_RECIBOS_EMITIDOS_VIA) and tries again with the next.
+template<typename Work>
+IssuedReceipt inOwnTransaction(sql::Database &db, Work work)
+{
+    for (int attempt = 1;; ++attempt) {
+        sql::Transaction tr(db);
+        try {
+            tr.start();
+            const IssuedReceipt result = work(tr);
+            tr.commit();
+            return result;
+        } catch (const sql::Error &) {
+            if (tr.inTransaction()) tr.rollback();
+            if (attempt == 3) throw;
+        }
+    }
+}
+} // namespace
+
+IssuedReceipt NextReceiptCopy(sql::Database &db, const PendingReceipt &receipt)
+{
+    return inOwnTransaction(db, [&](sql::Transaction &tr) { return nextCopy(db, tr, receipt); });
+}
+
+IssuedReceipt RecordReceipt(sql::Database &db, const PendingReceipt &receipt)
+{
+    return inOwnTransaction(db, [&](sql::Transaction &tr) {
+        IssuedReceipt copy = receipt.copy;
+        // Another print came first (another workstation, or this preview
+        // printed again): this one is the next via of the same number.
+        const IssuedReceipt next = nextCopy(db, tr, receipt);
+        if (next.number == copy.number && next.via > copy.via) copy.via = next.via;
+        insertCopy(db, tr, receipt, copy);
+        return copy;
+    });
+}
+
+IssuedReceipt IssueReceipt(sql::Database &db, const PendingReceipt &receipt)
+{
+    return inOwnTransaction(db, [&](sql::Transaction &tr) {
+        const IssuedReceipt copy = nextCopy(db, tr, receipt);
+        insertCopy(db, tr, receipt, copy);
+        return copy;
+    });
+}
+
+std::optional<PendingReceipt> PrepareReceiptData(TFBuilder &host, const ReceiptKey &key, ReceiptUse use)
 {
     // The same columns for both kinds, so one template prints either.
     const QString words = QStringLiteral("CAST(:EXTENSO AS VARCHAR(500)) AS VALOREXTENSO, ");
+    const QString copy = QStringLiteral("CAST(:NUMERO AS INTEGER) AS NUMERO, CAST(:VIA AS INTEGER) AS VIA,");
     const QString city = QStringLiteral("(SELECT FIRST 1 CI.DESCRICAO FROM EMPRESA E JOIN CIDADES CI ON "
                                         "(CI.CODCIDADE = E.CODCIDADE) ORDER BY E.CODEMPRESA) AS CIDADEEMPRESA");
     QStringList lines;
     if (key.cashEntry) {
-        lines << QStringLiteral("SELECT FIRST 1 CAST('C' AS CHAR(1)) AS ORIGEM, M.CODMOVCX AS NUMERO,")
+        lines << QStringLiteral("SELECT FIRST 1 CAST('C' AS CHAR(1)) AS ORIGEM, M.CODMOVCX AS CODORIGEM, ") + copy
               << QStringLiteral("  CAST(NULL AS INTEGER) AS CODPESSOA, CAST(NULL AS VARCHAR(70)) AS NOME,")
               << QStringLiteral("  CAST(NULL AS VARCHAR(15)) AS NRCONTRATO, CAST(NULL AS VARCHAR(15)) AS MES,")
               << QStringLiteral(
@@ -170,7 +274,7 @@ void PrepareReceiptData(TFBuilder &host, const ReceiptKey &key)
               << QStringLiteral("WHERE M.CODMOVCX = :CODIGO AND M.PAGO = 'S'");
     } else {
         // The instalment's current receipt: the last one not reversed.
-        lines << QStringLiteral("SELECT FIRST 1 CAST('P' AS CHAR(1)) AS ORIGEM, R.CODRECEBIMENTO AS NUMERO,")
+        lines << QStringLiteral("SELECT FIRST 1 CAST('P' AS CHAR(1)) AS ORIGEM, R.CODRECEBIMENTO AS CODORIGEM, ") + copy
               << QStringLiteral("  P.CODPESSOA, P.NOME, CAST(C.NRCONTRATO AS VARCHAR(15)) AS NRCONTRATO, PC.MES,")
               << QStringLiteral(
                          "  PC.VENCIMENTO, PC.VALOR, CAST(NULL AS VARCHAR(50)) AS DESCRICAO, R.DATA, R.VALORPAGO,")
@@ -186,6 +290,8 @@ void PrepareReceiptData(TFBuilder &host, const ReceiptKey &key)
     fill(q, host.PipeMaster(), lines, kTypeRecibo, [&](sql::Query &query) {
         query.paramByName(QStringLiteral("CODIGO")).setValue(key.code);
         query.paramByName(QStringLiteral("EXTENSO")).setValue(QString());
+        query.paramByName(QStringLiteral("NUMERO")).setValue(QVariant());
+        query.paramByName(QStringLiteral("VIA")).setValue(QVariant());
     });
     if (q.isEmpty()) {
         q.close();
@@ -203,9 +309,41 @@ void PrepareReceiptData(TFBuilder &host, const ReceiptKey &key)
     }
     // The words of the amount as the figures show it.
     const money::Held paid = money::heldOrZero(q.fieldByName(QStringLiteral("VALORPAGO")).value());
+    const int origin = q.fieldByName(QStringLiteral("CODORIGEM")).asInteger();
+    // Before the one numbering, a receipt is numbered by its own key, as it always was.
+    IssuedReceipt issued {origin, 1};
+    std::optional<PendingReceipt> pending;
+    if (schema::readSchemaVersion(q.database(), q.transaction()) >= schema::kReceiptRecordVersion) {
+        PendingReceipt r;
+        r.cashEntry = key.cashEntry;
+        r.key = origin;
+        r.date = q.fieldByName(QStringLiteral("DATA")).value().toDate();
+        r.amount = q.fieldByName(QStringLiteral("VALORPAGO")).value().toDouble();
+        r.description = key.cashEntry ? q.fieldByName(QStringLiteral("DESCRICAO")).asString()
+                                      : QStringLiteral("Parcela de %1 do contrato %2 - %3")
+                                                .arg(q.fieldByName(QStringLiteral("MES")).asString().trimmed(),
+                                                     q.fieldByName(QStringLiteral("NRCONTRATO")).asString().trimmed(),
+                                                     q.fieldByName(QStringLiteral("NOME")).asString().trimmed());
+        q.close();
+        switch (use) {
+        case ReceiptUse::Print:
+            issued = IssueReceipt(q.database(), r);
+            break;
+        case ReceiptUse::Pending:
+            r.copy = issued = NextReceiptCopy(q.database(), r);
+            pending = r;
+            break;
+        case ReceiptUse::Design:
+            issued = {0, 1}; // the designer draws no number
+            break;
+        }
+    }
     q.close();
     q.paramByName(QStringLiteral("EXTENSO")).setValue(money::inWords(paid));
+    q.paramByName(QStringLiteral("NUMERO")).setValue(issued.number ? QVariant(issued.number) : QVariant());
+    q.paramByName(QStringLiteral("VIA")).setValue(issued.via);
     q.open();
+    return pending;
 }
 
 } // namespace reports

@@ -13,8 +13,9 @@
 class TFBuilder;
 class TDm;
 namespace sql {
+class Database;
 class DataSource;
-}
+} // namespace sql
 namespace report {
 class MemoryPipeline;
 }
@@ -76,13 +77,57 @@ void PrepareBirthdayData(TFBuilder &host, int month, std::optional<int> day);
 // the same period by payment date.
 void PrepareCashData(TFBuilder &host, const QDate &from, const QDate &to);
 
+// A receipt as printed: its number and which copy ("via") this print is.
+struct IssuedReceipt
+{
+    int number = 0;
+    int via = 1;
+};
+
+// A receipt about to be printed: the instalment's receipt CODRECEBIMENTO or
+// the paid cash-book entry CODMOVCX (`key`), received on `date` for `amount`,
+// what it is for (`description`), and the copy it will be.
+struct PendingReceipt
+{
+    bool cashEntry = false;
+    int key = 0;
+    QDate date;
+    double amount = 0;
+    QString description;
+    IssuedReceipt copy;
+};
+
+// The record of receipts printed (RECIBOS_EMITIDOS), each in a transaction
+// of its own on `db`, committed; they need schema::kReceiptRecordVersion.
+// The first print of a receipt takes the next number of the one numbering
+// (GEN_NUMERO_RECIBO) as via 1; a reprint keeps the number with the next via.
+// A cash entry paid again after a reversal (another date or amount) is a new
+// receipt.
+// The copy the next print will be (a new receipt draws its number), not recorded.
+IssuedReceipt NextReceiptCopy(sql::Database &db, const PendingReceipt &receipt);
+// Records `receipt.copy` as printed; when another print came first, as the
+// next via of the same number. Answers the copy recorded.
+IssuedReceipt RecordReceipt(sql::Database &db, const PendingReceipt &receipt);
+// The next copy, recorded at once (print-report).
+IssuedReceipt IssueReceipt(sql::Database &db, const PendingReceipt &receipt);
+
+// What the receipt is prepared for: printed at once and recorded (Print), shown
+// with the copy the next print will be and recorded only when printed
+// (Pending: the form's preview and printer), or only looked at (Design).
+enum class ReceiptUse { Print, Pending, Design };
+
 // TFRelRecibo: "RECIBO", one row: the instalment's current receipt (client,
 // contract, month, due date) or the paid cash-book entry (its description),
 // the amount received in figures (VALORPAGO) and in words (VALOREXTENSO), the
-// date of the receipt (DATA), its number (NUMERO) and the company's city
+// date of the receipt (DATA), its number (NUMERO), which copy this print is
+// (VIA: 1 the first, 2 and on for "2ª via"...) and the company's city
 // (CIDADEEMPRESA). ORIGEM is "P" for an instalment and "C" for a cash entry.
+// Answers the receipt to record when it is printed (ReceiptUse::Pending).
+// On a database older than schema::kReceiptRecordVersion the receipt is
+// numbered by its own key, as before, VIA is 1 and nothing is recorded.
 // Throws std::runtime_error in Portuguese when there is no such receipt (it
-// was reversed, or the entry is not paid).
-void PrepareReceiptData(TFBuilder &host, const ReceiptKey &key);
+// was reversed, the entry is not paid, or neither exists).
+std::optional<PendingReceipt> PrepareReceiptData(TFBuilder &host, const ReceiptKey &key,
+                                                 ReceiptUse use = ReceiptUse::Print);
 
 } // namespace reports

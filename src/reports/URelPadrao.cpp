@@ -21,6 +21,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <QVBoxLayout>
 
 namespace {
@@ -204,7 +205,7 @@ void TFRelPadrao::BtnVideoClick()
     guarded(this, [&] {
         PrepareReport();
         engine().setDeviceType(QStringLiteral("Screen"));
-        engine().print(this);
+        printOutput();
         WriteIniString(kFoco, objectName(), QStringLiteral("V"));
     });
 }
@@ -215,14 +216,22 @@ void TFRelPadrao::BtnImpressoraClick()
         PrepareReport();
         engine().setDeviceType(QStringLiteral("Printer"));
         WriteIniString(kFoco, objectName(), QStringLiteral("I"));
-        engine().print(this);
+        printOutput();
     });
+}
+
+void TFRelPadrao::printOutput()
+{
+    engine().print(this);
 }
 
 void TFRelPadrao::BtnConfigurarClick()
 {
     guarded(this, [&] {
-        PrepareReport();
+        {
+            QScopedValueRollback forDesign(m_designing, true);
+            PrepareReport();
+        }
         openForDesign();
         engine().design(this);
     });
@@ -232,7 +241,10 @@ void TFRelPadrao::designAfter(reports::CatalogueResult result, bool onlyWithEntr
 {
     if (result != reports::CatalogueResult::Continue) return;
     if (onlyWithEntries && !hasEntries()) return;
-    PrepareReport();
+    {
+        QScopedValueRollback forDesign(m_designing, true);
+        PrepareReport();
+    }
     openForDesign();
     engine().design(this);
 }

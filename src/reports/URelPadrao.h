@@ -81,6 +81,10 @@ protected:
 
     // The form's own data part of PrepareReport (nothing for the search print).
     virtual void prepareData() { }
+    // Whether PrepareReport runs for the designer rather than for an output.
+    bool designing() const { return m_designing; }
+    // "Visualizar" and "Imprimir" after PrepareReport: the engine's output.
+    virtual void printOutput();
     // "Velmora - " and the title by default.
     virtual QString documentName() const;
     // Forms whose focus follows "FOCO" when shown.
@@ -109,6 +113,7 @@ private:
     bool hasEntries() const;
     void designAfter(reports::CatalogueResult result, bool onlyWithEntries);
     bool m_closed = false;
+    bool m_designing = false;
 };
 
 class TFBuilder;

@@ -5,6 +5,8 @@
 #include "reports/ReportData.h"
 #include "reports/URelPadrao.h"
 
+#include <optional>
+
 class TFRelRecibo : public TFRelHospedeiro
 {
     Q_OBJECT
@@ -15,7 +17,11 @@ public:
 
 protected:
     void prepareData() override;
+    // A receipt is recorded as printed when the print dialog (of "Imprimir"
+    // or of the preview) is accepted; a reprint is its next via.
+    void printOutput() override;
 
 private:
     reports::ReceiptKey m_receipt;
+    std::optional<reports::PendingReceipt> m_pending;
 };

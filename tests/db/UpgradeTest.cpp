@@ -85,7 +85,7 @@ QByteArray everything(const QString &path, const QStringList &leftOut = {})
     const auto tables = rows(a.db, a.tr,
                              "SELECT TRIM(RDB$RELATION_NAME) AS T FROM RDB$RELATIONS WHERE RDB$SYSTEM_FLAG = 0 "
                              "AND RDB$VIEW_BLR IS NULL AND RDB$RELATION_NAME NOT IN ('VERSAO_ESQUEMA', "
-                             "'HISTORICO_FINANCEIRO') ORDER BY 1");
+                             "'HISTORICO_FINANCEIRO', 'RECIBOS_EMITIDOS') ORDER BY 1");
     EXPECT_GE(tables.size(), 18);
     for (const auto &t : tables) {
         const QString table = t.first().toString();
@@ -97,7 +97,8 @@ QByteArray everything(const QString &path, const QStringList &leftOut = {})
     }
     for (const auto &g : rows(a.db, a.tr,
                               "SELECT TRIM(RDB$GENERATOR_NAME) AS G FROM RDB$GENERATORS WHERE RDB$SYSTEM_FLAG = 0 "
-                              "AND RDB$GENERATOR_NAME <> 'GEN_HISTORICO_FINANCEIRO' ORDER BY 1"))
+                              "AND RDB$GENERATOR_NAME NOT IN ('GEN_HISTORICO_FINANCEIRO', 'GEN_NUMERO_RECIBO', "
+                              "'GEN_RECIBOS_EMITIDOS') ORDER BY 1"))
         if (!leftOut.contains(g.first().toString()))
             hash.addData(QByteArray::number(a.db.genId(g.first().toString(), 0, a.tr)));
     return hash.result().toHex();
@@ -158,6 +159,9 @@ TEST(Upgrade, OldDatabaseKeepsItsDataGainsTheHistoryAndTheMissingReadyReports)
         EXPECT_EQ(historyObjects(a), kAllHistoryObjects);
         EXPECT_EQ(a.count("SELECT COUNT(*) FROM VERSAO_ESQUEMA"), 1);
         EXPECT_EQ(a.count("SELECT COUNT(*) FROM HISTORICO_FINANCEIRO"), 0); // no made-up past
+        // The receipts' numbering and record, empty.
+        EXPECT_EQ(a.count("SELECT COUNT(*) FROM RECIBOS_EMITIDOS"), 0);
+        EXPECT_EQ(a.count("SELECT COUNT(*) FROM RDB$GENERATORS WHERE RDB$GENERATOR_NAME = 'GEN_NUMERO_RECIBO'"), 1);
         for (const auto &r : ready)
             EXPECT_EQ(a.count(QStringLiteral("SELECT COUNT(*) FROM RELATORIOS WHERE NOME = '%1' AND TIPO = '%2'")
                                       .arg(r.name, r.type)),

@@ -1,16 +1,46 @@
 #include "platform/BusyCursor.h"
 #include "platform/FormExists.h"
+#include "platform/QtTranslations.h"
 #include "platform/VersionInfo.h"
 #include "velmora_version.h"
 
 #include <QApplication>
 #include <QDialog>
+#include <QDialogButtonBox>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTranslator>
 #include <QGuiApplication>
 #include <QTemporaryFile>
 
 #include <gtest/gtest.h>
 
 namespace {
+
+// Qt's own buttons and dialogs speak Portuguese once the translations are
+// in; a folder without them leaves English and says so.
+TEST(QtTranslations, QtsOwnTextsInBrazilianPortuguese)
+{
+    auto cancelText = [] {
+        QDialogButtonBox box(QDialogButtonBox::Cancel | QDialogButtonBox::Open);
+        return std::pair {box.button(QDialogButtonBox::Cancel)->text(), box.button(QDialogButtonBox::Open)->text()};
+    };
+    const auto english = cancelText();
+    EXPECT_EQ(english.first, QStringLiteral("Cancel"));
+
+    QTemporaryDir empty;
+    EXPECT_EQ(InstallQtTranslations(*QCoreApplication::instance(), empty.path()), nullptr);
+    EXPECT_EQ(cancelText(), english);
+
+    QTranslator *t = InstallQtTranslations(*QCoreApplication::instance());
+    ASSERT_NE(t, nullptr) << "qt6-translations-l10n";
+    const auto portuguese = cancelText();
+    EXPECT_EQ(portuguese.first, QStringLiteral("Cancelar"));
+    EXPECT_EQ(QString(portuguese.second).remove(QLatin1Char('&')), QStringLiteral("Abrir"));
+    QCoreApplication::removeTranslator(t);
+    delete t;
+    EXPECT_EQ(cancelText(), english);
+}
 
 TEST(FormExists, TracksTheWindowsLife)
 {

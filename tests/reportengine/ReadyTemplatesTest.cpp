@@ -278,6 +278,95 @@ TEST(ReadyTemplates, EachPrintsTheFiguresTheSampleDatabaseHolds)
     }
 }
 
+// A name as long as the column holds, and a long city, print whole: the
+// ready-made templates let them take a second line instead of cutting them.
+TEST(ReadyTemplates, LongNamesAndCitiesPrintWhole)
+{
+    velmora::test::FreshDatabase fdb(20);
+    const QString name = QStringLiteral("RAIMUNDO ANDRÉ DE PINTO MONTEIRO DE ALBUQUERQUE CAVALCANTI FILHO NETO");
+    const QString city = QStringLiteral("JABOATÃO DOS GUARARAPES DE SANTO AMARO");
+    // A client with a contract, a beneficiary, an open and a received instalment.
+    const int cod =
+            fdb.scalar(QStringLiteral("SELECT MIN(C.CODPESSOA) FROM CONTRATOS C JOIN BENEFICIARIOS B ON "
+                                      "B.CODPESSOA = C.CODPESSOA JOIN PESSOAFISICA PF ON PF.CODPESSOA = "
+                                      "C.CODPESSOA JOIN PESSOAS P ON P.CODPESSOA = C.CODPESSOA AND "
+                                      "P.CODCIDADE IS NOT NULL WHERE (SELECT COUNT(*) FROM PARCELASCONTRATO PC "
+                                      "JOIN CONTRATOS C2 ON C2.CODCONTRATO = PC.CODCONTRATO WHERE C2.CODPESSOA = "
+                                      "C.CODPESSOA AND PC.PAGO = 'N') >= 2"))
+                    .toInt();
+    ASSERT_GT(cod, 0);
+    fdb.exec(QStringLiteral("UPDATE PESSOAS SET NOME = '%1' WHERE CODPESSOA = %2").arg(name).arg(cod));
+    fdb.exec(QStringLiteral("UPDATE CIDADES SET DESCRICAO = '%1' WHERE CODCIDADE = (SELECT CODCIDADE FROM PESSOAS "
+                            "WHERE CODPESSOA = %2)")
+                     .arg(city)
+                     .arg(cod));
+    fdb.exec(QStringLiteral("UPDATE PESSOAFISICA SET DATANASC = '1970-02-11' WHERE CODPESSOA = %1").arg(cod));
+    const int paid = fdb.scalar(QStringLiteral("SELECT FIRST 1 PC.CODPARCELACONTRATO FROM PARCELASCONTRATO PC JOIN "
+                                               "CONTRATOS C ON C.CODCONTRATO = PC.CODCONTRATO WHERE C.CODPESSOA = %1 "
+                                               "AND PC.PAGO = 'N' ORDER BY PC.VENCIMENTO")
+                                        .arg(cod))
+                             .toInt();
+    fdb.exec(QStringLiteral("INSERT INTO RECEBIMENTOS (CODRECEBIMENTO, CODPARCELACONTRATO, DATA, VALORPAGO) VALUES "
+                            "((SELECT COALESCE(MAX(CODRECEBIMENTO), 0) + 1 FROM RECEBIMENTOS), %1, '2026-10-15', 10)")
+                     .arg(paid));
+    fdb.exec(QStringLiteral("UPDATE PARCELASCONTRATO SET PAGO = 'S' WHERE CODPARCELACONTRATO = %1").arg(paid));
+    fdb.commit();
+
+    // Every line of the report joined: a name on two lines reads whole.
+    auto whole = [](const PreparedReport &r) { return allLines(r).join(QLatin1Char(' ')).simplified(); };
+    {
+        SCOPED_TRACE("Ficha do Cliente");
+        Host h(fdb);
+        h.clients();
+        const QString t = whole(*h.run(QStringLiteral("Ficha do Cliente")));
+        EXPECT_TRUE(t.contains(name)) << t.left(2000).toStdString();
+        EXPECT_TRUE(t.contains(QStringLiteral("Cidade: ") + city)) << t.left(2000).toStdString();
+    }
+    {
+        SCOPED_TRACE("Carteirinhas");
+        Host h(fdb);
+        h.clients();
+        const QString t = whole(*h.run(QStringLiteral("Carteirinhas")));
+        EXPECT_TRUE(t.contains(name)) << t.left(2000).toStdString();
+    }
+    {
+        SCOPED_TRACE("Recebimentos do Periodo");
+        Host h(fdb);
+        h.received(QDate(2026, 10, 15), QDate(2026, 10, 15));
+        const QString t = whole(*h.run(QStringLiteral("Recebimentos do Periodo")));
+        EXPECT_TRUE(t.contains(name)) << t.toStdString();
+    }
+    {
+        SCOPED_TRACE("Aniversariantes");
+        Host h(fdb);
+        h.master.setSql(QStringLiteral("SELECT * FROM SPANIVERSARIANTES WHERE EXTRACT(MONTH FROM DATANASC) = 2 AND "
+                                       "EXTRACT(DAY FROM DATANASC) = 11 ORDER BY DATANASC, NRCONTRATO"));
+        h.pipeMaster.setName(QStringLiteral("ANIVERSARIANTES"));
+        const QString t = whole(*h.run(QStringLiteral("Aniversariantes")));
+        EXPECT_TRUE(t.contains(name)) << t.toStdString();
+    }
+    {
+        SCOPED_TRACE("Contas a Receber");
+        sql::Query grid(fdb.db(), fdb.tr()), person(fdb.db(), fdb.tr()), company(fdb.db(), fdb.tr());
+        sql::DataSource ds(&grid);
+        person.setSql(QStringLiteral("SELECT * FROM PESSOAS WHERE CODPESSOA=:CODPESSOA"));
+        person.setMasterSource(&ds);
+        company.setSql(QStringLiteral("SELECT * FROM EMPRESA"));
+        grid.setSql(QStringLiteral("SELECT * FROM SPCONTASRECEBER WHERE CODPESSOA = %1 AND (PAGO = 'N' OR PAGO IS "
+                                   "NULL)")
+                            .arg(cod));
+        grid.open();
+        ASSERT_FALSE(grid.isEmpty());
+        QueryPipeline rows(QStringLiteral("CONTAS_RECEBER"), &grid),
+                personPipe(QStringLiteral("DADOS_PESSOA"), &person), companyPipe(QStringLiteral("Empresa"), &company);
+        Engine e(loadTemplate(readyTemplate(QStringLiteral("Contas a Receber"))), {&rows, &personPipe, &companyPipe});
+        const QString t = whole(*e.run());
+        EXPECT_TRUE(t.contains(name)) << t.left(2000).toStdString();
+        EXPECT_TRUE(t.contains(city)) << t.left(2000).toStdString();
+        grid.close();
+    }
+}
+
 // The search-print templates take the caller's rows and the person row of
 // each under "DADOS_PESSOA" (re-read for every row through the caller's grid).
 TEST(ReadyTemplates, SearchPrintTemplatesShowEachRowsOwnPerson)

@@ -28,6 +28,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPrinter>
+#include <QProcess>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -437,6 +438,40 @@ TEST_F(ReportForms, TheReceiptFormListsItsTypePrintsTheReceiptAndKeepsItsCatalog
             << text.toStdString();
     EXPECT_EQ(documentNames, QStringList {QStringLiteral("Velmora - Recibo")});
     EXPECT_EQ(ReadIniString(QStringLiteral("FOCO"), QStringLiteral("FRelRecibo")), QStringLiteral("V"));
+    // Looking is not printing: nothing recorded, no copy number.
+    EXPECT_EQ(committedCount(QStringLiteral("RECIBOS_EMITIDOS"), QStringLiteral("1 = 1")), 0);
+    EXPECT_FALSE(text.contains(QStringLiteral("ª via"))) << text.toStdString();
+    // Printed (the print dialog accepted): recorded; printed again: "2ª via" of the same number.
+    const QString pdf = scratch() + QStringLiteral("/recibo.pdf");
+    auto printedText = [&] {
+        QProcess p;
+        p.start(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
+        p.waitForFinished(60000);
+        return QString::fromUtf8(p.readAllStandardOutput()).simplified();
+    };
+    form.engine().printDialog = [&](QPrinter &printer) {
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(pdf);
+        return true;
+    };
+    press(form, Qt::Key_F7);
+    EXPECT_EQ(committedCount(QStringLiteral("RECIBOS_EMITIDOS"), QStringLiteral("VIA = 1")), 1);
+    const QString firstCopy = printedText();
+    EXPECT_TRUE(firstCopy.contains(QStringLiteral("JOÃO PAGADOR"))) << firstCopy.toStdString();
+    EXPECT_FALSE(firstCopy.contains(QStringLiteral("ª via"))) << firstCopy.toStdString();
+    const QString number = committed(QStringLiteral("SELECT NUMERO FROM RECIBOS_EMITIDOS")).toString();
+    EXPECT_TRUE(firstCopy.contains(QStringLiteral("Nº ") + number)) << firstCopy.toStdString();
+    press(form, Qt::Key_F7);
+    const QString secondCopy = printedText();
+    EXPECT_TRUE(secondCopy.contains(QStringLiteral("2ª via"))) << secondCopy.toStdString();
+    EXPECT_TRUE(secondCopy.contains(QStringLiteral("Nº ") + number)) << secondCopy.toStdString();
+    EXPECT_EQ(committedCount(QStringLiteral("RECIBOS_EMITIDOS"), QStringLiteral("VIA = 2 AND NUMERO = ") + number), 1);
+    // The preview shows the copy the next print will be.
+    press(form, Qt::Key_F6);
+    ASSERT_EQ(previews.size(), 2);
+    EXPECT_TRUE(previews[1].contains(QStringLiteral("3ª via"))) << previews[1].toStdString();
+    EXPECT_EQ(committedCount(QStringLiteral("RECIBOS_EMITIDOS"), QStringLiteral("1 = 1")), 2);
+    watch(form);
 
     // Copy (Ctrl+C) goes on to the designer with the receipt's fields; the copy is a RECIBO.
     dlg.answerInput(QStringLiteral("Recibo Simples"));
@@ -448,6 +483,7 @@ TEST_F(ReportForms, TheReceiptFormListsItsTypePrintsTheReceiptAndKeepsItsCatalog
               (QStringList {QStringLiteral("Recibo"), QStringLiteral("Recibo Simples")}));
     press(form, Qt::Key_F8);
     EXPECT_EQ(designed.size(), 2);
+    EXPECT_EQ(committedCount(QStringLiteral("RECIBOS_EMITIDOS"), QStringLiteral("1 = 1")), 2);
     // Delete it with its file (Ctrl+Del).
     dlg.answerYes();
     dlg.answerYes();
@@ -468,7 +504,7 @@ TEST_F(ReportForms, TheReceiptFormListsItsTypePrintsTheReceiptAndKeepsItsCatalog
     showActive(again);
     dlg.clear();
     press(again, Qt::Key_F6);
-    EXPECT_EQ(previews.size(), 1);
+    EXPECT_EQ(previews.size(), 2); // none added
     ASSERT_EQ(dlg.shown().size(), 1);
     EXPECT_TRUE(dlg.last().text.contains(QStringLiteral("não tem recebimento em vigor")))
             << dlg.last().text.toStdString();

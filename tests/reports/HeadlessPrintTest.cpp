@@ -6,9 +6,11 @@
 #include "reports/HeadlessPrint.h"
 #include "reports/ReportData.h"
 
+#include "data/SchemaVersion.h"
 #include "money/Money.h"
 
 #include <QProcess>
+#include <QRegularExpression>
 
 namespace reports::test {
 
@@ -328,6 +330,103 @@ TEST_F(HeadlessPrint, TheReadyMadeHeadersShowTheChoices)
     text = print({kTypeAniversariantes, QStringLiteral("Aniversariantes"), {}, {}, 7, {}, {}});
     EXPECT_TRUE(text.contains(QStringLiteral("Aniversariantes de Julho"))) << text.toStdString();
     EXPECT_FALSE(text.contains(QStringLiteral(", dia"))) << text.toStdString();
+}
+
+// One numbering for receipts: an instalment's receipt and a cash entry with
+// the same key get different numbers; each print is recorded; a reprint
+// keeps the number and says which copy it is.
+TEST_F(HeadlessPrint, ReceiptsHaveOneNumberingAndAReprintIsASecondCopy)
+{
+    ASSERT_TRUE(QFile::copy(sourceDir() + QStringLiteral("/resources/Relatorios/Recibo.rtm"),
+                            templatePath(QStringLiteral("Recibo"))));
+    catalogue(QStringLiteral("Recibo"), kTypeRecibo);
+    const int parcela =
+            seedInstalment(seedContract(seedClient(QStringLiteral("ANA PAGADORA")), 42), QDate(2026, 3, 10), 80);
+    // The receipt and the cash entry share their key, 7777.
+    fdb.exec(QStringLiteral("INSERT INTO RECEBIMENTOS (CODRECEBIMENTO, CODPARCELACONTRATO, DATA, VALORPAGO) VALUES "
+                            "(7777, %1, '2026-03-11', 80)")
+                     .arg(parcela));
+    fdb.exec(QStringLiteral("UPDATE PARCELASCONTRATO SET PAGO = 'S' WHERE CODPARCELACONTRATO = %1").arg(parcela));
+    fdb.exec(QStringLiteral("INSERT INTO MOVCAIXADIA (CODMOVCX, DATA, VALOR, DESCRICAO, TIPO, PAGO, DATAPGTO) VALUES "
+                            "(7777, '2026-03-11', 25, 'TAXA DE CADASTRO', '+', 'S', '2026-03-11')"));
+    fdb.commit();
+    PrintRequest instalment {kTypeRecibo, QStringLiteral("Recibo"), {}, {}, {}, {}, {}};
+    instalment.instalment = parcela;
+    PrintRequest cash {kTypeRecibo, QStringLiteral("Recibo"), {}, {}, {}, {}, {}};
+    cash.cashEntry = 7777;
+
+    static const QRegularExpression numberRe(QStringLiteral("Nº (\\d+)"));
+    auto number = [](const QString &text) { return numberRe.match(text).captured(1); };
+    const QString first = print(instalment).simplified();
+    const QString other = print(cash).simplified();
+    ASSERT_FALSE(number(first).isEmpty()) << first.toStdString();
+    ASSERT_FALSE(number(other).isEmpty()) << other.toStdString();
+    EXPECT_NE(number(first), number(other));
+    EXPECT_FALSE(first.contains(QStringLiteral("ª via"))) << first.toStdString();
+    EXPECT_FALSE(other.contains(QStringLiteral("ª via"))) << other.toStdString();
+
+    // Reprints: the same number, "2ª via", then "3ª via".
+    const QString second = print(instalment).simplified();
+    EXPECT_EQ(number(second), number(first));
+    EXPECT_TRUE(second.contains(QStringLiteral("2ª via"))) << second.toStdString();
+    const QString third = print(instalment).simplified();
+    EXPECT_EQ(number(third), number(first));
+    EXPECT_TRUE(third.contains(QStringLiteral("3ª via"))) << third.toStdString();
+
+    // The record: number, copy, what it is for, who and when.
+    const QString rows =
+            committed(QStringLiteral(
+                              "SELECT LIST(NUMERO || '/' || VIA || '/' || ORIGEM || '/' || COALESCE(CODRECEBIMENTO, "
+                              "CODMOVCX) || '/' || DESCRICAO, '|') FROM (SELECT * FROM RECIBOS_EMITIDOS ORDER "
+                              "BY CODRECIBOEMITIDO)"))
+                    .toString();
+    EXPECT_EQ(rows,
+              QStringLiteral("%1/1/P/7777/Parcela de X do contrato 42 - ANA PAGADORA|%2/1/C/7777/TAXA DE "
+                             "CADASTRO|%1/2/P/7777/Parcela de X do contrato 42 - ANA PAGADORA|%1/3/P/7777/Parcela "
+                             "de X do contrato 42 - ANA PAGADORA")
+                      .arg(number(first), number(other)));
+    EXPECT_EQ(committedCount(QStringLiteral("RECIBOS_EMITIDOS"), QStringLiteral("USUARIO IS NULL OR DATAHORA IS NULL")),
+              0);
+
+    // The cash entry reversed and paid again on another day is another receipt.
+    fdb.exec(QStringLiteral("UPDATE MOVCAIXADIA SET PAGO = 'N' WHERE CODMOVCX = 7777"));
+    fdb.exec(QStringLiteral("UPDATE MOVCAIXADIA SET PAGO = 'S', DATAPGTO = '2026-04-02' WHERE CODMOVCX = 7777"));
+    fdb.commit();
+    const QString again = print(cash).simplified();
+    EXPECT_FALSE(again.contains(QStringLiteral("ª via"))) << again.toStdString();
+    EXPECT_NE(number(again), number(other));
+    EXPECT_NE(number(again), number(first));
+
+    // Nobody changes or removes the record.
+    EXPECT_ANY_THROW(fdb.exec(QStringLiteral("UPDATE RECIBOS_EMITIDOS SET VIA = 9")));
+    fdb.commit();
+    EXPECT_ANY_THROW(fdb.exec(QStringLiteral("DELETE FROM RECIBOS_EMITIDOS")));
+    fdb.commit();
+    EXPECT_EQ(committedCount(QStringLiteral("RECIBOS_EMITIDOS"), QStringLiteral("1 = 1")), 5);
+}
+
+// A database not yet upgraded prints receipts as before: numbered by their
+// own keys, nothing recorded, no copy number.
+TEST_F(HeadlessPrint, AnOlderDatabasePrintsReceiptsAsBefore)
+{
+    ASSERT_TRUE(QFile::copy(sourceDir() + QStringLiteral("/resources/Relatorios/Recibo.rtm"),
+                            templatePath(QStringLiteral("Recibo"))));
+    catalogue(QStringLiteral("Recibo"), kTypeRecibo);
+    const int parcela = seedInstalment(seedContract(seedClient(QStringLiteral("BIA")), 9), QDate(2026, 3, 10), 80);
+    fdb.exec(QStringLiteral("INSERT INTO RECEBIMENTOS (CODRECEBIMENTO, CODPARCELACONTRATO, DATA, VALORPAGO) VALUES "
+                            "(6543, %1, '2026-03-11', 80)")
+                     .arg(parcela));
+    fdb.exec(QStringLiteral("UPDATE PARCELASCONTRATO SET PAGO = 'S' WHERE CODPARCELACONTRATO = %1").arg(parcela));
+    fdb.exec(QStringLiteral("UPDATE VERSAO_ESQUEMA SET VERSAO = %1").arg(schema::kReceiptRecordVersion - 1));
+    fdb.commit();
+    PrintRequest r {kTypeRecibo, QStringLiteral("Recibo"), {}, {}, {}, {}, {}};
+    r.instalment = parcela;
+    for (int i = 0; i < 2; ++i) {
+        const QString text = print(r).simplified();
+        EXPECT_TRUE(text.contains(QStringLiteral("Nº 6543"))) << text.toStdString();
+        EXPECT_FALSE(text.contains(QStringLiteral("ª via"))) << text.toStdString();
+    }
+    EXPECT_EQ(committedCount(QStringLiteral("RECIBOS_EMITIDOS"), QStringLiteral("1 = 1")), 0);
 }
 
 } // namespace reports::test
