@@ -151,7 +151,8 @@ bool offerRecovery(const QString &path, const QStringList &params, const QString
                            "que passa a ser usado: ficam os lançamentos até agora, perdem-se os registros das partes "
                            "danificadas, e os que ficarem sem par são separados numa lista.\n\n"
                            "3. Continuar com o banco danificado, por sua conta e risco: nada se perde agora, mas o "
-                           "programa pode parar ou perder dados a qualquer momento.\n\n"
+                           "programa pode parar ou perder dados a qualquer momento; o banco será verificado de novo a "
+                           "cada início do programa, até que não tenha erros.\n\n"
                            "Nos caminhos 1 e 2 o banco danificado não é apagado: fica guardado com outro nome na "
                            "mesma pasta.");
     dialogs().warning(ways);
@@ -187,7 +188,7 @@ bool offerRecovery(const QString &path, const QStringList &params, const QString
         });
         qCWarning(lcApp).noquote() << "Salvamento do banco danificado:"
                                    << (failure.isEmpty() ? QStringLiteral("feito") : failure) << "\n"
-                                   << outcome.log.join(QLatin1Char('\n'));
+                                   << safety::salvageSummary(outcome);
         if (failure.isEmpty()) {
             QString done = QStringLiteral("Banco salvo; ele passa a ser usado. O banco danificado foi guardado como "
                                           "\"%1\".\n\n")
@@ -198,8 +199,7 @@ bool offerRecovery(const QString &path, const QStringList &params, const QString
         }
         dialogs().error(failure);
     }
-    dialogs().warning(damage);
-    return false;
+    return false; // the third way: the damage stays pending
 }
 
 } // namespace
