@@ -5,6 +5,7 @@
 
 #include "widgets/Dialogs.h"
 #include "widgets/ErrorDisplay.h"
+#include "widgets/GridExport.h"
 #include "platform/TerminationSignals.h"
 #include "data/TransactionRest.h"
 #include "data/SchemaVersion.h"
@@ -21,6 +22,7 @@
 #include <QEventLoop>
 #include <QProgressDialog>
 #include <QRegularExpression>
+#include <QStandardItemModel>
 #include <QThread>
 
 #include <memory>
@@ -72,7 +74,8 @@ runmark::CheckResult validateWithNote(const QString &path, const QStringList &pa
     return result;
 }
 
-bool offerRecovery(const QString &path, const QStringList &params, const QString &damage);
+bool offerRecovery(const QString &path, const QStringList &params, const QString &damage,
+                   const QStringList &damagedTables);
 
 // Before the database opens: after a run that ended abnormally (or while
 // damage found before is pending), the engine validates it and the user
@@ -100,7 +103,7 @@ void checkAfterAbnormalEnd(const QString &databaseName, const QStringList &param
     // The engine's own words for support, without its lines about what is sound.
     const QStringList found = result.lines.filter(QRegularExpression(QStringLiteral("Error|ERRORS|Warning")));
     qCCritical(lcApp).noquote() << text << "\n" << found.join(QLatin1Char('\n'));
-    if (offerRecovery(where.path, params, text)) {
+    if (offerRecovery(where.path, params, text, result.tables)) {
         holder.pendingErrors = 0;
         holder.mark.emplace(where.path); // the mark went with the damaged file
     }
@@ -133,7 +136,58 @@ QString runWithNote(const QString &note, const std::function<void()> &work)
 // The three ways after damage, each with what it keeps and what it loses:
 // the newest proven copy, salvage, or going on at the user's risk. Answers
 // whether a sound database is now at the path.
-bool offerRecovery(const QString &path, const QStringList &params, const QString &damage)
+// The receipts and cash entries the damaged file shows and the copy lacks,
+// written to a workbook beside the database. Answers what to tell the user.
+QString listEntriesAfterCopy(const QString &aside, const QString &path, const QStringList &damagedTables,
+                             const sql::ServiceLogin &login, const QDateTime &now)
+{
+    QStringList skipped;
+    QList<safety::LaterEntry> later;
+    try {
+        later = safety::entriesNotInCopy(aside, path, damagedTables, login, &skipped);
+    } catch (const std::exception &e) {
+        return QStringLiteral("Não foi possível ler no banco danificado os lançamentos feitos depois da cópia: ") +
+               ExceptionText(e);
+    }
+    QString text;
+    if (!later.isEmpty()) {
+        QStandardItemModel model(int(later.size()), 5);
+        model.setHorizontalHeaderLabels({QStringLiteral("Tipo"), QStringLiteral("Código"), QStringLiteral("Data"),
+                                         QStringLiteral("Valor"), QStringLiteral("Parcela ou descrição")});
+        for (int i = 0; i < later.size(); ++i) {
+            const safety::LaterEntry &e = later[i];
+            model.setItem(i, 0, new QStandardItem(e.kind));
+            model.setItem(i, 1, new QStandardItem(QString::number(e.code)));
+            model.setItem(i, 2, new QStandardItem(e.date.toString(QStringLiteral("dd/MM/yyyy"))));
+            model.setItem(i, 3, new QStandardItem(e.amount));
+            model.setItem(i, 4, new QStandardItem(e.what));
+        }
+        const QString file = QFileInfo(path).absolutePath() + QStringLiteral("/lancamentos-depois-da-copia-") +
+                             now.toString(QStringLiteral("yyyy-MM-dd-HHmmss")) + QStringLiteral(".xlsx");
+        GridExport exporter(&model);
+        exporter.setSheetName(QStringLiteral("Lançar de novo"));
+        const GridExport::Result r = exporter.write(file, GridExport::Format::Xlsx);
+        text = r.status == GridExport::Status::Done
+                       ? QStringLiteral("%1 lançamento(s) feitos depois da cópia (recebimentos e caixa) estão no banco "
+                                        "danificado e precisam ser lançados de novo; a lista está em \"%2\".")
+                                 .arg(later.size())
+                                 .arg(QDir::toNativeSeparators(file))
+                       : QStringLiteral("%1 lançamento(s) feitos depois da cópia precisam ser lançados de novo, mas a "
+                                        "planilha não pôde ser gravada: %2")
+                                 .arg(later.size())
+                                 .arg(r.error);
+    } else {
+        text = QStringLiteral("O banco danificado não mostra recebimentos nem lançamentos de caixa feitos depois da "
+                              "cópia.");
+    }
+    if (!skipped.isEmpty())
+        text += QStringLiteral(" Não foi possível conferir %1: a parte danificada do banco.")
+                        .arg(skipped.join(QStringLiteral(", ")).toLower());
+    return text;
+}
+
+bool offerRecovery(const QString &path, const QStringList &params, const QString &damage,
+                   const QStringList &damagedTables)
 {
     sql::ServiceLogin login;
     login.user = paramValue(params, QStringLiteral("user_name"));
@@ -164,8 +218,9 @@ bool offerRecovery(const QString &path, const QStringList &params, const QString
         if (failure.isEmpty()) {
             qCWarning(lcApp).noquote() << "Cópia restaurada após dano:" << copy->file << "; banco danificado em"
                                        << aside;
-            dialogs().message(QStringLiteral("Cópia de %1 restaurada. O banco danificado foi guardado como \"%2\".")
-                                      .arg(when, QDir::toNativeSeparators(aside)));
+            dialogs().message(QStringLiteral("Cópia de %1 restaurada. O banco danificado foi guardado como \"%2\".\n\n")
+                                      .arg(when, QDir::toNativeSeparators(aside)) +
+                              listEntriesAfterCopy(aside, path, damagedTables, login, now));
             return true;
         }
         dialogs().error(failure);

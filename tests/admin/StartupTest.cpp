@@ -326,7 +326,19 @@ TEST_F(Startup, AfterDamageTheNewestProvenCopyOrTheSalvageBringsTheDatabaseBack)
         EXPECT_TRUE(loopRan);
     };
 
-    // The way of the copy.
+    // The way of the copy; a cash entry made after it is listed to be typed again.
+    {
+        sql::Database db;
+        db.setDatabaseName(dbPath);
+        db.params() << velmora::test::sysdbaParams();
+        db.connect();
+        sql::Transaction tr(db);
+        db.executeImmediate(QStringLiteral("INSERT INTO MOVCAIXADIA (CODMOVCX, DATA, VALOR, DESCRICAO, TIPO, PAGO) "
+                                           "VALUES (880001, CURRENT_DATE, 10, 'DEPOIS', 'E', 'S')"),
+                            tr);
+        tr.commit();
+        db.disconnect();
+    }
     ASSERT_TRUE(velmora::test::damageTable(dbPath, QStringLiteral("CIDADES")));
     markKilledRun(mark);
     dlg.answerYes(); // restore the copy
@@ -336,6 +348,13 @@ TEST_F(Startup, AfterDamageTheNewestProvenCopyOrTheSalvageBringsTheDatabaseBack)
     EXPECT_TRUE(ways[0].contains(QStringLiteral("Há três caminhos"))) << ways[0].toStdString();
     EXPECT_TRUE(ways[0].contains(QStringLiteral("em: cidades."))) << ways[0].toStdString();
     ASSERT_EQ(dlg.texts(ScriptedDialogs::Kind::YesNo).size(), 1);
+    ASSERT_EQ(dlg.texts(ScriptedDialogs::Kind::Message).size(), 1);
+    EXPECT_TRUE(dlg.texts(ScriptedDialogs::Kind::Message)[0].contains(QStringLiteral("1 lançamento(s)")))
+            << dlg.texts(ScriptedDialogs::Kind::Message)[0].toStdString();
+    EXPECT_EQ(QDir(QFileInfo(dbPath).absolutePath())
+                      .entryList({QStringLiteral("lancamentos-depois-da-copia-*.xlsx")}, QDir::Files)
+                      .size(),
+              1);
     EXPECT_EQ(aside().size(), 1);
     EXPECT_FALSE(runmark::RunMark(dbPath).needsCheck());
     EXPECT_EQ(countIn(dbPath, QStringLiteral("SELECT COUNT(*) FROM CIDADES")), cities);
