@@ -12,6 +12,7 @@
 #include "admin/ULogin.h"
 #include "admin/UPesqUsuario.h"
 #include "admin/UBackup.h"
+#include "admin/UCopias.h"
 #include "admin/USobre.h"
 #include "data/URegistra.h"
 #include "receivables/Receivables.h"
@@ -21,6 +22,9 @@
 #include "platform/QtTranslations.h"
 
 #include <QApplication>
+#include <QFile>
+
+#include <unistd.h>
 
 int main(int argc, char **argv)
 {
@@ -53,6 +57,7 @@ int main(int argc, char **argv)
     openers.cashReport = OpenCashReport;
     openers.searchPrint = OpenSearchPrint;
     openers.backup = [](QWidget *parent) { OpenBackup(*Dm, parent); };
+    openers.copies = [](QWidget *parent) { OpenCopies(*Dm, parent); };
     openers.about = OpenAbout;
 
     // The dialogs made once at start-up live as long as these objects (the
@@ -74,5 +79,12 @@ int main(int argc, char **argv)
     openers.standaloneReceivable = [&cash](QWidget *parent) { cash.standaloneReceivable(parent); };
     openers.receivedAccounts = [&cash](QWidget *parent) { cash.receivedAccounts(parent); };
     openers.cashHistory = [&cash](QWidget *parent) { cash.cashHistory(parent); };
-    return RunVelmora(openers, RunInstallationDialog);
+    const int code = RunVelmora(openers, RunInstallationDialog);
+    // A copy put in place of the database: the program starts again on it,
+    // once this run has let the database go.
+    if (app.property("velmoraRestart").toBool()) {
+        const QByteArray self = QFile::encodeName(QCoreApplication::applicationFilePath());
+        ::execl(self.constData(), self.constData(), static_cast<char *>(nullptr));
+    }
+    return code;
 }

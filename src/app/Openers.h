@@ -40,6 +40,7 @@ struct Openers
     std::function<void(QWidget *parent)> birthdayReport; // TFRelAniver
     std::function<void(QWidget *parent)> cashReport; // TFRelCx
     std::function<void(QWidget *parent)> backup; // TFBackup
+    std::function<void(QWidget *parent)> copies; // TFCopias, the automatic copies
     std::function<void(QWidget *parent)> users; // TFPesqUsuario
     std::function<void(QWidget *parent)> about; // TFSobre
 

@@ -5,17 +5,24 @@
 
 #include "widgets/Dialogs.h"
 #include "widgets/ErrorDisplay.h"
+#include "widgets/GridExport.h"
 #include "platform/TerminationSignals.h"
 #include "data/TransactionRest.h"
 #include "data/SchemaVersion.h"
 #include "data/UDm.h"
 #include "data/RunMark.h"
 #include "sql/Service.h"
+#include "safety/AutoCopy.h"
+#include "safety/CopyRunner.h"
+#include "safety/Salvage.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QEventLoop>
 #include <QProgressDialog>
 #include <QRegularExpression>
+#include <QStandardItemModel>
 #include <QThread>
 
 #include <memory>
@@ -67,6 +74,9 @@ runmark::CheckResult validateWithNote(const QString &path, const QStringList &pa
     return result;
 }
 
+bool offerRecovery(const QString &path, const QStringList &params, const QString &damage,
+                   const QStringList &damagedTables);
+
 // Before the database opens: after a run that ended abnormally (or while
 // damage found before is pending), the engine validates it and the user
 // hears what was found. A database on a server is the server's to keep.
@@ -93,7 +103,158 @@ void checkAfterAbnormalEnd(const QString &databaseName, const QStringList &param
     // The engine's own words for support, without its lines about what is sound.
     const QStringList found = result.lines.filter(QRegularExpression(QStringLiteral("Error|ERRORS|Warning")));
     qCCritical(lcApp).noquote() << text << "\n" << found.join(QLatin1Char('\n'));
-    dialogs().warning(text);
+    if (offerRecovery(where.path, params, text, result.tables)) {
+        holder.pendingErrors = 0;
+        holder.mark.emplace(where.path); // the mark went with the damaged file
+    }
+}
+
+// Runs `work` off the interface thread with a note on screen; answers its failure text (empty: done).
+QString runWithNote(const QString &note, const std::function<void()> &work)
+{
+    QString failure;
+    QThread *thread = QThread::create([&] {
+        try {
+            work();
+        } catch (const std::exception &e) {
+            failure = ExceptionText(e);
+        }
+    });
+    QProgressDialog box(note, QString(), 0, 0);
+    box.setWindowTitle(QStringLiteral("Velmora"));
+    box.setWindowModality(Qt::ApplicationModal);
+    box.setMinimumDuration(0);
+    QEventLoop loop;
+    QObject::connect(thread, &QThread::finished, &loop, &QEventLoop::quit);
+    thread->start();
+    loop.exec();
+    thread->wait();
+    delete thread;
+    return failure;
+}
+
+// The three ways after damage, each with what it keeps and what it loses:
+// the newest proven copy, salvage, or going on at the user's risk. Answers
+// whether a sound database is now at the path.
+// The receipts and cash entries the damaged file shows and the copy lacks,
+// written to a workbook beside the database. Answers what to tell the user.
+QString listEntriesAfterCopy(const QString &aside, const QString &path, const QStringList &damagedTables,
+                             const sql::ServiceLogin &login, const QDateTime &now)
+{
+    QStringList skipped;
+    QList<safety::LaterEntry> later;
+    try {
+        later = safety::entriesNotInCopy(aside, path, damagedTables, login, &skipped);
+    } catch (const std::exception &e) {
+        return QStringLiteral("Não foi possível ler no banco danificado os lançamentos feitos depois da cópia: ") +
+               ExceptionText(e);
+    }
+    QString text;
+    if (!later.isEmpty()) {
+        QStandardItemModel model(int(later.size()), 5);
+        model.setHorizontalHeaderLabels({QStringLiteral("Tipo"), QStringLiteral("Código"), QStringLiteral("Data"),
+                                         QStringLiteral("Valor"), QStringLiteral("Parcela ou descrição")});
+        for (int i = 0; i < later.size(); ++i) {
+            const safety::LaterEntry &e = later[i];
+            model.setItem(i, 0, new QStandardItem(e.kind));
+            model.setItem(i, 1, new QStandardItem(QString::number(e.code)));
+            model.setItem(i, 2, new QStandardItem(e.date.toString(QStringLiteral("dd/MM/yyyy"))));
+            model.setItem(i, 3, new QStandardItem(e.amount));
+            model.setItem(i, 4, new QStandardItem(e.what));
+        }
+        const QString file = QFileInfo(path).absolutePath() + QStringLiteral("/lancamentos-depois-da-copia-") +
+                             now.toString(QStringLiteral("yyyy-MM-dd-HHmmss")) + QStringLiteral(".xlsx");
+        GridExport exporter(&model);
+        exporter.setSheetName(QStringLiteral("Lançar de novo"));
+        const GridExport::Result r = exporter.write(file, GridExport::Format::Xlsx);
+        text = r.status == GridExport::Status::Done
+                       ? QStringLiteral("%1 lançamento(s) feitos depois da cópia (recebimentos e caixa) estão no banco "
+                                        "danificado e precisam ser lançados de novo; a lista está em \"%2\".")
+                                 .arg(later.size())
+                                 .arg(QDir::toNativeSeparators(file))
+                       : QStringLiteral("%1 lançamento(s) feitos depois da cópia precisam ser lançados de novo, mas a "
+                                        "planilha não pôde ser gravada: %2")
+                                 .arg(later.size())
+                                 .arg(r.error);
+    } else {
+        text = QStringLiteral("O banco danificado não mostra recebimentos nem lançamentos de caixa feitos depois da "
+                              "cópia.");
+    }
+    if (!skipped.isEmpty())
+        text += QStringLiteral(" Não foi possível conferir %1: a parte danificada do banco.")
+                        .arg(skipped.join(QStringLiteral(", ")).toLower());
+    return text;
+}
+
+bool offerRecovery(const QString &path, const QStringList &params, const QString &damage,
+                   const QStringList &damagedTables)
+{
+    sql::ServiceLogin login;
+    login.user = paramValue(params, QStringLiteral("user_name"));
+    login.password = paramValue(params, QStringLiteral("password"));
+    const std::optional<safety::CopyInfo> copy = safety::newestVerifiedCopy(safety::CopySettings::read(), path);
+    const QString when = copy ? copy->taken.toString(QStringLiteral("dd/MM/yyyy 'às' HH:mm")) : QString();
+    QString ways = damage.left(damage.indexOf(QStringLiteral("\n\n")));
+    ways += QStringLiteral("\n\nHá três caminhos:\n\n");
+    ways += copy ? QStringLiteral("1. Restaurar a cópia de segurança verificada de %1. O banco volta a ser como era "
+                                  "nesse momento: fica tudo o que havia nele; o que foi lançado depois (recebimentos, "
+                                  "caixa, clientes) precisa ser lançado de novo.\n\n")
+                            .arg(when)
+                 : QStringLiteral("1. Restaurar uma cópia de segurança: não há cópia verificada deste banco.\n\n");
+    ways += QStringLiteral("2. Salvar o banco danificado. O Velmora lê tudo o que ainda puder ser lido num banco novo, "
+                           "que passa a ser usado: ficam os lançamentos até agora, perdem-se os registros das partes "
+                           "danificadas, e os que ficarem sem par são separados numa lista.\n\n"
+                           "3. Continuar com o banco danificado, por sua conta e risco: nada se perde agora, mas o "
+                           "programa pode parar ou perder dados a qualquer momento; o banco será verificado de novo a "
+                           "cada início do programa, até que não tenha erros.\n\n"
+                           "Nos caminhos 1 e 2 o banco danificado não é apagado: fica guardado com outro nome na "
+                           "mesma pasta.");
+    dialogs().warning(ways);
+    const QDateTime now = QDateTime::currentDateTime();
+    if (copy && dialogs().yesNo(QStringLiteral("Restaurar a cópia de segurança verificada de %1?").arg(when))) {
+        QString aside;
+        const QString failure = runWithNote(QStringLiteral("Restaurando a cópia de segurança, aguarde..."),
+                                            [&] { aside = safety::restoreInPlace(copy->file, path, login, now); });
+        if (failure.isEmpty()) {
+            qCWarning(lcApp).noquote() << "Cópia restaurada após dano:" << copy->file << "; banco danificado em"
+                                       << aside;
+            dialogs().message(QStringLiteral("Cópia de %1 restaurada. O banco danificado foi guardado como \"%2\".\n\n")
+                                      .arg(when, QDir::toNativeSeparators(aside)) +
+                              listEntriesAfterCopy(aside, path, damagedTables, login, now));
+            return true;
+        }
+        dialogs().error(failure);
+    }
+    if (dialogs().yesNo(QStringLiteral("Salvar o banco danificado num banco novo? Isso pode levar alguns minutos."))) {
+        const QFileInfo db(path);
+        const QString salvaged = db.absolutePath() + QLatin1Char('/') + db.completeBaseName() +
+                                 QStringLiteral("-salvo-") + now.toString(QStringLiteral("yyyy-MM-dd-HHmmss")) +
+                                 (db.suffix().isEmpty() ? QString() : QLatin1Char('.') + db.suffix());
+        safety::SalvageOutcome outcome;
+        QString aside;
+        const QString failure = runWithNote(QStringLiteral("Salvando o banco de dados, aguarde..."), [&] {
+            outcome = safety::salvage(path, salvaged, login);
+            if (outcome.validationErrors > 0 || !outcome.indexes.failed.isEmpty())
+                throw sql::Error(QStringLiteral("O banco salvo ainda tem problemas; ele ficou em \"%1\" e o banco "
+                                                "danificado continua em uso.\n\n")
+                                         .arg(QDir::toNativeSeparators(salvaged)) +
+                                 safety::salvageSummary(outcome));
+            aside = safety::putInPlace(salvaged, path, now);
+        });
+        qCWarning(lcApp).noquote() << "Salvamento do banco danificado:"
+                                   << (failure.isEmpty() ? QStringLiteral("feito") : failure) << "\n"
+                                   << safety::salvageSummary(outcome);
+        if (failure.isEmpty()) {
+            QString done = QStringLiteral("Banco salvo; ele passa a ser usado. O banco danificado foi guardado como "
+                                          "\"%1\".\n\n")
+                                   .arg(QDir::toNativeSeparators(aside)) +
+                           safety::salvageSummary(outcome);
+            dialogs().message(done);
+            return true;
+        }
+        dialogs().error(failure);
+    }
+    return false; // the third way: the damage stays pending
 }
 
 } // namespace
@@ -144,7 +305,14 @@ int RunVelmora(Openers &openers, const InstallCallback &install, const std::func
     // The day's transactions end whenever a window closes with nothing pending.
     EndIdleTransactionsWhenWindowsClose(*dm);
 
+    // The automatic copies of a database of this machine; declared before the
+    // main window, which shows what they do.
+    sql::ServiceLogin copyLogin;
+    copyLogin.user = paramValue(dm->Db.params(), QStringLiteral("user_name"));
+    copyLogin.password = paramValue(dm->Db.params(), QStringLiteral("password"));
+    safety::CopyRunner copies(dm->Db.databaseName(), copyLogin);
     auto main = std::make_unique<TFPRincipal>(openers);
+    main->setCopyRunner(&copies);
     if (openers.createEarlyDialogs) openers.createEarlyDialogs();
 
     // The login window is shown alone, before the main window. Users that
@@ -172,6 +340,7 @@ int RunVelmora(Openers &openers, const InstallCallback &install, const std::func
     }
 
     main->showFullScreen();
+    if (copies.dueAtStart()) copies.start();
     const int code = runLoop ? runLoop() : QApplication::exec();
     main.reset();
     // Closing the main window committed already, asking when it failed. A run

@@ -16,17 +16,21 @@
 #include "forms/UPesqUF.h"
 #include "forms/FormsContext.h"
 #include "forms/UHistoricoParcela.h"
+#include "safety/CopyRunner.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QEventLoop>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QPainter>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QScreen>
+#include <QTime>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -148,6 +152,7 @@ void TFPRincipal::buildMenu()
     PopupPincipal->addSeparator();
     QMenu *util = sub(QStringLiteral("Utilitários"), "Utilitarios1");
     Backup1 = item(util, QStringLiteral("Backup"), "Backup1", &TFPRincipal::Backup1Click);
+    MnCopias = item(util, QStringLiteral("Cópias de segurança"), "MnCopias", &TFPRincipal::MnCopiasClick);
 
     QMenu *conf = sub(QStringLiteral("Configurações"), "Configuracoes1");
     Empresa1 = item(conf, QStringLiteral("Empresa"), "Empresa1", &TFPRincipal::Empresa1Click);
@@ -263,6 +268,12 @@ void TFPRincipal::build()
                                              "QPushButton:hover { background: #F0A449; }"));
     connect(BtnIniciar, &QPushButton::clicked, this, &TFPRincipal::BtnIniciarClick);
     bl->addWidget(BtnIniciar);
+    bl->addSpacing(16);
+    LbCopia = new QLabel(bottom);
+    LbCopia->setObjectName(QStringLiteral("LbCopia"));
+    LbCopia->setStyleSheet(QStringLiteral("color: white; background: transparent;"));
+    LbCopia->hide();
+    bl->addWidget(LbCopia);
     bl->addStretch(1);
     auto *hint = new QLabel(QStringLiteral("F2 Clientes   F5 Contas a Receber   F10 Menu   F11 Configurações"), bottom);
     hint->setStyleSheet(QStringLiteral("color: white; background: transparent;"));
@@ -427,6 +438,76 @@ void TFPRincipal::Backup1Click()
     open(m_openers.backup);
 }
 
+void TFPRincipal::MnCopiasClick()
+{
+    open(m_openers.copies);
+}
+
+void TFPRincipal::setCopyRunner(safety::CopyRunner *runner)
+{
+    if (m_copies) disconnect(m_copies, nullptr, this, nullptr);
+    m_copies = runner;
+    if (!runner) return;
+    connect(runner, &safety::CopyRunner::started, this, [this] {
+        LbCopia->setText(QStringLiteral("Fazendo a cópia de segurança do banco de dados..."));
+        LbCopia->setToolTip(QString());
+        LbCopia->show();
+    });
+    connect(runner, &safety::CopyRunner::finished, this, &TFPRincipal::copyFinished);
+}
+
+void TFPRincipal::copyFinished(const safety::CopyOutcome &outcome)
+{
+    if (outcome.cancelled) {
+        LbCopia->hide();
+        return;
+    }
+    if (!outcome.ok()) {
+        LbCopia->setText(QStringLiteral("A última cópia de segurança falhou."));
+        LbCopia->setToolTip(outcome.failure);
+        dialogs().warning(outcome.failure);
+        return;
+    }
+    QString text = QStringLiteral("Cópia de segurança feita e verificada às %1.")
+                           .arg(QTime::currentTime().toString(QStringLiteral("HH:mm")));
+    if (!outcome.warnings.isEmpty()) text += QStringLiteral(" Atenção: ") + outcome.warnings.first();
+    LbCopia->setText(text);
+    LbCopia->setToolTip(outcome.warnings.join(QLatin1Char('\n')));
+}
+
+void TFPRincipal::waitForCopy()
+{
+    QProgressDialog note(QStringLiteral("Fazendo a cópia de segurança do banco de dados, aguarde..."),
+                         QStringLiteral("Desistir da cópia"), 0, 0, this);
+    note.setWindowTitle(QStringLiteral("Velmora"));
+    note.setWindowModality(Qt::ApplicationModal);
+    note.setMinimumDuration(0);
+    QEventLoop loop;
+    connect(m_copies, &safety::CopyRunner::finished, &loop, &QEventLoop::quit);
+    connect(&note, &QProgressDialog::canceled, m_copies, &safety::CopyRunner::cancel);
+    if (m_copies->isRunning()) {
+        note.show();
+        loop.exec();
+    }
+}
+
+void TFPRincipal::finishCopyBeforeClose()
+{
+    if (!m_copies) return;
+    if (m_copies->isRunning()) {
+        if (!dialogs().yesNo(QStringLiteral("Uma cópia de segurança do banco de dados está sendo feita. Deseja "
+                                            "esperar que ela termine?\n\nCom \"Não\", a cópia é abandonada (o "
+                                            "arquivo incompleto é apagado) e o programa fecha."))) {
+            m_copies->cancel();
+            m_copies->wait();
+            return;
+        }
+    } else if (!m_copies->dueAtClose() || !m_copies->start()) {
+        return;
+    }
+    waitForCopy();
+}
+
 void TFPRincipal::Empresa1Click()
 {
     showSearch<TFEmpresa>(this);
@@ -474,6 +555,7 @@ bool TFPRincipal::FormCloseQuery()
     for (;;) {
         try {
             Dm->CommitAll();
+            finishCopyBeforeClose();
             return true;
         } catch (const std::exception &e) {
             if (dialogs().yesNo(QStringLiteral("Não foi possível gravar no banco de dados o que ainda estava "

@@ -4,8 +4,14 @@
 
 #include <QWidget>
 
+namespace safety {
+class CopyRunner;
+struct CopyOutcome;
+} // namespace safety
+
 class QAction;
 class QKeyEvent;
+class QLabel;
 class QMenu;
 class QPushButton;
 class QToolButton;
@@ -36,6 +42,8 @@ public:
     QList<QToolButton *> shortcuts() const;
     // Bottom strip.
     QPushButton *BtnIniciar = nullptr;
+    // What the automatic copy is doing (hidden when nothing is to be said).
+    QLabel *LbCopia = nullptr;
 
     // The main menu and its items (component names of the design).
     QMenu *PopupPincipal = nullptr;
@@ -45,7 +53,7 @@ public:
     QAction *EntradadeCaixa1, *LanarContasaReceber1, *ContasRecebidas2;
     QAction *HistoricodoCaixa1; // off (with the reason as tip) on a database without history
     QAction *ContasRecebidas1, *Aniversariantes1, *Caixa1;
-    QAction *Backup1, *Empresa1, *Usurios1, *MnConf;
+    QAction *Backup1, *MnCopias, *Empresa1, *Usurios1, *MnConf;
     QAction *Informaoes1, *Minimizar1, *MnSair;
 
     // Handlers.
@@ -64,6 +72,7 @@ public:
     void Aniversariantes1Click();
     void Caixa1Click();
     void Backup1Click();
+    void MnCopiasClick();
     void Empresa1Click();
     void Usurios1Click();
     void MnConfClick();
@@ -76,6 +85,12 @@ public:
     // the user can still be told. A failure asks to try again or to leave
     // without it; the window stays open until the user decides.
     bool FormCloseQuery();
+
+    // The run's automatic copies (not owned; none in a run without them).
+    void setCopyRunner(safety::CopyRunner *runner);
+    // Closing: the day's copy when it is due, or the one running, finished
+    // with its progress shown and the way to give it up.
+    void finishCopyBeforeClose();
 
     // Guarded functions ask here with their function name; other windows
     // call it through the main window.
@@ -99,8 +114,12 @@ private:
     void open(const std::function<void(QWidget *)> &slot);
     void openGuarded(const QString &functionName, const std::function<void(QWidget *)> &slot);
 
+    void copyFinished(const safety::CopyOutcome &outcome);
+    void waitForCopy();
+
     Openers &m_openers;
     QPoint m_menuPos;
+    safety::CopyRunner *m_copies = nullptr;
 };
 
 // The main window of the run; set while it exists.

@@ -12,6 +12,8 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <algorithm>
+
 namespace safety {
 
 namespace {
@@ -323,6 +325,31 @@ void CopyMaker::rotate(const QString &folder, CopyOutcome &out)
     }
 }
 
+QString putInPlace(const QString &newFile, const QString &databasePath, const QDateTime &now)
+{
+    const QFileInfo db(databasePath);
+    const QString path = db.absoluteFilePath();
+    // The file in use is set aside, under a name nothing else has.
+    const QString stem = db.absolutePath() + QLatin1Char('/') + db.completeBaseName() +
+                         QStringLiteral("-antes-da-copia-") + now.toString(QStringLiteral("yyyy-MM-dd-HHmmss"));
+    const QString ext = db.suffix().isEmpty() ? QString() : QLatin1Char('.') + db.suffix();
+    QString aside = stem + ext;
+    for (int n = 2; QFileInfo::exists(aside) || QFileInfo::exists(aside + QStringLiteral(".em-uso")); ++n)
+        aside = stem + QStringLiteral("-%1").arg(n) + ext;
+    if (!QFile::rename(path, aside))
+        throw sql::Error(QStringLiteral("Não foi possível pôr de lado o banco de dados atual \"%1\". Nada foi mudado.")
+                                 .arg(QDir::toNativeSeparators(path)));
+    if (!QFile::rename(newFile, path)) {
+        QFile::rename(aside, path);
+        throw sql::Error(QStringLiteral("Não foi possível pôr o banco novo no lugar de \"%1\". Nada foi mudado.")
+                                 .arg(QDir::toNativeSeparators(path)));
+    }
+    // The run mark (data/RunMark.h) describes the file set aside, not the new one.
+    const QString mark = path + QStringLiteral(".em-uso");
+    if (QFileInfo::exists(mark)) QFile::rename(mark, aside + QStringLiteral(".em-uso"));
+    return aside;
+}
+
 QString restoreInPlace(const QString &copyFile, const QString &databasePath, const sql::ServiceLogin &login,
                        const QDateTime &now, const sql::Service::LineSink &log)
 {
@@ -337,28 +364,27 @@ QString restoreInPlace(const QString &copyFile, const QString &databasePath, con
                                  .arg(QDir::toNativeSeparators(db.absolutePath())));
     const QString restored = part.filePath(db.fileName());
     sql::RestoreJob(copyFile, restored, login).run(log);
-
-    // The file in use is set aside, under a name nothing else has.
-    const QString stem = db.absolutePath() + QLatin1Char('/') + db.completeBaseName() +
-                         QStringLiteral("-antes-da-copia-") + now.toString(QStringLiteral("yyyy-MM-dd-HHmmss"));
-    const QString ext = db.suffix().isEmpty() ? QString() : QLatin1Char('.') + db.suffix();
-    QString aside = stem + ext;
-    for (int n = 2; QFileInfo::exists(aside) || QFileInfo::exists(aside + QStringLiteral(".em-uso")); ++n)
-        aside = stem + QStringLiteral("-%1").arg(n) + ext;
-    if (!QFile::rename(path, aside))
-        throw sql::Error(QStringLiteral("Não foi possível pôr de lado o banco de dados atual \"%1\". Nada foi mudado.")
-                                 .arg(QDir::toNativeSeparators(path)));
-    if (!QFile::rename(restored, path)) {
-        QFile::rename(aside, path);
-        throw sql::Error(QStringLiteral("Não foi possível pôr a cópia no lugar do banco de dados \"%1\". Nada foi "
-                                        "mudado.")
-                                 .arg(QDir::toNativeSeparators(path)));
-    }
-    // The run mark (data/RunMark.h) describes the file set aside, not the restored one.
-    const QString mark = path + QStringLiteral(".em-uso");
-    if (QFileInfo::exists(mark)) QFile::rename(mark, aside + QStringLiteral(".em-uso"));
+    const QString aside = putInPlace(restored, path, now);
     if (log) log(QStringLiteral("Banco atual guardado como %1").arg(QDir::toNativeSeparators(aside)));
     return aside;
+}
+
+QList<CopyInfo> allCopies(const CopySettings &settings, const QString &databasePath)
+{
+    const QString path = localPath(databasePath);
+    QList<CopyInfo> copies = listCopies(settings.effectiveFolder(), path);
+    if (!settings.secondFolder.trimmed().isEmpty() && QFileInfo(settings.secondFolder).isDir())
+        copies << listCopies(settings.secondFolder, path);
+    std::stable_sort(copies.begin(), copies.end(),
+                     [](const CopyInfo &a, const CopyInfo &b) { return a.taken > b.taken; });
+    return copies;
+}
+
+std::optional<CopyInfo> newestVerifiedCopy(const CopySettings &settings, const QString &databasePath)
+{
+    for (const CopyInfo &c : allCopies(settings, databasePath))
+        if (c.state == CopyState::Verified) return c;
+    return std::nullopt;
 }
 
 } // namespace safety

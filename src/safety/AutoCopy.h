@@ -125,4 +125,14 @@ private:
 QString restoreInPlace(const QString &copyFile, const QString &databasePath, const sql::ServiceLogin &login,
                        const QDateTime &now, const sql::Service::LineSink &log = {});
 
+// The last step of restoreInPlace: `newFile` (checked already) takes the
+// database's name, the file there set aside as restoreInPlace says.
+QString putInPlace(const QString &newFile, const QString &databasePath, const QDateTime &now);
+
+// The newest proven copy of a database in the configured folders (the first,
+// then the second); nothing when there is none.
+std::optional<CopyInfo> newestVerifiedCopy(const CopySettings &settings, const QString &databasePath);
+// The copies in both folders, newest first.
+QList<CopyInfo> allCopies(const CopySettings &settings, const QString &databasePath);
+
 } // namespace safety

@@ -507,4 +507,67 @@ QString salvageSummary(const SalvageOutcome &outcome, const QMap<QString, qint64
     return text;
 }
 
+QList<LaterEntry> entriesNotInCopy(const QString &damaged, const QString &restored, const QStringList &damagedTables,
+                                   const sql::ServiceLogin &login, QStringList *skipped)
+{
+    struct Source
+    {
+        const char *table, *kind, *select;
+    } sources[] = {
+            {"RECEBIMENTOS", "Recebimento",
+             "SELECT CODRECEBIMENTO, DATA, VALORPAGO, 'Parcela ' || CODPARCELACONTRATO FROM RECEBIMENTOS ORDER BY 1"},
+            {"MOVCAIXADIA", "Caixa", "SELECT CODMOVCX, DATA, VALOR, DESCRICAO FROM MOVCAIXADIA ORDER BY 1"},
+    };
+    const auto open = [&](sql::Database &db, const QString &path) {
+        db.setDatabaseName(path);
+        db.params() = loginParams(login);
+        db.connect();
+    };
+    sql::Database copy, old;
+    open(copy, restored);
+    open(old, damaged);
+    QList<LaterEntry> entries;
+    for (const Source &src : sources) {
+        const QString table = QString::fromLatin1(src.table);
+        if (damagedTables.contains(table)) {
+            if (skipped) *skipped << table;
+            continue;
+        }
+        QSet<int> known;
+        {
+            sql::Transaction tr(copy);
+            sql::Query q(copy, tr);
+            q.setSql(QStringLiteral("SELECT %1 FROM %2")
+                             .arg(table == QLatin1String("RECEBIMENTOS") ? QStringLiteral("CODRECEBIMENTO")
+                                                                         : QStringLiteral("CODMOVCX"),
+                                  table));
+            q.open();
+            for (; !q.eof(); q.next())
+                known.insert(q.field(0).asInteger());
+            q.close();
+            tr.commit();
+        }
+        sql::Transaction tr(old);
+        sql::Query q(old, tr);
+        q.setSql(QString::fromLatin1(src.select));
+        q.open();
+        for (; !q.eof(); q.next()) {
+            const int code = q.field(0).asInteger();
+            if (known.contains(code)) continue;
+            LaterEntry e;
+            e.kind = QString::fromLatin1(src.kind);
+            e.code = code;
+            e.date = q.field(1).value().toDate();
+            e.amount = q.field(2).isNull() ? QString() : q.field(2).asString();
+            e.what = q.field(3).asString();
+            entries << e;
+        }
+        q.close();
+        tr.commit();
+    }
+    old.disconnect();
+    copy.disconnect();
+    return entries;
+}
+
 } // namespace safety

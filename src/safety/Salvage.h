@@ -10,6 +10,7 @@
 
 #include "sql/BackupJob.h"
 
+#include <QDate>
 #include <QList>
 #include <QMap>
 #include <QString>
@@ -62,5 +63,22 @@ SalvageOutcome salvage(const QString &damaged, const QString &newDatabase, const
 // e.g. the newest copy, when given), read from the damaged file, and in the
 // new database.
 QString salvageSummary(const SalvageOutcome &outcome, const QMap<QString, qint64> &reference = {});
+
+// A receipt or a cash entry that a damaged database shows and the copy put
+// in its place does not: to be typed again.
+struct LaterEntry
+{
+    QString kind; // "Recebimento" or "Caixa"
+    int code = 0; // CODRECEBIMENTO or CODMOVCX
+    QDate date;
+    QString amount; // exact decimal text
+    QString what; // the instalment ("Parcela N") or the entry's description
+};
+
+// The receipts and cash entries of `damaged` whose keys `restored` lacks.
+// A table the check found damaged is not read (reading it could stop the
+// engine): it is named in `skipped` instead.
+QList<LaterEntry> entriesNotInCopy(const QString &damaged, const QString &restored, const QStringList &damagedTables,
+                                   const sql::ServiceLogin &login, QStringList *skipped = nullptr);
 
 } // namespace safety

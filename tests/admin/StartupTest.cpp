@@ -14,6 +14,8 @@
 
 #include "data/RunMark.h"
 #include "data/SchemaVersion.h"
+#include "safety/AutoCopy.h"
+#include "sql/Service.h"
 #include "sql/Query.h"
 
 #include <QAction>
@@ -266,6 +268,125 @@ TEST_F(Startup, AfterAnAbnormalEndTheDatabaseIsCheckedAndDamageIsToldUntilItIsGo
     runWithoutLogin([] {});
     EXPECT_EQ(warnings(), QStringList());
     EXPECT_FALSE(QFileInfo::exists(mark));
+}
+
+// The mark a killed run leaves: a process that is gone.
+void markKilledRun(const QString &mark)
+{
+    const pid_t gone = ::fork();
+    if (gone == 0) ::_exit(0);
+    ::waitpid(gone, nullptr, 0);
+    QFile f(mark);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    QFile boot(QStringLiteral("/proc/sys/kernel/random/boot_id"));
+    ASSERT_TRUE(boot.open(QIODevice::ReadOnly));
+    f.write("PID=" + QByteArray::number(gone) + "\nPARTIDA=4242\nBOOT=" + boot.readAll().trimmed() + "\nERROS=0\n");
+}
+
+qint64 countIn(const QString &path, const QString &select)
+{
+    sql::Database db;
+    db.setDatabaseName(path);
+    db.params() << velmora::test::sysdbaParams();
+    db.connect();
+    sql::Transaction tr(db);
+    sql::Query q(db, tr);
+    q.setSql(select);
+    q.open();
+    const qint64 n = q.field(0).asLargeInt();
+    q.close();
+    tr.commit();
+    db.disconnect();
+    return n;
+}
+
+// After damage the start-up offers three ways; the first two bring a sound
+// database to the same path and keep the damaged file under another name.
+TEST_F(Startup, AfterDamageTheNewestProvenCopyOrTheSalvageBringsTheDatabaseBack)
+{
+    safety::CopySettings copies;
+    copies.folder = dir.filePath(QStringLiteral("copias"));
+    ASSERT_TRUE(copies.write());
+    const qint64 cities = countIn(dbPath, QStringLiteral("SELECT COUNT(*) FROM CIDADES"));
+    const safety::CopyOutcome copy = safety::CopyMaker(dbPath, copies, sql::ServiceLogin {}).run();
+    ASSERT_TRUE(copy.ok()) << qPrintable(copy.failure);
+    const QString mark = runmark::markFile(dbPath);
+    const auto aside = [&] {
+        return QDir(QFileInfo(dbPath).absolutePath())
+                .entryList({QStringLiteral("bd-antes-da-copia-*.gdb")}, QDir::Files);
+    };
+    const auto runOnce = [&] {
+        bool loopRan = false, shown = false;
+        run([](TFLogin *) {},
+            [&] {
+                loopRan = true;
+                EXPECT_TRUE(mainWindowOnScreen());
+            },
+            &shown);
+        EXPECT_TRUE(loopRan);
+    };
+
+    // The way of the copy; a cash entry made after it is listed to be typed again.
+    {
+        sql::Database db;
+        db.setDatabaseName(dbPath);
+        db.params() << velmora::test::sysdbaParams();
+        db.connect();
+        sql::Transaction tr(db);
+        db.executeImmediate(QStringLiteral("INSERT INTO MOVCAIXADIA (CODMOVCX, DATA, VALOR, DESCRICAO, TIPO, PAGO) "
+                                           "VALUES (880001, CURRENT_DATE, 10, 'DEPOIS', 'E', 'S')"),
+                            tr);
+        tr.commit();
+        db.disconnect();
+    }
+    ASSERT_TRUE(velmora::test::damageTable(dbPath, QStringLiteral("CIDADES")));
+    markKilledRun(mark);
+    dlg.answerYes(); // restore the copy
+    runOnce();
+    const QStringList ways = dlg.texts(ScriptedDialogs::Kind::Warning);
+    ASSERT_EQ(ways.size(), 1);
+    EXPECT_TRUE(ways[0].contains(QStringLiteral("Há três caminhos"))) << ways[0].toStdString();
+    EXPECT_TRUE(ways[0].contains(QStringLiteral("em: cidades."))) << ways[0].toStdString();
+    ASSERT_EQ(dlg.texts(ScriptedDialogs::Kind::YesNo).size(), 1);
+    ASSERT_EQ(dlg.texts(ScriptedDialogs::Kind::Message).size(), 1);
+    EXPECT_TRUE(dlg.texts(ScriptedDialogs::Kind::Message)[0].contains(QStringLiteral("1 lançamento(s)")))
+            << dlg.texts(ScriptedDialogs::Kind::Message)[0].toStdString();
+    EXPECT_EQ(QDir(QFileInfo(dbPath).absolutePath())
+                      .entryList({QStringLiteral("lancamentos-depois-da-copia-*.xlsx")}, QDir::Files)
+                      .size(),
+              1);
+    EXPECT_EQ(aside().size(), 1);
+    EXPECT_FALSE(runmark::RunMark(dbPath).needsCheck());
+    EXPECT_EQ(countIn(dbPath, QStringLiteral("SELECT COUNT(*) FROM CIDADES")), cities);
+    sql::Service check;
+    EXPECT_EQ(check.validate(dbPath, {}), 0);
+
+    // The way of the salvage (the copy declined).
+    dlg.clear();
+    ASSERT_TRUE(velmora::test::damageTable(dbPath, QStringLiteral("CIDADES")));
+    markKilledRun(mark);
+    dlg.answerNo(); // not the copy
+    dlg.answerYes(); // salvage
+    runOnce();
+    EXPECT_EQ(dlg.texts(ScriptedDialogs::Kind::YesNo).size(), 2);
+    EXPECT_TRUE(dlg.texts(ScriptedDialogs::Kind::Error).isEmpty()) << qPrintable(dlg.texts().join('\n'));
+    ASSERT_EQ(dlg.texts(ScriptedDialogs::Kind::Message).size(), 1);
+    EXPECT_TRUE(dlg.texts(ScriptedDialogs::Kind::Message)[0].contains(QStringLiteral("Banco salvo")));
+    EXPECT_EQ(aside().size(), 2);
+    EXPECT_FALSE(runmark::RunMark(dbPath).needsCheck());
+    EXPECT_EQ(check.validate(dbPath, {}), 0);
+    const qint64 salvaged = countIn(dbPath, QStringLiteral("SELECT COUNT(*) FROM CIDADES"));
+    EXPECT_GT(salvaged, 0);
+    EXPECT_LE(salvaged, cities);
+
+    // Neither: the damage stays pending and every start checks again.
+    dlg.clear();
+    ASSERT_TRUE(velmora::test::damageTable(dbPath, QStringLiteral("CIDADES")));
+    markKilledRun(mark);
+    runOnce();
+    EXPECT_EQ(dlg.texts(ScriptedDialogs::Kind::YesNo).size(), 2);
+    EXPECT_EQ(aside().size(), 2);
+    EXPECT_TRUE(runmark::RunMark(dbPath).needsCheck());
 }
 
 TEST(OutdatedSchemaText, NamesThePathToUpgradeOnTheMachineThatHoldsIt)

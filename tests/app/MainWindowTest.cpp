@@ -66,6 +66,7 @@ protected:
         openers.birthdayReport = rec("birthdayReport");
         openers.cashReport = rec("cashReport");
         openers.backup = rec("backup");
+        openers.copies = rec("copies");
         openers.users = rec("users");
         openers.about = rec("about");
         openers.checkAccess = [this](const QString &fn) {
@@ -142,6 +143,7 @@ TEST_F(MainWindow, EveryMenuItemOpensItsFunctionWithItsGuard)
             {main->Aniversariantes1, "Aniversariantes1", "birthdayReport", nullptr},
             {main->Caixa1, "Caixa1", "cashReport", nullptr},
             {main->Backup1, "Backup1", "backup", nullptr},
+            {main->MnCopias, "MnCopias", "copies", nullptr},
             {main->Usurios1, "Usurios1", "users", "USUARIOS"},
             {main->Informaoes1, "Informaoes1", "about", nullptr},
     };

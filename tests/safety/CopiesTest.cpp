@@ -5,6 +5,7 @@
 
 #include "safety/AutoCopy.h"
 #include "safety/Copies.h"
+#include "safety/CopyRunner.h"
 
 #include "sql/Database.h"
 #include "sql/Query.h"
@@ -387,4 +388,45 @@ TEST_F(CopiesTest, ARestoreOfABadCopyLeavesTheDatabaseInPlace)
     EXPECT_THROW(restoreInPlace(out.file, fdb.path(), login, at("2026-03-10 12:00")), sql::Error);
     EXPECT_EQ(fileSha256(fdb.path()), before);
     EXPECT_EQ(QDir(QFileInfo(fdb.path()).absolutePath()).entryList(QDir::Files), filesBefore);
+}
+
+// The program's runner: the copy on a thread, its end told by a signal; given
+// up, it leaves nothing behind.
+TEST_F(CopiesTest, TheRunnerCopiesInTheBackgroundAndCanBeGivenUp)
+{
+    safety::CopyRunner runner(fdb.path(), login, clockAt("2026-03-10 08:00"));
+    runner.setSettings(settings);
+    ASSERT_TRUE(runner.applies());
+    EXPECT_TRUE(runner.dueAtStart());
+    QList<CopyOutcome> ends;
+    QObject::connect(&runner, &safety::CopyRunner::finished, [&](const CopyOutcome &o) { ends << o; });
+    ASSERT_TRUE(runner.start());
+    EXPECT_TRUE(runner.isRunning());
+    EXPECT_FALSE(runner.start()); // one at a time
+    runner.wait();
+    ASSERT_EQ(ends.size(), 1);
+    EXPECT_TRUE(ends[0].ok()) << qPrintable(ends[0].failure);
+    EXPECT_FALSE(runner.isRunning());
+    EXPECT_FALSE(runner.dueAtStart());
+    EXPECT_FALSE(runner.dueAtClose());
+
+    // Given up at once: no copy, no passing folder.
+    safety::CopyRunner later(fdb.path(), login, clockAt("2026-03-11 18:00"));
+    later.setSettings(settings);
+    EXPECT_TRUE(later.dueAtClose());
+    QList<CopyOutcome> laterEnds;
+    QObject::connect(&later, &safety::CopyRunner::finished, [&](const CopyOutcome &o) { laterEnds << o; });
+    ASSERT_TRUE(later.start());
+    later.cancel();
+    later.wait();
+    ASSERT_EQ(laterEnds.size(), 1);
+    EXPECT_TRUE(laterEnds[0].cancelled);
+    EXPECT_EQ(listCopies(settings.folder, fdb.path()).size(), 1);
+    EXPECT_TRUE(QDir(settings.folder).entryList(QDir::Dirs | QDir::NoDotAndDotDot).isEmpty());
+
+    // A database on a server is the server's to copy.
+    safety::CopyRunner remote(QStringLiteral("servidor:/dados/bd.gdb"), login);
+    remote.setSettings(settings);
+    EXPECT_FALSE(remote.applies());
+    EXPECT_FALSE(remote.start());
 }

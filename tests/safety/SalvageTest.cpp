@@ -187,3 +187,43 @@ TEST(Salvage, RowsThatBlockAnIndexAreSetAsideAndListed)
                                                                            : QStringLiteral("ÓRFÃO")))
                 << qPrintable(s.rows[0]);
 }
+
+// After the copy is put back: the receipts and cash entries the damaged file
+// shows and the copy lacks, to be typed again.
+TEST(Salvage, EntriesMadeAfterTheCopyAreListed)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    FreshDatabase fdb(20);
+    safety::CopySettings settings;
+    settings.folder = dir.filePath(QStringLiteral("copias"));
+    const safety::CopyOutcome copy = safety::CopyMaker(fdb.path(), settings, sql::ServiceLogin {}).run();
+    ASSERT_TRUE(copy.ok()) << qPrintable(copy.failure);
+    fdb.exec(QStringLiteral("INSERT INTO MOVCAIXADIA (CODMOVCX, DATA, VALOR, DESCRICAO, TIPO, PAGO) VALUES (777001, "
+                            "'2026-12-14', 123.45, 'DEPOIS DA CÓPIA', 'E', 'S')"));
+    fdb.exec(QStringLiteral("INSERT INTO RECEBIMENTOS (CODRECEBIMENTO, CODPARCELACONTRATO, DATA, VALORPAGO) SELECT "
+                            "777002, MIN(CODPARCELACONTRATO), '2026-12-14', 50 FROM PARCELASCONTRATO"));
+    fdb.commit();
+    fdb.disconnect();
+    const QString aside =
+            safety::restoreInPlace(copy.file, fdb.path(), sql::ServiceLogin {}, QDateTime::currentDateTime());
+
+    QStringList skipped;
+    const QList<safety::LaterEntry> later =
+            safety::entriesNotInCopy(aside, fdb.path(), {}, sql::ServiceLogin {}, &skipped);
+    ASSERT_EQ(later.size(), 2);
+    EXPECT_TRUE(skipped.isEmpty());
+    EXPECT_EQ(later[0].kind, QStringLiteral("Recebimento"));
+    EXPECT_EQ(later[0].code, 777002);
+    EXPECT_EQ(later[0].date, QDate(2026, 12, 14));
+    EXPECT_EQ(later[1].kind, QStringLiteral("Caixa"));
+    EXPECT_EQ(later[1].what, QStringLiteral("DEPOIS DA CÓPIA"));
+    EXPECT_EQ(later[1].amount, QStringLiteral("123.45"));
+
+    // A damaged table is not read.
+    const QList<safety::LaterEntry> some = safety::entriesNotInCopy(aside, fdb.path(), {QStringLiteral("RECEBIMENTOS")},
+                                                                    sql::ServiceLogin {}, &skipped);
+    ASSERT_EQ(some.size(), 1);
+    EXPECT_EQ(some[0].kind, QStringLiteral("Caixa"));
+    EXPECT_EQ(skipped, QStringList {QStringLiteral("RECEBIMENTOS")});
+}

@@ -2,7 +2,7 @@
 // work, then the database opened again and checked.
 //
 //   velmora-crash [--kills K] [--seconds S] [--clients C] [--seed N] [--keep]
-//                 [--tolerate-engine-damage]
+//                 [--tolerate-engine-damage] [--recover [--damage-every N]]
 //
 // Makes a sample database (embedded engine, as one workstation uses it) and
 // kills K times (default 100) a process of its own that does, through the
@@ -17,8 +17,13 @@
 // at start after an abnormal end sees any damage gfix saw. Damage of the
 // engine's pages is a violation, or with --tolerate-engine-damage only when
 // that check misses it; either way the database then goes back to its first
-// copy, as the office would restore a backup. Stops at S seconds (default 900).
-// Exit 0: no violation; 1: a violation; 2: could not run.
+// copy, as the office would restore a backup. With --recover, each damaged
+// database first goes through the salvage (its result must hold the same
+// rules as a sound database) and, failing that, the restore of the newest
+// backup; --damage-every N overwrites a data page of the instalments after
+// every N-th kill so that there is damage to recover from. Stops at S seconds
+// (default 900).
+// Exit 0: no violation (and nothing lost); 1: a violation; 2: could not run.
 
 #include "DbAdmin.h"
 
@@ -31,6 +36,7 @@
 #include "receivables/ReceivablesList.h"
 #include "receivables/ReceivedList.h"
 #include "receivables/Valuation.h"
+#include "safety/Salvage.h"
 #include "sql/BackupJob.h"
 #include "sql/Database.h"
 #include "sql/Error.h"
@@ -443,7 +449,99 @@ struct Options
     bool keep = false;
     // Engine damage that the program's start-up check sees is reported, not a violation.
     bool tolerateEngineDamage = false;
+    // After each damaged database: the salvage, then the restore of the newest copy.
+    bool recover = false;
+    // Damage the database on purpose (a data page of the instalments
+    // overwritten) after every N-th kill, so that the recovery is exercised.
+    int damageEvery = 0;
 };
+
+// Overwrites the records of one data page of a table (not its first), as a torn write would.
+bool overwriteOnePage(const QString &path, const QString &table, int which)
+{
+    int relationId = -1;
+    {
+        sql::Database db;
+        db.setDatabaseName(path);
+        db.params() << kParams;
+        db.connect();
+        sql::Transaction tr(db);
+        sql::Query q(db, tr);
+        q.setSql(QStringLiteral("SELECT RDB$RELATION_ID FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = '%1'").arg(table));
+        q.open();
+        if (!q.eof()) relationId = q.field(0).asInteger();
+        q.close();
+        tr.commit();
+        db.disconnect();
+    }
+    QFile f(path);
+    if (relationId < 0 || !f.open(QIODevice::ReadWrite)) return false;
+    const auto u16 = [](const QByteArray &b, int at) { return int(quint8(b[at]) | (quint8(b[at + 1]) << 8)); };
+    const QByteArray header = f.read(18);
+    const int pageSize = header.size() == 18 ? u16(header, 16) : 0;
+    if (pageSize < 1024) return false;
+    int seen = 0;
+    for (qint64 page = 0; page * pageSize < f.size(); ++page) {
+        f.seek(page * pageSize);
+        const QByteArray p = f.read(pageSize);
+        if (p.size() < pageSize || p[0] != 5 || u16(p, 20) != relationId || u16(p, 22) == 0) continue;
+        if (seen++ < 1 + which) continue;
+        int lowest = pageSize;
+        for (int slot = 0; slot < u16(p, 22); ++slot)
+            if (u16(p, 24 + 4 * slot) > 0) lowest = qMin(lowest, u16(p, 24 + 4 * slot));
+        QByteArray garbage(pageSize - lowest, char(0xA5));
+        f.seek(page * pageSize + lowest);
+        return f.write(garbage) == garbage.size() && f.flush();
+    }
+    return false;
+}
+
+enum class Recovery { Salvage, Copy, Lost };
+
+// What the office gets back from a damaged database: the salvage, checked by
+// the same invariants as a sound database; else the newest copy restored.
+Recovery recoverDamaged(const Setup &s, Checker &checker, const QString &dir, QStringList *notes)
+{
+    const QString salvaged = QDir(dir).filePath(QStringLiteral("salvo.fdb"));
+    QFile::remove(salvaged);
+    try {
+        const safety::SalvageOutcome out = safety::salvage(s.path, salvaged, sql::ServiceLogin {});
+        if (out.validationErrors == 0 && out.indexes.failed.isEmpty()) {
+            Setup onSalvaged = s;
+            onSalvaged.path = salvaged;
+            Checker check(onSalvaged);
+            const QStringList problems = check.database();
+            if (problems.isEmpty()) {
+                *notes << QStringLiteral("salvamento: %1 registros separados").arg(out.indexes.rowsSetAside());
+                QFile::remove(salvaged);
+                QFile::remove(QDir(dir).filePath(QStringLiteral("salvo-registros-separados.txt")));
+                return Recovery::Salvage;
+            }
+            *notes << QStringLiteral("salvamento sem as regras: ") + problems.join(QStringLiteral("; "));
+        } else {
+            *notes << QStringLiteral("salvamento incompleto: %1 erros, %2 índices sem ativar")
+                              .arg(out.validationErrors)
+                              .arg(out.indexes.failed.size());
+        }
+    } catch (const std::exception &e) {
+        *notes << QStringLiteral("salvamento falhou: ") + ExceptionText(e);
+    }
+    QFile::remove(salvaged);
+    QFile::remove(QDir(dir).filePath(QStringLiteral("salvo-registros-separados.txt")));
+    Q_UNUSED(checker);
+    if (!QFile::exists(s.backup)) return Recovery::Lost;
+    const QString restored = QDir(dir).filePath(QStringLiteral("da-copia.fdb"));
+    QFile::remove(restored);
+    try {
+        sql::RestoreJob(s.backup, restored, sql::ServiceLogin {}).run({});
+        QFile::remove(restored);
+        return Recovery::Copy;
+    } catch (const std::exception &e) {
+        *notes << QStringLiteral("a cópia não restaura: ") + ExceptionText(e);
+    }
+    QFile::remove(restored);
+    return Recovery::Lost;
+}
 
 int coordinate(const Options &o)
 {
@@ -508,7 +606,8 @@ int coordinate(const Options &o)
     const int windowMs[] = {600, 900, 500, 2000};
     QMap<QString, int> killsAt; // what the child was doing when killed
     int kills[4] = {}, violations = 0, shown = 0, childDied = 0;
-    int engineDamage = 0, engineDamageSeen = 0;
+    int engineDamage = 0, engineDamageSeen = 0, planted = 0;
+    int bySalvage = 0, byCopy = 0, lost = 0;
     const auto violation = [&](const QString &what) {
         ++violations;
         if (shown++ < 40) say(QStringLiteral("  VIOLAÇÃO: ") + what);
@@ -563,6 +662,10 @@ int coordinate(const Options &o)
         ++killsAt[QString::fromLatin1(marks.isEmpty() ? QByteArray("?") : marks.last())];
         ++kills[which];
 
+        // A torn page on purpose, so that the recovery has damage to work on.
+        if (o.damageEvery > 0 && (done + 1) % o.damageEvery == 0 &&
+            overwriteOnePage(s.path, QStringLiteral("PARCELASCONTRATO"), int(rng.bounded(4U))))
+            ++planted;
         QStringList problems = checker.validate();
         QStringList missed = checker.programCheck(!problems.isEmpty());
         // Damage gfix does not see (a row without a value its column requires:
@@ -579,8 +682,23 @@ int coordinate(const Options &o)
             if (missed.isEmpty()) ++engineDamageSeen;
             say(QStringLiteral("  dano do motor na morte %1 (%2): %3; visto pela verificação do programa: %4")
                         .arg(done + 1)
-                        .arg(QLatin1String(kScenarioTags[which]), problems.join(QStringLiteral("; ")),
+                        .arg(QLatin1String(kScenarioTags[which]),
+                             problems.mid(0, 3).join(QStringLiteral("; ")) +
+                                     (problems.size() > 3 ? QStringLiteral("; e mais %1").arg(problems.size() - 3)
+                                                          : QString()),
                              missed.isEmpty() ? QStringLiteral("sim") : QStringLiteral("NÃO")));
+            if (o.recover) {
+                QStringList notes;
+                const Recovery r = recoverDamaged(s, checker, dir.path(), &notes);
+                (r == Recovery::Salvage ? bySalvage : r == Recovery::Copy ? byCopy : lost) += 1;
+                say(QStringLiteral("    recuperação: %1%2")
+                            .arg(r == Recovery::Salvage ? QStringLiteral("pelo salvamento")
+                                 : r == Recovery::Copy  ? QStringLiteral("só pela cópia")
+                                                        : QStringLiteral("PERDIDO"),
+                                 notes.isEmpty()
+                                         ? QString()
+                                         : QStringLiteral(" (") + notes.join(QStringLiteral("; ")) + QLatin1Char(')')));
+            }
             if (o.tolerateEngineDamage && missed.isEmpty()) problems.clear();
             problems << missed;
             if (!QFile::remove(s.path) || !QFile::copy(pristine, s.path))
@@ -632,6 +750,15 @@ int coordinate(const Options &o)
                 .arg(engineDamageSeen)
                 .arg(o.tolerateEngineDamage ? QStringLiteral("tolerados quando vistos")
                                             : QStringLiteral("contados como violações")));
+    if (o.recover)
+        say(QStringLiteral(
+                    "  bancos danificados: %1 (%2 danificados de propósito); recuperados pelo salvamento: %3; só "
+                    "pela cópia: %4; perdidos: %5")
+                    .arg(engineDamage)
+                    .arg(planted)
+                    .arg(bySalvage)
+                    .arg(byCopy)
+                    .arg(lost));
     say(QStringLiteral("  a verificação do programa viu dano em %1 das %2 validações")
                 .arg(checker.programCheckDamaged)
                 .arg(checker.validations));
@@ -651,8 +778,15 @@ int coordinate(const Options &o)
                 .arg(done)
                 .arg(total.elapsed() / 1000.0, 0, 'f', 1)
                 .arg(violations));
+    if (o.recover)
+        say(QStringLiteral("RECOVERY damaged=%1 planted=%2 salvage=%3 copy=%4 lost=%5")
+                    .arg(engineDamage)
+                    .arg(planted)
+                    .arg(bySalvage)
+                    .arg(byCopy)
+                    .arg(lost));
     if (o.keep) say(QStringLiteral("pasta mantida: ") + dir.path());
-    return violations == 0 && done > 0 ? 0 : 1;
+    return violations == 0 && lost == 0 && done > 0 ? 0 : 1;
 }
 
 } // namespace
@@ -678,9 +812,11 @@ int main(int argc, char **argv)
     o.seed = quint32(number(QStringLiteral("--seed"), int(o.seed)));
     o.keep = args.contains(QStringLiteral("--keep"));
     o.tolerateEngineDamage = args.contains(QStringLiteral("--tolerate-engine-damage"));
+    o.recover = args.contains(QStringLiteral("--recover"));
+    if (args.contains(QStringLiteral("--damage-every"))) o.damageEvery = number(QStringLiteral("--damage-every"), 0);
     if (!ok || args.contains(QStringLiteral("--help"))) {
         std::fprintf(stderr, "uso: velmora-crash [--kills K] [--seconds S] [--clients C] [--seed N] [--keep] "
-                             "[--tolerate-engine-damage]\n");
+                             "[--tolerate-engine-damage] [--recover [--damage-every N]]\n");
         return 2;
     }
     try {
