@@ -71,5 +71,6 @@ int main(int argc, char **argv)
     openers.standaloneReceivable = [&cash](QWidget *parent) { cash.standaloneReceivable(parent); };
     openers.receivedAccounts = [&cash](QWidget *parent) { cash.receivedAccounts(parent); };
     openers.cashHistory = [&cash](QWidget *parent) { cash.cashHistory(parent); };
+    openers.collectionSettings = [&cash](QWidget *parent) { cash.collectionSettings(parent); };
     return RunVelmora(openers, RunInstallationDialog);
 }

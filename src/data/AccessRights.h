@@ -14,5 +14,6 @@ inline const QString kContasRecebidas = QStringLiteral("CONTAS RECEBIDAS");
 inline const QString kRelContasRecebidas = QStringLiteral("REL. CONTAS RECEBIDAS");
 inline const QString kUsuarios = QStringLiteral("USUARIOS");
 inline const QString kReceberParcela = QStringLiteral("RECEBER PARCELA");
+inline const QString kCobranca = QStringLiteral("COBRANCA");
 
 } // namespace accessrights

@@ -70,6 +70,8 @@ public:
     bool SchemaOutdated() const;
     // HISTORICO_FINANCEIRO and its triggers are there.
     bool HistoryAvailable() const;
+    // COBRANCA, BOLETOS and PESSOAFISICA.CNPJ are there.
+    bool CollectionAvailable() const;
 
     // Who the history of money names for this attachment's changes: the
     // logged user, or the operating-system user when nobody logs in. Kept in

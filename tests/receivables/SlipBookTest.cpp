@@ -5,10 +5,15 @@
 #include "collection/BankSlip.h"
 #include "collection/PixCode.h"
 #include "receivables/SlipBook.h"
+#include "receivables/UCobranca.h"
 #include "sql/Database.h"
 #include "sql/Error.h"
 #include "sql/Transaction.h"
+#include "widgets/ScriptedDialogs.h"
 
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
 #include <gtest/gtest.h>
 
 using namespace receivables;
@@ -277,6 +282,47 @@ TEST_F(SlipBookTest, InvalidSettingsRefuseToPrintNamingTheField)
     ASSERT_FALSE(slip);
     EXPECT_EQ(slip.refusal().field, QStringLiteral("Razão social"));
     EXPECT_EQ(fdb.scalar("SELECT COUNT(*) FROM BOLETOS").toInt(), 0);
+}
+
+TEST_F(SlipBookTest, WindowShowsSavesAndNamesTheWrongField)
+{
+    ScriptedDialogs dlg;
+    TFCobranca w(fdb.db());
+    EXPECT_TRUE(w.LbBeneficiario->text().contains(QStringLiteral("Associação Velmora Ltda")));
+    EXPECT_EQ(w.EdAgencia->text(), QStringLiteral("0057"));
+    EXPECT_EQ(w.CbBanco->currentData().toString(), QStringLiteral("341"));
+    EXPECT_EQ(w.EdMulta->text(), QStringLiteral("2,00"));
+    EXPECT_EQ(w.EdJuros->text(), QStringLiteral("1,00"));
+
+    // A fine above 2 % is refused with the reason; nothing is written.
+    w.EdMulta->setText(QStringLiteral("2,5"));
+    EXPECT_FALSE(w.BtnGravarClick());
+    ASSERT_EQ(dlg.texts(ScriptedDialogs::Kind::Warning).size(), 1);
+    EXPECT_TRUE(dlg.texts(ScriptedDialogs::Kind::Warning)[0].startsWith(QStringLiteral("Multa:")));
+    EXPECT_TRUE(
+            dlg.texts(ScriptedDialogs::Kind::Warning)[0].contains(QStringLiteral("Código de Defesa do Consumidor")));
+    // A fee that is not a number.
+    w.EdMulta->setText(QStringLiteral("dois"));
+    EXPECT_FALSE(w.BtnGravarClick());
+    EXPECT_TRUE(dlg.texts(ScriptedDialogs::Kind::Warning).last().startsWith(QStringLiteral("Multa:")));
+    // An agency with letters.
+    w.EdMulta->setText(QStringLiteral("1,5"));
+    w.EdAgencia->setText(QStringLiteral("00A7"));
+    EXPECT_FALSE(w.BtnGravarClick());
+    EXPECT_TRUE(dlg.texts(ScriptedDialogs::Kind::Warning).last().startsWith(QStringLiteral("Agência:")))
+            << dlg.texts(ScriptedDialogs::Kind::Warning).last().toStdString();
+    EXPECT_EQ(loadCollectionSettings(fdb.db(), fdb.tr()).fineHundredths, 200);
+    fdb.commit();
+
+    w.EdAgencia->setText(QStringLiteral("0057"));
+    w.CbTipoChave->setCurrentIndex(w.CbTipoChave->findData(QStringLiteral("TELEFONE")));
+    w.EdChavePix->setText(QStringLiteral("+55 (68) 99999-1234"));
+    EXPECT_TRUE(w.BtnGravarClick());
+    EXPECT_EQ(w.EdChavePix->text(), QStringLiteral("+5568999991234")); // as PIX registers it
+    const collection::CollectionSettings saved = loadCollectionSettings(fdb.db(), fdb.tr());
+    EXPECT_EQ(saved.fineHundredths, 150);
+    EXPECT_EQ(saved.pixKeyType, QStringLiteral("TELEFONE"));
+    EXPECT_EQ(saved.pixKey, QStringLiteral("+5568999991234"));
 }
 
 TEST(SlipAmount, RoundedToTheCentavoAsShown)
