@@ -2,6 +2,7 @@
 // a fresh embedded database.
 
 #include "FreshDatabase.h"
+#include "collection/BankLayouts.h"
 #include "collection/BankSlip.h"
 #include "collection/PixCode.h"
 #include "receivables/SlipBook.h"
@@ -323,6 +324,27 @@ TEST_F(SlipBookTest, WindowShowsSavesAndNamesTheWrongField)
     EXPECT_EQ(saved.fineHundredths, 150);
     EXPECT_EQ(saved.pixKeyType, QStringLiteral("TELEFONE"));
     EXPECT_EQ(saved.pixKey, QStringLiteral("+5568999991234"));
+}
+
+TEST(DemonstrationCollection, SampleDatabasePrintsDemonstrationSlipsAtOnce)
+{
+    FreshDatabase sample(5);
+    const collection::CollectionSettings s = loadCollectionSettings(sample.db(), sample.tr());
+    EXPECT_EQ(s.bank, collection::kDemonstrationLayout);
+    EXPECT_TRUE(s.pixDemonstration);
+    EXPECT_EQ(s.pixKeyType, QStringLiteral("ALEATORIA"));
+    const auto problem = collection::settingsProblem(s);
+    EXPECT_FALSE(problem) << problem->field.toStdString() << ": " << problem->message.toStdString();
+    const int open =
+            sample.scalar("SELECT MIN(CODPARCELACONTRATO) FROM PARCELASCONTRATO WHERE PAGO = 'N' AND VALOR > 0 "
+                          "AND VENCIMENTO > '1997-10-07'")
+                    .toInt();
+    ASSERT_GT(open, 0);
+    SlipBook book(sample.db(), sample.tr());
+    const auto slip = book.slipFor(open);
+    ASSERT_TRUE(slip) << slip.refusal().message.toStdString();
+    EXPECT_TRUE(slip->barcode.startsWith(QStringLiteral("9999"))); // no bank has the code 999
+    EXPECT_TRUE(book.pixOf(*slip));
 }
 
 TEST(SlipAmount, RoundedToTheCentavoAsShown)
