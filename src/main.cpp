@@ -79,6 +79,7 @@ int main(int argc, char **argv)
     openers.standaloneReceivable = [&cash](QWidget *parent) { cash.standaloneReceivable(parent); };
     openers.receivedAccounts = [&cash](QWidget *parent) { cash.receivedAccounts(parent); };
     openers.cashHistory = [&cash](QWidget *parent) { cash.cashHistory(parent); };
+    openers.collectionSettings = [&cash](QWidget *parent) { cash.collectionSettings(parent); };
     const int code = RunVelmora(openers, RunInstallationDialog);
     // A copy put in place of the database: the program starts again on it,
     // once this run has let the database go.

@@ -36,6 +36,7 @@ struct Openers
     std::function<void(QWidget *parent)> standaloneReceivable; // TFMovCx, new stand-alone receivable
     std::function<void(QWidget *parent)> receivedAccounts; // TFContasRecebidas
     std::function<void(QWidget *parent)> cashHistory; // TFHistoricoCaixa
+    std::function<void(QWidget *parent)> collectionSettings; // TFCobranca
     std::function<void(QWidget *parent)> receivedReport; // TFRelCTREC
     std::function<void(QWidget *parent)> birthdayReport; // TFRelAniver
     std::function<void(QWidget *parent)> cashReport; // TFRelCx

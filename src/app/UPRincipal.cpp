@@ -140,6 +140,12 @@ void TFPRincipal::buildMenu()
         HistoricodoCaixa1->setEnabled(false);
         HistoricodoCaixa1->setToolTip(InstalmentHistoryUnavailable(*Dm));
     }
+    Cobranca1 = item(fin, QStringLiteral("Cobrança"), "Cobranca1", &TFPRincipal::Cobranca1Click);
+    if (Dm && !Dm->CollectionAvailable()) {
+        Cobranca1->setEnabled(false);
+        Cobranca1->setToolTip(QStringLiteral("A cobrança (boletos e PIX) fica disponível depois que o banco de dados "
+                                             "for atualizado com velmora-admin upgrade."));
+    }
     fin->setToolTipsVisible(true);
 
     QMenu *rel = sub(QStringLiteral("Relatórios"), "Relatorios1");
@@ -413,6 +419,12 @@ void TFPRincipal::HistoricodoCaixa1Click()
 {
     if (Dm && !Dm->HistoryAvailable()) return;
     openGuarded(accessrights::kContasRecebidas, m_openers.cashHistory);
+}
+
+void TFPRincipal::Cobranca1Click()
+{
+    if (Dm && !Dm->CollectionAvailable()) return;
+    openGuarded(accessrights::kCobranca, m_openers.collectionSettings);
 }
 
 void TFPRincipal::ContasRecebidas1Click()

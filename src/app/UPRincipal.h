@@ -52,6 +52,7 @@ public:
     QMenu *ContasaPagar1 = nullptr;
     QAction *EntradadeCaixa1, *LanarContasaReceber1, *ContasRecebidas2;
     QAction *HistoricodoCaixa1; // off (with the reason as tip) on a database without history
+    QAction *Cobranca1; // "Cobrança", right "COBRANCA"; off on a database without the collection tables
     QAction *ContasRecebidas1, *Aniversariantes1, *Caixa1;
     QAction *Backup1, *MnCopias, *Empresa1, *Usurios1, *MnConf;
     QAction *Informaoes1, *Minimizar1, *MnSair;
@@ -68,6 +69,7 @@ public:
     void LanarContasaReceber1Click();
     void ContasRecebidas2Click();
     void HistoricodoCaixa1Click();
+    void Cobranca1Click();
     void ContasRecebidas1Click();
     void Aniversariantes1Click();
     void Caixa1Click();

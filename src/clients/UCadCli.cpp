@@ -170,6 +170,7 @@ TFCadCli::TFCadCli(QWidget *parent) : BorderlessWindow(QStringLiteral("Cliente")
     auto *fis = new QGridLayout(PnFisico);
     fis->setVerticalSpacing(2);
     EdCpf = new DbEdit(dsF, QStringLiteral("CPF"), PnFisico);
+    EdCnpj = new DbEdit(dsF, QStringLiteral("CNPJ"), PnFisico);
     EdRg = new DbEdit(dsF, QStringLiteral("RG"), PnFisico);
     EdDataNasc = new DbDateEdit(dsF, QStringLiteral("DATANASC"), PnFisico);
     EdNatural = LookupCombo(dsF, QStringLiteral("CODCIDADE"), &Dm->DsCidade, QStringLiteral("CODCIDADE"),
@@ -185,6 +186,10 @@ TFCadCli::TFCadCli(QWidget *parent) : BorderlessWindow(QStringLiteral("Cliente")
     place(fis, PnFisico, QStringLiteral("Dt.Nasc"), EdDataNasc, 0, 2);
     place(fis, PnFisico, QStringLiteral("Natural de:"), EdNatural, 1, 0, 3);
     fis->addWidget(RgEstadoCivil, 4, 0, 1, 3);
+    place(fis, PnFisico, QStringLiteral("CNPJ"), EdCnpj, 3, 0);
+    const bool withCnpj = Dm->CollectionAvailable();
+    for (QWidget *w : {static_cast<QWidget *>(EdCnpj), fis->itemAtPosition(6, 0)->widget()})
+        w->setVisible(withCnpj);
     left->addWidget(PnFisico);
 
     // Left column, below: the beneficiaries (BENEFICIARIOS) with relationship
@@ -304,11 +309,14 @@ TFCadCli::TFCadCli(QWidget *parent) : BorderlessWindow(QStringLiteral("Cliente")
     connect(SpeedButton2, &QToolButton::clicked, this, &TFCadCli::SpeedButton2Click);
     connect(SpeedButton3, &QToolButton::clicked, this, &TFCadCli::SpeedButton3Click);
 
-    m_focusOrder = {EdNome,       EdDataCad,    RgTipo,       EdFone,        EdEndereco,
-                    EdBairro,     EdCidade,     EdCep,        EdRamo,        EdCpf,
-                    EdRg,         EdDataNasc,   EdNatural,    RgEstadoCivil, GridBeneficiarios,
-                    GridParcelas, EdData,       EdNrContrato, EdGrupo,       EdPercentagem,
-                    EdValorBase,  EdNrParcelas, BitBtn1,      EdDiaVenc,     BitBtn2};
+    m_focusOrder = {EdNome,        EdDataCad,     RgTipo,       EdFone,
+                    EdEndereco,    EdBairro,      EdCidade,     EdCep,
+                    EdRamo,        EdCpf,         EdRg,         EdDataNasc,
+                    EdNatural,     RgEstadoCivil, EdCnpj,       GridBeneficiarios,
+                    GridParcelas,  EdData,        EdNrContrato, EdGrupo,
+                    EdPercentagem, EdValorBase,   EdNrParcelas, BitBtn1,
+                    EdDiaVenc,     BitBtn2};
+    if (!Dm->CollectionAvailable()) m_focusOrder.removeOne(EdCnpj);
     QWidget *previous = nullptr;
     for (QWidget *w : m_focusOrder) {
         QList<QWidget *> stops {w};

@@ -46,6 +46,7 @@ public:
     // Individual data (PESSOAFISICA).
     QFrame *PnFisico;
     DbEdit *EdCpf;
+    DbEdit *EdCnpj; // the payer's number of a client of type "J"; hidden on a database without it
     DbEdit *EdRg;
     DbDateEdit *EdDataNasc;
     DbLookupCombo *EdNatural;

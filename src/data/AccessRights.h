@@ -18,5 +18,6 @@ inline const QString kReceberParcela = QStringLiteral("RECEBER PARCELA");
 // whose migration gives them to every user there was.
 inline const QString kEntradaCaixa = QStringLiteral("ENTRADA DE CAIXA");
 inline const QString kLancarContasAReceber = QStringLiteral("LANCAR CONTAS A RECEBER");
+inline const QString kCobranca = QStringLiteral("COBRANCA");
 
 } // namespace accessrights

@@ -55,8 +55,8 @@ QString outdatedSchemaText(int version, const QString &databaseName)
     return QStringLiteral("O banco de dados %1 está na versão %2 do esquema e este programa precisa da versão %3.\n\n"
                           "Para atualizá-lo, feche o Velmora em todas as estações e execute%4:\n\n"
                           "    velmora-admin upgrade %5\n\n"
-                          "Até lá o histórico financeiro e o recibo ficam desligados; o restante do programa "
-                          "funciona normalmente.")
+                          "Até lá o histórico financeiro, o recibo e a cobrança (boletos e PIX) ficam desligados; "
+                          "o restante do programa funciona normalmente.")
             .arg(databaseName)
             .arg(version)
             .arg(kSchemaVersion)

@@ -43,8 +43,10 @@ const Looks kPessoasLooks = {{"CODPESSOA", "Código"},
                              {"CEP", nullptr, "99999-999;0;"},
                              {"DATACAD", nullptr, kDateMask},
                              {"DIAVENCIMENTO", "Dia de Venc."}};
-const Looks kPessoaFisicoLooks = {
-        {"CODCIDADE", "Natural de:"}, {"CPF", nullptr, "999.999.999-99;0;"}, {"DATANASC", nullptr, kDateMask}};
+const Looks kPessoaFisicoLooks = {{"CODCIDADE", "Natural de:"},
+                                  {"CPF", nullptr, "999.999.999-99;0;"},
+                                  {"CNPJ", nullptr, "99.999.999/9999-99;0;"},
+                                  {"DATANASC", nullptr, kDateMask}};
 const Looks kBeneficiariosLooks = {
         {"NOME", "Beneficiários"}, {"PARENTESCO", "Parentesco"}, {"DATANASC", "Dt.Nasc", kDateMask}};
 const Looks kContratoLooks = {{"DATA", nullptr, kDateMask}};
@@ -324,6 +326,11 @@ void TDm::Connect(const QString &databaseName, const QStringList &params)
     Db.params() = params;
     Db.connect();
     m_schemaVersion = schema::readSchemaVersion(Db, Ts);
+    // The client's CNPJ is written only where the column exists.
+    QStringList individual {QStringLiteral("CODPESSOA"), QStringLiteral("CODCIDADE"), QStringLiteral("RG"),
+                            QStringLiteral("CPF"),       QStringLiteral("DATANASC"),  QStringLiteral("ESTADOCIVIL")};
+    if (CollectionAvailable()) individual << QStringLiteral("CNPJ");
+    UpPessoaFisico = sql::UpdateSql::forTable(QStringLiteral("PESSOAFISICA"), individual, QStringLiteral("CODPESSOA"));
     applySessionContext();
     QEmpresa.open();
     QConf.open();
@@ -342,6 +349,11 @@ bool TDm::HistoryAvailable() const
 bool TDm::CashRightsGuarded() const
 {
     return m_schemaVersion >= schema::kCashRightsVersion;
+}
+
+bool TDm::CollectionAvailable() const
+{
+    return m_schemaVersion >= schema::kCollectionVersion;
 }
 
 namespace {

@@ -73,6 +73,8 @@ public:
     // The cash book's two commands ask for their rights: the database gave
     // them to its users (older ones leave the commands open to all, as before).
     bool CashRightsGuarded() const;
+    // COBRANCA, BOLETOS and PESSOAFISICA.CNPJ are there.
+    bool CollectionAvailable() const;
 
     // Who the history of money names for this attachment's changes: the
     // logged user, or the operating-system user when nobody logs in. Kept in

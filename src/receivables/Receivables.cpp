@@ -6,6 +6,7 @@
 #include "receivables/ReceivablesTexts.h"
 #include "receivables/UContasReceber.h"
 #include "receivables/UContasRecebidas.h"
+#include "receivables/UCobranca.h"
 #include "receivables/UHistoricoCaixa.h"
 #include "receivables/UEscolhaMes.h"
 #include "receivables/UMovCx.h"
@@ -163,6 +164,12 @@ void Receivables::receivedAccounts(QWidget *parent)
 void Receivables::cashHistory(QWidget *parent)
 {
     TFHistoricoCaixa window(*this, parent);
+    window.exec();
+}
+
+void Receivables::collectionSettings(QWidget *parent)
+{
+    TFCobranca window(Dm->Db, parent);
     window.exec();
 }
 

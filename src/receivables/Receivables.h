@@ -78,6 +78,8 @@ public:
     void receivedAccounts(QWidget *parent);
     // "Histórico do Caixa": the history of money of a period (TFHistoricoCaixa).
     void cashHistory(QWidget *parent);
+    // "Cobrança": the collection settings (TFCobranca).
+    void collectionSettings(QWidget *parent);
 
 private:
     void cash(CashKind kind);

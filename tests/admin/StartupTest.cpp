@@ -147,8 +147,10 @@ TEST_F(Startup, WithoutUsersNobodyLogsInAndNothingIsRefused)
             EXPECT_EQ(dlg.texts(ScriptedDialogs::Kind::Warning), QStringList());
             EXPECT_EQ(context("VELMORA_USUARIO"), QStringLiteral("operador"));
             EXPECT_TRUE(FPRincipal->HistoricodoCaixa1->isEnabled());
+            EXPECT_TRUE(Dm->CollectionAvailable());
+            EXPECT_TRUE(FPRincipal->Cobranca1->isEnabled());
             for (const QString &name : {kGerarContasAReceber, kContasAReceber, kContasRecebidas, kRelContasRecebidas,
-                                        kUsuarios, kReceberParcela})
+                                        kUsuarios, kReceberParcela, accessrights::kCobranca})
                 EXPECT_TRUE(FPRincipal->CheckAccess(name)) << name.toStdString();
         },
         &shown);
@@ -187,6 +189,13 @@ TEST_F(Startup, AnOlderDatabaseIsToldOnceHowToUpgradeAndTheRestStarts)
                 bool opened = false;
                 openers.cashHistory = [&](QWidget *) { opened = true; };
                 FPRincipal->HistoricodoCaixa1Click();
+                EXPECT_FALSE(opened);
+                // So is "Cobrança".
+                EXPECT_FALSE(Dm->CollectionAvailable());
+                EXPECT_FALSE(FPRincipal->Cobranca1->isEnabled());
+                EXPECT_TRUE(FPRincipal->Cobranca1->toolTip().contains(QStringLiteral("velmora-admin upgrade")));
+                openers.collectionSettings = [&](QWidget *) { opened = true; };
+                FPRincipal->Cobranca1Click();
                 EXPECT_FALSE(opened);
                 const QStringList said = dlg.texts(ScriptedDialogs::Kind::Warning);
                 ASSERT_EQ(said.size(), 1);

@@ -62,6 +62,7 @@ protected:
         openers.cashEntry = rec("cashEntry");
         openers.standaloneReceivable = rec("standaloneReceivable");
         openers.receivedAccounts = rec("receivedAccounts");
+        openers.collectionSettings = rec("collectionSettings");
         openers.receivedReport = rec("receivedReport");
         openers.birthdayReport = rec("birthdayReport");
         openers.cashReport = rec("cashReport");
@@ -139,6 +140,7 @@ TEST_F(MainWindow, EveryMenuItemOpensItsFunctionWithItsGuard)
             {main->EntradadeCaixa1, "EntradadeCaixa1", "cashEntry", "ENTRADA DE CAIXA"},
             {main->LanarContasaReceber1, "LanarContasaReceber1", "standaloneReceivable", "LANCAR CONTAS A RECEBER"},
             {main->ContasRecebidas2, "ContasRecebidas2", "receivedAccounts", "CONTAS RECEBIDAS"},
+            {main->Cobranca1, "Cobranca1", "collectionSettings", "COBRANCA"},
             {main->ContasRecebidas1, "ContasRecebidas1", "receivedReport", "REL. CONTAS RECEBIDAS"},
             {main->Aniversariantes1, "Aniversariantes1", "birthdayReport", nullptr},
             {main->Caixa1, "Caixa1", "cashReport", nullptr},

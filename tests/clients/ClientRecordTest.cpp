@@ -108,6 +108,28 @@ TEST_F(ClientRecordTest, EnterIntoTheIndividualDataStoresTheNewClientFirst)
     EXPECT_TRUE(dlg.texts(ScriptedDialogs::Kind::Error).isEmpty());
 }
 
+TEST_F(ClientRecordTest, CompanyClientKeepsItsCnpjInTheIndividualData)
+{
+    auto form = openNew();
+    form->show();
+    QApplication::setActiveWindow(form.get());
+    ASSERT_TRUE(form->EdCnpj->isVisible()); // a database with the collection
+    form->EdNome->setFocus();
+    QTest::keyClicks(form->EdNome, QStringLiteral("Mercado Bom Preco"));
+    for (int i = 0; i < 9 && !form->PnFisico->isAncestorOf(QApplication::focusWidget()); ++i)
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    ASSERT_TRUE(form->PnFisico->isAncestorOf(QApplication::focusWidget()));
+    form->EdCnpj->setFocus();
+    form->EdCnpj->setCursorPosition(0);
+    QTest::keyClicks(form->EdCnpj, QStringLiteral("11222333000181"));
+    EXPECT_EQ(form->EdCnpj->text(), QStringLiteral("11.222.333/0001-81")); // masked like the CPF
+    ASSERT_TRUE(form->BtnGravarClick());
+    EXPECT_EQ(committedCount("PESSOAFISICA P JOIN PESSOAS C ON C.CODPESSOA = P.CODPESSOA",
+                             "C.NOME = 'Mercado Bom Preco' AND P.CNPJ = '11222333000181'"),
+              1);
+    EXPECT_TRUE(dlg.texts(ScriptedDialogs::Kind::Error).isEmpty());
+}
+
 TEST_F(ClientRecordTest, EnteringTheContractPanelGivesAContractWithTheNextNumber)
 {
     seedClient(QStringLiteral("Com Contrato"), 41);

@@ -11,6 +11,7 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -85,7 +86,7 @@ QByteArray everything(const QString &path, const QStringList &leftOut = {})
     const auto tables = rows(a.db, a.tr,
                              "SELECT TRIM(RDB$RELATION_NAME) AS T FROM RDB$RELATIONS WHERE RDB$SYSTEM_FLAG = 0 "
                              "AND RDB$VIEW_BLR IS NULL AND RDB$RELATION_NAME NOT IN ('VERSAO_ESQUEMA', "
-                             "'HISTORICO_FINANCEIRO', 'RECIBOS_EMITIDOS') ORDER BY 1");
+                             "'HISTORICO_FINANCEIRO', 'RECIBOS_EMITIDOS', 'COBRANCA', 'BOLETOS') ORDER BY 1");
     EXPECT_GE(tables.size(), 18);
     for (const auto &t : tables) {
         const QString table = t.first().toString();
@@ -93,12 +94,13 @@ QByteArray everything(const QString &path, const QStringList &leftOut = {})
         hash.addData(table.toUtf8());
         for (const auto &r : rows(a.db, a.tr, QStringLiteral("SELECT * FROM %1 ORDER BY 1").arg(table)))
             for (auto it = r.begin(); it != r.end(); ++it)
-                hash.addData((it.key() + '=' + it.value().toString() + ';').toUtf8());
+                if (!it.value().isNull()) // a column the upgrade adds is null in every old row
+                    hash.addData((it.key() + '=' + it.value().toString() + ';').toUtf8());
     }
     for (const auto &g : rows(a.db, a.tr,
                               "SELECT TRIM(RDB$GENERATOR_NAME) AS G FROM RDB$GENERATORS WHERE RDB$SYSTEM_FLAG = 0 "
                               "AND RDB$GENERATOR_NAME NOT IN ('GEN_HISTORICO_FINANCEIRO', 'GEN_NUMERO_RECIBO', "
-                              "'GEN_RECIBOS_EMITIDOS') ORDER BY 1"))
+                              "'GEN_RECIBOS_EMITIDOS', 'GEN_BOLETOS', 'GEN_NOSSO_NUMERO') ORDER BY 1"))
         if (!leftOut.contains(g.first().toString()))
             hash.addData(QByteArray::number(a.db.genId(g.first().toString(), 0, a.tr)));
     return hash.result().toHex();
@@ -162,6 +164,10 @@ TEST(Upgrade, OldDatabaseKeepsItsDataGainsTheHistoryAndTheMissingReadyReports)
         // The receipts' numbering and record, empty.
         EXPECT_EQ(a.count("SELECT COUNT(*) FROM RECIBOS_EMITIDOS"), 0);
         EXPECT_EQ(a.count("SELECT COUNT(*) FROM RDB$GENERATORS WHERE RDB$GENERATOR_NAME = 'GEN_NUMERO_RECIBO'"), 1);
+        // The collection: no settings saved yet, no slip, the client's CNPJ empty.
+        EXPECT_EQ(a.count("SELECT COUNT(*) FROM COBRANCA"), 0);
+        EXPECT_EQ(a.count("SELECT COUNT(*) FROM BOLETOS"), 0);
+        EXPECT_EQ(a.count("SELECT COUNT(*) FROM PESSOAFISICA WHERE CNPJ IS NOT NULL"), 0);
         for (const auto &r : ready)
             EXPECT_EQ(a.count(QStringLiteral("SELECT COUNT(*) FROM RELATORIOS WHERE NOME = '%1' AND TIPO = '%2'")
                                       .arg(r.name, r.type)),

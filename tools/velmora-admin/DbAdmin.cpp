@@ -181,6 +181,15 @@ void createDatabase(const QString &path, const CreateOptions &options)
         // its receipts get no history rows.
         if (tr.inTransaction()) tr.commit();
         migrate(db, options.schemaVersion);
+        if (options.sampleClients > 0 && schema::readSchemaVersion(db, tr) >= schema::kCollectionVersion) {
+            try {
+                addDemonstrationCollection(db, tr);
+                tr.commit();
+            } catch (const sql::Error &e) {
+                throw AdminError(QStringLiteral("Erro ao gravar a cobrança de demonstração: %1").arg(e.message()));
+            }
+        }
+        if (tr.inTransaction()) tr.commit();
         if (options.readyReports) {
             catalogueReadyReports(db, tr);
             tr.commit();

@@ -2,6 +2,10 @@
 
 #include "DbAdmin.h"
 
+#include "collection/BankLayouts.h"
+#include "collection/CheckDigits.h"
+#include "collection/PixCode.h"
+
 #include "sql/Database.h"
 #include "sql/Query.h"
 #include "sql/Transaction.h"
@@ -407,6 +411,48 @@ SampleCounts addSampleData(sql::Database &db, sql::Transaction &tr, int clients)
     }
     tr.commit();
     return c;
+}
+
+void addDemonstrationCollection(sql::Database &db, sql::Transaction &tr)
+{
+    if (!tr.inTransaction()) tr.start();
+    if (countOf(db, tr, QStringLiteral("COBRANCA")) != 0) return;
+    sql::Query company(db, tr);
+    company.setSql(QStringLiteral("SELECT FIRST 1 E.CODEMPRESA, E.CNPJ, C.DESCRICAO FROM EMPRESA E "
+                                  "LEFT JOIN CIDADES C ON C.CODCIDADE = E.CODCIDADE ORDER BY E.CODEMPRESA"));
+    company.open();
+    QString city = QStringLiteral("Brasilia");
+    if (!company.isEmpty()) {
+        const int cod = company.fieldByName(QStringLiteral("CODEMPRESA")).asInteger();
+        const QString cnpj = company.fieldByName(QStringLiteral("CNPJ")).asString().trimmed();
+        const QString named = collection::pixText(company.fieldByName(QStringLiteral("DESCRICAO")).asString());
+        if (!named.isEmpty() && named.size() <= 15) city = named;
+        company.close();
+        if (!collection::isValidCnpj(cnpj)) {
+            // The same first twelve digits, with the check digits they call for.
+            const QString base = (collection::digitsOnly(cnpj) + QString(12, u'0')).left(12);
+            for (int d = 0; d < 100; ++d) {
+                const QString candidate = base + QStringLiteral("%1").arg(d, 2, 10, QChar(u'0'));
+                if (!collection::isValidCnpj(candidate)) continue;
+                sql::Query fix(db, tr);
+                fix.setSql(QStringLiteral("UPDATE EMPRESA SET CNPJ = :CNPJ WHERE CODEMPRESA = :COD"));
+                fix.paramByName(QStringLiteral("CNPJ")).setValue(candidate);
+                fix.paramByName(QStringLiteral("COD")).setValue(cod);
+                fix.execSql();
+                break;
+            }
+        }
+    }
+    sql::Query add(db, tr);
+    add.setSql(QStringLiteral(
+            "INSERT INTO COBRANCA (CODCOBRANCA, ENDERECO, BAIRRO, CEP, BANCO, AGENCIA, AGENCIADV, CONTA, CONTADV, "
+            "CARTEIRA, PRIMEIRONOSSONUMERO, PIXTIPO, PIXCHAVE, PIXNOME, PIXCIDADE, PIXDEMONSTRACAO, INSTRUCAO1) "
+            "VALUES (1, 'Rua da Demonstração, 100', 'Centro', '70000000', :BANCO, '0001', '9', '00012345', '6', "
+            "'1', 1, 'ALEATORIA', 'de5e0000-0000-4000-8000-000000000001', 'Velmora', :CIDADE, 'S', "
+            "'Boleto de demonstração: não pague.')"));
+    add.paramByName(QStringLiteral("BANCO")).setValue(collection::kDemonstrationLayout);
+    add.paramByName(QStringLiteral("CIDADE")).setValue(city);
+    add.execSql();
 }
 
 } // namespace dbadmin

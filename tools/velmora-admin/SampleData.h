@@ -36,4 +36,11 @@ struct SampleCounts
 // createDatabase (reference data present, no rows of its own). Commits.
 SampleCounts addSampleData(sql::Database &db, sql::Transaction &tr, int clients);
 
+// Collection settings for a demonstration, on a database of schema 5 or newer:
+// the demonstration bank layout (its slips say "DEMONSTRAÇÃO – SEM VALOR" and
+// no bank pays them), a made-up random PIX key marked as a demonstration, and
+// the company's CNPJ given valid check digits so that slips print at once.
+// Leaves settings someone saved alone. Runs in tr; the caller commits.
+void addDemonstrationCollection(sql::Database &db, sql::Transaction &tr);
+
 } // namespace dbadmin
