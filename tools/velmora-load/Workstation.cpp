@@ -7,6 +7,7 @@
 #include "data/UDm.h"
 #include "forms/FormsContext.h"
 #include "money/Money.h"
+#include "receivables/AmountReceived.h"
 #include "receivables/CashBook.h"
 #include "receivables/ConsoleRules.h"
 #include "receivables/ReceivablesList.h"
@@ -134,6 +135,9 @@ private:
             break;
         case ReceivablesList::Outcome::NotFound:
             told(e, [&] { dialogs().message(notFoundText); });
+            break;
+        case ReceivablesList::Outcome::InvalidAmount:
+            told(e, [&] { dialogs().message(receivables::kInvalidAmount); });
             break;
         case ReceivablesList::Outcome::ChangedElsewhere:
             told(e, [&] { dialogs().message(receivables::kChangedAtAnotherWorkstation); });
