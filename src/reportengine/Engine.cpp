@@ -522,12 +522,9 @@ struct Engine::Impl : EvalContext
     {
         const Element &e = *ce.el;
         double innerW = qMax(0.0, p.rect.width() - 2 * kPadH);
-        QStringList lines = m.breakLines(ce.font, text, innerW, e.wordWrap);
         double lh = m.lineHeight(ce.font), asc = m.ascent(ce.font);
-        if (clip) {
-            int fit = qMax(1, int(std::floor((height - 2 * kPadV) / lh + 1e-6)));
-            if (lines.size() > fit) lines = lines.mid(0, fit);
-        }
+        const int fit = clip ? qMax(1, int(std::floor((height - 2 * kPadV) / lh + 1e-6))) : 0;
+        QStringList lines = m.fitLines(ce.font, text, innerW, e.wordWrap, fit);
         double block = double(lines.size()) * lh;
         double top = p.rect.top() + kPadV;
         if (ce.v == VAlign::Middle)

@@ -125,6 +125,39 @@ QStringList TextMeasurer::breakLines(int font, const QString &text, double width
     return out;
 }
 
+QStringList TextMeasurer::fitLines(int font, const QString &text, double widthMm, bool wordWrap, int maxLines)
+{
+    QStringList out = breakLines(font, text, widthMm, wordWrap);
+    const QFontMetricsF &fm = *d->metrics[size_t(font)];
+    const double limit = widthMm / kMmPerRef;
+    const QChar mark(0x2026);
+    if (maxLines > 0 && out.size() > maxLines) {
+        // The last line shown runs on into what is left out, as far as it goes.
+        QString rest = out[maxLines - 1];
+        bool lost = false;
+        for (qsizetype i = maxLines; i < out.size(); ++i) {
+            rest += QLatin1Char(' ') + out[i];
+            lost = lost || !out[i].trimmed().isEmpty();
+        }
+        out.resize(maxLines);
+        if (lost) { // only blank lines left out need no mark
+            QString last = fm.elidedText(rest, Qt::ElideRight, limit);
+            if (!last.endsWith(mark)) { // the next paragraph would fit beside it: the line keeps its end
+                last = out.back();
+                while (!last.isEmpty() && fm.horizontalAdvance(last + mark) > limit)
+                    last.chop(1);
+                last += mark;
+            }
+            out.back() = last;
+        }
+    }
+    // Broken lines fit by construction; a line kept whole may be wider than the box.
+    if (!wordWrap)
+        for (QString &l : out)
+            if (fm.horizontalAdvance(l) > limit) l = fm.elidedText(l, Qt::ElideRight, limit);
+    return out;
+}
+
 QString PreparedReport::pageText(int index) const
 {
     QStringList lines;

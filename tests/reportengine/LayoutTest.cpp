@@ -597,6 +597,69 @@ TEST(Layout, JustifiedTextReachesBothEdgesExceptOnItsLastLine)
     EXPECT_EQ(words(r->pageText(0)), words(e.text));
 }
 
+// Text that does not fit its box says so: what shows ends in "…", on the one
+// line of a name box as on the last line of a taller one, with wrapping on or
+// off; a box that grows, or a text that fits, shows it all.
+TEST(Layout, TextThatDoesNotFitEndsInAnEllipsis)
+{
+    const QString name = QStringLiteral("Raimundo André de Pinto Monteiro");
+    struct Case
+    {
+        const char *what;
+        QString text;
+        double width, height;
+        bool wrap, grow;
+        int lines;
+        bool cut;
+    };
+    const Case cases[] = {
+            {"a name on one line", name, 40, 5, true, false, 1, true},
+            {"a name on one line, no wrapping", name, 40, 5, false, false, 1, true},
+            {"two lines, the rest left out", name + QStringLiteral(" da Silva Albuquerque Neto"), 32, 9, true, false, 2,
+             true},
+            {"a city", QStringLiteral("Jaboatão dos Guararapes"), 22, 5, true, false, 1, true},
+            {"a box that grows", name, 40, 5, true, true, 2, false},
+            {"a text that fits", QStringLiteral("Jaboatão"), 40, 5, true, false, 1, false},
+            {"only blank lines left out", QStringLiteral("Natal\n\n"), 40, 5, true, false, 1, false},
+            {"a second paragraph left out", QStringLiteral("Rua A, 10\nNatal"), 40, 5, true, false, 1, true},
+            {"no wrapping, each wide line", QStringLiteral("Rua das Flores de Todos os Santos, 1234\nNatal"), 30, 5,
+             false, true, 2, true},
+    };
+    TextMeasurer m;
+    std::vector<FontDef> fonts;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        ReportTemplate t;
+        Element e = text(c.text, 0, 0, c.width, c.height);
+        e.wordWrap = c.wrap;
+        e.canGrow = c.grow;
+        t.data.detail = band(BandKind::Detail, c.height, {e});
+        auto r = runReport(t, {});
+        ASSERT_EQ(r->pages[0].items.size(), 1u);
+        const Primitive &p = r->pages[0].items[0];
+        const int f = m.fontIndex(r->fonts[0], fonts);
+        QStringList shown;
+        for (const TextLine &l : p.lines) {
+            shown << l.text;
+            EXPECT_LE(m.width(f, l.text), c.width - 1.0 + 1e-3) << l.text.toStdString() << ": inside the box";
+        }
+        EXPECT_EQ(shown.size(), c.lines) << shown.join(QLatin1Char('|')).toStdString();
+        const QStringList marked = shown.filter(QStringLiteral("…"));
+        if (c.cut) {
+            ASSERT_FALSE(marked.isEmpty()) << shown.join(QLatin1Char('|')).toStdString();
+            for (const QString &l : marked) {
+                EXPECT_TRUE(l.endsWith(QStringLiteral("…")));
+                EXPECT_TRUE(c.text.simplified().contains(l.chopped(1).trimmed()))
+                        << l.toStdString() << ": the start of what was cut";
+                EXPECT_GT(l.size(), 3) << "as much as fits, not the mark alone";
+            }
+        } else {
+            EXPECT_TRUE(marked.isEmpty()) << shown.join(QLatin1Char('|')).toStdString();
+            EXPECT_EQ(words(shown.join(QLatin1Char(' '))), words(c.text));
+        }
+    }
+}
+
 TEST(Layout, PicturesFromTheDataAreKeptOncePerDistinctPicture)
 {
     auto png = [](QColor c) {
