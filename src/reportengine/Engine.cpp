@@ -1247,8 +1247,11 @@ struct Engine::Impl : EvalContext
 
         std::vector<Pipeline *> opened;
         auto closeAll = [&] {
-            for (Pipeline *p : opened)
+            for (Pipeline *p : opened) {
+                p->setInRun(false);
                 p->close();
+            }
+            opened.clear();
         };
         try {
             for (Pipeline *p : pipes) {
@@ -1256,11 +1259,16 @@ struct Engine::Impl : EvalContext
                 if (!p || !used.contains(p->name().toLower()) ||
                     std::find(opened.begin(), opened.end(), p) != opened.end())
                     continue;
+                if (p->inRun())
+                    throw RunError(QStringLiteral("Os dados \"%1\" já estão sendo lidos por outro relatório. "
+                                                  "Espere ele terminar.")
+                                           .arg(p->name()));
                 try {
                     p->open();
                 } catch (const std::exception &e) {
                     throw RunError(QString::fromStdString(e.what()));
                 }
+                p->setInRun(true);
                 opened.push_back(p);
                 p->first();
             }

@@ -660,6 +660,42 @@ TEST(Layout, TextThatDoesNotFitEndsInAnEllipsis)
     }
 }
 
+// A second run over pipelines that a run is still reading (a preview asked for
+// again while its pages come) is refused with a message; the first one goes on
+// to its end with every row, and the pipelines are free again afterwards.
+TEST(Layout, ASecondRunOverPipelinesInUseIsRefusedAndTheFirstEndsWhole)
+{
+    MemoryPipeline rows(QStringLiteral("L"), {{QStringLiteral("N"), FieldType::Integer, 0}});
+    for (int i = 0; i < 300; ++i)
+        rows.addRow({i});
+    ReportTemplate t;
+    t.data.pipeline = QStringLiteral("L");
+    t.data.detail = band(BandKind::Detail, 5, {text(QStringLiteral("Linha [L.N]"), 0, 0, 50, 5)});
+    Engine outer(t, {&rows});
+    QString refused;
+    int pagesSeen = 0;
+    outer.setPageCallback([&](const PreparedReport &, int) {
+        if (pagesSeen++ == 0) {
+            Engine inner(t, {&rows});
+            try {
+                inner.run();
+            } catch (const RunError &e) {
+                refused = e.message();
+            }
+        }
+        return true;
+    });
+    auto r = outer.run();
+    EXPECT_TRUE(refused.contains(QStringLiteral("\"L\""))) << refused.toStdString();
+    const QStringList got = allLines(*r);
+    ASSERT_EQ(got.size(), 300);
+    EXPECT_EQ(got.front(), QStringLiteral("Linha 0"));
+    EXPECT_EQ(got.back(), QStringLiteral("Linha 299"));
+    EXPECT_GT(pagesSeen, 1);
+    Engine after(t, {&rows});
+    EXPECT_EQ(allLines(*after.run()).size(), 300);
+}
+
 TEST(Layout, PicturesFromTheDataAreKeptOncePerDistinctPicture)
 {
     auto png = [](QColor c) {
