@@ -696,6 +696,39 @@ TEST(Layout, ASecondRunOverPipelinesInUseIsRefusedAndTheFirstEndsWhole)
     EXPECT_EQ(allLines(*after.run()).size(), 300);
 }
 
+// Lines are broken without shaping a text that is plainly short of its box;
+// at the edge the decision is still the shaped width's, kerning ("11", "AV",
+// "Tô") and accents included, for the fonts the templates use.
+TEST(Layout, MeasuringWithoutShapingDecidesAsShapingDoes)
+{
+    const QStringList texts {QStringLiteral("Raimundo André de Pinto Monteiro"), QStringLiteral("11.111.111,11"),
+                             QStringLiteral("AVATAR LTDA. WAVE VALE"),           QStringLiteral("Tô à toa, Yolanda"),
+                             QStringLiteral("Jaboatão dos Guararapes"),          QStringLiteral("office fluffy affix"),
+                             QStringLiteral("Ação • Coração — 1º/2ª"),           QStringLiteral("ÇÃO ÊÂÔ ýÿ Łódź")};
+    TextMeasurer m;
+    std::vector<FontDef> fonts;
+    for (const char *family : {"Liberation Sans", "DejaVu Sans", "Liberation Serif"})
+        for (bool bold : {false, true}) {
+            FontDef def;
+            def.family = QString::fromLatin1(family);
+            def.size = 9;
+            def.bold = bold;
+            const int f = m.fontIndex(def, fonts);
+            for (const QString &t : texts) {
+                const double w = m.width(f, t);
+                // Just inside, at, and just outside the shaped width, and far from it.
+                for (double box : {w - 0.05, w + 0.001, w + 0.05, w * 0.5, w * 2}) {
+                    const bool fits = w <= box;
+                    EXPECT_EQ(m.breakLines(f, t, box, true).size() == 1, fits)
+                            << family << (bold ? " bold: " : ": ") << t.toStdString() << " in " << box << " mm";
+                    const QStringList cut = m.fitLines(f, t, box, false, 1);
+                    ASSERT_EQ(cut.size(), 1);
+                    EXPECT_EQ(cut[0] == t, fits) << family << ": " << t.toStdString() << " in " << box << " mm";
+                }
+            }
+        }
+}
+
 TEST(Layout, PicturesFromTheDataAreKeptOncePerDistinctPicture)
 {
     auto png = [](QColor c) {
