@@ -2,7 +2,11 @@
 // totals and "Página X de Y" to PDF, against the same rows painted straight
 // onto a QPdfWriter (the limit); time to the first preview page; peak memory
 // at 2,000 pages; PDF bytes per page.
-//   reportengine_bench [rows=10000] [pages for the memory run=2000]
+//   reportengine_bench [rows=10000] [pages for the memory run=2000, 0: none]
+// Timings are noisy on a shared machine; instruction counts are not:
+//   VELMORA_BENCH_ROUNDS=1 valgrind --tool=callgrind --collect-atstart=no build/bin/reportengine_bench 10000 0
+// writes one profile for the engine's run and PDF ("engine") and one for the
+// plain painting ("plain"); their totals give the ratio (scripts/reportengine-ratio).
 #include "reportengine/Engine.h"
 #include "reportengine/Expression.h"
 #include "reportengine/Render.h"
@@ -15,6 +19,19 @@
 #include <QPdfWriter>
 #include <cstdio>
 #include <sys/resource.h>
+#if __has_include(<valgrind/callgrind.h>)
+#include <valgrind/callgrind.h>
+// Under callgrind, counts only the part measured, one profile each; elsewhere nothing.
+#define BENCH_COUNT_BEGIN() CALLGRIND_TOGGLE_COLLECT
+#define BENCH_COUNT_END(name) \
+    do { \
+        CALLGRIND_TOGGLE_COLLECT; \
+        CALLGRIND_DUMP_STATS_AT(name); \
+    } while (0)
+#else
+#define BENCH_COUNT_BEGIN()
+#define BENCH_COUNT_END(name)
+#endif
 
 using namespace report;
 
@@ -195,9 +212,13 @@ int main(int argc, char **argv)
     qint64 layoutNs = 0, engineNs = 0, plainNs = 0;
     std::shared_ptr<PreparedReport> r;
     QByteArray pdf, plainPdf;
-    for (int round = 0; round < 3; ++round) {
+    const int rounds = qEnvironmentVariableIsSet("VELMORA_BENCH_ROUNDS")
+                               ? qMax(1, qEnvironmentVariableIntValue("VELMORA_BENCH_ROUNDS"))
+                               : 3;
+    for (int round = 0; round < rounds; ++round) {
         QElapsedTimer t;
         t.start();
+        BENCH_COUNT_BEGIN();
         Engine e(tpl, {&v});
         r = e.run();
         const qint64 lay = t.nsecsElapsed();
@@ -209,12 +230,15 @@ int main(int argc, char **argv)
             writePdf(*r, &buf);
         }
         const qint64 all = t.nsecsElapsed();
+        BENCH_COUNT_END("engine");
         if (round == 0 || all < engineNs) {
             engineNs = all;
             layoutNs = lay;
         }
         plainPdf.clear();
+        BENCH_COUNT_BEGIN();
         const qint64 plain = plainQt(rows, plainPdf);
+        BENCH_COUNT_END("plain");
         if (round == 0 || plain < plainNs) plainNs = plain;
     }
     const int pages = int(r->pages.size());
@@ -241,7 +265,7 @@ int main(int argc, char **argv)
                 double(pdf.size()) / pages, double(plainPdf.size()) / pages);
 
     // 4. Peak memory with the prepared pages of a large run and its PDF.
-    {
+    if (memPages > 0) {
         const int perPage = rows / qMax(1, pages);
         r.reset();
         fill(v, int(double(rows) * memPages / pages * 1.01) + perPage);

@@ -12,6 +12,7 @@ VELMORA_PACKAGES=(
   poppler-utils fonts-dejavu-core fonts-liberation2
   libreoffice-calc-nogui # tests only: reads back the exported workbooks
   xvfb xauth
+  valgrind # benchmarks only: scripts/reportengine-ratio counts instructions
   dpkg-dev desktop-file-utils binutils
 )
 

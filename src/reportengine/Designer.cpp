@@ -38,6 +38,8 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRubberBand>
+#include <QScopeGuard>
+#include <QScreen>
 #include <QScrollArea>
 #include <QSplitter>
 #include <QTableWidget>
@@ -613,8 +615,8 @@ DesignerWindow::DesignerWindow(QWidget *parent) : QDialog(parent)
     // Millimetres and points read with the decimal comma whatever the machine's
     // locale; the children inherit it, the rest of the program keeps its own.
     setLocale(QLocale(QLocale::Portuguese, QLocale::Brazil));
-    setGeometry(100, 50, 600, 400); // when restored; it opens maximized
-    setWindowState(windowState() | Qt::WindowMaximized);
+    // A dialog has no maximise button on most desktops, and is then not maximised either.
+    setWindowFlags(windowFlags() | Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint);
     // One action for each command, shared by the menu bar and the tool bar.
     auto act = [this](const QString &text, const QString &icon, auto slot, const QKeySequence &key = QKeySequence()) {
         auto *a = new QAction(designerIcon(icon), text, this);
@@ -829,8 +831,17 @@ DesignerWindow::DesignerWindow(QWidget *parent) : QDialog(parent)
                                   m_banner);
     bannerText->setWordWrap(true);
     bannerLay->addWidget(bannerText, 1);
-    m_bannerButtons = new QHBoxLayout;
-    bannerLay->addLayout(m_bannerButtons);
+    // One drop-down whatever the number of pipelines, so the window keeps its width.
+    m_bindBox = new QComboBox(m_banner);
+    m_bindBox->setObjectName(QStringLiteral("ligarDetalhe"));
+    m_bindBox->setToolTip(QStringLiteral("Ligar a faixa Detalhe aos dados escolhidos"));
+    m_bindBox->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    m_bindBox->setMinimumContentsLength(16);
+    connect(m_bindBox, &QComboBox::activated, this, [this](int i) {
+        const QString name = m_bindBox->itemData(i).toString();
+        if (!name.isEmpty()) m_model.setDetailPipeline(name);
+    });
+    bannerLay->addWidget(m_bindBox);
     auto *middle = new QWidget(this);
     auto *middleLay = new QVBoxLayout(middle);
     middleLay->setContentsMargins(0, 0, 0, 0);
@@ -847,20 +858,33 @@ DesignerWindow::DesignerWindow(QWidget *parent) : QDialog(parent)
             m_model.selection().size() == 1 && m_model.element(m_model.selection().first())->kind == ElementKind::Text)
             QMetaObject::invokeMethod(this, &DesignerWindow::editText, Qt::QueuedConnection);
     });
-    auto *split = new QSplitter(this);
-    split->addWidget(m_tree);
-    split->addWidget(middle);
-    split->addWidget(m_props);
-    split->setStretchFactor(0, 0);
-    split->setStretchFactor(1, 1);
-    split->setStretchFactor(2, 0);
-    split->setSizes({150, 880, 320});
+    m_split = new QSplitter(this);
+    m_split->setObjectName(QStringLiteral("paineis"));
+    m_split->addWidget(m_tree);
+    m_split->addWidget(middle);
+    m_split->addWidget(m_props);
+    m_split->setStretchFactor(0, 0);
+    m_split->setStretchFactor(1, 1);
+    m_split->setStretchFactor(2, 0);
+    m_split->setSizes({180, 880, 320});
     m_status = new QLabel(this);
+    // A long file name is cut rather than widening the window.
+    m_status->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     auto *lay = new QVBoxLayout(this);
     lay->setMenuBar(menus);
     lay->addWidget(bar);
-    lay->addWidget(split, 1);
+    lay->addWidget(m_split, 1);
     lay->addWidget(m_status);
+    // The first time on a workstation it takes the whole screen; then as the clerk left it.
+    const DesignerPreferences &prefs = m_model.preferences();
+    if (!prefs.panels.isEmpty()) m_split->restoreState(prefs.panels);
+    if (prefs.windowGeometry.isEmpty() || !restoreGeometry(prefs.windowGeometry)) {
+        if (const QScreen *screen = QGuiApplication::primaryScreen()) { // for when it is restored
+            const QRect free = screen->availableGeometry();
+            setGeometry(free.adjusted(free.width() / 20, free.height() / 20, -free.width() / 20, -free.height() / 20));
+        }
+        setWindowState(windowState() | Qt::WindowMaximized);
+    }
     connect(&m_model, &DesignerModel::changed, this, [this] {
         m_canvas->refresh();
         refreshProperties();
@@ -874,7 +898,28 @@ DesignerWindow::DesignerWindow(QWidget *parent) : QDialog(parent)
 
 DesignerWindow::~DesignerWindow()
 {
+    keepPlace();
     m_model.preferences().save();
+}
+
+void DesignerWindow::showEvent(QShowEvent *e)
+{
+    m_placed = true;
+    QDialog::showEvent(e);
+}
+
+void DesignerWindow::keepPlace()
+{
+    if (!m_placed) return;
+    m_model.preferences().windowGeometry = saveGeometry();
+    m_model.preferences().panels = m_split->saveState();
+}
+
+void DesignerWindow::done(int r)
+{
+    keepPlace();
+    m_model.preferences().save();
+    QDialog::done(r);
 }
 
 void DesignerWindow::openTemplate(const ReportTemplate &t, const QString &fileName)
@@ -889,32 +934,28 @@ void DesignerWindow::openTemplate(const ReportTemplate &t, const QString &fileNa
 void DesignerWindow::setPipelines(const std::vector<Pipeline *> &pipes)
 {
     m_pipes = pipes;
+    // The host keeps spare pipelines that a form may fill; the empty ones are not offered.
+    m_offered.clear();
+    for (Pipeline *p : pipes)
+        if (p && p->hasData() && std::find(m_offered.begin(), m_offered.end(), p) == m_offered.end())
+            m_offered.push_back(p);
     m_tree->clear();
-    for (Pipeline *p : pipes) {
-        if (!p) continue;
+    for (Pipeline *p : m_offered) {
         auto *top = new QTreeWidgetItem(m_tree, {p->name()});
         for (const FieldDef &f : p->fields())
             new QTreeWidgetItem(top, {f.name});
     }
     m_tree->expandAll();
-    while (QLayoutItem *item = m_bannerButtons->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
-    for (Pipeline *p : pipes) {
-        if (!p) continue;
-        auto *b = new QPushButton(p->name(), m_banner);
-        b->setToolTip(QStringLiteral("Ligar a faixa Detalhe a %1").arg(p->name()));
-        connect(b, &QPushButton::clicked, this, [this, name = p->name()] { m_model.setDetailPipeline(name); });
-        m_bannerButtons->addWidget(b);
-    }
+    m_bindBox->clear();
+    m_bindBox->addItem(QStringLiteral("Escolher os dados..."), QString());
+    for (Pipeline *p : m_offered)
+        m_bindBox->addItem(p->name(), p->name());
     // Inserir › Campo and Relatório › Dados do detalhe: the same fields and pipelines.
     m_fieldMenu->clear();
     m_pipeMenu->clear();
     m_pipeMenu->addAction(QStringLiteral("(nenhum): imprime uma só vez"), this,
                           [this] { m_model.setDetailPipeline(QString()); });
-    for (Pipeline *p : pipes) {
-        if (!p) continue;
+    for (Pipeline *p : m_offered) {
         QMenu *sub = m_fieldMenu->addMenu(p->name());
         for (const FieldDef &f : p->fields())
             sub->addAction(f.name, this, [this, pipe = p->name(), field = f.name] {
@@ -1023,8 +1064,8 @@ void DesignerWindow::newGroup()
     QStringList choices;
     const DataSection *sec = m_model.sectionOfBand(m_currentBand);
     const QString main = sec ? sec->pipeline : m_model.reportTemplate().data.pipeline;
-    for (Pipeline *p : m_pipes)
-        if (p && (main.isEmpty() || p->name() == main))
+    for (Pipeline *p : m_offered)
+        if (main.isEmpty() || p->name() == main)
             for (const FieldDef &f : p->fields())
                 choices << QStringLiteral("[%1.%2]").arg(p->name(), f.name);
     bool ok = false;
@@ -1038,8 +1079,8 @@ void DesignerWindow::newSubDetail()
 {
     const QString master = m_model.sectionOf(m_currentBand) ? m_currentBand : m_model.reportTemplate().data.detail.name;
     QStringList names;
-    for (Pipeline *p : m_pipes)
-        if (p) names << p->name();
+    for (Pipeline *p : m_offered)
+        names << p->name();
     bool ok = false;
     const QString pipe =
             QInputDialog::getItem(this, QStringLiteral("Detalhe aninhado"),
@@ -1047,8 +1088,8 @@ void DesignerWindow::newSubDetail()
                     .trimmed();
     if (!ok || pipe.isEmpty()) return;
     QStringList fields;
-    for (Pipeline *p : m_pipes)
-        if (p && p->name() == pipe)
+    for (Pipeline *p : m_offered)
+        if (p->name() == pipe)
             for (const FieldDef &f : p->fields())
                 fields << f.name;
     const QString link = QInputDialog::getItem(this, QStringLiteral("Detalhe aninhado"),
@@ -1061,7 +1102,9 @@ void DesignerWindow::newSubDetail()
 
 void DesignerWindow::updateBanner()
 {
-    m_banner->setVisible(m_model.reportTemplate().data.pipeline.isEmpty() && m_bannerButtons->count() > 0);
+    const bool unbound = m_model.reportTemplate().data.pipeline.isEmpty();
+    if (unbound) m_bindBox->setCurrentIndex(0);
+    m_banner->setVisible(unbound && m_bindBox->count() > 1);
 }
 
 QString DesignerWindow::putField(const QString &band, const QString &pipeline, const QString &field,
@@ -1264,10 +1307,9 @@ void DesignerWindow::addPropertyRow(const PropertyInfo &p, const QVariant &value
         combo->setEditable(true);
         combo->setInsertPolicy(QComboBox::NoInsert);
         combo->addItem(QString());
-        for (Pipeline *pipe : m_pipes)
-            if (pipe)
-                for (const FieldDef &f : pipe->fields())
-                    combo->addItem(QStringLiteral("[%1.%2]").arg(pipe->name(), f.name));
+        for (Pipeline *pipe : m_offered)
+            for (const FieldDef &f : pipe->fields())
+                combo->addItem(QStringLiteral("[%1.%2]").arg(pipe->name(), f.name));
         combo->setCurrentText(value.toString());
         combo->lineEdit()->setPlaceholderText(QStringLiteral("nenhum"));
         auto commit = [combo, apply, old = value.toString()] {
@@ -1324,7 +1366,7 @@ void DesignerWindow::addPropertyRow(const PropertyInfo &p, const QVariant &value
         more->setText(QStringLiteral("..."));
         more->setToolTip(QStringLiteral("Escrever a condição com a lista de campos e funções"));
         connect(more, &QToolButton::clicked, this, [this, apply, label = p.label, old = value.toString()] {
-            ExpressionEditor d(old, m_pipes, this, ExpressionEditor::Mode::Condition, label);
+            ExpressionEditor d(old, m_offered, this, ExpressionEditor::Mode::Condition, label);
             if (d.exec() == QDialog::Accepted && d.text() != old) apply(d.text());
         });
         lay->addWidget(line, 1);
@@ -1352,8 +1394,8 @@ void DesignerWindow::addPropertyRow(const PropertyInfo &p, const QVariant &value
         } else {
             combo->addItem(QStringLiteral("(nenhum)"), QString());
             if (p.editor == EditorKind::Pipeline) {
-                for (Pipeline *pipe : m_pipes)
-                    if (pipe) combo->addItem(pipe->name(), pipe->name());
+                for (Pipeline *pipe : m_offered)
+                    combo->addItem(pipe->name(), pipe->name());
             } else {
                 for (const Style &s : m_model.reportTemplate().styles)
                     combo->addItem(s.name, s.name);
@@ -1578,7 +1620,7 @@ void DesignerWindow::editText()
     const QString name = m_model.selection().first();
     const Element *e = m_model.element(name);
     if (!e || e->kind != ElementKind::Text) return;
-    ExpressionEditor d(e->text, m_pipes, this);
+    ExpressionEditor d(e->text, m_offered, this);
     if (d.exec() != QDialog::Accepted) return;
     m_model.setElementProperty(name, QStringLiteral("text"), d.text());
 }
@@ -1624,6 +1666,11 @@ bool DesignerWindow::saveTemplate()
 
 void DesignerWindow::preview()
 {
+    // One at a time: pages show while they are made, and a second click then
+    // must not start a run over the data the first one is reading.
+    if (m_previewing) return;
+    m_previewing = true;
+    const auto done = qScopeGuard([this] { m_previewing = false; });
     try {
         ReportTemplate t = m_model.reportTemplate();
         PreviewWindow w(this);

@@ -15,9 +15,9 @@ class QTreeWidget;
 class QScrollArea;
 class QLabel;
 class QFrame;
-class QHBoxLayout;
 class QMenu;
 class QComboBox;
+class QSplitter;
 
 namespace report {
 
@@ -29,7 +29,9 @@ public:
     ~DesignerWindow() override;
 
     void openTemplate(const ReportTemplate &t, const QString &fileName);
+    // All the host's pipelines go to the preview; the lists offer only those it filled.
     void setPipelines(const std::vector<Pipeline *> &pipes);
+    const std::vector<Pipeline *> &offeredPipelines() const { return m_offered; }
     DesignerModel &model() { return m_model; }
     // The template as last saved in this session; empty when nothing was saved.
     const std::optional<ReportTemplate> &savedTemplate() const { return m_saved; }
@@ -80,6 +82,8 @@ public slots:
 
 protected:
     void closeEvent(QCloseEvent *) override;
+    void showEvent(QShowEvent *) override;
+    void done(int r) override;
 
 private:
     class Canvas;
@@ -96,22 +100,27 @@ private:
     void newSubDetail();
     void updateBanner();
     void showWarning(const QString &text);
+    void keepPlace(); // the window's size and panel widths, for the next time
 
     DesignerModel m_model;
     std::vector<Pipeline *> m_pipes;
+    std::vector<Pipeline *> m_offered;
     Canvas *m_canvas = nullptr;
     QScrollArea *m_scroll = nullptr;
     QTreeWidget *m_tree = nullptr;
     QTableWidget *m_props = nullptr;
     QLabel *m_status = nullptr;
     QFrame *m_banner = nullptr;
-    QHBoxLayout *m_bannerButtons = nullptr;
+    QComboBox *m_bindBox = nullptr;
+    QSplitter *m_split = nullptr;
     QMenu *m_fieldMenu = nullptr;
     QMenu *m_pipeMenu = nullptr;
     QComboBox *m_zoomBox = nullptr;
     std::optional<ElementKind> m_insertKind;
     QString m_currentBand;
     bool m_filling = false;
+    bool m_previewing = false;
+    bool m_placed = false; // shown at least once: its size is worth keeping
     std::optional<ReportTemplate> m_saved;
 };
 

@@ -25,6 +25,8 @@ DesignerPreferences DesignerPreferences::load()
     p.snapToGrid = s.value(QStringLiteral("Designer/SnapToGrid"), p.snapToGrid).toBool();
     p.showGrid = s.value(QStringLiteral("Designer/ShowGrid"), p.showGrid).toBool();
     p.zoom = qBound(0.25, s.value(QStringLiteral("Designer/Zoom"), p.zoom).toDouble(), 4.0);
+    p.windowGeometry = s.value(QStringLiteral("Designer/Window")).toByteArray();
+    p.panels = s.value(QStringLiteral("Designer/Panels")).toByteArray();
     return p;
 }
 
@@ -35,6 +37,8 @@ void DesignerPreferences::save() const
     s.setValue(QStringLiteral("Designer/SnapToGrid"), snapToGrid);
     s.setValue(QStringLiteral("Designer/ShowGrid"), showGrid);
     s.setValue(QStringLiteral("Designer/Zoom"), zoom);
+    if (!windowGeometry.isEmpty()) s.setValue(QStringLiteral("Designer/Window"), windowGeometry);
+    if (!panels.isEmpty()) s.setValue(QStringLiteral("Designer/Panels"), panels);
 }
 
 // One undo step: the template before and after. Templates are small, and a

@@ -17,6 +17,8 @@ struct DesignerPreferences
     bool snapToGrid = true;
     bool showGrid = true;
     double zoom = 1.0;
+    // The window's size and the widths of its panels on this workstation; empty until it was first closed.
+    QByteArray windowGeometry, panels;
     // The preferences file in the user's config folder.
     static QString fileName();
     static DesignerPreferences load();

@@ -522,12 +522,9 @@ struct Engine::Impl : EvalContext
     {
         const Element &e = *ce.el;
         double innerW = qMax(0.0, p.rect.width() - 2 * kPadH);
-        QStringList lines = m.breakLines(ce.font, text, innerW, e.wordWrap);
         double lh = m.lineHeight(ce.font), asc = m.ascent(ce.font);
-        if (clip) {
-            int fit = qMax(1, int(std::floor((height - 2 * kPadV) / lh + 1e-6)));
-            if (lines.size() > fit) lines = lines.mid(0, fit);
-        }
+        const int fit = clip ? qMax(1, int(std::floor((height - 2 * kPadV) / lh + 1e-6))) : 0;
+        QStringList lines = m.fitLines(ce.font, text, innerW, e.wordWrap, fit);
         double block = double(lines.size()) * lh;
         double top = p.rect.top() + kPadV;
         if (ce.v == VAlign::Middle)
@@ -1250,8 +1247,11 @@ struct Engine::Impl : EvalContext
 
         std::vector<Pipeline *> opened;
         auto closeAll = [&] {
-            for (Pipeline *p : opened)
+            for (Pipeline *p : opened) {
+                p->setInRun(false);
                 p->close();
+            }
+            opened.clear();
         };
         try {
             for (Pipeline *p : pipes) {
@@ -1259,11 +1259,16 @@ struct Engine::Impl : EvalContext
                 if (!p || !used.contains(p->name().toLower()) ||
                     std::find(opened.begin(), opened.end(), p) != opened.end())
                     continue;
+                if (p->inRun())
+                    throw RunError(QStringLiteral("Os dados \"%1\" já estão sendo lidos por outro relatório. "
+                                                  "Espere ele terminar.")
+                                           .arg(p->name()));
                 try {
                     p->open();
                 } catch (const std::exception &e) {
                     throw RunError(QString::fromStdString(e.what()));
                 }
+                p->setInRun(true);
                 opened.push_back(p);
                 p->first();
             }

@@ -30,6 +30,8 @@ public:
     void setName(const QString &n) { m_name = n; }
 
     virtual QList<FieldDef> fields() const = 0;
+    // Whether the host filled it for this report: the designer offers only those.
+    virtual bool hasData() const { return !fields().isEmpty(); }
     // A run opens every pipeline it uses and closes them at its end.
     virtual void open() { }
     virtual void close() { }
@@ -43,8 +45,14 @@ public:
 
     bool hasField(const QString &field) const;
 
+    // Set by a run while it reads the pipeline: a second run over it meanwhile
+    // (a preview asked for again) would move its rows and close it under the first.
+    bool inRun() const { return m_inRun; }
+    void setInRun(bool on) { m_inRun = on; }
+
 private:
     QString m_name;
+    bool m_inRun = false;
 };
 
 // Rows held in memory: tests and the designer's preview.
@@ -95,6 +103,7 @@ public:
     QStringList split(const QString &line) const;
 
     QList<FieldDef> fields() const override { return m_fields; }
+    bool hasData() const override { return !m_fileName.isEmpty(); } // its fields are fixed, the file is what fills it
     void open() override; // throws std::runtime_error when the file cannot be read
     void close() override { m_lines.clear(); }
     void first() override { m_cur = 0; }

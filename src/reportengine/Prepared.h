@@ -81,6 +81,9 @@ public:
     double ascent(int font); // mm
     // Breaks at spaces where possible, inside a word when a word alone is too wide.
     QStringList breakLines(int font, const QString &text, double widthMm, bool wordWrap);
+    // The lines a box shows: broken as above, at most maxLines of them (0: any
+    // number); a text cut short, across or down, ends in "…" so nothing looks complete that is not.
+    QStringList fitLines(int font, const QString &text, double widthMm, bool wordWrap, int maxLines);
     static QFont makeFont(const FontDef &def, double pointSize);
 
 private:

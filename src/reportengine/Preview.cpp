@@ -54,6 +54,8 @@ private:
 PreviewWindow::PreviewWindow(QWidget *parent) : QDialog(parent)
 {
     setWindowTitle(QStringLiteral("Visualização"));
+    // Shown while the pages are made, before its own loop: the windows behind take no input meanwhile.
+    setWindowModality(Qt::ApplicationModal);
     auto *top = new QHBoxLayout;
     auto button = [&](const QString &text, auto slot) {
         auto *b = new QPushButton(text, this);
@@ -97,6 +99,11 @@ PreviewWindow::PreviewWindow(QWidget *parent) : QDialog(parent)
     m_thumbs->setFlow(QListView::TopToBottom);
     m_thumbs->setWrapping(false);
     m_thumbs->setIconSize(QSize(90, 120));
+    // A fixed cell a page, laid out again as pages come: the pictures are drawn
+    // later, and cells placed while they were still empty overlapped once drawn.
+    m_thumbs->setMovement(QListView::Static);
+    m_thumbs->setResizeMode(QListView::Adjust);
+    m_thumbs->setGridSize(QSize(116, 148));
     m_thumbs->setMaximumWidth(140);
     connect(m_thumbs, &QListWidget::currentRowChanged, this, [this](int row) {
         if (row >= 0) goToPage(row);

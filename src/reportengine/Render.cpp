@@ -6,16 +6,59 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPrinter>
+#include <array>
 #include <memory>
 #include <stdexcept>
 
 namespace report {
 
 // ---------- measuring -------------------------------------------------------------
+// Shaping a text (harfbuzz) is what measuring costs, and a list measures every
+// value it prints. Most texts are far from their box's edge: the sum of their
+// characters' own advances, with room for kerning, tells that without shaping.
+// Only texts near the edge, and those whose exact width places them (right,
+// centre, justified), are shaped; the latter are kept, as values repeat.
+struct FontMeasure
+{
+    std::unique_ptr<QFontMetricsF> metrics;
+    static constexpr char16_t kQuick = 0x250; // Latin up to Extended-B: one character, one glyph
+    std::array<float, kQuick> advance {}; // reference units; 0 until asked
+    double kerningRoom = 0; // the most a pair may widen a shaped text, generously
+    QHash<QString, double> widths;
+
+    // An upper bound of the shaped width, or -1 for a text outside the quick range.
+    double bound(QStringView text)
+    {
+        double sum = 0;
+        for (QChar c : text) {
+            const char16_t u = c.unicode();
+            if (u < 0x20 || u >= kQuick || (u >= 0x7f && u < 0xa0)) return -1;
+            if (advance[u] == 0) advance[u] = float(qMax(1e-3, metrics->horizontalAdvance(c)));
+            sum += advance[u];
+        }
+        return sum + kerningRoom * double(qMax<qsizetype>(0, text.size() - 1));
+    }
+    bool fits(const QString &text, double limit)
+    {
+        const double b = bound(text);
+        if (b >= 0 && b <= limit) return true;
+        return metrics->horizontalAdvance(text) <= limit;
+    }
+    double width(const QString &text)
+    {
+        auto it = widths.constFind(text);
+        if (it != widths.constEnd()) return *it;
+        if (widths.size() > 20000) widths.clear(); // a long run of distinct values: start again
+        const double w = metrics->horizontalAdvance(text);
+        widths.insert(text, w);
+        return w;
+    }
+};
+
 struct TextMeasurer::Impl
 {
     QImage device {1, 1, QImage::Format_ARGB32};
-    std::vector<std::unique_ptr<QFontMetricsF>> metrics;
+    std::vector<FontMeasure> fonts;
     QHash<QString, int> index;
     Impl()
     {
@@ -57,33 +100,40 @@ int TextMeasurer::fontIndex(const FontDef &def, std::vector<FontDef> &fonts)
     int i = int(fonts.size());
     fonts.push_back(def);
     d->index.insert(key, i);
-    if (d->metrics.size() <= size_t(i)) d->metrics.resize(size_t(i) + 1);
-    d->metrics[size_t(i)] = std::make_unique<QFontMetricsF>(makeFont(def, def.size), &d->device);
+    if (d->fonts.size() <= size_t(i)) d->fonts.resize(size_t(i) + 1);
+    FontMeasure &f = d->fonts[size_t(i)];
+    f.metrics = std::make_unique<QFontMetricsF>(makeFont(def, def.size), &d->device);
+    // A fifth of an em a pair: kerning in text fonts moves a pair by far less, and mostly closer.
+    f.kerningRoom = def.size * kReferenceDpi / 72.0 * 0.2;
     return i;
 }
 
 double TextMeasurer::width(int font, const QString &text)
 {
-    return d->metrics[size_t(font)]->horizontalAdvance(text) * kMmPerRef;
+    return d->fonts[size_t(font)].width(text) * kMmPerRef;
 }
 double TextMeasurer::lineHeight(int font)
 {
-    return d->metrics[size_t(font)]->lineSpacing() * kMmPerRef;
+    return d->fonts[size_t(font)].metrics->lineSpacing() * kMmPerRef;
 }
 double TextMeasurer::ascent(int font)
 {
-    return d->metrics[size_t(font)]->ascent() * kMmPerRef;
+    return d->fonts[size_t(font)].metrics->ascent() * kMmPerRef;
 }
 
 QStringList TextMeasurer::breakLines(int font, const QString &text, double widthMm, bool wordWrap)
 {
     QStringList out;
-    const QFontMetricsF &fm = *d->metrics[size_t(font)];
+    FontMeasure &measure = d->fonts[size_t(font)];
+    const QFontMetricsF &fm = *measure.metrics;
     const double limit = widthMm / kMmPerRef;
+    if (!text.contains(QLatin1Char('\n')) && !text.endsWith(QLatin1Char('\r')) &&
+        (!wordWrap || text.isEmpty() || measure.fits(text, limit)))
+        return {text}; // one line, the usual case
     for (const QString &para : text.split(QLatin1Char('\n'))) {
         QString p = para;
         if (p.endsWith(QLatin1Char('\r'))) p.chop(1);
-        if (!wordWrap || p.isEmpty() || fm.horizontalAdvance(p) <= limit) {
+        if (!wordWrap || p.isEmpty() || measure.fits(p, limit)) {
             out << p;
             continue;
         }
@@ -122,6 +172,40 @@ QStringList TextMeasurer::breakLines(int font, const QString &text, double width
         }
         if (!line.isEmpty()) out << line;
     }
+    return out;
+}
+
+QStringList TextMeasurer::fitLines(int font, const QString &text, double widthMm, bool wordWrap, int maxLines)
+{
+    QStringList out = breakLines(font, text, widthMm, wordWrap);
+    FontMeasure &measure = d->fonts[size_t(font)];
+    const QFontMetricsF &fm = *measure.metrics;
+    const double limit = widthMm / kMmPerRef;
+    const QChar mark(0x2026);
+    if (maxLines > 0 && out.size() > maxLines) {
+        // The last line shown runs on into what is left out, as far as it goes.
+        QString rest = out[maxLines - 1];
+        bool lost = false;
+        for (qsizetype i = maxLines; i < out.size(); ++i) {
+            rest += QLatin1Char(' ') + out[i];
+            lost = lost || !out[i].trimmed().isEmpty();
+        }
+        out.resize(maxLines);
+        if (lost) { // only blank lines left out need no mark
+            QString last = fm.elidedText(rest, Qt::ElideRight, limit);
+            if (!last.endsWith(mark)) { // the next paragraph would fit beside it: the line keeps its end
+                last = out.back();
+                while (!last.isEmpty() && fm.horizontalAdvance(last + mark) > limit)
+                    last.chop(1);
+                last += mark;
+            }
+            out.back() = last;
+        }
+    }
+    // Broken lines fit by construction; a line kept whole may be wider than the box.
+    if (!wordWrap)
+        for (QString &l : out)
+            if (!measure.fits(l, limit)) l = fm.elidedText(l, Qt::ElideRight, limit);
     return out;
 }
 

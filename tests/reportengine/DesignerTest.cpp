@@ -31,6 +31,11 @@
 #include <QMenuBar>
 #include <QToolBar>
 #include <QWidgetAction>
+#include <QLayout>
+#include <QListWidget>
+#include <QSplitter>
+#include <QDir>
+#include "reportengine/Expression.h"
 #include <gtest/gtest.h>
 
 using namespace report;
@@ -822,18 +827,265 @@ TEST(DesignerFields, DroppingAFieldBindsTheDetailAndAskingGuardsARebinding)
     for (size_t i = 0; i + 1 < els.size(); ++i)
         EXPECT_FALSE(els[i].rect.intersects(els.back().rect)) << els[i].name.toStdString();
 
-    // Unbound again (undo to the start): the banner's button binds it in one click.
+    // Unbound again (undo to the start): the banner's drop-down binds it in one choice.
     while (w.model().undoStack().canUndo())
         w.model().undoStack().undo();
     EXPECT_TRUE(banner->isVisible());
-    QPushButton *bind = nullptr;
-    for (QPushButton *b : banner->findChildren<QPushButton *>())
-        if (b->text() == QStringLiteral("CLIENTES")) bind = b;
+    auto *bind = banner->findChild<QComboBox *>(QStringLiteral("ligarDetalhe"));
     ASSERT_NE(bind, nullptr);
-    QTest::mouseClick(bind, Qt::LeftButton);
+    const int clientsAt = bind->findText(QStringLiteral("CLIENTES"));
+    ASSERT_GT(clientsAt, 0);
+    bind->setCurrentIndex(clientsAt);
+    emit bind->activated(clientsAt);
     EXPECT_EQ(w.model().reportTemplate().data.pipeline, QStringLiteral("CLIENTES"));
     EXPECT_FALSE(banner->isVisible());
     w.model().undoStack().setClean();
+}
+
+namespace {
+
+// The report host's pool as the program hands it over: a master, fourteen
+// detail slots, six independent ones, the company and the text pipelines, of
+// which a form fills a few. A slot the form did not fill has no fields, as a
+// query never opened.
+struct HostPool
+{
+    std::vector<std::unique_ptr<Pipeline>> owned;
+    std::vector<Pipeline *> pipes;
+    QStringList filled;
+    HostPool()
+    {
+        const QList<FieldDef> columns {{QStringLiteral("CODIGO"), FieldType::Integer, 0},
+                                       {QStringLiteral("NOME"), FieldType::String, 60},
+                                       {QStringLiteral("VALOR"), FieldType::Currency, 0}};
+        auto add = [&](const QString &name, bool withData) {
+            owned.push_back(std::make_unique<MemoryPipeline>(name, withData ? columns : QList<FieldDef> {}));
+            if (withData) filled << name;
+        };
+        add(QStringLiteral("CONTASRECEBIDAS"), true);
+        for (const char *n : {"MOVCX", "Vazio2", "Vazio3", "Vazio4", "Vazio5", "Vazio6", "Pipe7", "Pipe8", "Pipe9",
+                              "Pipe10", "Pipe101", "Pipe102", "PIPE13", "Pipe14"})
+            add(QString::fromLatin1(n), QByteArray(n) == "MOVCX");
+        for (const char *n : {"Vazio7", "Vazio8", "PipeId3", "PIPEID4", "PIPEID5", "PIPEID6"})
+            add(QString::fromLatin1(n), false);
+        add(QStringLiteral("Empresa"), true);
+        owned.push_back(std::make_unique<TextPipeline>(QStringLiteral("PipeText"))); // no file given: not filled
+        owned.push_back(std::make_unique<TextPipeline>(QStringLiteral("PipeText1"), QLatin1Char(';')));
+        owned.push_back(std::make_unique<TextPipeline>(QStringLiteral("PipeDataCheque")));
+        for (auto &p : owned)
+            pipes.push_back(p.get());
+    }
+};
+
+} // namespace
+
+// Every new report starts with an unbound detail: the designer offers the
+// filled pipelines in one drop-down, hides the spare empty ones, and whatever
+// the template its window fits a 1,280 × 720 screen.
+TEST(DesignerWindowSize, FitsA1280By720ScreenWithAnyTemplateAndOffersOnlyFilledPipelines)
+{
+    QTemporaryDir config, dir;
+    qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
+    HostPool host;
+    ASSERT_EQ(host.pipes.size(), 25u);
+    const QDir source(qEnvironmentVariable("VELMORA_SOURCE_DIR") + QStringLiteral("/resources/Relatorios"));
+    const QStringList files = source.entryList({QStringLiteral("*.rtm")}, QDir::Files, QDir::Name);
+    ASSERT_GE(files.size(), 10) << source.path().toStdString();
+    std::vector<std::pair<QString, ReportTemplate>> cases {{QStringLiteral("(novo)"), ReportTemplate::blank()}};
+    for (const QString &f : files)
+        cases.emplace_back(f, loadTemplate(source.filePath(f)));
+    for (const auto &[name, t] : cases) {
+        SCOPED_TRACE(name.toStdString());
+        DesignerWindow w;
+        w.setPipelines(host.pipes);
+        w.openTemplate(t, dir.filePath(QStringLiteral("um nome de arquivo bem comprido para um relatório ") + name));
+        w.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+        w.layout()->activate();
+        const QSize need = w.minimumSize().expandedTo(w.minimumSizeHint());
+        EXPECT_LE(need.width(), 1280);
+        EXPECT_LE(need.height(), 720 - 60) << "room for the title bar and the desktop's panel";
+
+        QStringList tree;
+        auto *fields = w.findChild<QTreeWidget *>();
+        ASSERT_NE(fields, nullptr);
+        for (int i = 0; i < fields->topLevelItemCount(); ++i)
+            tree << fields->topLevelItem(i)->text(0);
+        EXPECT_EQ(tree, host.filled) << "the spare empty pipelines are not listed";
+        auto *banner = w.findChild<QFrame *>(QStringLiteral("semDados"));
+        ASSERT_NE(banner, nullptr);
+        EXPECT_TRUE(banner->findChildren<QPushButton *>().isEmpty()) << "one drop-down, not a button a pipeline";
+        auto *bind = banner->findChild<QComboBox *>(QStringLiteral("ligarDetalhe"));
+        ASSERT_NE(bind, nullptr);
+        QStringList offered;
+        for (int i = 1; i < bind->count(); ++i)
+            offered << bind->itemText(i);
+        EXPECT_EQ(offered, host.filled);
+        EXPECT_EQ(banner->isVisible(), t.data.pipeline.isEmpty());
+        w.model().undoStack().setClean();
+    }
+}
+
+// The first time on a workstation the designer takes the whole screen; after
+// that it opens with the size and panel widths the clerk left it with.
+TEST(DesignerWindowSize, OpensMaximisedFirstThenAsItWasLeft)
+{
+    QTemporaryDir config, dir;
+    qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
+    HostPool host;
+    QList<int> panels;
+    {
+        DesignerWindow w;
+        w.setPipelines(host.pipes);
+        w.openTemplate(ReportTemplate::blank(), dir.filePath(QStringLiteral("Lista.rtm")));
+        w.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+        EXPECT_TRUE(w.windowState() & Qt::WindowMaximized);
+        EXPECT_TRUE(w.windowFlags() & Qt::WindowMaximizeButtonHint) << "a window manager maximises only with it";
+        w.setWindowState(Qt::WindowNoState);
+        w.setGeometry(40, 30, 720, 520);
+        auto *split = w.findChild<QSplitter *>(QStringLiteral("paineis"));
+        ASSERT_NE(split, nullptr);
+        split->setSizes({230, 260, 210});
+        panels = split->sizes();
+        w.reject(); // nothing changed: it closes without asking
+    }
+    DesignerWindow again;
+    again.setPipelines(host.pipes);
+    again.openTemplate(ReportTemplate::blank(), dir.filePath(QStringLiteral("Lista.rtm")));
+    again.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&again));
+    EXPECT_FALSE(again.windowState() & Qt::WindowMaximized);
+    EXPECT_EQ(again.size(), QSize(720, 520));
+    auto *split = again.findChild<QSplitter *>(QStringLiteral("paineis"));
+    ASSERT_NE(split, nullptr);
+    EXPECT_EQ(split->sizes(), panels);
+}
+
+// A query the host opened and closes at the end of every run, as it does the
+// company's: closed, it has no fields, and reading one fails with the host's message.
+class ClosedAtEnd : public MemoryPipeline
+{
+public:
+    using MemoryPipeline::MemoryPipeline;
+    QList<FieldDef> fields() const override { return m_open ? MemoryPipeline::fields() : QList<FieldDef> {}; }
+    void open() override { m_open = true; }
+    void close() override { m_open = false; }
+    bool eof() const override { return !m_open || MemoryPipeline::eof(); }
+    QVariant value(const QString &field) const override
+    {
+        if (!m_open)
+            throw ExpressionError(QStringLiteral("Campo \"%1\" não existe no pipeline \"%2\"").arg(field, name()));
+        return MemoryPipeline::value(field);
+    }
+
+private:
+    bool m_open = true;
+};
+
+// Pages show while they are made and the designer stays on screen behind: a
+// second click on "Visualizar" then must not start another run, which closed
+// the company's data under the first one ("Campo "RAZASOCIAL" não existe no pipeline "Empresa"").
+TEST(DesignerPreview, ASecondClickDuringARunLeavesTheRunItsData)
+{
+    QTemporaryDir config, dir;
+    qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
+    ClosedAtEnd cash(QStringLiteral("CONTASRECEBIDAS"), {{QStringLiteral("NOME"), FieldType::String, 40}});
+    ClosedAtEnd company(QStringLiteral("Empresa"), {{QStringLiteral("RAZASOCIAL"), FieldType::String, 60}});
+    for (int i = 0; i < 12000; ++i) // long enough for the click to come while it runs
+        cash.addRow({QStringLiteral("Cliente %1").arg(i)});
+    company.addRow({QStringLiteral("Velmora Ltda")});
+    ReportTemplate t = ReportTemplate::blank();
+    t.pageHeader->elements.push_back(text(QStringLiteral("[Empresa.RAZASOCIAL]"), 0, 0, 100, 5));
+    t.data.pipeline = QStringLiteral("CONTASRECEBIDAS");
+    t.data.detail.elements.push_back(text(QStringLiteral("[CONTASRECEBIDAS.NOME]"), 0, 0, 80, 5));
+    t.summary = band(BandKind::Summary, 6, {text(QStringLiteral("Fim: [Empresa.RAZASOCIAL]"), 0, 0, 100, 5)});
+    DesignerWindow w;
+    w.setPipelines({&cash, &company});
+    w.openTemplate(t, dir.filePath(QStringLiteral("Caixa.rtm")));
+    QStringList warned;
+    w.warn = [&](const QString &m) { warned << m; };
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    auto *bar = w.findChild<QToolBar *>();
+    ASSERT_NE(bar, nullptr);
+    QWidget *showButton = nullptr;
+    for (QAction *a : bar->actions())
+        if (a->objectName() == QStringLiteral("visualizar")) showButton = bar->widgetForAction(a);
+    ASSERT_NE(showButton, nullptr);
+
+    int previews = 0;
+    bool clickedAgain = false;
+    std::vector<QStringList> pages;
+    auto *watch = new QTimer;
+    QObject::connect(watch, &QTimer::timeout, watch, [&, watch] {
+        for (QWidget *top : QApplication::topLevelWidgets()) {
+            auto *p = qobject_cast<PreviewWindow *>(top);
+            if (!p || !p->isVisible() || !p->report()) continue;
+            if (!p->report()->complete) {
+                if (!clickedAgain) { // the clerk clicks again, from the event loop as a click comes
+                    clickedAgain = true;
+                    QTimer::singleShot(0, showButton, [showButton] { QTest::mouseClick(showButton, Qt::LeftButton); });
+                }
+                continue;
+            }
+            if (p->property("seen").toBool()) continue;
+            p->setProperty("seen", true);
+            ++previews;
+            for (int i = 0; i < p->pageCount(); ++i)
+                pages.push_back(lines(*p->report(), i));
+            p->close();
+        }
+    });
+    watch->start(0);
+    QTest::mouseClick(showButton, Qt::LeftButton);
+    QTest::qWait(50);
+    watch->stop();
+    delete watch;
+    EXPECT_TRUE(clickedAgain) << "the second click came while the pages were being made";
+    EXPECT_TRUE(warned.isEmpty()) << warned.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(previews, 1);
+    ASSERT_GT(pages.size(), 2u);
+    for (size_t i = 0; i < pages.size(); ++i)
+        EXPECT_TRUE(pages[i].contains(QStringLiteral("Velmora Ltda"))) << "page " << i + 1;
+    EXPECT_TRUE(pages[pages.size() - 2].contains(QStringLiteral("Cliente 11999")) ||
+                pages.back().contains(QStringLiteral("Cliente 11999")))
+            << "every row";
+    EXPECT_TRUE(pages.back().contains(QStringLiteral("Fim: Velmora Ltda")));
+}
+
+// Thumbnails of the pages sit one below the other, each in its own place,
+// also when their pictures arrive after the rows were laid out.
+TEST(Preview, ThumbnailsDoNotOverlap)
+{
+    MemoryPipeline rows(QStringLiteral("L"), {{QStringLiteral("N"), FieldType::Integer, 0}});
+    for (int i = 0; i < 150; ++i)
+        rows.addRow({i});
+    ReportTemplate t;
+    t.data.pipeline = QStringLiteral("L");
+    t.data.detail = band(BandKind::Detail, 5, {text(QStringLiteral("Linha [L.N]"), 0, 0, 50, 5)});
+    PreviewWindow w;
+    w.setWindowState(Qt::WindowNoState);
+    w.resize(900, 700);
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    Engine e(t, {&rows});
+    w.runEngine(e);
+    ASSERT_EQ(w.pageCount(), 3);
+    QApplication::processEvents();
+    auto *thumbs = w.findChild<QListWidget *>();
+    ASSERT_NE(thumbs, nullptr);
+    ASSERT_EQ(thumbs->count(), 3);
+    for (int i = 0; i < thumbs->count(); ++i) {
+        const QRect r = thumbs->visualItemRect(thumbs->item(i));
+        EXPECT_FALSE(thumbs->item(i)->icon().isNull()) << i + 1;
+        EXPECT_GE(r.height(), thumbs->iconSize().height()) << "page " << i + 1 << " has room for its picture";
+        if (i > 0) {
+            const QRect before = thumbs->visualItemRect(thumbs->item(i - 1));
+            EXPECT_FALSE(r.intersects(before)) << "page " << i << " and page " << i + 1;
+            EXPECT_GE(r.top(), before.bottom()) << "page " << i + 1 << " below page " << i;
+        }
+    }
 }
 
 // The menus and tool bar a clerk finds: every command with a picture and a tip,

@@ -597,6 +597,138 @@ TEST(Layout, JustifiedTextReachesBothEdgesExceptOnItsLastLine)
     EXPECT_EQ(words(r->pageText(0)), words(e.text));
 }
 
+// Text that does not fit its box says so: what shows ends in "…", on the one
+// line of a name box as on the last line of a taller one, with wrapping on or
+// off; a box that grows, or a text that fits, shows it all.
+TEST(Layout, TextThatDoesNotFitEndsInAnEllipsis)
+{
+    const QString name = QStringLiteral("Raimundo André de Pinto Monteiro");
+    struct Case
+    {
+        const char *what;
+        QString text;
+        double width, height;
+        bool wrap, grow;
+        int lines;
+        bool cut;
+    };
+    const Case cases[] = {
+            {"a name on one line", name, 40, 5, true, false, 1, true},
+            {"a name on one line, no wrapping", name, 40, 5, false, false, 1, true},
+            {"two lines, the rest left out", name + QStringLiteral(" da Silva Albuquerque Neto"), 32, 9, true, false, 2,
+             true},
+            {"a city", QStringLiteral("Jaboatão dos Guararapes"), 22, 5, true, false, 1, true},
+            {"a box that grows", name, 40, 5, true, true, 2, false},
+            {"a text that fits", QStringLiteral("Jaboatão"), 40, 5, true, false, 1, false},
+            {"only blank lines left out", QStringLiteral("Natal\n\n"), 40, 5, true, false, 1, false},
+            {"a second paragraph left out", QStringLiteral("Rua A, 10\nNatal"), 40, 5, true, false, 1, true},
+            {"no wrapping, each wide line", QStringLiteral("Rua das Flores de Todos os Santos, 1234\nNatal"), 30, 5,
+             false, true, 2, true},
+    };
+    TextMeasurer m;
+    std::vector<FontDef> fonts;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        ReportTemplate t;
+        Element e = text(c.text, 0, 0, c.width, c.height);
+        e.wordWrap = c.wrap;
+        e.canGrow = c.grow;
+        t.data.detail = band(BandKind::Detail, c.height, {e});
+        auto r = runReport(t, {});
+        ASSERT_EQ(r->pages[0].items.size(), 1u);
+        const Primitive &p = r->pages[0].items[0];
+        const int f = m.fontIndex(r->fonts[0], fonts);
+        QStringList shown;
+        for (const TextLine &l : p.lines) {
+            shown << l.text;
+            EXPECT_LE(m.width(f, l.text), c.width - 1.0 + 1e-3) << l.text.toStdString() << ": inside the box";
+        }
+        EXPECT_EQ(shown.size(), c.lines) << shown.join(QLatin1Char('|')).toStdString();
+        const QStringList marked = shown.filter(QStringLiteral("…"));
+        if (c.cut) {
+            ASSERT_FALSE(marked.isEmpty()) << shown.join(QLatin1Char('|')).toStdString();
+            for (const QString &l : marked) {
+                EXPECT_TRUE(l.endsWith(QStringLiteral("…")));
+                EXPECT_TRUE(c.text.simplified().contains(l.chopped(1).trimmed()))
+                        << l.toStdString() << ": the start of what was cut";
+                EXPECT_GT(l.size(), 3) << "as much as fits, not the mark alone";
+            }
+        } else {
+            EXPECT_TRUE(marked.isEmpty()) << shown.join(QLatin1Char('|')).toStdString();
+            EXPECT_EQ(words(shown.join(QLatin1Char(' '))), words(c.text));
+        }
+    }
+}
+
+// A second run over pipelines that a run is still reading (a preview asked for
+// again while its pages come) is refused with a message; the first one goes on
+// to its end with every row, and the pipelines are free again afterwards.
+TEST(Layout, ASecondRunOverPipelinesInUseIsRefusedAndTheFirstEndsWhole)
+{
+    MemoryPipeline rows(QStringLiteral("L"), {{QStringLiteral("N"), FieldType::Integer, 0}});
+    for (int i = 0; i < 300; ++i)
+        rows.addRow({i});
+    ReportTemplate t;
+    t.data.pipeline = QStringLiteral("L");
+    t.data.detail = band(BandKind::Detail, 5, {text(QStringLiteral("Linha [L.N]"), 0, 0, 50, 5)});
+    Engine outer(t, {&rows});
+    QString refused;
+    int pagesSeen = 0;
+    outer.setPageCallback([&](const PreparedReport &, int) {
+        if (pagesSeen++ == 0) {
+            Engine inner(t, {&rows});
+            try {
+                inner.run();
+            } catch (const RunError &e) {
+                refused = e.message();
+            }
+        }
+        return true;
+    });
+    auto r = outer.run();
+    EXPECT_TRUE(refused.contains(QStringLiteral("\"L\""))) << refused.toStdString();
+    const QStringList got = allLines(*r);
+    ASSERT_EQ(got.size(), 300);
+    EXPECT_EQ(got.front(), QStringLiteral("Linha 0"));
+    EXPECT_EQ(got.back(), QStringLiteral("Linha 299"));
+    EXPECT_GT(pagesSeen, 1);
+    Engine after(t, {&rows});
+    EXPECT_EQ(allLines(*after.run()).size(), 300);
+}
+
+// Lines are broken without shaping a text that is plainly short of its box;
+// at the edge the decision is still the shaped width's, kerning ("11", "AV",
+// "Tô") and accents included, for the fonts the templates use.
+TEST(Layout, MeasuringWithoutShapingDecidesAsShapingDoes)
+{
+    const QStringList texts {QStringLiteral("Raimundo André de Pinto Monteiro"), QStringLiteral("11.111.111,11"),
+                             QStringLiteral("AVATAR LTDA. WAVE VALE"),           QStringLiteral("Tô à toa, Yolanda"),
+                             QStringLiteral("Jaboatão dos Guararapes"),          QStringLiteral("office fluffy affix"),
+                             QStringLiteral("Ação • Coração — 1º/2ª"),           QStringLiteral("ÇÃO ÊÂÔ ýÿ Łódź")};
+    TextMeasurer m;
+    std::vector<FontDef> fonts;
+    for (const char *family : {"Liberation Sans", "DejaVu Sans", "Liberation Serif"})
+        for (bool bold : {false, true}) {
+            FontDef def;
+            def.family = QString::fromLatin1(family);
+            def.size = 9;
+            def.bold = bold;
+            const int f = m.fontIndex(def, fonts);
+            for (const QString &t : texts) {
+                const double w = m.width(f, t);
+                // Just inside, at, and just outside the shaped width, and far from it.
+                for (double box : {w - 0.05, w + 0.001, w + 0.05, w * 0.5, w * 2}) {
+                    const bool fits = w <= box;
+                    EXPECT_EQ(m.breakLines(f, t, box, true).size() == 1, fits)
+                            << family << (bold ? " bold: " : ": ") << t.toStdString() << " in " << box << " mm";
+                    const QStringList cut = m.fitLines(f, t, box, false, 1);
+                    ASSERT_EQ(cut.size(), 1);
+                    EXPECT_EQ(cut[0] == t, fits) << family << ": " << t.toStdString() << " in " << box << " mm";
+                }
+            }
+        }
+}
+
 TEST(Layout, PicturesFromTheDataAreKeptOncePerDistinctPicture)
 {
     auto png = [](QColor c) {
