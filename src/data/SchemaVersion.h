@@ -15,11 +15,13 @@ class Transaction;
 namespace schema {
 
 // The version this build of the program and of velmora-admin is made for.
-constexpr int kSchemaVersion = 2;
+constexpr int kSchemaVersion = 3;
 // The version of db/schema.sql alone, and of every database without VERSAO_ESQUEMA.
 constexpr int kBaseSchemaVersion = 1;
 // The first version with HISTORICO_FINANCEIRO and its triggers.
 constexpr int kHistoryVersion = 2;
+// The first version with ESTATISTICAS_INDICES (the day's index statistics).
+constexpr int kStatisticsVersion = 3;
 
 // The version of the attached database: VERSAO_ESQUEMA's value, or
 // kBaseSchemaVersion when the table or its row is missing. Reads in `tr`

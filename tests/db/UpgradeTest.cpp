@@ -11,6 +11,7 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -85,7 +86,7 @@ QByteArray everything(const QString &path, const QStringList &leftOut = {})
     const auto tables = rows(a.db, a.tr,
                              "SELECT TRIM(RDB$RELATION_NAME) AS T FROM RDB$RELATIONS WHERE RDB$SYSTEM_FLAG = 0 "
                              "AND RDB$VIEW_BLR IS NULL AND RDB$RELATION_NAME NOT IN ('VERSAO_ESQUEMA', "
-                             "'HISTORICO_FINANCEIRO') ORDER BY 1");
+                             "'HISTORICO_FINANCEIRO', 'ESTATISTICAS_INDICES') ORDER BY 1");
     EXPECT_GE(tables.size(), 18);
     for (const auto &t : tables) {
         const QString table = t.first().toString();
@@ -251,6 +252,11 @@ TEST(Upgrade, AFailingMigrationLeavesTheDatabaseAtItsVersion)
     QDir(dir.path()).mkpath(QStringLiteral("migrations"));
     for (const QString &f : {QStringLiteral("schema.sql"), QStringLiteral("reference.sql")})
         ASSERT_TRUE(QFile::copy(source + '/' + f, dir.filePath(f)));
+    // The later migrations as they are.
+    for (const dbadmin::Migration &m : dbadmin::migrations()) {
+        if (m.version <= 2) continue;
+        ASSERT_TRUE(QFile::copy(m.file, dir.filePath(QStringLiteral("migrations/") + QFileInfo(m.file).fileName())));
+    }
     const auto write = [&](const QByteArray &text) {
         QFile f(dir.filePath(QStringLiteral("migrations/0002-historico.sql")));
         ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
