@@ -1,7 +1,9 @@
-// Two measures of the receivables, each a ratio taken in one run (best of N):
-//   console   : ReceivablesList::open on every open receivable, every row
-//               fetched into the dataset and the total held at four decimals,
-//               against a bare fbclient loop fetching the same SQL;
+// Measures of the receivables (best of N):
+//   console   : the console as the main menu opens it (due up to today): the
+//               time to its first screen of rows (the grid's first batch) and
+//               to its total (summed in the database); then every row fetched
+//               into the dataset, and a bare fbclient loop fetching the same SQL;
+//               the first rows again in the console's sort order;
 //   valuation : MonthValuation::run on the month with most instalments
 //               without a value, against one set-based UPDATE of the same rows
 //               (the valuation's own selection, EXTRACT on the due date), and against
@@ -135,19 +137,26 @@ int main(int argc, char **argv)
         TDm dm;
         dm.Connect(path, {QStringLiteral("user_name=SYSDBA")});
 
-        // ---- console: every open receivable, fetched and totalled
-        const receivables::Condition everyOpen;
-        std::vector<Times> console, bare;
+        // ---- console: as the menu opens it, first rows and total; then every row
+        const receivables::Condition menu = receivables::open::dueUpToToday();
+        constexpr int kFirstScreen = 200; // the grid's first batch
+        std::vector<Times> firstRows, totals, all, sorted, bare;
         long consoleRows = 0;
         money::Held total = 0;
         QByteArray sqlText;
         for (int r = 0; r < reps; ++r) {
-            console.push_back(measure([&] {
-                receivables::ReceivablesList::open(dm, everyOpen, QString());
-                total = receivables::ReceivablesList(dm).total();
+            firstRows.push_back(measure([&] {
+                receivables::ReceivablesList::open(dm, menu, QString());
+                dm.QContasReceber.fetchMore(kFirstScreen - 1);
             }));
-            consoleRows = dm.QContasReceber.recordCount();
+            totals.push_back(measure([&] { total = receivables::ReceivablesList(dm).total(); }));
+            all.push_back(measure([&] { consoleRows = dm.QContasReceber.recordCount(); }));
             sqlText = dm.QContasReceber.sql().join(QLatin1Char('\n')).toUtf8();
+            dm.QContasReceber.close();
+            sorted.push_back(measure([&] {
+                receivables::ReceivablesList::open(dm, menu, receivables::OrderKeys().clause());
+                dm.QContasReceber.fetchMore(kFirstScreen - 1);
+            }));
             dm.QContasReceber.close();
             dm.TsCadastros.commit();
         }
@@ -157,15 +166,19 @@ int main(int argc, char **argv)
                 bare.push_back(measure([&] { b.run(sqlText); }));
             if (b.rows != consoleRows) std::fprintf(stderr, "linhas diferentes: %ld e %ld\n", b.rows, consoleRows);
         }
-        const Times c = best(console), bt = best(bare);
-        std::printf("Abertura do console (todas as contas em aberto, total %s)\n",
+        const Times f = best(firstRows), t = best(totals), a = best(all), s = best(sorted), bt = best(bare);
+        std::printf("Console de contas a receber (vencidas até hoje: %ld linhas, total %s)\n", consoleRows,
                     money::display(total).toUtf8().constData());
-        line("  console (abrir, buscar tudo, total)", c, consoleRows);
-        line("  fbclient puro (mesmo SQL)", bt, consoleRows);
-        std::printf("  razão console/puro: cpu %.2fx   wall %.2fx\n\n", c.cpu / bt.cpu, c.wall / bt.wall);
-        // For bench/run-all: CPU seconds (the embedded engine runs in this process; the machine is shared).
-        std::printf("RESULT what=console_contas_a_receber/fetch_puro_(cpu) seconds=%.4f reference=%.4f goal=1.3\n",
-                    c.cpu, bt.cpu);
+        line("  primeiras linhas (abrir, 1º lote da grade)", f, std::min<long>(kFirstScreen, consoleRows));
+        line("  total (somado no banco)", t, consoleRows);
+        line("  buscar o resto (rolando até o fim)", a, consoleRows);
+        line("  fbclient puro (mesmo SQL, tudo)", bt, consoleRows);
+        line("  primeiras linhas na ordem da lista", s, std::min<long>(kFirstScreen, consoleRows));
+        std::printf("  até as primeiras linhas e o total: wall %.3f s (antes: abrir e buscar tudo)\n\n",
+                    f.wall + t.wall);
+        // For bench/run-all: wall seconds against the goals of 0,2 s and 1 s.
+        std::printf("RESULT what=console_primeiras_linhas_(wall) seconds=%.4f reference=0.2 goal=1\n", f.wall);
+        std::printf("RESULT what=console_total_(wall) seconds=%.4f reference=1 goal=1\n", t.wall);
 
         // ---- valuation: the month with most instalments without a value
         int month = 0, year = 0, toValue = 0;

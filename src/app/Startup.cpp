@@ -11,6 +11,7 @@
 #include "data/SchemaVersion.h"
 #include "data/UDm.h"
 #include "data/RunMark.h"
+#include "data/DailyStatistics.h"
 #include "sql/Service.h"
 #include "safety/AutoCopy.h"
 #include "safety/CopyRunner.h"
@@ -339,10 +340,16 @@ int RunVelmora(Openers &openers, const InstallCallback &install, const std::func
         dialogs().warning(text);
     }
 
+    // The first start of the day keeps the index statistics current, in the
+    // background; the end of the run waits for it.
+    std::optional<dailystats::Background> statistics;
+    statistics.emplace(dm->Db.databaseName(), dm->Db.params(), TDm::Workstation());
+
     main->showFullScreen();
     if (copies.dueAtStart()) copies.start();
     const int code = runLoop ? runLoop() : QApplication::exec();
     main.reset();
+    statistics.reset();
     // Closing the main window committed already, asking when it failed. A run
     // ended by a termination signal gets here without that: its commit is made
     // now, and a failure, which nobody is left to answer, goes to the log.

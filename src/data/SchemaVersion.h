@@ -15,7 +15,7 @@ class Transaction;
 namespace schema {
 
 // The version this build of the program and of velmora-admin is made for.
-constexpr int kSchemaVersion = 5;
+constexpr int kSchemaVersion = 6;
 // The version of db/schema.sql alone, and of every database without VERSAO_ESQUEMA.
 constexpr int kBaseSchemaVersion = 1;
 // The first version with HISTORICO_FINANCEIRO and its triggers.
@@ -30,6 +30,8 @@ constexpr int kReceiptRecordVersion = 4;
 // The first version with the collection settings (COBRANCA), the slips (BOLETOS)
 // and the client's CNPJ (PESSOAFISICA.CNPJ).
 constexpr int kCollectionVersion = 5;
+// The first version with ESTATISTICAS_INDICES (the day's index statistics).
+constexpr int kStatisticsVersion = 6;
 
 // The version of the attached database: VERSAO_ESQUEMA's value, or
 // kBaseSchemaVersion when the table or its row is missing. Reads in `tr`

@@ -15,6 +15,15 @@ void setParams(sql::Query &query, const Condition &condition)
         query.paramByName(name).setValue(value);
 }
 
+QString heldUnitsSql(const QString &column)
+{
+    const QString units = QStringLiteral("ABS(%1) * 10000").arg(column);
+    const QString below = QStringLiteral("FLOOR(%1)").arg(units);
+    return QStringLiteral("CAST(SIGN(%1) * IIF(ABS(%1) = (2 * %2 + 1) / 20000e0, %2 + MOD(CAST(%2 AS BIGINT), 2), "
+                          "ROUND(%3)) AS BIGINT)")
+            .arg(column, below, units);
+}
+
 QString nameLikePattern(const QString &typed)
 {
     QString out;

@@ -30,6 +30,14 @@ struct Condition
 // Gives the query the values of the condition's parameters.
 void setParams(sql::Query &query, const Condition &condition);
 
+// SQL for the held value of a DOUBLE PRECISION `column`, in units of 10^-4,
+// by the money routine's rule: the double taken at its shortest decimal form,
+// rounded to four decimals half to even (an exact tie, such as 0.00015, is
+// told by dividing its two neighbouring units, which gives the very double
+// the tie's text reads as). A null stays null. Summed as BIGINT, a total of
+// these equals the rows held and added one by one.
+QString heldUnitsSql(const QString &column);
+
 // The typed text of a name search as a LIKE pattern with ESCAPE '\': every
 // blank becomes "any text" ('%'), so "JOSE DA" finds names with those words
 // in that order; a typed '%', '_' or '\' stands for itself; a '%' ends it.

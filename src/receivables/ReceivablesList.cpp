@@ -37,15 +37,21 @@ money::Held ReceivablesList::total()
 {
     sql::Query &q = m_dm.QContasReceber;
     if (!q.isActive()) return 0;
-    const int rows = q.recordCount(); // every row fetched
-    const int valor = q.fieldByName(QStringLiteral("VALOR")).index();
-    money::Held sum = 0;
-    for (int row = 0; row < rows; ++row) {
-        const QVariant v = q.valueAt(row, valor);
-        if (!v.isNull()) sum = money::add(sum, money::held(v.toDouble()).value_or(0));
-    }
-    if (rows > 0) q.last();
-    return sum;
+    // The list's lines without its order: the procedure, the fixed filter and
+    // the condition (TDm::PrepareOpenReceivables).
+    const QStringList lines = q.sql();
+    sql::Query sum(m_dm.Db, q.transaction());
+    QStringList sumLines {
+            QStringLiteral("SELECT SUM(%1) FROM SPCONTASRECEBER CR").arg(heldUnitsSql(QStringLiteral("CR.VALOR")))};
+    for (int i = 1; i < lines.size(); ++i)
+        if (!lines[i].trimmed().startsWith(QLatin1String("ORDER BY"), Qt::CaseInsensitive)) sumLines << lines[i];
+    sum.setSql(sumLines);
+    for (const QString &name : sum.paramNames())
+        sum.paramByName(name).setValue(q.paramByName(name).value());
+    sum.open();
+    const money::Held total = sum.field(0).isNull() ? 0 : sum.field(0).asLargeInt();
+    sum.close();
+    return total;
 }
 
 ReceivablesList::Row ReceivablesList::current() const

@@ -29,8 +29,10 @@ public:
     // Closes and reopens the list with its SQL and parameters unchanged.
     void reload();
 
-    // UpdateTotal: every row's VALOR added at four decimals (a missing value
-    // counts 0), every row fetched; the current row is left on the last row.
+    // UpdateTotal: every row's VALOR held at four decimals and added (a
+    // missing value counts 0), computed in the database over the list's own
+    // condition and parameters: the rows the list has not fetched yet stay
+    // unfetched and the current row stays where it is.
     money::Held total();
 
     bool isEmpty() const;

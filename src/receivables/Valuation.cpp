@@ -1,6 +1,8 @@
 #include "receivables/Valuation.h"
 
 #include "data/UDm.h"
+#include "platform/Logging.h"
+#include "sql/IndexStatistics.h"
 
 #include <QDate>
 #include <QRegularExpression>
@@ -116,6 +118,18 @@ MonthValuation::Result MonthValuation::run(int month, int year, const Progress &
     } catch (...) {
         if (tr.inTransaction()) tr.rollbackRetaining();
         throw;
+    }
+    if (result.valued > 0) {
+        // A month of instalments changed at once: the plans that follow read
+        // these tables with figures made after it.
+        try {
+            sql::Transaction statistics(m_dm.Db);
+            sql::recomputeIndexStatistics(m_dm.Db, statistics,
+                                          {QStringLiteral("PARCELASCONTRATO"), QStringLiteral("HISTORICO_FINANCEIRO")});
+        } catch (const sql::Error &e) {
+            qCWarning(lcReceivables).noquote()
+                    << "Geração do mês: as estatísticas dos índices não foram recalculadas:" << e.message();
+        }
     }
     return result;
 }

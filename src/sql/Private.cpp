@@ -582,6 +582,23 @@ void DatabasePrivate::trim()
     }
 }
 
+void DatabasePrivate::freeIdleStatements()
+{
+    for (auto it = cache.begin(); it != cache.end();) {
+        QList<Statement *> &l = it.value();
+        for (auto s = l.begin(); s != l.end();) {
+            if ((*s)->busy) {
+                ++s;
+                continue;
+            }
+            (*s)->free();
+            delete *s;
+            s = l.erase(s);
+        }
+        it = l.isEmpty() ? cache.erase(it) : std::next(it);
+    }
+}
+
 void DatabasePrivate::release(Statement *s)
 {
     if (s) s->busy = false;

@@ -130,6 +130,7 @@ struct DatabasePrivate
     Statement *acquire(const QString &sql, Firebird::ITransaction *tra);
     void release(Statement *s);
     void freeStatements();
+    void freeIdleStatements(); // prepared again on next use (plans made afresh)
     Firebird::IAttachment *attachment() const;
 };
 

@@ -925,6 +925,18 @@ bool Query::isActive() const
     return d->active;
 }
 
+QString Query::plan(bool detailed)
+{
+    d->syncSql();
+    if (!d->db || !d->tr) throw Error(QStringLiteral("A consulta não tem conexão ou transação."));
+    DatabasePrivate *dbp = d->db->d_func();
+    Statement *s = dbp->acquire(d->sqlText(), d->tr->handle());
+    return call([&](Firebird::ThrowStatusWrapper &st) {
+        const char *text = s->stmt->getPlan(&st, detailed);
+        return QString::fromUtf8(text ? text : "").trimmed();
+    });
+}
+
 void Query::execSql()
 {
     d->syncSql();

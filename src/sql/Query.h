@@ -43,6 +43,10 @@ public:
     bool isActive() const;
 
     void execSql(); // statements without a result set
+
+    // The engine's plan for the SQL as it stands ("PLAN JOIN (C INDEX (...), ...)"),
+    // prepared in this query's transaction; detailed gives the explained form.
+    QString plan(bool detailed = false);
     int rowsAffected() const;
 
     void first();

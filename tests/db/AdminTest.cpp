@@ -305,3 +305,57 @@ TEST(Settings, WriteSettingsPointsTheProgramAtTheEmbeddedFile)
         EXPECT_TRUE(e.message().contains("/velmora/dados/bd.gdb")) << e.message().toStdString();
     }
 }
+
+namespace {
+// The plan of the client sheet's instalments query on a new attachment.
+QString clientSheetPlan(const QString &path)
+{
+    sql::Database db;
+    dbadmin::connectEmbedded(db, path);
+    sql::Transaction tr(db);
+    sql::Query q(db, tr);
+    q.setSql(QStringList {"SELECT C.*, PC.* FROM CONTRATOS C",
+                          "JOIN PARCELASCONTRATO PC ON (PC.CODCONTRATO = C.CODCONTRATO)",
+                          "WHERE C.CODPESSOA=:CODPESSOA"});
+    const QString plan = q.plan();
+    tr.commit();
+    db.disconnect();
+    return plan;
+}
+} // namespace
+
+TEST(Statistics, TheSampleToolLeavesPlansOnTheIndexes)
+{
+    const QString path = scratchPath();
+    // Below some hundreds of clients the plans use the indexes whatever their figures say.
+    const AdminRun created = runAdmin({"create", path, "--sample", "600"});
+    ASSERT_EQ(created.code, 0) << created.err.toStdString();
+    const QString plan = clientSheetPlan(path);
+    EXPECT_FALSE(plan.contains("NATURAL")) << plan.toStdString();
+    EXPECT_TRUE(plan.contains("PC INDEX")) << plan.toStdString();
+    QFile::remove(path);
+}
+
+TEST(Statistics, OnDemandAfterALoadMadeOutsideTheProgram)
+{
+    FreshDatabase fdb;
+    dbadmin::addSampleData(fdb.db(), fdb.tr(), 600);
+    fdb.disconnect();
+    const QString stale = clientSheetPlan(fdb.path());
+    EXPECT_TRUE(stale.contains("PC NATURAL")) << stale.toStdString();
+
+    const AdminRun r = runAdmin({"statistics", fdb.path()});
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    const QString indexes = QString::number(
+            fdb.scalar("SELECT COUNT(*) FROM RDB$INDICES WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0").toInt());
+    fdb.disconnect();
+    EXPECT_TRUE(r.out.contains(QString::fromUtf8("Estatísticas recalculadas: %1 índices").arg(indexes)))
+            << r.out.toStdString();
+    const QString plan = clientSheetPlan(fdb.path());
+    EXPECT_FALSE(plan.contains("NATURAL")) << plan.toStdString();
+
+    const AdminRun missing = runAdmin({"statistics", fdb.path() + ".nada"});
+    EXPECT_NE(missing.code, 0);
+    EXPECT_TRUE(missing.err.contains(QString::fromUtf8("não encontrado"))) << missing.err.toStdString();
+    EXPECT_NE(runAdmin({"statistics"}).code, 0);
+}

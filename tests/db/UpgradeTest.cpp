@@ -86,7 +86,7 @@ QByteArray everything(const QString &path, const QStringList &leftOut = {})
     const auto tables = rows(a.db, a.tr,
                              "SELECT TRIM(RDB$RELATION_NAME) AS T FROM RDB$RELATIONS WHERE RDB$SYSTEM_FLAG = 0 "
                              "AND RDB$VIEW_BLR IS NULL AND RDB$RELATION_NAME NOT IN ('VERSAO_ESQUEMA', "
-                             "'HISTORICO_FINANCEIRO', 'RECIBOS_EMITIDOS', 'COBRANCA', 'BOLETOS') ORDER BY 1");
+                             "'HISTORICO_FINANCEIRO', 'RECIBOS_EMITIDOS', 'COBRANCA', 'BOLETOS', 'ESTATISTICAS_INDICES') ORDER BY 1");
     EXPECT_GE(tables.size(), 18);
     for (const auto &t : tables) {
         const QString table = t.first().toString();

@@ -93,8 +93,8 @@ TEST_F(Console, OpensOnWhatIsDueUpToTodayWithItsTotal)
     EXPECT_EQ(keys, expected);
     // 100,10 + 36,2603 + 10,0025 + 1,0025 = 147,3653, each addition held at four decimals.
     EXPECT_EQ(c->LbTotal->text(), QStringLiteral("147,37"));
-    EXPECT_EQ(dm.QContasReceber.recNo(), 3); // the last row after the total
-    EXPECT_EQ(c->DBGrid1->currentRow(), 3);
+    EXPECT_EQ(dm.QContasReceber.recNo(), 0); // the total leaves the row where it was
+    EXPECT_EQ(c->DBGrid1->currentRow(), 0);
     EXPECT_EQ(c->orderKeys().keys(), OrderKeys::initial());
     EXPECT_EQ(c->LbOrdem->count(), 5);
     EXPECT_EQ(c->DBGrid1->model()->headerData(0, Qt::Horizontal).toString(), QStringLiteral("Cód Cliente"));
@@ -111,6 +111,91 @@ TEST_F(Console, TotalOfTiesShownAsACalculatorDoes)
     seedInstalmentRaw(ana.contrato, today.addDays(-1), "0.0025");
     auto c = console(openFromMenu());
     EXPECT_EQ(c->LbTotal->text(), QStringLiteral("10,01")); // 10,0050 held
+}
+
+// Held values whose rounding is a tie at four decimals, others that are not,
+// nulls and values at or below zero (instalments without a value).
+const char *const kHeldCases[] = {"0.00015", "0.00025", "1.23445",  "1.23455",  "2.00005",    "10.005",
+                                  "10.015",  "36.2603", "0.1",      "0.2",      "1234.56785", "99999.99995",
+                                  "NULL",    "0",       "-0.00015", "-5.00005", "466.67",     "0.30000000000000004",
+                                  "7.77",    "0.0025"};
+
+TEST_F(Console, TotalIsSummedInTheDatabaseAsTheRowsAreAndFetchesNoMoreRows)
+{
+    const auto ana = seedClient(QStringLiteral("Ana"), 1001);
+    const auto bia = seedClient(QStringLiteral("Bia"), 1002);
+    int n = 0;
+    for (int round = 0; round < 20; ++round)
+        for (const char *v : kHeldCases) {
+            seedInstalmentRaw((n % 2 ? ana : bia).contrato, today.addDays(-1 - n % 300), QString::fromLatin1(v));
+            ++n;
+        }
+    for (const char *v : kHeldCases)
+        seedCashRow(today.addDays(-2), QString::fromLatin1(v), QStringLiteral("Caixa"), false);
+    n += int(std::size(kHeldCases));
+
+    auto c = console(openFromMenu());
+    sql::Query &list = dm.QContasReceber;
+    EXPECT_LT(list.fetchedCount(), n); // the rest waits for the scroll
+    EXPECT_EQ(list.recNo(), 0);
+
+    // The rows, each held and added, as they were summed on screen before.
+    const auto rowSum = [&](const Condition &condition, int *count) {
+        sql::Query rows(dm.Db, dm.TsCadastros);
+        rows.setSql(list.sql());
+        receivables::setParams(rows, condition);
+        rows.open();
+        money::Held sum = 0;
+        *count = 0;
+        for (; !rows.eof(); rows.next(), ++*count)
+            if (!rows.fieldByName(QStringLiteral("VALOR")).isNull())
+                sum += money::held(rows.fieldByName(QStringLiteral("VALOR")).asDouble()).value();
+        rows.close();
+        return sum;
+    };
+    int count = 0;
+    const money::Held sum = rowSum(receivables::open::dueUpToToday(), &count);
+    EXPECT_EQ(count, n);
+    EXPECT_EQ(receivables::ReceivablesList(dm).total(), sum);
+    EXPECT_EQ(c->LbTotal->text(), money::display(sum));
+    EXPECT_EQ(list.recNo(), 0);
+    EXPECT_LT(list.fetchedCount(), n);
+
+    // A filter's condition, parameters and order: the total is of its rows.
+    const Condition ofAna = receivables::open::ofName(QStringLiteral("Ana"));
+    receivables::ReceivablesList::open(dm, ofAna, OrderKeys().clause());
+    const money::Held anaSum = rowSum(ofAna, &count);
+    EXPECT_EQ(count, n / 2 - int(std::size(kHeldCases)) / 2);
+    EXPECT_NE(anaSum, sum);
+    EXPECT_EQ(receivables::ReceivablesList(dm).total(), anaSum);
+}
+
+TEST_F(Console, HeldUnitsInSqlFollowTheMoneyRoutine)
+{
+    sql::Query q(fdb.db(), fdb.tr());
+    q.setSql(QStringLiteral("SELECT %1 FROM RDB$DATABASE")
+                     .arg(receivables::heldUnitsSql(QStringLiteral("CAST(:V AS DOUBLE PRECISION)"))));
+    QStringList texts;
+    for (const char *v : kHeldCases)
+        if (qstrcmp(v, "NULL") != 0) texts << QString::fromLatin1(v);
+    // Ties of four decimals from 0 to 30 (every 37th), both signs, and large ones.
+    for (int k = 0; k < 300000; k += 37) {
+        const QString tie = QStringLiteral("%1.%2").arg(k / 10000).arg(k % 10000, 4, 10, QLatin1Char('0')) + u'5';
+        texts << tie << QStringLiteral("-") + tie;
+    }
+    for (qint64 k = 100000000; k < 100000000000LL; k = k * 3 + 7)
+        texts << QStringLiteral("%1.%2").arg(k / 10000).arg(k % 10000, 4, 10, QLatin1Char('0')) + u'5';
+    for (const QString &text : texts) {
+        const double v = text.toDouble();
+        q.close();
+        q.paramByName(QStringLiteral("V")).setValue(v);
+        q.open();
+        ASSERT_EQ(q.field(0).asLargeInt(), money::held(v).value()) << text.toStdString();
+    }
+    q.close();
+    q.paramByName(QStringLiteral("V")).setValue(QVariant());
+    q.open();
+    EXPECT_TRUE(q.field(0).isNull());
 }
 
 TEST_F(Console, EmptyListShowsZeroAndReceivesNothing)

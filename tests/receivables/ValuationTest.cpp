@@ -112,6 +112,20 @@ TEST_F(Valuation, SelectsTheMonthsInstalmentsWithoutValueOnly)
     EXPECT_EQ(committedValue(open), rule);
 }
 
+TEST_F(Valuation, LeavesTheInstalmentsIndexStatisticsCurrent)
+{
+    setBaseSalary("1000");
+    for (int i = 0; i < 30; ++i)
+        instalmentWithPercentage("7.5", QDate(2031, 3, 1 + i % 28));
+    const QString selectivity = QStringLiteral(
+            "SELECT RDB$STATISTICS FROM RDB$INDICES WHERE RDB$INDEX_NAME = 'FK_PARCELASCONTRATO_CONTRATOS'");
+    // Made on the empty table, the figure says nothing of the rows since.
+    EXPECT_EQ(committed(selectivity).toDouble(), 0.0);
+    EXPECT_EQ(MonthValuation(dm).run(3, 2031).valued, 30);
+    // One key in thirty: the index picks one contract's instalments.
+    EXPECT_NEAR(committed(selectivity).toDouble(), 1.0 / 30, 1e-6);
+}
+
 TEST_F(Valuation, NoMonthSelectsNothing)
 {
     setBaseSalary("1000");

@@ -5,6 +5,7 @@
 
 #include "sql/Database.h"
 #include "sql/Error.h"
+#include "sql/IndexStatistics.h"
 #include "sql/Query.h"
 #include "sql/Transaction.h"
 
@@ -194,6 +195,9 @@ void createDatabase(const QString &path, const CreateOptions &options)
             catalogueReadyReports(db, tr);
             tr.commit();
         }
+        // The indexes were made on empty tables: their selectivity says so
+        // until it is recomputed, and the plans ignore them.
+        recomputeStatistics(db);
         db.disconnect();
         if (options.forcedWrites) setForcedWrites(abs, true);
     } catch (...) {
@@ -371,8 +375,29 @@ UpgradeResult upgradeDatabase(const QString &path)
     } catch (const sql::Error &e) {
         throw AdminError(QStringLiteral("Não foi possível cadastrar os relatórios prontos: %1").arg(e.message()));
     }
+    recomputeStatistics(db);
     db.disconnect();
     return result;
+}
+
+int recomputeStatistics(sql::Database &db)
+{
+    sql::Transaction tr(db);
+    try {
+        return sql::recomputeIndexStatistics(db, tr);
+    } catch (const sql::Error &e) {
+        throw AdminError(
+                QStringLiteral("Não foi possível recalcular as estatísticas dos índices: %1").arg(e.message()));
+    }
+}
+
+int recomputeStatistics(const QString &path)
+{
+    sql::Database db;
+    connectEmbedded(db, path);
+    const int n = recomputeStatistics(db);
+    db.disconnect();
+    return n;
 }
 
 namespace {

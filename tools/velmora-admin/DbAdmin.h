@@ -70,6 +70,13 @@ struct UpgradeResult
 // database at the last version that succeeded, and says so.
 UpgradeResult upgradeDatabase(const QString &path);
 
+// Recomputes the selectivity of every index of the database's tables
+// (sql::recomputeIndexStatistics) and commits; answers how many. create and
+// upgrade do it at their end; `velmora-admin statistics` on demand, after a
+// bulk change made outside the program.
+int recomputeStatistics(sql::Database &db);
+int recomputeStatistics(const QString &path);
+
 struct CreateOptions
 {
     int sampleClients = 0; // 0: schema and reference data only

@@ -58,6 +58,8 @@ int usage()
              "  velmora-admin install-reports CAMINHO         cadastra os relatórios prontos que faltam\n"
              "  velmora-admin upgrade CAMINHO                 atualiza o esquema do banco para a versão deste\n"
              "                                              programa e cadastra os relatórios prontos que faltam\n"
+             "  velmora-admin statistics CAMINHO              recalcula as estatísticas dos índices (depois de\n"
+             "                                              uma carga grande feita fora do programa)\n"
              "  velmora-admin print-report CAMINHO TIPO NOME SAIDA.pdf [--from DD/MM/AAAA --to DD/MM/AAAA]\n"
              "                [--month N [--day N]] [--client CODPESSOA]\n"
              "                [--instalment CODPARCELACONTRATO | --cash-entry CODMOVCX]\n"
@@ -273,6 +275,15 @@ int run(const QStringList &args)
             out() << "Banco atualizado da versão " << r.from << " para a versão " << r.to << " do esquema.\n";
         if (!r.reportsAdded.isEmpty())
             out() << "Relatórios cadastrados:\n  " << r.reportsAdded.join(QStringLiteral("\n  ")) << "\n";
+        return 0;
+    }
+    if (cmd == QLatin1String("statistics")) {
+        if (args.size() != 2) return usage();
+        QElapsedTimer timer;
+        timer.start();
+        const int n = dbadmin::recomputeStatistics(args[1]);
+        out() << "Estatísticas recalculadas: " << n << (n == 1 ? " índice" : " índices") << "\n"
+              << "Tempo: " << QString::number(timer.elapsed() / 1000.0, 'f', 2) << " s\n";
         return 0;
     }
 #ifdef VELMORA_ADMIN_REPORTS
