@@ -342,11 +342,14 @@ int RunVelmora(Openers &openers, const InstallCallback &install, const std::func
 
     // The first start of the day keeps the index statistics current, in the
     // background; the end of the run waits for it.
+    // Not while damage found at start is pending: reading a damaged index can
+    // stop the engine, and a backup of damaged pages fails anyway.
+    const bool damagePending = runMark.pendingErrors > 0;
     std::optional<dailystats::Background> statistics;
-    statistics.emplace(dm->Db.databaseName(), dm->Db.params(), TDm::Workstation());
+    if (!damagePending) statistics.emplace(dm->Db.databaseName(), dm->Db.params(), TDm::Workstation());
 
     main->showFullScreen();
-    if (copies.dueAtStart()) copies.start();
+    if (!damagePending && copies.dueAtStart()) copies.start();
     const int code = runLoop ? runLoop() : QApplication::exec();
     main.reset();
     statistics.reset();

@@ -240,6 +240,10 @@ QString tableInWords(const QString &table)
             {QStringLiteral("USUARIOS"), QStringLiteral("usuários")},
             {QStringLiteral("ACESSO"), QStringLiteral("direitos dos usuários")},
             {QStringLiteral("HISTORICO_FINANCEIRO"), QStringLiteral("histórico financeiro")},
+            {QStringLiteral("RECIBOS_EMITIDOS"), QStringLiteral("recibos emitidos")},
+            {QStringLiteral("COBRANCA"), QStringLiteral("configurações de cobrança")},
+            {QStringLiteral("BOLETOS"), QStringLiteral("boletos")},
+            {QStringLiteral("ESTATISTICAS_INDICES"), QStringLiteral("estatísticas dos índices")},
     };
     if (table.startsWith(QLatin1String("RDB$")) || table.startsWith(QLatin1String("MON$")))
         return QStringLiteral("tabelas internas do banco");

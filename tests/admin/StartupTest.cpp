@@ -239,6 +239,11 @@ TEST_F(Startup, AfterAnAbnormalEndTheDatabaseIsCheckedAndDamageIsToldUntilItIsGo
         return said;
     };
 
+    // No automatic copy here: a backup the engine still runs after its copy
+    // was given up would keep the file open and hide the damage made below.
+    safety::CopySettings noCopies;
+    noCopies.enabled = false;
+    ASSERT_TRUE(noCopies.write());
     // A normal run on a sound database: nothing said, no mark left.
     runWithoutLogin([] {});
     EXPECT_EQ(warnings(), QStringList());

@@ -114,7 +114,7 @@ TEST(Receipts, WrongOperationsAreRefusedAndChangeNothing)
             {"reversing an unknown instalment", [](FreshDatabase &f, const SeededClient &) { reverse(f, 999999); },
              "não encontrada"},
             {"a negative amount", [](FreshDatabase &f, const SeededClient &c) { receive(f, c.instalments[1], -5); },
-             "Valor do recebimento inválido"},
+             "Valor inválido"},
     };
     for (const auto &tc : cases) {
         SCOPED_TRACE(tc.name);

@@ -130,9 +130,14 @@ TEST_F(Console, TotalIsSummedInTheDatabaseAsTheRowsAreAndFetchesNoMoreRows)
             seedInstalmentRaw((n % 2 ? ana : bia).contrato, today.addDays(-1 - n % 300), QString::fromLatin1(v));
             ++n;
         }
-    for (const char *v : kHeldCases)
-        seedCashRow(today.addDays(-2), QString::fromLatin1(v), QStringLiteral("Caixa"), false);
-    n += int(std::size(kHeldCases));
+    const int instalments = n;
+    // Money in below a centavo is refused by the cash book itself: those cases are the instalments' only.
+    for (const char *v : kHeldCases) {
+        const QString value = QString::fromLatin1(v);
+        if (value != QLatin1String("NULL") && value.toDouble() < 0.01) continue;
+        seedCashRow(today.addDays(-2), value, QStringLiteral("Caixa"), false);
+        ++n;
+    }
 
     auto c = console(openFromMenu());
     sql::Query &list = dm.QContasReceber;
@@ -165,7 +170,7 @@ TEST_F(Console, TotalIsSummedInTheDatabaseAsTheRowsAreAndFetchesNoMoreRows)
     const Condition ofAna = receivables::open::ofName(QStringLiteral("Ana"));
     receivables::ReceivablesList::open(dm, ofAna, OrderKeys().clause());
     const money::Held anaSum = rowSum(ofAna, &count);
-    EXPECT_EQ(count, n / 2 - int(std::size(kHeldCases)) / 2);
+    EXPECT_EQ(count, instalments / 2);
     EXPECT_NE(anaSum, sum);
     EXPECT_EQ(receivables::ReceivablesList(dm).total(), anaSum);
 }
