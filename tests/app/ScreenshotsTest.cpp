@@ -8,6 +8,8 @@
 #include "widgets/DbGrid.h"
 #include "forms/UCadConveniado.h"
 #include "app/UPRincipal.h"
+#include "admin/UCopias.h"
+#include "receivables/UCobranca.h"
 #include "forms/UPesqCid.h"
 #include "forms/UPesqConveniado.h"
 
@@ -103,6 +105,17 @@ TEST_F(Screenshots, MainSearchAndRecordWindows)
     present(record.get());
     save(record.get(), "record-conveniado.png");
     record->BtnCancelarClick();
+}
+
+TEST_F(Screenshots, CollectionSettingsAndCopiesWindows)
+{
+    auto collection = std::make_unique<TFCobranca>(dm.Db);
+    present(collection.get());
+    save(collection.get(), "cobranca.png");
+
+    auto copies = std::make_unique<TFCopias>(dm);
+    present(copies.get());
+    save(copies.get(), "copias-de-seguranca.png");
 }
 
 } // namespace
