@@ -24,6 +24,7 @@
 #include "data/SchemaVersion.h"
 #include "sql/Error.h"
 #include "widgets/EditMask.h"
+#include "platform/Win1252.h"
 
 #include "DbAdmin.h"
 
@@ -241,6 +242,41 @@ TEST_F(History, TheDatabaseRefusesToChangeOrDeleteHistoryAndFillsWhoAndWhenItsel
     }
     EXPECT_EQ(historySince(0).size(), 2);
     EXPECT_EQ(committedCount("HISTORICO_FINANCEIRO", "VALOR = 10 AND TIPO = 'RECEBIMENTO' AND USUARIO = 'SYSDBA'"), 1);
+}
+
+TEST_F(History, TheUserAndWorkstationNamesReachTheHistoryLetterForLetter)
+{
+    const auto ana = seedClient(QStringLiteral("ANA"), 42);
+    const QStringList names = {QStringLiteral("JOÃO"), QStringLiteral("CONCEIÇÃO"), QStringLiteral("MÜLLER"),
+                               QStringLiteral("MARIA")};
+    ReceivablesList console(dm);
+    for (const QString &name : names) {
+        SCOPED_TRACE(name.toStdString());
+        const int open = seedInstalment(ana.contrato, QDate(2027, 1, 10), 20, false);
+        dm.SetSessionUser(name);
+        // A workstation named the same way, as the program passes its own.
+        sql::Query station(dm.Db, dm.Ts);
+        station.setSql(QStringLiteral(
+                "SELECT RDB$SET_CONTEXT('USER_SESSION', 'VELMORA_ESTACAO', :ESTACAO) FROM RDB$DATABASE"));
+        station.paramByName(QStringLiteral("ESTACAO")).setValue(name);
+        station.open();
+        station.close();
+        const int before = lastHistoryKey();
+        ASSERT_EQ(console.receive(instalment(ana.cod, open), amount(20)), ReceivablesList::Outcome::Done);
+        const auto rows = historySince(before);
+        ASSERT_EQ(rows.size(), 1);
+        EXPECT_EQ(rows[0].usuario, name);
+        EXPECT_EQ(rows[0].estacao, name);
+        // Stored as the database's own characters, not as the wire's bytes.
+        for (const char *column : {"USUARIO", "ESTACAO"})
+            EXPECT_EQ(committed(QStringLiteral("SELECT CAST(%1 AS VARCHAR(63) CHARACTER SET OCTETS) "
+                                               "FROM HISTORICO_FINANCEIRO WHERE CODHISTORICO > %2")
+                                        .arg(QLatin1String(column))
+                                        .arg(before))
+                              .toByteArray(),
+                      Win1252::encode(name))
+                    << column;
+    }
 }
 
 TEST_F(History, WhatIsRolledBackOrRefusedLeavesNoHistoryRow)
