@@ -267,15 +267,32 @@ TEST_F(History, TheUserAndWorkstationNamesReachTheHistoryLetterForLetter)
         ASSERT_EQ(rows.size(), 1);
         EXPECT_EQ(rows[0].usuario, name);
         EXPECT_EQ(rows[0].estacao, name);
+
+        // The receipt printed for it and a slip, whose triggers name them the same way.
+        sql::Query add(dm.Db, dm.TsCadastros);
+        add.setSql(QStringLiteral("INSERT INTO RECIBOS_EMITIDOS (NUMERO, VIA, ORIGEM, CODRECEBIMENTO) "
+                                  "VALUES (:NUMERO, 1, 'P', :NUMERO)"));
+        add.paramByName(QStringLiteral("NUMERO")).setValue(open);
+        add.execSql();
+        add.setSql(QStringLiteral("INSERT INTO BOLETOS (CODPARCELACONTRATO, BANCO, NOSSONUMERO, NOSSONUMEROTEXTO, "
+                                  "VENCIMENTO, VALOR, CODIGOBARRAS, LINHADIGITAVEL) VALUES (:PARCELA, '001', "
+                                  ":PARCELA, 'X', '2027-01-10', 20, '%1', '%2')")
+                           .arg(QString(44, QLatin1Char('0')), QString(47, QLatin1Char('0'))));
+        add.paramByName(QStringLiteral("PARCELA")).setValue(open);
+        add.execSql();
+        dm.TsCadastros.commitRetaining();
+
         // Stored as the database's own characters, not as the wire's bytes.
-        for (const char *column : {"USUARIO", "ESTACAO"})
-            EXPECT_EQ(committed(QStringLiteral("SELECT CAST(%1 AS VARCHAR(63) CHARACTER SET OCTETS) "
-                                               "FROM HISTORICO_FINANCEIRO WHERE CODHISTORICO > %2")
-                                        .arg(QLatin1String(column))
-                                        .arg(before))
-                              .toByteArray(),
-                      Win1252::encode(name))
-                    << column;
+        const QStringList rowsWritten = {QStringLiteral("HISTORICO_FINANCEIRO WHERE CODHISTORICO > %1").arg(before),
+                                         QStringLiteral("RECIBOS_EMITIDOS WHERE NUMERO = %1").arg(open),
+                                         QStringLiteral("BOLETOS WHERE CODPARCELACONTRATO = %1").arg(open)};
+        for (const QString &row : rowsWritten)
+            for (const char *column : {"USUARIO", "ESTACAO"})
+                EXPECT_EQ(committed(QStringLiteral("SELECT CAST(%1 AS VARCHAR(63) CHARACTER SET OCTETS) FROM %2")
+                                            .arg(QLatin1String(column), row))
+                                  .toByteArray(),
+                          Win1252::encode(name))
+                        << column << " of " << row.toStdString();
     }
 }
 
