@@ -15,7 +15,7 @@ class Transaction;
 namespace schema {
 
 // The version this build of the program and of velmora-admin is made for.
-constexpr int kSchemaVersion = 6;
+constexpr int kSchemaVersion = 7;
 // The version of db/schema.sql alone, and of every database without VERSAO_ESQUEMA.
 constexpr int kBaseSchemaVersion = 1;
 // The first version with HISTORICO_FINANCEIRO and its triggers.

@@ -392,6 +392,8 @@ void TDm::applySessionContext()
 {
     sql::Query q(Db, Ts);
     // A null value removes the variable: the triggers then take the database user.
+    // Sent as UTF8, the wire's text, which the triggers read the context as; in
+    // WIN1252 the user's COALESCE with CURRENT_USER would refuse an accent.
     q.setSql(QStringLiteral("SELECT RDB$SET_CONTEXT('USER_SESSION', 'VELMORA_USUARIO', :USUARIO), "
                             "RDB$SET_CONTEXT('USER_SESSION', 'VELMORA_ESTACAO', :ESTACAO) FROM RDB$DATABASE"));
     q.paramByName(QStringLiteral("USUARIO")).setValue(m_sessionUser.isEmpty() ? QVariant() : QVariant(m_sessionUser));

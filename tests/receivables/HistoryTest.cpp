@@ -24,6 +24,7 @@
 #include "data/SchemaVersion.h"
 #include "sql/Error.h"
 #include "widgets/EditMask.h"
+#include "platform/Win1252.h"
 
 #include "DbAdmin.h"
 
@@ -241,6 +242,58 @@ TEST_F(History, TheDatabaseRefusesToChangeOrDeleteHistoryAndFillsWhoAndWhenItsel
     }
     EXPECT_EQ(historySince(0).size(), 2);
     EXPECT_EQ(committedCount("HISTORICO_FINANCEIRO", "VALOR = 10 AND TIPO = 'RECEBIMENTO' AND USUARIO = 'SYSDBA'"), 1);
+}
+
+TEST_F(History, TheUserAndWorkstationNamesReachTheHistoryLetterForLetter)
+{
+    const auto ana = seedClient(QStringLiteral("ANA"), 42);
+    const QStringList names = {QStringLiteral("JOÃO"), QStringLiteral("CONCEIÇÃO"), QStringLiteral("MÜLLER"),
+                               QStringLiteral("MARIA")};
+    ReceivablesList console(dm);
+    for (const QString &name : names) {
+        SCOPED_TRACE(name.toStdString());
+        const int open = seedInstalment(ana.contrato, QDate(2027, 1, 10), 20, false);
+        dm.SetSessionUser(name);
+        // A workstation named the same way, as the program passes its own.
+        sql::Query station(dm.Db, dm.Ts);
+        station.setSql(QStringLiteral(
+                "SELECT RDB$SET_CONTEXT('USER_SESSION', 'VELMORA_ESTACAO', :ESTACAO) FROM RDB$DATABASE"));
+        station.paramByName(QStringLiteral("ESTACAO")).setValue(name);
+        station.open();
+        station.close();
+        const int before = lastHistoryKey();
+        ASSERT_EQ(console.receive(instalment(ana.cod, open), amount(20)), ReceivablesList::Outcome::Done);
+        const auto rows = historySince(before);
+        ASSERT_EQ(rows.size(), 1);
+        EXPECT_EQ(rows[0].usuario, name);
+        EXPECT_EQ(rows[0].estacao, name);
+
+        // The receipt printed for it and a slip, whose triggers name them the same way.
+        sql::Query add(dm.Db, dm.TsCadastros);
+        add.setSql(QStringLiteral("INSERT INTO RECIBOS_EMITIDOS (NUMERO, VIA, ORIGEM, CODRECEBIMENTO) "
+                                  "VALUES (:NUMERO, 1, 'P', :NUMERO)"));
+        add.paramByName(QStringLiteral("NUMERO")).setValue(open);
+        add.execSql();
+        add.setSql(QStringLiteral("INSERT INTO BOLETOS (CODPARCELACONTRATO, BANCO, NOSSONUMERO, NOSSONUMEROTEXTO, "
+                                  "VENCIMENTO, VALOR, CODIGOBARRAS, LINHADIGITAVEL) VALUES (:PARCELA, '001', "
+                                  ":PARCELA, 'X', '2027-01-10', 20, '%1', '%2')")
+                           .arg(QString(44, QLatin1Char('0')), QString(47, QLatin1Char('0'))));
+        add.paramByName(QStringLiteral("PARCELA")).setValue(open);
+        add.execSql();
+        dm.TsCadastros.commitRetaining();
+
+        // Stored as the database's own characters, not as the wire's bytes.
+        const QStringList rowsWritten = {QStringLiteral("HISTORICO_FINANCEIRO WHERE CODHISTORICO > %1").arg(before),
+                                         QStringLiteral("RECIBOS_EMITIDOS WHERE NUMERO = %1").arg(open),
+                                         QStringLiteral("BOLETOS WHERE CODPARCELACONTRATO = %1").arg(open)};
+        for (const QString &row : rowsWritten)
+            for (const char *column : {"USUARIO", "ESTACAO"})
+                EXPECT_EQ(committed(QStringLiteral("SELECT CAST(%1 AS VARCHAR(63) CHARACTER SET OCTETS) FROM %2")
+                                            .arg(QLatin1String(column), row))
+                                  .toByteArray(),
+                          Win1252::encode(name))
+                        << column << " of " << row.toStdString();
+    }
 }
 
 TEST_F(History, WhatIsRolledBackOrRefusedLeavesNoHistoryRow)
