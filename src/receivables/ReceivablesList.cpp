@@ -33,16 +33,40 @@ bool ReceivablesList::isEmpty() const
     return !q.isActive() || q.isEmpty();
 }
 
+namespace {
+// SPCONTASRECEBER's two loops as one derived table, same column names and
+// types: the list's condition applies unchanged and the engine takes it into
+// each branch, without running the procedure row by row.
+const QString &listingAsTables()
+{
+    static const QString sql = QStringLiteral(
+            "SELECT P.CODPESSOA, CAST(P.NOME AS VARCHAR(70)) AS NOME, PC.CODPARCELACONTRATO, PC.VENCIMENTO, "
+            "C.PERCENTAGEM, CAST(PC.VALOR AS DOUBLE PRECISION) AS VALOR, PC.PAGO, P.CODCIDADE, "
+            "CAST(CI.DESCRICAO AS VARCHAR(40)) AS CIDADE, C.NRCONTRATO, CAST(P.BAIRRO AS VARCHAR(30)) AS BAIRRO, "
+            "P.STATUS "
+            "FROM PARCELASCONTRATO PC "
+            "JOIN CONTRATOS C ON C.CODCONTRATO = PC.CODCONTRATO "
+            "LEFT JOIN PESSOAS P ON P.CODPESSOA = C.CODPESSOA "
+            "LEFT JOIN CIDADES CI ON CI.CODCIDADE = P.CODCIDADE "
+            "UNION ALL "
+            "SELECT CAST(NULL AS INTEGER), CAST(M.DESCRICAO AS VARCHAR(70)), M.CODMOVCX, M.DATA, "
+            "CAST(NULL AS NUMERIC(18,2)), CAST(M.VALOR AS DOUBLE PRECISION), M.PAGO, CAST(NULL AS INTEGER), "
+            "CAST(NULL AS VARCHAR(40)), CAST(NULL AS INTEGER), CAST(NULL AS VARCHAR(30)), CAST('A' AS CHAR(1)) "
+            "FROM MOVCAIXADIA M");
+    return sql;
+}
+} // namespace
+
 money::Held ReceivablesList::total()
 {
     sql::Query &q = m_dm.QContasReceber;
     if (!q.isActive()) return 0;
-    // The list's lines without its order: the procedure, the fixed filter and
-    // the condition (TDm::PrepareOpenReceivables).
+    // The list's lines without its order: the fixed filter and the condition
+    // (TDm::PrepareOpenReceivables), over the listing read from its tables.
     const QStringList lines = q.sql();
     sql::Query sum(m_dm.Db, q.transaction());
-    QStringList sumLines {
-            QStringLiteral("SELECT SUM(%1) FROM SPCONTASRECEBER CR").arg(heldUnitsSql(QStringLiteral("CR.VALOR")))};
+    QStringList sumLines {QStringLiteral("SELECT SUM(%1) FROM (%2) CR")
+                                  .arg(heldUnitsSql(QStringLiteral("CR.VALOR")), listingAsTables())};
     for (int i = 1; i < lines.size(); ++i)
         if (!lines[i].trimmed().startsWith(QLatin1String("ORDER BY"), Qt::CaseInsensitive)) sumLines << lines[i];
     sum.setSql(sumLines);

@@ -175,6 +175,69 @@ TEST_F(Console, TotalIsSummedInTheDatabaseAsTheRowsAreAndFetchesNoMoreRows)
     EXPECT_EQ(receivables::ReceivablesList(dm).total(), anaSum);
 }
 
+// Each filter's total against its own rows: instalments open, received, paid
+// as NULL, without a value, of an inactive client or of a client without a
+// city; cash entries open and paid, one named as a client is.
+TEST_F(Console, TotalOfEachFilterIsTheSumOfItsRows)
+{
+    const auto ana = seedClient(QStringLiteral("Ana d'Ávila"), 1001);
+    const auto bia = seedClient(QStringLiteral("Bia"), 1002);
+    const auto ivo = seedClient(QStringLiteral("Ivo Inativo"), 1003, QStringLiteral("I"));
+    const int city = fdb.scalar(QStringLiteral("SELECT MIN(CODCIDADE) FROM CIDADES")).toInt();
+    fdb.exec(QStringLiteral("UPDATE PESSOAS SET CODCIDADE = %1, BAIRRO = 'Centro' WHERE CODPESSOA IN (%2, %3)")
+                     .arg(city)
+                     .arg(ana.cod)
+                     .arg(ivo.cod));
+    fdb.commit();
+    const QDate from(2026, 3, 1), to(2026, 3, 31);
+    seedInstalmentRaw(ana.contrato, QDate(2026, 3, 10), "10.0025");
+    seedInstalmentRaw(ana.contrato, QDate(2026, 3, 31), "20.005", QStringLiteral("NULL"));
+    seedInstalmentRaw(ana.contrato, QDate(2026, 4, 1), "30.5");
+    seedInstalmentRaw(ana.contrato, QDate(2026, 2, 28), "0.0025");
+    seedInstalmentRaw(ana.contrato, QDate(2026, 3, 12), "NULL");
+    seedInstalment(ana.contrato, QDate(2026, 3, 15), 55, true);
+    seedInstalmentRaw(bia.contrato, QDate(2026, 3, 20), "40.04");
+    seedInstalmentRaw(bia.contrato, today.addDays(10), "7.77");
+    seedInstalmentRaw(ivo.contrato, QDate(2026, 3, 20), "999");
+    seedCashRow(QDate(2026, 3, 5), "1.0025", QStringLiteral("Ana d'Ávila, troco"), false);
+    seedCashRow(QDate(2026, 3, 6), "500", QStringLiteral("Ana d'Ávila, entrada"), true);
+    seedCashRow(QDate(2026, 4, 2), "2.50", QStringLiteral("Aluguel"), false);
+
+    struct Case
+    {
+        const char *what;
+        Condition condition;
+        int rows;
+    };
+    const Case cases[] = {
+            {"due up to today", receivables::open::dueUpToToday(), 8},
+            {"month", receivables::open::ofMonth(3, 2026), 5},
+            {"period", receivables::open::ofPeriod(from, to), 5},
+            {"name", receivables::open::ofName(QStringLiteral("ana d'á")), 6},
+            {"name of no row", receivables::open::ofName(QStringLiteral("Zé")), 0},
+            {"city", receivables::open::ofCity(city), 5},
+            {"city and period", receivables::open::ofCityAndPeriod(city, from, to), 3},
+            {"contract number", receivables::open::ofContractNumber(1002), 2},
+            {"contract of an inactive client", receivables::open::ofContractNumber(1003), 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        receivables::ReceivablesList::open(dm, c.condition, OrderKeys().clause());
+        sql::Query rows(dm.Db, dm.TsCadastros);
+        rows.setSql(dm.QContasReceber.sql());
+        receivables::setParams(rows, c.condition);
+        rows.open();
+        money::Held sum = 0;
+        int count = 0;
+        for (; !rows.eof(); rows.next(), ++count)
+            if (!rows.fieldByName(QStringLiteral("VALOR")).isNull())
+                sum += money::held(rows.fieldByName(QStringLiteral("VALOR")).asDouble()).value();
+        rows.close();
+        EXPECT_EQ(count, c.rows);
+        EXPECT_EQ(receivables::ReceivablesList(dm).total(), sum);
+    }
+}
+
 TEST_F(Console, HeldUnitsInSqlFollowTheMoneyRoutine)
 {
     sql::Query q(fdb.db(), fdb.tr());
