@@ -189,22 +189,26 @@ QString lineText(const QByteArray &data)
     return line;
 }
 
-// Reads the service's text output line by line until it ends.
+// Reads the service's text output line by line until it ends. Cancelled,
+// the rest is read and dropped: a detached service runs on in the engine
+// with its own attachment (Firebird 3 cannot stop it), and must not outlive
+// the call, or the caller would remove files and the engine still hold them.
 void readLines(ServiceHandle &svc, const std::atomic<bool> &cancelled, const Service::LineSink &log)
 {
     const QByteArray send = timeoutItem(1);
     const QByteArray receive(1, char(isc_info_svc_line));
     std::vector<unsigned char> buf(16 * 1024);
     for (;;) {
-        checkCancelled(cancelled);
+        const bool stopping = cancelled;
         svc.query(send, receive, buf);
         const Answer a = parse(buf);
         if (!a.data.isEmpty()) {
-            if (log) log(lineText(a.data));
+            if (log && !stopping) log(lineText(a.data));
             continue;
         }
-        if (!a.waiting) return;
+        if (!a.waiting) break;
     }
+    checkCancelled(cancelled);
 }
 
 QString megabytes(qint64 bytes)

@@ -47,7 +47,9 @@ public:
     void setPassword(const QString &password) { m_password = password; }
 
     // From any thread: the running call stops at its next step and throws
-    // ServiceCancelled (the server ends its side when the service detaches).
+    // ServiceCancelled. A service that reports lines is first read to its
+    // end, output dropped, so the engine's work (and its attachment) is over
+    // when the call returns; a streamed backup from a server is detached.
     void cancel() { m_cancelled = true; }
     bool isCancelled() const { return m_cancelled; }
 

@@ -430,3 +430,43 @@ TEST_F(CopiesTest, TheRunnerCopiesInTheBackgroundAndCanBeGivenUp)
     EXPECT_FALSE(remote.applies());
     EXPECT_FALSE(remote.start());
 }
+
+// Given up in the middle, the copy returns only once the engine's backup has
+// ended: no attachment of it outlives the copy, nothing is left on disk.
+TEST(CopyGivenUp, NoEngineAttachmentOutlivesItAndNothingIsLeft)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    FreshDatabase big(3000);
+    big.disconnect();
+    CopySettings settings;
+    settings.folder = dir.filePath(QStringLiteral("copias"));
+    const QStringList filesBefore = QDir(QFileInfo(big.path()).absolutePath()).entryList(QDir::Files);
+
+    CopyMaker maker(big.path(), settings, sql::ServiceLogin {}, [] { return at("2026-03-10 18:00"); });
+    bool gaveUp = false;
+    const CopyOutcome out = maker.run([&](const QString &line) {
+        // Given up once the engine is writing rows.
+        if (!gaveUp && line.contains(QLatin1String("writing data for table"))) {
+            gaveUp = true;
+            maker.cancel();
+        }
+    });
+    ASSERT_TRUE(gaveUp);
+    EXPECT_TRUE(out.cancelled);
+    EXPECT_FALSE(out.ok());
+
+    auto db = big.connect();
+    sql::Transaction tr(*db);
+    sql::Query q(*db, tr);
+    q.setSql(QStringLiteral("SELECT COUNT(*) FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID <> CURRENT_CONNECTION "
+                            "AND MON$SYSTEM_FLAG = 0"));
+    q.open();
+    EXPECT_EQ(q.field(0).asLargeInt(), 0);
+    q.close();
+    tr.commit();
+
+    EXPECT_TRUE(listCopies(settings.folder, big.path()).isEmpty());
+    EXPECT_TRUE(QDir(settings.folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty());
+    EXPECT_EQ(QDir(QFileInfo(big.path()).absolutePath()).entryList(QDir::Files), filesBefore);
+}
