@@ -487,10 +487,13 @@ void TFPRincipal::copyFinished(const safety::CopyOutcome &outcome)
     LbCopia->setToolTip(outcome.warnings.join(QLatin1Char('\n')));
 }
 
-void TFPRincipal::waitForCopy()
+void TFPRincipal::waitForCopy(bool givingUp)
 {
-    QProgressDialog note(QStringLiteral("Fazendo a cópia de segurança do banco de dados, aguarde..."),
-                         QStringLiteral("Desistir da cópia"), 0, 0, this);
+    // A copy given up still waits for the engine to end its backup: the window
+    // keeps painting and says so meanwhile.
+    QProgressDialog note(givingUp ? QStringLiteral("Abandonando a cópia de segurança, aguarde...")
+                                  : QStringLiteral("Fazendo a cópia de segurança do banco de dados, aguarde..."),
+                         givingUp ? QString() : QStringLiteral("Desistir da cópia"), 0, 0, this);
     note.setWindowTitle(QStringLiteral("Velmora"));
     note.setWindowModality(Qt::ApplicationModal);
     note.setMinimumDuration(0);
@@ -511,6 +514,7 @@ void TFPRincipal::finishCopyBeforeClose()
                                             "esperar que ela termine?\n\nCom \"Não\", a cópia é abandonada (o "
                                             "arquivo incompleto é apagado) e o programa fecha."))) {
             m_copies->cancel();
+            waitForCopy(true);
             m_copies->wait();
             return;
         }

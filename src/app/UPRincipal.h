@@ -117,7 +117,7 @@ private:
     void openGuarded(const QString &functionName, const std::function<void(QWidget *)> &slot);
 
     void copyFinished(const safety::CopyOutcome &outcome);
-    void waitForCopy();
+    void waitForCopy(bool givingUp = false);
 
     Openers &m_openers;
     QPoint m_menuPos;
