@@ -9,7 +9,9 @@ VELMORA_PACKAGES=(
   libfbclient2 firebird-dev firebird3.0-server-core firebird3.0-server firebird3.0-utils
   libzip-dev libpugixml-dev zip unzip libxlsxwriter-dev
   libgtest-dev libgmock-dev libbenchmark-dev
+  libzint-dev # barcodes and QR codes of the payment slips
   poppler-utils fonts-dejavu-core fonts-liberation2
+  zbar-tools # tests only: a decoder of our own barcodes and QR codes
   libreoffice-calc-nogui # tests only: reads back the exported workbooks
   xvfb xauth
   valgrind # benchmarks only: scripts/reportengine-ratio counts instructions
