@@ -4,6 +4,8 @@
 //               to its total (summed in the database); then every row fetched
 //               into the dataset, and a bare fbclient loop fetching the same SQL;
 //               the first rows again in the console's sort order;
+//   received  : the received accounts over the last month and the last year of
+//               receipts: the time to their first screen of rows;
 //   valuation : MonthValuation::run on the month with most instalments
 //               without a value, against one set-based UPDATE of the same rows
 //               (the valuation's own selection, EXTRACT on the due date), and against
@@ -12,6 +14,7 @@
 // (untimed) between runs.
 #include "receivables/ConsoleRules.h"
 #include "receivables/ReceivablesList.h"
+#include "receivables/ReceivedList.h"
 #include "receivables/Valuation.h"
 
 #include "data/UDm.h"
@@ -179,6 +182,41 @@ int main(int argc, char **argv)
         // For bench/run-all: wall seconds against the goals of 0,2 s and 1 s.
         std::printf("RESULT what=console_primeiras_linhas_(wall) seconds=%.4f reference=0.2 goal=1\n", f.wall);
         std::printf("RESULT what=console_total_(wall) seconds=%.4f reference=1 goal=1\n", t.wall);
+
+        // ---- received accounts: the first screen of the last month and of the last year
+        {
+            QDate last;
+            {
+                sql::Query q(dm.Db, dm.Ts);
+                q.setSql(QStringLiteral("SELECT MAX(DATA) FROM RECEBIMENTOS"));
+                q.open();
+                last = q.field(0).asDate();
+                q.close();
+                dm.Ts.commit();
+            }
+            std::printf("Contas recebidas (último recebimento em %s)\n",
+                        last.toString(QStringLiteral("dd/MM/yyyy")).toUtf8().constData());
+            for (const int months : {1, 12}) {
+                const QString from = last.addMonths(-months).addDays(1).toString(QStringLiteral("dd/MM/yyyy"));
+                const QString to = last.toString(QStringLiteral("dd/MM/yyyy"));
+                std::vector<Times> shown;
+                long rows = 0;
+                for (int r = 0; r < reps; ++r) {
+                    receivables::ReceivedList list(dm);
+                    shown.push_back(measure([&] {
+                        list.show(from, to);
+                        list.QContasRecebidas.fetchMore(kFirstScreen - 1);
+                    }));
+                    rows = list.QContasRecebidas.recordCount();
+                }
+                const QString what = QStringLiteral("  primeiras linhas (%1 a %2)").arg(from, to);
+                line(what.toUtf8().constData(), best(shown), rows);
+                std::printf(
+                        "RESULT what=recebidas_%d_meses_primeiras_linhas_(wall) seconds=%.4f reference=0.2 goal=1\n",
+                        months, best(shown).wall);
+            }
+            std::printf("\n");
+        }
 
         // ---- valuation: the month with most instalments without a value
         int month = 0, year = 0, toValue = 0;

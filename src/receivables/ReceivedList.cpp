@@ -6,6 +6,33 @@
 
 namespace receivables {
 
+namespace {
+// SPCONTASRECEBIDAS read from its tables, same columns and types. The window
+// orders by DATA: from the tables the engine walks the receipts' date index
+// and hands over the first screen at once, where the procedure's rows must
+// all be produced and sorted first (a year of a large office takes seconds).
+// The list's condition lines apply unchanged.
+const QString &receivedAsTables()
+{
+    static const QString sql = QStringLiteral(
+            "SELECT * FROM (SELECT P.CODPESSOA, CAST(P.NOME AS VARCHAR(70)) AS NOME, PC.CODPARCELACONTRATO, "
+            "PC.VENCIMENTO, CAST(PC.VALOR AS DOUBLE PRECISION) AS VALOR, "
+            "CAST(C.NRCONTRATO AS VARCHAR(15)) AS NRCONTRATO, C.PERCENTAGEM, PC.PAGO, R.DATA, "
+            "CAST(R.VALORPAGO AS DOUBLE PRECISION) AS VALORPAGO "
+            "FROM RECEBIMENTOS R "
+            "JOIN PARCELASCONTRATO PC ON PC.CODPARCELACONTRATO = R.CODPARCELACONTRATO "
+            "JOIN CONTRATOS C ON C.CODCONTRATO = PC.CODCONTRATO "
+            "LEFT JOIN PESSOAS P ON P.CODPESSOA = C.CODPESSOA "
+            "WHERE R.DATA >= :DATAI AND R.DATA <= :DATAF AND R.DATAEXTORNO IS NULL) CR");
+    return sql;
+}
+} // namespace
+
+QString ReceivedList::listingSql()
+{
+    return receivedAsTables();
+}
+
 ReceivedList::ReceivedList(TDm &dm)
     : TsRecebidas(dm.Db), QContasRecebidas(dm.Db, TsRecebidas), QExtorna(dm.Db, TsRecebidas), m_dm(dm)
 {
@@ -31,8 +58,7 @@ std::optional<QString> ReceivedList::show(const QString &dataI, const QString &d
     const Period period = parsePeriod(dataI, dataF);
     if (!period.ok()) return period.error;
     QContasRecebidas.close();
-    QContasRecebidas.setSql(
-            QStringList {"SELECT * FROM SPCONTASRECEBIDAS(:DATAI, :DATAF)", condition.line, "ORDER BY DATA"});
+    QContasRecebidas.setSql(QStringList {receivedAsTables(), condition.line, QStringLiteral("ORDER BY DATA")});
     QContasRecebidas.paramByName(QStringLiteral("DATAI")).setValue(period.from);
     QContasRecebidas.paramByName(QStringLiteral("DATAF")).setValue(period.to);
     setParams(QContasRecebidas, condition);

@@ -27,6 +27,10 @@ public:
     sql::Query QExtorna;
     sql::DataSource DsContasRecebidas {&QContasRecebidas};
 
+    // The receipts of SPCONTASRECEBIDAS(:DATAI, :DATAF) as a query over the
+    // tables, row for row; the list's condition and order follow it.
+    static QString listingSql();
+
     // BuildReceivedQuery and the opening: the receipts from the first to the
     // last date typed, with the condition (may be empty), ordered by DATA. A
     // text that is not a date is refused with the sentence to show, before

@@ -5,6 +5,7 @@
 #include "ReceivablesFixture.h"
 
 #include "receivables/ReceivablesTexts.h"
+#include "receivables/ReceivedList.h"
 #include "receivables/UContasRecebidas.h"
 
 #include "DbAdmin.h"
@@ -14,6 +15,7 @@
 #include "widgets/EditMask.h"
 
 #include <QTest>
+#include <algorithm>
 
 namespace {
 
@@ -188,6 +190,83 @@ TEST_F(Received, AReceiptChangedElsewhereIsNotReversed)
                                 .arg(reversedThere))
                       .toString(),
               QStringLiteral("N"));
+}
+
+// The list reads the receipts from the tables so that its first screen comes
+// at once; row for row it must be what SPCONTASRECEBIDAS gives.
+TEST_F(Received, TheListHoldsTheRowsOfTheProcedureForEverySearch)
+{
+    const auto ana = seedClient(QStringLiteral("ANA D'ÁVILA"), 1001);
+    const auto bia = seedClient(QStringLiteral("BIA"), 1002);
+    const auto ivo = seedClient(QStringLiteral("IVO INATIVO"), 1003, QStringLiteral("I"));
+    receivedOn(ana.contrato, QDate(2026, 3, 10), 80.25, 80.2549);
+    receivedOn(ana.contrato, QDate(2026, 3, 31), 10);
+    receivedOn(ana.contrato, QDate(2026, 4, 1), 30); // after the period
+    receivedOn(ana.contrato, QDate(2026, 2, 28), 5); // before it
+    receivedOn(bia.contrato, QDate(2026, 3, 10), 40.04);
+    receivedOn(ivo.contrato, QDate(2026, 3, 20), 999);
+    const int reversed = receivedOn(bia.contrato, QDate(2026, 3, 15), 12);
+    fdb.exec(QStringLiteral("EXECUTE PROCEDURE SPEXTORNAREBTO(%1)").arg(reversed));
+    // Received again after the reversal: only this receipt counts.
+    fdb.exec(QStringLiteral("EXECUTE PROCEDURE SPRECEBEPARCELA(%1, 13)").arg(reversed));
+    fdb.exec(QStringLiteral("UPDATE RECEBIMENTOS SET DATA = '2026-03-16' WHERE CODPARCELACONTRATO = %1 AND "
+                            "DATAEXTORNO IS NULL")
+                     .arg(reversed));
+    // A receipt of an instalment whose contract lost its client.
+    const int orphan = receivedOn(bia.contrato, QDate(2026, 3, 11), 7);
+    fdb.exec(QStringLiteral("UPDATE CONTRATOS SET CODPESSOA = NULL WHERE CODCONTRATO = %1").arg(bia.contrato));
+    fdb.commit();
+    Q_UNUSED(orphan);
+
+    struct Case
+    {
+        const char *what;
+        receivables::Condition condition;
+        int rows;
+    };
+    const Case cases[] = {
+            {"the period", {}, 6},
+            {"a name with a quote and an accent", receivables::received::ofName(QStringLiteral("ana d'á")), 2},
+            {"a name of no row", receivables::received::ofName(QStringLiteral("Zé")), 0},
+            {"a contract number", receivables::received::ofContractNumber(QStringLiteral(" 1002 ")), 3},
+            {"an inactive client's contract", receivables::received::ofContractNumber(QStringLiteral("1003")), 1},
+    };
+    auto rowsOf = [](sql::Query &q) {
+        QStringList out;
+        for (q.first(); !q.eof(); q.next()) {
+            QStringList cells;
+            for (int i = 0; i < q.fieldCount(); ++i)
+                cells << q.field(i).fieldName() + QLatin1Char('=') + q.field(i).value().toString();
+            out << cells.join(QLatin1Char(';'));
+        }
+        return out;
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        receivables::ReceivedList list(dm);
+        ASSERT_FALSE(list.show(QStringLiteral("01/03/2026"), QStringLiteral("31/03/2026"), c.condition));
+        QStringList shown = rowsOf(list.QContasRecebidas);
+        QStringList dates;
+        for (const QString &row : shown)
+            dates << row.section(QStringLiteral("DATA="), 1).section(QLatin1Char(';'), 0, 0);
+        QStringList inOrder = dates;
+        std::sort(inOrder.begin(), inOrder.end(), [](const QString &a, const QString &b) {
+            return QDate::fromString(a, Qt::ISODate) < QDate::fromString(b, Qt::ISODate);
+        });
+        EXPECT_EQ(dates, inOrder) << "ordered by DATA";
+
+        sql::Query proc(dm.Db, dm.Ts);
+        proc.setSql(QStringList {QStringLiteral("SELECT * FROM SPCONTASRECEBIDAS('2026-03-01', '2026-03-31')"),
+                                 c.condition.line});
+        receivables::setParams(proc, c.condition);
+        proc.open();
+        QStringList expected = rowsOf(proc);
+        proc.close();
+        EXPECT_EQ(shown.size(), c.rows);
+        shown.sort();
+        expected.sort();
+        EXPECT_EQ(shown, expected);
+    }
 }
 
 TEST_F(Received, PrintingNamesItsList)
