@@ -84,7 +84,11 @@ void QueryPrivate::checkActive() const
 
 void QueryPrivate::syncSql()
 {
+    // Called on every field and parameter lookup: lines not touched since
+    // they were parsed share their data with the copy, an O(1) comparison.
+    if (parsedOnce && sqlLines == parsedLines) return;
     const QString text = sqlText();
+    parsedLines = sqlLines;
     if (parsedOnce && text == parsedText) return;
     if (active) q->close();
     parsedText = text;
@@ -145,6 +149,7 @@ void QueryPrivate::adoptColumns(const std::vector<Column> &c)
         }
     std::erase_if(retired, [](const auto &x) { return !x; });
     fields = std::move(next);
+    indexOfName.clear();
 }
 
 void QueryPrivate::ensureFields()
@@ -493,9 +498,13 @@ QVariant QueryPrivate::current(int fi)
 
 int QueryPrivate::columnIndex(const QString &name) const
 {
-    for (size_t i = 0; i < fields.size(); ++i)
-        if (fields[i]->fieldName().compare(name, Qt::CaseInsensitive) == 0) return static_cast<int>(i);
-    return -1;
+    // Reports look their fields up by name for every value they print.
+    if (const auto hit = indexOfName.constFind(name); hit != indexOfName.cend()) return *hit;
+    int found = -1;
+    for (size_t i = 0; i < fields.size() && found < 0; ++i)
+        if (fields[i]->fieldName().compare(name, Qt::CaseInsensitive) == 0) found = static_cast<int>(i);
+    indexOfName.insert(name, found);
+    return found;
 }
 
 QVariant QueryPrivate::toExternal(const Column &c, const QVariant &v)
@@ -1336,6 +1345,7 @@ Field &Query::addLookupField(const QString &name, const QString &keyField, Query
     f->m_name = name;
     f->m_readOnly = true;
     d->fields.push_back(std::move(f));
+    d->indexOfName.clear();
     return *d->fields.back();
 }
 

@@ -4,6 +4,7 @@
 #include "sql/Private.h"
 #include "sql/Query.h"
 
+#include <QHash>
 #include <QPointer>
 #include <algorithm>
 #include <cstdlib>
@@ -65,6 +66,7 @@ struct QueryPrivate
 
     QStringList sqlLines;
     QString parsedText; // the text the params were taken from
+    QStringList parsedLines; // the lines it was joined from, when last compared
     bool parsedOnce = false;
     std::vector<std::unique_ptr<Param>> params; // current, in order of first use
     std::vector<std::unique_ptr<Param>> oldParams; // kept alive for references held elsewhere
@@ -72,6 +74,7 @@ struct QueryPrivate
     QString describedText; // the text cols/fields belong to
     std::vector<Column> cols;
     std::vector<std::unique_ptr<Field>> fields; // columns, then lookup fields
+    mutable QHash<QString, int> indexOfName; // columnIndex's answers (-1 too) until the fields change
     std::vector<std::unique_ptr<Field>> retired;
     struct Lookup
     {

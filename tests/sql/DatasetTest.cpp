@@ -273,6 +273,39 @@ TEST_F(Dataset, NamedParametersReplacedSqlAndUnknownNames)
     EXPECT_TRUE(q.isEmpty());
 }
 
+// Field names are looked up once per query shape: a lookup must follow the
+// SQL when its lines are replaced or edited in place, and a lookup field
+// added later.
+TEST_F(Dataset, FieldsByNameFollowTheSqlAsItChanges)
+{
+    Transaction t(*db);
+    Query q(*db, t);
+    q.setSql("select CODPESSOA, NOME from PESSOA where CODPESSOA = 1");
+    q.open();
+    EXPECT_EQ(q.fieldByName("nome").asString(), "Ana");
+    EXPECT_EQ(q.findField("CIDADE"), nullptr);
+    EXPECT_EQ(q.fieldByName("NOME").index(), 1);
+
+    q.close();
+    q.sql()[0] = "select CIDADE, NOME, CODPESSOA from PESSOA where CODPESSOA = 1"; // edited in place
+    q.open();
+    ASSERT_NE(q.findField("CIDADE"), nullptr);
+    EXPECT_EQ(q.fieldByName("CIDADE").asString(), "Recife");
+    EXPECT_EQ(q.fieldByName("NOME").index(), 1);
+    EXPECT_EQ(q.fieldByName("codpessoa").index(), 2);
+
+    q.close();
+    q.setSql("select CODPESSOA from PESSOA where CODPESSOA = 2");
+    q.open();
+    EXPECT_EQ(q.findField("NOME"), nullptr);
+    EXPECT_EQ(q.findField("CIDADE"), nullptr);
+    auto p = pessoas(t);
+    EXPECT_EQ(q.findField("LKNOME"), nullptr);
+    q.addLookupField("LKNOME", "CODPESSOA", *p, "CODPESSOA", "NOME");
+    ASSERT_NE(q.findField("lknome"), nullptr);
+    EXPECT_EQ(q.fieldByName("LKNOME").value().toString(), "Bruno");
+}
+
 TEST_F(Dataset, KeyChangedOnTheClientIsFoundByItsOldValue)
 {
     Transaction t(*db);
