@@ -15,10 +15,12 @@
 #include "sql/Service.h"
 #include "safety/AutoCopy.h"
 #include "safety/CopyRunner.h"
+#include "safety/LostRows.h"
 #include "safety/Salvage.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QEventLoop>
 #include <QProgressDialog>
@@ -187,6 +189,68 @@ QString listEntriesAfterCopy(const QString &aside, const QString &path, const QS
     return text;
 }
 
+// After a salvage: the rows the newest proven copy holds and the salvaged
+// database lost, listed (whole, in a text file beside the database) and put
+// back if the user agrees. Answers what to tell the user.
+QString offerRowsFromCopy(const safety::CopyInfo &copy, const QString &salvaged, const sql::ServiceLogin &login)
+{
+    const QString when = copy.taken.toString(QStringLiteral("dd/MM/yyyy 'às' HH:mm"));
+    std::unique_ptr<safety::RestoredCopy> restored;
+    std::unique_ptr<safety::LostRows> lost;
+    QString failure = runWithNote(
+            QStringLiteral("Comparando o banco salvo com a cópia de segurança de %1, aguarde...").arg(when), [&] {
+                restored = std::make_unique<safety::RestoredCopy>(copy.file, salvaged, login);
+                lost = std::make_unique<safety::LostRows>(salvaged, restored->database(), copy.taken, login);
+                lost->find();
+            });
+    if (!failure.isEmpty()) {
+        qCWarning(lcApp).noquote() << "Comparação do banco salvo com a cópia" << copy.file << ":" << failure;
+        return QStringLiteral("Não foi possível comparar o banco salvo com a cópia de %1: %2").arg(when, failure);
+    }
+    if (lost->rows().isEmpty() && lost->blocked().isEmpty())
+        return QStringLiteral("A cópia verificada de %1 não tem registros que o banco salvo tenha perdido.").arg(when);
+    const QFileInfo db(salvaged);
+    const QString listFile =
+            db.absolutePath() + QLatin1Char('/') + db.completeBaseName() + QStringLiteral("-registros-da-copia.txt");
+    QFile out(listFile);
+    const bool listed = out.open(QIODevice::WriteOnly | QIODevice::Truncate) && out.write(lost->listing().toUtf8()) > 0;
+    out.close();
+    const QString where =
+            listed ? QStringLiteral(" A lista completa está em \"%1\".").arg(QDir::toNativeSeparators(listFile))
+                   : QString();
+    if (lost->rows().isEmpty())
+        return QStringLiteral("%1 registro(s) da cópia de %2 que o banco salvo perdeu não podem voltar.%3")
+                .arg(lost->blocked().size())
+                .arg(when, where);
+    constexpr int kShown = 15;
+    QString question = QStringLiteral("A cópia verificada de %1 tem %2 registro(s) que o banco salvo perdeu: %3.\n\n")
+                               .arg(when)
+                               .arg(lost->rows().size())
+                               .arg(lost->countsText());
+    for (int i = 0; i < lost->rows().size() && i < kShown; ++i)
+        question += lost->rows()[i].line() + QLatin1Char('\n');
+    if (lost->rows().size() > kShown) question += QStringLiteral("... e mais %1.\n").arg(lost->rows().size() - kShown);
+    if (!lost->blocked().isEmpty())
+        question += QStringLiteral("\n%1 outro(s) não podem voltar.\n").arg(lost->blocked().size());
+    question += QStringLiteral("%1\n\nRepor esses registros no banco salvo? Eles voltam como estavam na cópia; nada do "
+                               "que o banco salvo tem é alterado.")
+                        .arg(where);
+    if (!dialogs().yesNo(question))
+        return QStringLiteral("Os registros da cópia de %1 não foram repostos.%2").arg(when, where);
+    int n = 0;
+    failure = runWithNote(QStringLiteral("Repondo os registros da cópia, aguarde..."),
+                          [&] { n = lost->putBack(TDm::OperatingSystemUser(), TDm::Workstation()); });
+    qCWarning(lcApp).noquote() << "Registros repostos da cópia" << copy.file << ":"
+                               << (failure.isEmpty() ? QString::number(n) : failure);
+    if (!failure.isEmpty()) {
+        dialogs().error(failure);
+        return QStringLiteral("Nada foi reposto da cópia de %1.%2").arg(when, where);
+    }
+    return QStringLiteral("%1 registro(s) repostos da cópia de %2 (%3); ficam no histórico financeiro.%4")
+            .arg(n)
+            .arg(when, lost->countsText(), where);
+}
+
 bool offerRecovery(const QString &path, const QStringList &params, const QString &damage,
                    const QStringList &damagedTables)
 {
@@ -232,24 +296,30 @@ bool offerRecovery(const QString &path, const QStringList &params, const QString
                                  QStringLiteral("-salvo-") + now.toString(QStringLiteral("yyyy-MM-dd-HHmmss")) +
                                  (db.suffix().isEmpty() ? QString() : QLatin1Char('.') + db.suffix());
         safety::SalvageOutcome outcome;
-        QString aside;
-        const QString failure = runWithNote(QStringLiteral("Salvando o banco de dados, aguarde..."), [&] {
+        QString failure = runWithNote(QStringLiteral("Salvando o banco de dados, aguarde..."), [&] {
             outcome = safety::salvage(path, salvaged, login);
             if (outcome.validationErrors > 0 || !outcome.indexes.failed.isEmpty())
                 throw sql::Error(QStringLiteral("O banco salvo ainda tem problemas; ele ficou em \"%1\" e o banco "
                                                 "danificado continua em uso.\n\n")
                                          .arg(QDir::toNativeSeparators(salvaged)) +
                                  safety::salvageSummary(outcome));
-            aside = safety::putInPlace(salvaged, path, now);
         });
         qCWarning(lcApp).noquote() << "Salvamento do banco danificado:"
                                    << (failure.isEmpty() ? QStringLiteral("feito") : failure) << "\n"
                                    << safety::salvageSummary(outcome);
+        // Before it takes the database's place: a put-back cut short leaves
+        // the damaged file in use, and the question comes again.
+        const QString fromCopy = failure.isEmpty() && copy ? offerRowsFromCopy(*copy, salvaged, login) : QString();
+        QString aside;
+        if (failure.isEmpty())
+            failure = runWithNote(QStringLiteral("Pondo o banco salvo em uso, aguarde..."),
+                                  [&] { aside = safety::putInPlace(salvaged, path, now); });
         if (failure.isEmpty()) {
             QString done = QStringLiteral("Banco salvo; ele passa a ser usado. O banco danificado foi guardado como "
                                           "\"%1\".\n\n")
                                    .arg(QDir::toNativeSeparators(aside)) +
                            safety::salvageSummary(outcome);
+            if (!fromCopy.isEmpty()) done += QLatin1Char('\n') + fromCopy;
             dialogs().message(done);
             return true;
         }

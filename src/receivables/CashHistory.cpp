@@ -134,7 +134,8 @@ QStringList CashHistory::kinds()
             QStringLiteral("LANCAMENTO CAIXA"),  QStringLiteral("LANCAMENTO A RECEBER"),
             QStringLiteral("RECEBIMENTO CAIXA"), QStringLiteral("EXTORNO CAIXA"),
             QStringLiteral("ALTERACAO CAIXA"),   QStringLiteral("EXCLUSAO CAIXA"),
-            QStringLiteral("GERACAO MES"),       QStringLiteral("EXCLUSAO PARCELA")};
+            QStringLiteral("GERACAO MES"),       QStringLiteral("EXCLUSAO PARCELA"),
+            QStringLiteral("REPOSICAO DA COPIA")};
 }
 
 } // namespace receivables

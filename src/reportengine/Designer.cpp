@@ -4,6 +4,7 @@
 #include "reportengine/ExpressionEditor.h"
 #include "reportengine/Preview.h"
 #include "reportengine/TemplateFile.h"
+#include "reportengine/elements/ElementKinds.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -376,50 +377,7 @@ protected:
             for (const Element &e : b->elements) {
                 QRectF r = elementRect(a.name, e.rect);
                 p.setPen(QPen(Qt::darkGray, 1, Qt::DotLine));
-                switch (e.kind) {
-                case ElementKind::Text: {
-                    if (e.look.fill) p.fillRect(r, *e.look.fill);
-                    p.drawRect(r);
-                    QFont f(e.look.fontFamily.value_or(QStringLiteral("Liberation Sans")));
-                    f.setPixelSize(qMax(6, int(e.look.fontSize.value_or(10) * 25.4 / 72 * s)));
-                    f.setBold(e.look.bold.value_or(false));
-                    f.setItalic(e.look.italic.value_or(false));
-                    p.setFont(f);
-                    p.setPen(e.look.textColor.value_or(QColor(Qt::black)));
-                    int align = Qt::AlignLeft;
-                    if (e.look.hAlign == HAlign::Right) align = Qt::AlignRight;
-                    if (e.look.hAlign == HAlign::Center) align = Qt::AlignHCenter;
-                    p.drawText(r.adjusted(2, 0, -2, 0), align | Qt::AlignTop | Qt::TextWordWrap, e.text);
-                    break;
-                }
-                case ElementKind::Rect:
-                    p.setPen(QPen(e.borderColor, qMax(1.0, e.borderWidth * s)));
-                    if (e.look.fill)
-                        p.setBrush(*e.look.fill);
-                    else
-                        p.setBrush(Qt::NoBrush);
-                    p.drawRect(r);
-                    p.setBrush(Qt::NoBrush);
-                    break;
-                case ElementKind::Line:
-                    p.setPen(QPen(e.borderColor, qMax(1.0, e.borderWidth * s)));
-                    if (e.direction == LineDirection::Vertical)
-                        p.drawLine(r.topLeft(), r.bottomLeft());
-                    else if (e.direction == LineDirection::DiagonalDown)
-                        p.drawLine(r.topLeft(), r.bottomRight());
-                    else if (e.direction == LineDirection::DiagonalUp)
-                        p.drawLine(r.bottomLeft(), r.topRight());
-                    else
-                        p.drawLine(r.topLeft(), r.topRight());
-                    break;
-                case ElementKind::Image: {
-                    QImage img = e.imageData.isEmpty() ? QImage() : QImage::fromData(e.imageData);
-                    if (!img.isNull()) p.drawImage(r, img);
-                    p.drawRect(r);
-                    if (img.isNull()) p.drawText(r, Qt::AlignCenter, QStringLiteral("Imagem"));
-                    break;
-                }
-                }
+                if (auto paint = elementKindInfo(e.kind).paintInDesigner) paint(p, e, r, s);
                 if (m.selection().contains(e.name)) {
                     p.setPen(QPen(QColor(0, 90, 200), 1));
                     p.setBrush(Qt::NoBrush);

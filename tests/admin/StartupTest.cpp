@@ -381,17 +381,25 @@ TEST_F(Startup, AfterDamageTheNewestProvenCopyOrTheSalvageBringsTheDatabaseBack)
     markKilledRun(mark);
     dlg.answerNo(); // not the copy
     dlg.answerYes(); // salvage
+    dlg.answerYes(); // the cities the copy holds and the salvage lost put back
     runOnce();
-    EXPECT_EQ(dlg.texts(ScriptedDialogs::Kind::YesNo).size(), 2);
+    const QStringList questions = dlg.texts(ScriptedDialogs::Kind::YesNo);
+    ASSERT_EQ(questions.size(), 3);
+    EXPECT_TRUE(questions[2].contains(QStringLiteral("Cidade "))) << qPrintable(questions[2]);
+    EXPECT_TRUE(questions[2].contains(QStringLiteral("Repor esses registros"))) << qPrintable(questions[2]);
     EXPECT_TRUE(dlg.texts(ScriptedDialogs::Kind::Error).isEmpty()) << qPrintable(dlg.texts().join('\n'));
     ASSERT_EQ(dlg.texts(ScriptedDialogs::Kind::Message).size(), 1);
     EXPECT_TRUE(dlg.texts(ScriptedDialogs::Kind::Message)[0].contains(QStringLiteral("Banco salvo")));
+    EXPECT_TRUE(dlg.texts(ScriptedDialogs::Kind::Message)[0].contains(QStringLiteral("repostos da cópia")))
+            << qPrintable(dlg.texts(ScriptedDialogs::Kind::Message)[0]);
     EXPECT_EQ(aside().size(), 2);
     EXPECT_FALSE(runmark::RunMark(dbPath).needsCheck());
     EXPECT_EQ(check.validate(dbPath, {}), 0);
-    const qint64 salvaged = countIn(dbPath, QStringLiteral("SELECT COUNT(*) FROM CIDADES"));
-    EXPECT_GT(salvaged, 0);
-    EXPECT_LE(salvaged, cities);
+    // Every city again: the salvage's and the copy's.
+    EXPECT_EQ(countIn(dbPath, QStringLiteral("SELECT COUNT(*) FROM CIDADES")), cities);
+    EXPECT_EQ(countIn(dbPath, QStringLiteral("SELECT COUNT(*) FROM HISTORICO_FINANCEIRO WHERE TIPO = "
+                                             "'REPOSICAO DA COPIA'")),
+              1);
 
     // Neither: the damage stays pending and every start checks again.
     dlg.clear();

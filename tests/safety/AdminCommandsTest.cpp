@@ -2,7 +2,11 @@
 // technician run them: exit codes for monitoring and what they print.
 #include "FreshDatabase.h"
 
+#include "safety/AutoCopy.h"
 #include "safety/Copies.h"
+#include "sql/Database.h"
+#include "sql/Query.h"
+#include "sql/Transaction.h"
 
 #include <QDir>
 #include <QProcess>
@@ -98,4 +102,47 @@ TEST(SalvageCommand, PrintsTheRowsBeforeAndAfterByTable)
     const AdminRun again = runAdmin({QStringLiteral("salvage"), fdb.path(), salvaged}, dir.path());
     EXPECT_EQ(again.code, 1);
     EXPECT_TRUE(again.err.contains(QStringLiteral("já existe"))) << qPrintable(again.err);
+}
+
+// With a copy given, what it holds and the salvage lost comes back, listed.
+TEST(SalvageCommand, PutsBackWhatTheCopyHoldsAndTheSalvageLost)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    FreshDatabase fdb(200);
+    const qint64 instalments = fdb.scalar(QStringLiteral("SELECT COUNT(*) FROM PARCELASCONTRATO")).toLongLong();
+    fdb.disconnect();
+    safety::CopySettings settings;
+    settings.folder = dir.filePath(QStringLiteral("copias"));
+    const safety::CopyOutcome copy = safety::CopyMaker(fdb.path(), settings, sql::ServiceLogin {}).run();
+    ASSERT_TRUE(copy.ok()) << qPrintable(copy.failure);
+    ASSERT_EQ(velmora::test::overwriteDataPages(fdb.path(), QStringLiteral("PARCELASCONTRATO"), 1), 1);
+
+    const QString missing = dir.filePath(QStringLiteral("nenhum.fdb"));
+    const AdminRun none = runAdmin({QStringLiteral("salvage"), fdb.path(), missing, QStringLiteral("--copia"),
+                                    dir.filePath(QStringLiteral("nao-existe.gbk"))},
+                                   dir.path());
+    EXPECT_EQ(none.code, 1);
+    EXPECT_TRUE(none.err.contains(QStringLiteral("não existe"))) << qPrintable(none.err);
+    EXPECT_FALSE(QFileInfo::exists(missing));
+
+    const QString salvaged = dir.filePath(QStringLiteral("salvo.fdb"));
+    const AdminRun r = runAdmin({QStringLiteral("salvage"), fdb.path(), salvaged, QStringLiteral("--copia"), copy.file},
+                                dir.path());
+    EXPECT_EQ(r.code, 0) << qPrintable(r.out + r.err);
+    EXPECT_TRUE(r.out.contains(QStringLiteral("Repostos da cópia:"))) << qPrintable(r.out);
+    EXPECT_TRUE(r.out.contains(QStringLiteral("Parcela "))) << qPrintable(r.out);
+    // Nothing was written after the copy: every instalment is there again.
+    sql::Database db;
+    db.setDatabaseName(salvaged);
+    db.params() << QStringLiteral("user_name=SYSDBA");
+    db.connect();
+    sql::Transaction tr(db);
+    sql::Query q(db, tr);
+    q.setSql(QStringLiteral("SELECT COUNT(*) FROM PARCELASCONTRATO"));
+    q.open();
+    EXPECT_EQ(q.field(0).asLargeInt(), instalments);
+    q.close();
+    tr.commit();
+    db.disconnect();
 }

@@ -7,6 +7,7 @@
 
 #include "platform/Ufuncoes.h"
 #include "safety/AutoCopy.h"
+#include "safety/LostRows.h"
 #include "safety/Salvage.h"
 #include "sql/BackupJob.h"
 #ifdef VELMORA_ADMIN_REPORTS
@@ -14,7 +15,9 @@
 #include "reports/HeadlessPrint.h"
 #include "widgets/EditMask.h"
 
+#include <QDir>
 #include <QFileInfo>
+#include <QSysInfo>
 #include <QGuiApplication>
 #endif
 
@@ -76,9 +79,12 @@ int usage()
              "                                              cópia de segurança verificada e rodízio das antigas\n"
              "                                              (diárias, semanais, mensais); saída 0: cópia feita e\n"
              "                                              verificada; 1: falhou; 3: feita, com avisos\n"
-             "  velmora-admin salvage BANCO BANCO_NOVO      salva o que puder ser lido de um banco danificado num\n"
+             "  velmora-admin salvage BANCO BANCO_NOVO [--copia ARQUIVO.gbk]\n"
+             "                                              salva o que puder ser lido de um banco danificado num\n"
              "                                              banco novo (o danificado fica como está) e mostra as\n"
-             "                                              linhas por tabela antes e depois\n"
+             "                                              linhas por tabela antes e depois; com --copia, repõe\n"
+             "                                              no banco novo os registros que a cópia tem e ele\n"
+             "                                              perdeu, e lista o que repôs\n"
              "A senha do SYSDBA vem de ISC_PASSWORD ou, sem ela, da configuração (VELMORA.Ini).\n";
     err().flush();
     return 2;
@@ -194,28 +200,72 @@ int backupAuto(const QStringList &args)
     return outcome.warnings.isEmpty() ? 0 : 3;
 }
 
+// The rows a copy holds and the salvaged database lost, put back and listed.
+// Answers whether that went well.
+bool putBackFromCopy(const QString &copyFile, const QString &salvaged)
+{
+    const std::optional<safety::CopyInfo> info = safety::readInfo(copyFile);
+    const QDateTime taken = info ? info->taken : QFileInfo(copyFile).lastModified();
+    out() << "\nLendo a cópia " << QDir::toNativeSeparators(copyFile) << "...\n";
+    out().flush();
+    try {
+        const safety::RestoredCopy copy(copyFile, salvaged, serviceLogin());
+        safety::LostRows lost(salvaged, copy.database(), taken, serviceLogin());
+        lost.find();
+        const QString user = qEnvironmentVariable("USER", qEnvironmentVariable("USERNAME"));
+        const int n = lost.putBack(user, QSysInfo::machineHostName());
+        out() << (n > 0 ? QStringLiteral("Repostos da cópia: %1 registro(s) (%2).\n").arg(n).arg(lost.countsText())
+                        : QString());
+        out() << lost.listing();
+        out().flush();
+        return true;
+    } catch (const sql::Error &e) {
+        err() << e.message() << "\n";
+        err().flush();
+        return false;
+    }
+}
+
 int salvageCommand(const QStringList &args)
 {
-    if (args.size() != 3) return usage();
+    QString copyFile;
+    QStringList plain;
+    for (int i = 1; i < args.size(); ++i) {
+        if (args[i] == QLatin1String("--copia") && i + 1 < args.size())
+            copyFile = args[++i];
+        else
+            plain << args[i];
+    }
+    if (plain.size() != 2) return usage();
+    if (!copyFile.isEmpty() && !QFileInfo(copyFile).isFile()) {
+        err() << "A cópia \"" << QDir::toNativeSeparators(copyFile) << "\" não existe.\n";
+        err().flush();
+        return 1;
+    }
     QElapsedTimer timer;
     timer.start();
-    const safety::SalvageOutcome outcome = safety::salvage(args[1], args[2], serviceLogin(), [](const QString &line) {
+    const safety::SalvageOutcome outcome = safety::salvage(plain[0], plain[1], serviceLogin(), [](const QString &line) {
         out() << line << "\n";
         out().flush();
     });
     // What the newest proven copy held, for comparison.
     QMap<QString, qint64> reference;
     const safety::CopySettings settings = safety::CopySettings::read();
-    for (const safety::CopyInfo &c : safety::listCopies(settings.effectiveFolder(), args[1]))
+    for (const safety::CopyInfo &c : safety::listCopies(settings.effectiveFolder(), plain[0]))
         if (c.state == safety::CopyState::Verified) {
             reference = c.rows;
             out() << "\nCópia verificada mais recente: " << c.file << "\n";
+            if (copyFile.isEmpty())
+                out() << "Para repor o que o banco salvo perdeu e ela tem, salve de novo com --copia " << c.file
+                      << "\n";
             break;
         }
     out() << "\n" << safety::salvageSummary(outcome, reference);
+    const bool sound = outcome.validationErrors == 0 && outcome.indexes.failed.isEmpty();
+    const bool putBack = copyFile.isEmpty() || !sound || putBackFromCopy(copyFile, outcome.database);
     out() << "Tempo: " << QString::number(timer.elapsed() / 1000.0, 'f', 2) << " s\n";
     out().flush();
-    return outcome.validationErrors == 0 && outcome.indexes.failed.isEmpty() ? 0 : 1;
+    return sound && putBack ? 0 : 1;
 }
 
 int run(const QStringList &args)

@@ -1,0 +1,86 @@
+// QR Code, as the PIX "copia e cola" payload is printed: error correction M,
+// the symbol at least 25 mm wide and four modules of white around it.
+#include "reportengine/elements/SymbolElement.h"
+
+#include <cmath>
+#include <zint.h>
+
+namespace report {
+
+namespace {
+
+constexpr double kMinSymbolMm = 25.0;
+constexpr int kQuietModules = 4;
+constexpr int kLevelM = 2; // libzint's option_1: 1 L, 2 M, 3 Q, 4 H
+
+QString refused(const QString &why)
+{
+    return QStringLiteral("O QR Code não foi impresso: %1").arg(why);
+}
+
+EncodedSymbol encodeQr(const QString &value, const QSizeF &size)
+{
+    EncodedSymbol out;
+    if (value.trimmed().isEmpty()) {
+        out.problem = refused(QStringLiteral("o valor está vazio"));
+        return out;
+    }
+    auto s = symbols::create(BARCODE_QRCODE);
+    s->option_1 = kLevelM;
+    s->input_mode = UNICODE_MODE;
+    if (!symbols::encode(*s, value.toUtf8())) {
+        out.problem =
+                refused(QStringLiteral("o valor tem %1 caracteres, mais do que um QR Code guarda").arg(value.size()));
+        return out;
+    }
+    const int n = symbols::columns(*s);
+    const double side = qMin(size.width(), size.height());
+    const double module = side / (n + 2 * kQuietModules);
+    if (module * n + 1e-6 < kMinSymbolMm) {
+        const double needed = kMinSymbolMm * (n + 2 * kQuietModules) / n;
+        out.problem = refused(QStringLiteral("para este valor o elemento precisa de pelo menos %1 mm de largura e de "
+                                             "altura (25 mm de código e a margem branca em volta)")
+                                      .arg(QString::number(std::ceil(needed * 10) / 10, 'f', 1)
+                                                   .replace(QLatin1Char('.'), QLatin1Char(','))));
+        return out;
+    }
+    // Centred in the element; each run of dark modules in a row is one rectangle.
+    const double left = (size.width() - module * n) / 2, top = (size.height() - module * n) / 2;
+    for (int r = 0; r < symbols::rows(*s); ++r)
+        for (int c = 0; c < n;) {
+            if (!symbols::moduleSet(*s, r, c)) {
+                ++c;
+                continue;
+            }
+            int end = c;
+            while (end < n && symbols::moduleSet(*s, r, end))
+                ++end;
+            out.bars.emplace_back(left + c * module, top + r * module, (end - c) * module, module);
+            c = end;
+        }
+    return out;
+}
+
+void paintQr(QPainter &p, const Element &e, const QRectF &r, double scale)
+{
+    symbols::paintInDesigner(p, e, r, scale, encodeQr(QStringLiteral("QR Code"), e.rect.size()));
+}
+
+} // namespace
+
+ElementKindInfo qrElementKind()
+{
+    ElementKindInfo k;
+    k.kind = ElementKind::QrCode;
+    k.tag = QStringLiteral("qrcode");
+    k.label = QStringLiteral("QR Code (PIX)");
+    k.icon = QStringLiteral("qrcode");
+    k.newSize = QSizeF(35, 35);
+    k.boundToExpression = true;
+    k.properties = symbols::properties(QStringLiteral("Conteúdo do QR Code"));
+    k.encode = encodeQr;
+    k.paintInDesigner = paintQr;
+    return k;
+}
+
+} // namespace report
