@@ -176,6 +176,16 @@ TEST(BarcodeElements, TheBankBarcodeHasTheBanksSizes)
         EXPECT_EQ(b.top(), 0);
         EXPECT_EQ(b.height(), 13);
     }
+    // A taller element keeps the banks' height, centred; a lower one gets lower bars.
+    for (const auto &[height, want] : std::vector<std::pair<double, double>> {{15, 13}, {10, 10}}) {
+        auto other = runWith(ElementKind::Itf, k44, QRectF(0, 0, 115, height));
+        const Primitive *q = barsOf(*other);
+        ASSERT_NE(q, nullptr);
+        const QRectF drawn = extent(other->symbols[size_t(q->image)].bars);
+        EXPECT_NEAR(drawn.height(), want, 1e-9);
+        EXPECT_NEAR(drawn.top(), (height - want) / 2, 1e-9);
+        EXPECT_NEAR(drawn.left(), (115 - 405 * 0.254) / 2, 1e-9);
+    }
     EXPECT_EQ(wide, 22 * 2 + 1); // two of each digit's five, and one in the stop
     EXPECT_EQ(narrow, 22 * 3 + 3);
 }

@@ -3,6 +3,7 @@
 #include "reportengine/elements/SymbolElement.h"
 
 #include <cmath>
+#include <QPainter>
 #include <zint.h>
 
 namespace report {
@@ -66,6 +67,19 @@ void paintQr(QPainter &p, const Element &e, const QRectF &r, double scale)
     symbols::paintInDesigner(p, e, r, scale, encodeQr(QStringLiteral("QR Code"), e.rect.size()));
 }
 
+void iconQr(QPainter &p)
+{
+    const QColor ink(40, 60, 90);
+    p.setPen(QPen(ink, 1.6));
+    p.setBrush(Qt::NoBrush);
+    for (QPointF corner : {QPointF(3, 3), QPointF(14, 3), QPointF(3, 14)}) {
+        p.drawRect(QRectF(corner, QSizeF(7, 7)));
+        p.fillRect(QRectF(corner + QPointF(2.5, 2.5), QSizeF(2, 2)), ink);
+    }
+    for (QPointF m : {QPointF(15, 15), QPointF(18, 18), QPointF(15, 19), QPointF(19, 14)})
+        p.fillRect(QRectF(m, QSizeF(2.5, 2.5)), ink);
+}
+
 } // namespace
 
 ElementKindInfo qrElementKind()
@@ -75,11 +89,13 @@ ElementKindInfo qrElementKind()
     k.tag = QStringLiteral("qrcode");
     k.label = QStringLiteral("QR Code (PIX)");
     k.icon = QStringLiteral("qrcode");
+    k.namePrefix = QStringLiteral("QrCode");
     k.newSize = QSizeF(35, 35);
     k.boundToExpression = true;
     k.properties = symbols::properties(QStringLiteral("Conteúdo do QR Code"));
     k.encode = encodeQr;
     k.paintInDesigner = paintQr;
+    k.paintIcon = iconQr;
     return k;
 }
 
