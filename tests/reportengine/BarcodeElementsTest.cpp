@@ -213,7 +213,7 @@ TEST(BarcodeElements, TheQrCodeIsLevelMAndAtLeast25mm)
         const QRectF all = extent(bars);
         double module = 1e9;
         for (const QRectF &b : bars)
-            module = std::min(module, b.height());
+            module = std::min({module, b.width(), b.height()});
         const int n = qRound(all.width() / module);
         EXPECT_EQ(n, qRound(all.height() / module));
         EXPECT_EQ((n - 17) % 4, 0) << n; // a QR version's side
@@ -225,8 +225,11 @@ TEST(BarcodeElements, TheQrCodeIsLevelMAndAtLeast25mm)
         std::vector<std::vector<char>> dark(size_t(n), std::vector<char>(size_t(n), 0));
         for (const QRectF &b : bars) {
             const int row = qRound((b.top() - all.top()) / module), col = qRound((b.left() - all.left()) / module);
-            for (int c = col; c < col + qRound(b.width() / module); ++c)
-                dark[size_t(row)][size_t(c)] = 1;
+            for (int y = row; y < row + qRound(b.height() / module); ++y)
+                for (int c = col; c < col + qRound(b.width() / module); ++c) {
+                    EXPECT_FALSE(dark[size_t(y)][size_t(c)]) << "modules drawn twice";
+                    dark[size_t(y)][size_t(c)] = 1;
+                }
         }
         int format = 0;
         for (int c : {0, 1, 2, 3, 4, 5, 7, 8})

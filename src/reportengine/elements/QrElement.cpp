@@ -3,6 +3,7 @@
 #include "reportengine/elements/SymbolElement.h"
 
 #include <cmath>
+#include <QHash>
 #include <QPainter>
 #include <zint.h>
 
@@ -45,9 +46,12 @@ EncodedSymbol encodeQr(const QString &value, const QSizeF &size)
                                                    .replace(QLatin1Char('.'), QLatin1Char(','))));
         return out;
     }
-    // Centred in the element; each run of dark modules in a row is one rectangle.
+    // Centred in the element. Each run of dark modules in a row is one rectangle,
+    // and the same run in the rows below makes it taller: fewer shapes to paint and store.
     const double left = (size.width() - module * n) / 2, top = (size.height() - module * n) / 2;
-    for (int r = 0; r < symbols::rows(*s); ++r)
+    QHash<quint32, size_t> open, next; // run (first column, end) -> its rectangle
+    for (int r = 0; r < symbols::rows(*s); ++r) {
+        next.clear();
         for (int c = 0; c < n;) {
             if (!symbols::moduleSet(*s, r, c)) {
                 ++c;
@@ -56,9 +60,19 @@ EncodedSymbol encodeQr(const QString &value, const QSizeF &size)
             int end = c;
             while (end < n && symbols::moduleSet(*s, r, end))
                 ++end;
-            out.bars.emplace_back(left + c * module, top + r * module, (end - c) * module, module);
+            const quint32 key = quint32(c) << 16 | quint32(end);
+            auto above = open.constFind(key);
+            if (above != open.constEnd()) {
+                out.bars[*above].setHeight(out.bars[*above].height() + module);
+                next.insert(key, *above);
+            } else {
+                next.insert(key, out.bars.size());
+                out.bars.emplace_back(left + c * module, top + r * module, (end - c) * module, module);
+            }
             c = end;
         }
+        open.swap(next);
+    }
     return out;
 }
 
