@@ -121,6 +121,7 @@ TEST(BarcodeElements, AValueThatCannotBeEncodedPrintsNothingAndIsReported)
             {ElementKind::Itf, QStringLiteral("1234-5678"), QStringLiteral("não são algarismos")},
             {ElementKind::Itf, QStringLiteral("12345678901234567890123456789012345678901２34"),
              QStringLiteral("não são algarismos")},
+            {ElementKind::Itf, QString(92, QLatin1Char('1')), QStringLiteral("não cabe neste código")},
             {ElementKind::QrCode, QString(), QStringLiteral("vazio")},
             {ElementKind::QrCode, QString(8000, QLatin1Char('x')), QStringLiteral("mais do que um QR Code guarda")},
     };
@@ -176,6 +177,16 @@ TEST(BarcodeElements, TheBankBarcodeHasTheBanksSizes)
         EXPECT_EQ(b.top(), 0);
         EXPECT_EQ(b.height(), 13);
     }
+    // A taller element keeps the banks' height, centred; a lower one gets lower bars.
+    for (const auto &[height, want] : std::vector<std::pair<double, double>> {{15, 13}, {10, 10}}) {
+        auto other = runWith(ElementKind::Itf, k44, QRectF(0, 0, 115, height));
+        const Primitive *q = barsOf(*other);
+        ASSERT_NE(q, nullptr);
+        const QRectF drawn = extent(other->symbols[size_t(q->image)].bars);
+        EXPECT_NEAR(drawn.height(), want, 1e-9);
+        EXPECT_NEAR(drawn.top(), (height - want) / 2, 1e-9);
+        EXPECT_NEAR(drawn.left(), (115 - 405 * 0.254) / 2, 1e-9);
+    }
     EXPECT_EQ(wide, 22 * 2 + 1); // two of each digit's five, and one in the stop
     EXPECT_EQ(narrow, 22 * 3 + 3);
 }
@@ -203,7 +214,7 @@ TEST(BarcodeElements, TheQrCodeIsLevelMAndAtLeast25mm)
         const QRectF all = extent(bars);
         double module = 1e9;
         for (const QRectF &b : bars)
-            module = std::min(module, b.height());
+            module = std::min({module, b.width(), b.height()});
         const int n = qRound(all.width() / module);
         EXPECT_EQ(n, qRound(all.height() / module));
         EXPECT_EQ((n - 17) % 4, 0) << n; // a QR version's side
@@ -215,8 +226,11 @@ TEST(BarcodeElements, TheQrCodeIsLevelMAndAtLeast25mm)
         std::vector<std::vector<char>> dark(size_t(n), std::vector<char>(size_t(n), 0));
         for (const QRectF &b : bars) {
             const int row = qRound((b.top() - all.top()) / module), col = qRound((b.left() - all.left()) / module);
-            for (int c = col; c < col + qRound(b.width() / module); ++c)
-                dark[size_t(row)][size_t(c)] = 1;
+            for (int y = row; y < row + qRound(b.height() / module); ++y)
+                for (int c = col; c < col + qRound(b.width() / module); ++c) {
+                    EXPECT_FALSE(dark[size_t(y)][size_t(c)]) << "modules drawn twice";
+                    dark[size_t(y)][size_t(c)] = 1;
+                }
         }
         int format = 0;
         for (int c : {0, 1, 2, 3, 4, 5, 7, 8})

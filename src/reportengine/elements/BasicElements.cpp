@@ -4,6 +4,7 @@
 #include <QFont>
 #include <QImage>
 #include <QPainter>
+#include <QPolygonF>
 
 namespace report {
 
@@ -57,8 +58,41 @@ void paintImage(QPainter &p, const Element &e, const QRectF &r, double)
     if (img.isNull()) p.drawText(r, Qt::AlignCenter, QStringLiteral("Imagem"));
 }
 
-ElementKindInfo basic(ElementKind kind, const char *tag, const QString &label, const char *icon, QSizeF size,
-                      void (*paint)(QPainter &, const Element &, const QRectF &, double))
+void iconText(QPainter &p)
+{
+    QFont f(QStringLiteral("DejaVu Sans"));
+    f.setBold(true);
+    f.setPixelSize(19);
+    p.setFont(f);
+    p.drawText(QRectF(0, 0, 24, 24), Qt::AlignCenter, QStringLiteral("T"));
+}
+
+void iconLine(QPainter &p)
+{
+    p.setPen(QPen(p.pen().color(), 2.2));
+    p.drawLine(QPointF(4, 20), QPointF(20, 4));
+}
+
+void iconRect(QPainter &p)
+{
+    p.setPen(QPen(p.pen().color(), 2));
+    p.drawRect(QRectF(4, 6, 16, 12));
+}
+
+void iconImage(QPainter &p)
+{
+    p.setBrush(QColor(250, 250, 250));
+    p.drawRect(QRectF(3, 4, 18, 16));
+    p.setBrush(QColor(90, 160, 90));
+    p.setPen(Qt::NoPen);
+    p.drawPolygon(QPolygonF({QPointF(4, 19), QPointF(10, 10), QPointF(14, 15), QPointF(16, 13), QPointF(20, 19)}));
+    p.setBrush(QColor(230, 180, 40));
+    p.drawEllipse(QRectF(14, 6, 4, 4));
+}
+
+ElementKindInfo basic(ElementKind kind, const char *tag, const QString &label, const char *icon, const char *prefix,
+                      QSizeF size, void (*paint)(QPainter &, const Element &, const QRectF &, double),
+                      void (*paintIcon)(QPainter &))
 {
     ElementKindInfo k;
     k.kind = kind;
@@ -66,7 +100,9 @@ ElementKindInfo basic(ElementKind kind, const char *tag, const QString &label, c
     k.label = label;
     k.icon = QString::fromLatin1(icon);
     k.newSize = size;
+    k.namePrefix = QString::fromLatin1(prefix);
     k.paintInDesigner = paint;
+    k.paintIcon = paintIcon;
     return k;
 }
 
@@ -74,24 +110,28 @@ ElementKindInfo basic(ElementKind kind, const char *tag, const QString &label, c
 
 ElementKindInfo textElementKind()
 {
-    ElementKindInfo k = basic(ElementKind::Text, "text", QStringLiteral("Texto"), "texto", QSizeF(30, 5), paintText);
+    ElementKindInfo k = basic(ElementKind::Text, "text", QStringLiteral("Texto"), "texto", "Texto", QSizeF(30, 5),
+                              paintText, iconText);
     k.boundToExpression = true;
     return k;
 }
 
 ElementKindInfo lineElementKind()
 {
-    return basic(ElementKind::Line, "line", QStringLiteral("Linha"), "linha", QSizeF(30, 0), paintLine);
+    return basic(ElementKind::Line, "line", QStringLiteral("Linha"), "linha", "Linha", QSizeF(30, 0), paintLine,
+                 iconLine);
 }
 
 ElementKindInfo rectElementKind()
 {
-    return basic(ElementKind::Rect, "rect", QStringLiteral("Retângulo"), "retangulo", QSizeF(30, 5), paintRect);
+    return basic(ElementKind::Rect, "rect", QStringLiteral("Retângulo"), "retangulo", "Retangulo", QSizeF(30, 5),
+                 paintRect, iconRect);
 }
 
 ElementKindInfo imageElementKind()
 {
-    return basic(ElementKind::Image, "image", QStringLiteral("Imagem"), "imagem", QSizeF(30, 5), paintImage);
+    return basic(ElementKind::Image, "image", QStringLiteral("Imagem"), "imagem", "Imagem", QSizeF(30, 5), paintImage,
+                 iconImage);
 }
 
 } // namespace report

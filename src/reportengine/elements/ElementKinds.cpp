@@ -1,5 +1,8 @@
 #include "reportengine/elements/ElementKinds.h"
 
+#include <QIcon>
+#include <QPainter>
+#include <QPixmap>
 #include <stdexcept>
 
 namespace report {
@@ -23,6 +26,19 @@ const ElementKindInfo *elementKindByTag(const QString &tag)
     for (const ElementKindInfo &k : elementKinds())
         if (k.tag == tag) return &k;
     return nullptr;
+}
+
+QIcon elementKindIcon(const ElementKindInfo &kind)
+{
+    QPixmap pm(24, 24);
+    pm.fill(Qt::transparent);
+    if (kind.paintIcon) {
+        QPainter p(&pm);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QPen(QColor(40, 60, 90), 1.6)); // the designer's ink
+        kind.paintIcon(p);
+    }
+    return QIcon(pm);
 }
 
 } // namespace report

@@ -12,6 +12,7 @@
 #include <QString>
 #include <vector>
 
+class QIcon;
 class QPainter;
 
 namespace report {
@@ -28,7 +29,8 @@ struct ElementKindInfo
     ElementKind kind = ElementKind::Text;
     QString tag; // the element's tag in the template file
     QString label; // what the designer calls it
-    QString icon; // the designer's icon name
+    QString icon; // the name of the designer's command that inserts one
+    QString namePrefix; // of the names the designer gives new ones: "Texto1"
     QSizeF newSize; // mm, of an element the user inserts
     // Its content is text with [expressions], kept as the element's text and
     // evaluated as a text element's is.
@@ -39,6 +41,8 @@ struct ElementKindInfo
     EncodedSymbol (*encode)(const QString &value, const QSizeF &size) = nullptr;
     // The designer's drawing of it; `r` in pixels, `scale` pixels a millimetre.
     void (*paintInDesigner)(QPainter &p, const Element &e, const QRectF &r, double scale) = nullptr;
+    // The icon of its command on a 24 x 24 pixel sheet, the pen already in the icons' ink.
+    void (*paintIcon)(QPainter &p) = nullptr;
 };
 
 // In the order the designer offers them.
@@ -46,6 +50,7 @@ const std::vector<ElementKindInfo> &elementKinds();
 const ElementKindInfo &elementKindInfo(ElementKind kind);
 // nullptr for a tag no kind has.
 const ElementKindInfo *elementKindByTag(const QString &tag);
+QIcon elementKindIcon(const ElementKindInfo &kind);
 
 // Each kind's file.
 ElementKindInfo textElementKind();

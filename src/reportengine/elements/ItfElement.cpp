@@ -1,8 +1,10 @@
 // Interleaved 2 of 5, the barcode of a bank slip: the 44 digits at the banks'
 // sizes, a narrow bar of 0,254 mm and wide ones three times that (libzint's
-// ratio), no check digit of its own, at least 5 mm of white on either side.
+// ratio), no check digit of its own, at least 5 mm of white on either side,
+// 13 mm high (less only in a lower element). The bars are centred in the element.
 #include "reportengine/elements/SymbolElement.h"
 
+#include <QPainter>
 #include <zint.h>
 
 namespace report {
@@ -11,6 +13,7 @@ namespace {
 
 constexpr double kNarrowMm = 0.254;
 constexpr double kQuietMm = 5.0;
+constexpr double kHeightMm = 13.0;
 
 QString refused(const QString &why)
 {
@@ -54,6 +57,7 @@ EncodedSymbol encodeItf(const QString &raw, const QSizeF &size)
     }
     // Centred: the white beside the bars is the quiet zone.
     const double left = (size.width() - barsWidth) / 2;
+    const double height = qMin(size.height(), kHeightMm), top = (size.height() - height) / 2;
     for (int c = 0; c < modules;) {
         if (!symbols::moduleSet(*s, 0, c)) {
             ++c;
@@ -62,7 +66,7 @@ EncodedSymbol encodeItf(const QString &raw, const QSizeF &size)
         int end = c;
         while (end < modules && symbols::moduleSet(*s, 0, end))
             ++end;
-        out.bars.emplace_back(left + c * kNarrowMm, 0.0, (end - c) * kNarrowMm, size.height());
+        out.bars.emplace_back(left + c * kNarrowMm, top, (end - c) * kNarrowMm, height);
         c = end;
     }
     return out;
@@ -71,6 +75,17 @@ EncodedSymbol encodeItf(const QString &raw, const QSizeF &size)
 void paintItf(QPainter &p, const Element &e, const QRectF &r, double scale)
 {
     symbols::paintInDesigner(p, e, r, scale, encodeItf(QString(44, QLatin1Char('0')), e.rect.size()));
+}
+
+void iconItf(QPainter &p)
+{
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(40, 60, 90));
+    double x = 3;
+    for (double w : {1.0, 1.0, 3.0, 1.0, 1.0, 3.0, 3.0, 1.0, 1.0}) {
+        p.drawRect(QRectF(x, 5, w, 14));
+        x += w + 1;
+    }
 }
 
 } // namespace
@@ -82,11 +97,13 @@ ElementKindInfo itfElementKind()
     k.tag = QStringLiteral("itf");
     k.label = QStringLiteral("Código de barras (boleto)");
     k.icon = QStringLiteral("codigo-barras");
-    k.newSize = QSizeF(113, 13);
+    k.namePrefix = QStringLiteral("CodigoBarras");
+    k.newSize = QSizeF(115, 15); // room for the bars and their white, on the designer's grid
     k.boundToExpression = true;
     k.properties = symbols::properties(QStringLiteral("Números do código de barras"));
     k.encode = encodeItf;
     k.paintInDesigner = paintItf;
+    k.paintIcon = iconItf;
     return k;
 }
 

@@ -3,6 +3,8 @@
 #include "reportengine/elements/SymbolElement.h"
 
 #include <cmath>
+#include <QHash>
+#include <QPainter>
 #include <zint.h>
 
 namespace report {
@@ -44,9 +46,12 @@ EncodedSymbol encodeQr(const QString &value, const QSizeF &size)
                                                    .replace(QLatin1Char('.'), QLatin1Char(','))));
         return out;
     }
-    // Centred in the element; each run of dark modules in a row is one rectangle.
+    // Centred in the element. Each run of dark modules in a row is one rectangle,
+    // and the same run in the rows below makes it taller: fewer shapes to paint and store.
     const double left = (size.width() - module * n) / 2, top = (size.height() - module * n) / 2;
-    for (int r = 0; r < symbols::rows(*s); ++r)
+    QHash<quint32, size_t> open, next; // run (first column, end) -> its rectangle
+    for (int r = 0; r < symbols::rows(*s); ++r) {
+        next.clear();
         for (int c = 0; c < n;) {
             if (!symbols::moduleSet(*s, r, c)) {
                 ++c;
@@ -55,15 +60,38 @@ EncodedSymbol encodeQr(const QString &value, const QSizeF &size)
             int end = c;
             while (end < n && symbols::moduleSet(*s, r, end))
                 ++end;
-            out.bars.emplace_back(left + c * module, top + r * module, (end - c) * module, module);
+            const quint32 key = quint32(c) << 16 | quint32(end);
+            auto above = open.constFind(key);
+            if (above != open.constEnd()) {
+                out.bars[*above].setHeight(out.bars[*above].height() + module);
+                next.insert(key, *above);
+            } else {
+                next.insert(key, out.bars.size());
+                out.bars.emplace_back(left + c * module, top + r * module, (end - c) * module, module);
+            }
             c = end;
         }
+        open.swap(next);
+    }
     return out;
 }
 
 void paintQr(QPainter &p, const Element &e, const QRectF &r, double scale)
 {
     symbols::paintInDesigner(p, e, r, scale, encodeQr(QStringLiteral("QR Code"), e.rect.size()));
+}
+
+void iconQr(QPainter &p)
+{
+    const QColor ink(40, 60, 90);
+    p.setPen(QPen(ink, 1.6));
+    p.setBrush(Qt::NoBrush);
+    for (QPointF corner : {QPointF(3, 3), QPointF(14, 3), QPointF(3, 14)}) {
+        p.drawRect(QRectF(corner, QSizeF(7, 7)));
+        p.fillRect(QRectF(corner + QPointF(2.5, 2.5), QSizeF(2, 2)), ink);
+    }
+    for (QPointF m : {QPointF(15, 15), QPointF(18, 18), QPointF(15, 19), QPointF(19, 14)})
+        p.fillRect(QRectF(m, QSizeF(2.5, 2.5)), ink);
 }
 
 } // namespace
@@ -75,11 +103,13 @@ ElementKindInfo qrElementKind()
     k.tag = QStringLiteral("qrcode");
     k.label = QStringLiteral("QR Code (PIX)");
     k.icon = QStringLiteral("qrcode");
+    k.namePrefix = QStringLiteral("QrCode");
     k.newSize = QSizeF(35, 35);
     k.boundToExpression = true;
     k.properties = symbols::properties(QStringLiteral("Conteúdo do QR Code"));
     k.encode = encodeQr;
     k.paintInDesigner = paintQr;
+    k.paintIcon = iconQr;
     return k;
 }
 
