@@ -450,7 +450,10 @@ int LostRows::putBack(const QString &user, const QString &workstation)
                 int highest = 0;
                 for (const LostRow &r : m_rows)
                     if (r.table == table) highest = qMax(highest, r.key);
-                if (highest > 0) raiseGenerator(db, tr, QStringLiteral("GEN_") + table, highest);
+                // The cash book draws its keys from the generator it shares with other tables.
+                const QString generator = table == QLatin1String("MOVCAIXADIA") ? QStringLiteral("CODIGOS")
+                                                                                : QStringLiteral("GEN_") + table;
+                if (highest > 0) raiseGenerator(db, tr, generator, highest);
             }
             // The history's own record, written as its trigger (at rest now) would.
             sql::Query who(db, tr);

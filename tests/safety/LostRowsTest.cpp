@@ -265,4 +265,6 @@ TEST(LostRows, ARowTheSalvagedDatabaseRefusesIsListedApart)
     EXPECT_EQ(after[QStringLiteral("BOLETOS")], before[QStringLiteral("BOLETOS")]);
     EXPECT_TRUE(after[QStringLiteral("MOVCAIXADIA")].value(990001).contains(QStringLiteral("SÓ NA CÓPIA")));
     EXPECT_EQ(after[QStringLiteral("MOVCAIXADIA")].size(), before[QStringLiteral("MOVCAIXADIA")].size() + 1);
+    // The next cash entry does not draw the key that came back.
+    EXPECT_GE(scalar(fdb.path(), QStringLiteral("SELECT GEN_ID(CODIGOS, 0) FROM RDB$DATABASE")), 990001);
 }
