@@ -409,8 +409,10 @@ QString LostRows::listing() const
         text = QStringLiteral("A cópia verificada de %1 não tem registros que o banco salvo tenha perdido.\n")
                        .arg(when);
     } else {
-        text = QStringLiteral("A cópia verificada de %1 tem %2 registro(s) que o banco salvo perdeu (%3). Eles podem "
-                              "voltar como estavam na cópia; nenhum registro que o banco salvo tem é alterado.\n\n")
+        text = QStringLiteral(
+                       "A cópia verificada de %1 tem %2 registro(s) que o banco salvo perdeu (%3). Eles podem "
+                       "voltar como estavam na cópia; nenhum registro que o banco salvo tem é alterado. Um cliente ou "
+                       "contrato excluído de propósito depois da cópia também volta: exclua-o de novo.\n\n")
                        .arg(when)
                        .arg(m_rows.size())
                        .arg(countsText());
