@@ -266,14 +266,17 @@ bool offerRecovery(const QString &path, const QStringList &params, const QString
                                   "caixa, clientes) precisa ser lançado de novo.\n\n")
                             .arg(when)
                  : QStringLiteral("1. Restaurar uma cópia de segurança: não há cópia verificada deste banco.\n\n");
-    ways += QStringLiteral("2. Salvar o banco danificado. O Velmora lê tudo o que ainda puder ser lido num banco novo, "
-                           "que passa a ser usado: ficam os lançamentos até agora, perdem-se os registros das partes "
-                           "danificadas, e os que ficarem sem par são separados numa lista.\n\n"
-                           "3. Continuar com o banco danificado, por sua conta e risco: nada se perde agora, mas o "
-                           "programa pode parar ou perder dados a qualquer momento; o banco será verificado de novo a "
-                           "cada início do programa, até que não tenha erros.\n\n"
-                           "Nos caminhos 1 e 2 o banco danificado não é apagado: fica guardado com outro nome na "
-                           "mesma pasta.");
+    ways += QStringLiteral(
+            "2. Salvar o banco danificado. O Velmora lê tudo o que ainda puder ser lido num banco novo, "
+            "que passa a ser usado: ficam os lançamentos até agora, perdem-se os registros das partes "
+            "danificadas, e os que ficarem sem par são separados numa lista. Havendo cópia verificada, o "
+            "Velmora mostra os registros que ela tem e o banco salvo perdeu, e os repõe se você "
+            "quiser.\n\n"
+            "3. Continuar com o banco danificado, por sua conta e risco: nada se perde agora, mas o "
+            "programa pode parar ou perder dados a qualquer momento; o banco será verificado de novo a "
+            "cada início do programa, até que não tenha erros.\n\n"
+            "Nos caminhos 1 e 2 o banco danificado não é apagado: fica guardado com outro nome na "
+            "mesma pasta.");
     dialogs().warning(ways);
     const QDateTime now = QDateTime::currentDateTime();
     if (copy && dialogs().yesNo(QStringLiteral("Restaurar a cópia de segurança verificada de %1?").arg(when))) {

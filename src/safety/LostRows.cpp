@@ -11,6 +11,8 @@
 #include <QLocale>
 #include <QSet>
 
+#include <algorithm>
+
 namespace safety {
 
 namespace {
@@ -249,7 +251,51 @@ void raiseGenerator(sql::Database &db, sql::Transaction &tr, const QString &gene
     q.close();
 }
 
+// The value of a column of a row read from the copy.
+int columnValue(const LostRow &r, const char *column)
+{
+    return r.values.value(r.columns.indexOf(QLatin1String(column))).toInt();
+}
+
 } // namespace
+
+// The history names each instalment and cash entry deleted; a contract whose
+// instalments were all deleted after the copy went with them (a cascade), and
+// so did a client whose contracts all went, with the client's other records.
+void LostRows::setDeletedApart(QList<LostRow> &lost)
+{
+    QMap<QString, QSet<int>> gone;
+    QMap<int, QList<bool>> contractInstalments; // contract -> deleted or not, per instalment lost
+    for (const LostRow &r : lost) {
+        if (!r.reason.isEmpty()) gone[r.table].insert(r.key);
+        if (r.table == QLatin1String("PARCELASCONTRATO"))
+            contractInstalments[columnValue(r, "CODCONTRATO")] << !r.reason.isEmpty();
+    }
+    const auto allGone = [](const QList<bool> &parts) {
+        return !parts.isEmpty() && std::all_of(parts.begin(), parts.end(), [](bool b) { return b; });
+    };
+    QMap<int, QList<bool>> clientContracts;
+    for (const LostRow &r : lost)
+        if (r.table == QLatin1String("CONTRATOS")) {
+            const bool contractGone = allGone(contractInstalments.value(r.key));
+            if (contractGone) gone[r.table].insert(r.key);
+            clientContracts[columnValue(r, "CODPESSOA")] << contractGone;
+        }
+    for (const LostRow &r : lost)
+        if (r.table == QLatin1String("PESSOAS") && allGone(clientContracts.value(r.key))) gone[r.table].insert(r.key);
+    const QSet<int> clients = gone.value(QStringLiteral("PESSOAS"));
+    QList<LostRow> kept;
+    for (LostRow &r : lost) {
+        const bool ofClient =
+                (r.table == QLatin1String("PESSOAFISICA") && clients.contains(r.key)) ||
+                ((r.table == QLatin1String("BENEFICIARIOS") || r.table == QLatin1String("OUTROSENDERECOS")) &&
+                 clients.contains(columnValue(r, "CODPESSOA")));
+        const bool deleted = ofClient || gone.value(r.table).contains(r.key);
+        r.reason.clear();
+        (deleted ? m_deleted : kept) << r;
+    }
+    lost = kept;
+}
 
 QString LostRow::line() const
 {
@@ -349,15 +395,14 @@ void LostRows::find()
                     r.what = describe.field(3).isNull() ? QString() : describe.field(3).asString().simplified();
                 }
                 describe.close();
-                if (deleted.contains(k))
-                    m_deleted << r;
-                else
-                    lost << r;
+                r.reason = deleted.contains(k) ? QStringLiteral("excluído") : QString();
+                lost << r;
             }
         }
         tc.commit();
         ts.commit();
     }
+    setDeletedApart(lost);
     copy.disconnect();
     if (lost.isEmpty()) {
         salvaged.disconnect();
@@ -409,8 +454,10 @@ QString LostRows::listing() const
         text = QStringLiteral("A cópia verificada de %1 não tem registros que o banco salvo tenha perdido.\n")
                        .arg(when);
     } else {
-        text = QStringLiteral("A cópia verificada de %1 tem %2 registro(s) que o banco salvo perdeu (%3). Eles podem "
-                              "voltar como estavam na cópia; nenhum registro que o banco salvo tem é alterado.\n\n")
+        text = QStringLiteral(
+                       "A cópia verificada de %1 tem %2 registro(s) que o banco salvo perdeu (%3). Eles podem "
+                       "voltar como estavam na cópia; nenhum registro que o banco salvo tem é alterado. Um cliente ou "
+                       "contrato excluído de propósito depois da cópia também volta: exclua-o de novo.\n\n")
                        .arg(when)
                        .arg(m_rows.size())
                        .arg(countsText());
@@ -450,7 +497,10 @@ int LostRows::putBack(const QString &user, const QString &workstation)
                 int highest = 0;
                 for (const LostRow &r : m_rows)
                     if (r.table == table) highest = qMax(highest, r.key);
-                if (highest > 0) raiseGenerator(db, tr, QStringLiteral("GEN_") + table, highest);
+                // The cash book draws its keys from the generator it shares with other tables.
+                const QString generator = table == QLatin1String("MOVCAIXADIA") ? QStringLiteral("CODIGOS")
+                                                                                : QStringLiteral("GEN_") + table;
+                if (highest > 0) raiseGenerator(db, tr, generator, highest);
             }
             // The history's own record, written as its trigger (at rest now) would.
             sql::Query who(db, tr);

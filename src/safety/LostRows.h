@@ -4,7 +4,8 @@
 // the salvaged database lost, found by primary key, listed in the user's
 // words, and put back as the copy has them, all in one transaction or none.
 // A row the salvaged database holds is never touched; a row the money history
-// shows deleted after the copy does not come back.
+// shows deleted after the copy does not come back, nor a contract or a client
+// that went with all of its instalments.
 
 #include "sql/BackupJob.h"
 
@@ -64,7 +65,8 @@ public:
 
     const QList<LostRow> &rows() const { return m_rows; } // those that can come back, parents first
     const QList<LostRow> &blocked() const { return m_blocked; } // lost, but refused by the salvaged database
-    const QList<LostRow> &deletedAfterCopy() const { return m_deleted; } // the money history shows them deleted
+    // Deleted after the copy, as the money history shows (with what went with them).
+    const QList<LostRow> &deletedAfterCopy() const { return m_deleted; }
     // "3 clientes, 12 parcelas, 2 recebimentos"
     QString countsText() const;
     // The whole list, in plain Portuguese.
@@ -77,6 +79,7 @@ public:
     int putBack(const QString &user, const QString &workstation);
 
 private:
+    void setDeletedApart(QList<LostRow> &lost);
     QString m_salvaged, m_copy;
     QDateTime m_taken;
     sql::ServiceLogin m_login;

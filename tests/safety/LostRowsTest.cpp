@@ -89,6 +89,23 @@ Snapshot snapshot(const QString &path)
     return all;
 }
 
+// The first column of the rows of `table` that `where` picks.
+QSet<int> keysWhere(const QString &path, const QString &table, const QString &where)
+{
+    auto db = attach(path);
+    sql::Transaction tr(*db);
+    sql::Query q(*db, tr);
+    q.setSql(QStringLiteral("SELECT * FROM %1 WHERE %2").arg(table, where));
+    q.open();
+    QSet<int> keys;
+    for (; !q.eof(); q.next())
+        keys.insert(q.field(0).asInteger());
+    q.close();
+    tr.commit();
+    db->disconnect();
+    return keys;
+}
+
 const QString kInactiveTriggers = QStringLiteral(
         "SELECT COUNT(*) FROM RDB$TRIGGERS WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0 AND RDB$TRIGGER_INACTIVE = 1");
 
@@ -115,6 +132,18 @@ TEST(LostRows, TheCopysRowsTheSalvageLostComeBackAndNothingElseChanges)
         fdb.exec(QStringLiteral("INSERT INTO MOVCAIXADIA (CODMOVCX, DATA, VALOR, DESCRICAO, TIPO, PAGO) VALUES (%1, "
                                 "'2026-12-10', 7.5, 'ENTRADA %1', '+', 'S')")
                          .arg(k));
+    // A client without receipts, to be deleted after the copy.
+    fdb.exec(QStringLiteral("INSERT INTO PESSOAS (CODPESSOA, NOME, PESSOA) VALUES (770001, 'EXCLUÍDO DEPOIS', 'F')"));
+    fdb.exec(QStringLiteral("INSERT INTO PESSOAFISICA (CODPESSOA, CPF) VALUES (770001, '12345678901')"));
+    fdb.exec(QStringLiteral(
+            "INSERT INTO BENEFICIARIOS (CODBENEFICIARIO, CODPESSOA, NOME) VALUES (770001, 770001, 'B')"));
+    fdb.exec(QStringLiteral("INSERT INTO CONTRATOS (CODCONTRATO, CODPESSOA, DATA, NRCONTRATO) VALUES (770001, 770001, "
+                            "'2026-01-05', 77001)"));
+    for (int k = 770001; k <= 770003; ++k)
+        fdb.exec(
+                QStringLiteral("INSERT INTO PARCELASCONTRATO (CODPARCELACONTRATO, CODCONTRATO, VENCIMENTO, VALOR, MES, "
+                               "PAGO) VALUES (%1, 770001, '2026-02-05', 50, 'Fevereiro', 'N')")
+                        .arg(k));
     fdb.commit();
     CopySettings settings;
     settings.folder = dir.filePath(QStringLiteral("copias"));
@@ -123,7 +152,10 @@ TEST(LostRows, TheCopysRowsTheSalvageLostComeBackAndNothingElseChanges)
     const std::optional<CopyInfo> info = readInfo(copy.file);
     ASSERT_TRUE(info.has_value());
 
-    // After the copy: every row changed, one cash entry deleted, one made.
+    // After the copy: a client without receipts deleted (its contracts and
+    // instalments with it), every row changed, one cash entry deleted, one made.
+    const int goneClient = 770001;
+    fdb.exec(QStringLiteral("DELETE FROM PESSOAS WHERE CODPESSOA = %1").arg(goneClient));
     fdb.exec(QStringLiteral("UPDATE PESSOAS SET NOME = 'MUDADO ' || CODPESSOA"));
     fdb.exec(QStringLiteral("UPDATE PARCELASCONTRATO SET VALOR = VALOR + 1"));
     fdb.exec(QStringLiteral("DELETE FROM MOVCAIXADIA WHERE CODMOVCX = 880002"));
@@ -144,17 +176,29 @@ TEST(LostRows, TheCopysRowsTheSalvageLostComeBackAndNothingElseChanges)
     EXPECT_EQ(snapshot(salvaged), before); // finding changes nothing
     EXPECT_EQ(scalar(salvaged, kInactiveTriggers), 0);
 
-    // Exactly the keys of the copy the salvaged database lacks, but the one deleted after the copy.
+    // What was deleted after the copy, as the copy has it.
+    QSet<QPair<QString, int>> deleted {{QStringLiteral("MOVCAIXADIA"), 880002}};
+    const QString ofClient = QStringLiteral("CODPESSOA = %1").arg(goneClient);
+    const QString ofContracts =
+            QStringLiteral("CODCONTRATO IN (SELECT CODCONTRATO FROM CONTRATOS WHERE %1)").arg(ofClient);
+    for (const auto &[table, where] :
+         {std::pair {QStringLiteral("PESSOAS"), ofClient}, std::pair {QStringLiteral("PESSOAFISICA"), ofClient},
+          std::pair {QStringLiteral("BENEFICIARIOS"), ofClient},
+          std::pair {QStringLiteral("OUTROSENDERECOS"), ofClient}, std::pair {QStringLiteral("CONTRATOS"), ofClient},
+          std::pair {QStringLiteral("PARCELASCONTRATO"), ofContracts}})
+        for (const int k : keysWhere(restored.database(), table, where))
+            deleted.insert({table, k});
+    ASSERT_GT(deleted.size(), 3);
+    // Exactly the keys of the copy the salvaged database lacks, but those deleted after the copy.
     QSet<QPair<QString, int>> expected;
     for (const QString &t : kTables) {
         const Rows copyRows = atCopy.value(t);
         for (auto it = copyRows.begin(); it != copyRows.end(); ++it)
-            if (!before.value(t).contains(it.key()) && !(t == QLatin1String("MOVCAIXADIA") && it.key() == 880002))
-                expected.insert({t, it.key()});
+            if (!before.value(t).contains(it.key()) && !deleted.contains({t, it.key()})) expected.insert({t, it.key()});
     }
     EXPECT_EQ(keysOf(lost.rows()), expected);
     EXPECT_TRUE(lost.blocked().isEmpty()) << qPrintable(lost.listing());
-    EXPECT_EQ(keysOf(lost.deletedAfterCopy()), (QSet<QPair<QString, int>> {{QStringLiteral("MOVCAIXADIA"), 880002}}));
+    EXPECT_EQ(keysOf(lost.deletedAfterCopy()), deleted);
     int instalments = 0, receipts = 0;
     for (const LostRow &r : lost.rows()) {
         instalments += r.table == QLatin1String("PARCELASCONTRATO");
@@ -265,4 +309,6 @@ TEST(LostRows, ARowTheSalvagedDatabaseRefusesIsListedApart)
     EXPECT_EQ(after[QStringLiteral("BOLETOS")], before[QStringLiteral("BOLETOS")]);
     EXPECT_TRUE(after[QStringLiteral("MOVCAIXADIA")].value(990001).contains(QStringLiteral("SÓ NA CÓPIA")));
     EXPECT_EQ(after[QStringLiteral("MOVCAIXADIA")].size(), before[QStringLiteral("MOVCAIXADIA")].size() + 1);
+    // The next cash entry does not draw the key that came back.
+    EXPECT_GE(scalar(fdb.path(), QStringLiteral("SELECT GEN_ID(CODIGOS, 0) FROM RDB$DATABASE")), 990001);
 }

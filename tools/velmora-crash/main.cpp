@@ -3,6 +3,7 @@
 //
 //   velmora-crash [--kills K] [--seconds S] [--clients C] [--seed N] [--keep]
 //                 [--tolerate-engine-damage] [--recover [--damage-every N]]
+//                 [--server-mode Super|SuperClassic|Classic] [--cache-threshold PAGES]
 //
 // Makes a sample database (embedded engine, as one workstation uses it) and
 // kills K times (default 100) a process of its own that does, through the
@@ -23,6 +24,16 @@
 // backup; --damage-every N overwrites a data page of the instalments after
 // every N-th kill so that there is damage to recover from. Stops at S seconds
 // (default 900).
+// The receipt child also makes cash-book entries; the children write to a
+// journal (fsync'd) each receipt, reversal and cash entry only after its
+// commit returned, and the backup child a mark after each finished backup.
+// With --recover, a salvage counts only when, after the rows of the backup
+// that it lost were put back, it holds every row of the journal; a copy only
+// when it holds every row the journal names before its mark.
+// The run's engine has its own lock folder (FIREBIRD_LOCK), so that a kill
+// that leaves the engine's shared memory held stops only this run; with
+// --server-mode (Super, SuperClassic, Classic) or --cache-threshold PAGES
+// (FileSystemCacheThreshold) it also gets its own firebird.conf (FIREBIRD).
 // Exit 0: no violation (and nothing lost); 1: a violation; 2: could not run.
 
 #include "DbAdmin.h"
@@ -32,10 +43,12 @@
 #include "data/RunMark.h"
 #include "data/UDm.h"
 #include "money/Money.h"
+#include "receivables/CashBook.h"
 #include "receivables/ConsoleRules.h"
 #include "receivables/ReceivablesList.h"
 #include "receivables/ReceivedList.h"
 #include "receivables/Valuation.h"
+#include "safety/LostRows.h"
 #include "safety/Salvage.h"
 #include "sql/BackupJob.h"
 #include "sql/Database.h"
@@ -49,6 +62,8 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
+#include <QSet>
 #include <QMap>
 #include <QProcess>
 #include <QRandomGenerator>
@@ -59,7 +74,9 @@
 #include <csignal>
 #include <cstdio>
 #include <optional>
+#include <fcntl.h>
 #include <sys/types.h>
+#include <unistd.h>
 
 namespace {
 
@@ -95,7 +112,22 @@ struct Setup
     QDate month; // first day of the month valued and put back
     int contract = 0; // NRCONTRATO whose instalments are received and reversed
     int run = 0; // tells the clients of one child from another's
+    QString journal; // what the children committed, appended after each commit returns
 };
+
+// One line appended to the journal and forced to the disk before the child
+// goes on: a line there means its commit had returned.
+void journal(const Setup &s, const QByteArray &line)
+{
+    if (s.journal.isEmpty()) return;
+    const int fd = ::open(QFile::encodeName(s.journal).constData(), O_WRONLY | O_APPEND | O_CREAT, 0600);
+    if (fd < 0) return;
+    const QByteArray text = line + '\n';
+    const bool whole = ::write(fd, text.constData(), size_t(text.size())) == text.size();
+    ::fsync(fd);
+    ::close(fd);
+    if (!whole) std::fprintf(stderr, "velmora-crash: diário incompleto\n");
+}
 
 // ------------------------------------------------------------------ children
 
@@ -148,10 +180,23 @@ int childClient(TDm &dm, const Setup &s, QRandomGenerator &rng)
     }
 }
 
+// The current receipt of an instalment, read by the child after its commit.
+int currentReceipt(TDm &dm, int instalment)
+{
+    sql::Query q(dm.Db, dm.TsCadastros);
+    q.setSql(QStringLiteral("SELECT MAX(CODRECEBIMENTO) FROM RECEBIMENTOS WHERE CODPARCELACONTRATO = :K AND "
+                            "DATAEXTORNO IS NULL"));
+    q.paramByName(QStringLiteral("K")).setValue(instalment);
+    q.open();
+    const int key = q.field(0).isNull() ? 0 : q.field(0).asInteger();
+    q.close();
+    return key;
+}
+
 int childReceipt(TDm &dm, const Setup &s, QRandomGenerator &rng)
 {
     using receivables::ReceivablesList;
-    for (;;) {
+    for (int k = 0;; ++k) {
         // Receive an open instalment of the contract from the console's list.
         ReceivablesList::open(dm, receivables::open::ofContractNumber(s.contract), QString());
         const int rows = dm.QContasReceber.recordCount();
@@ -159,7 +204,10 @@ int childReceipt(TDm &dm, const Setup &s, QRandomGenerator &rng)
             dm.QContasReceber.setRecNo(int(rng.bounded(quint32(rows))));
             const ReceivablesList::Row row = ReceivablesList(dm).current();
             mark("receipt");
-            ReceivablesList(dm).receive(row, money::Held(100000 + rng.bounded(900000)) * 100);
+            if (ReceivablesList(dm).receive(row, money::Held(100000 + rng.bounded(900000)) * 100) ==
+                        ReceivablesList::Outcome::Done &&
+                row.key && !row.isCashEntry())
+                if (const int key = currentReceipt(dm, *row.key)) journal(s, "R " + QByteArray::number(key));
         }
         // Reverse a receipt of the contract from the received list.
         receivables::ReceivedList list(dm);
@@ -169,9 +217,21 @@ int childReceipt(TDm &dm, const Setup &s, QRandomGenerator &rng)
         // Keep about half of the instalments received.
         if (received > 0 && (rows == 0 || rng.bounded(100) < 55)) {
             list.QContasRecebidas.setRecNo(int(rng.bounded(quint32(received))));
+            const int instalment = list.QContasRecebidas.fieldByName(QStringLiteral("CODPARCELACONTRATO")).asInteger();
+            const int key = currentReceipt(dm, instalment);
             mark("reversal");
-            list.reverse();
+            if (list.reverse() == receivables::ReceivedList::Outcome::Done && key)
+                journal(s, "X " + QByteArray::number(key));
         }
+        // An entry of the cash book, as the cash form makes it.
+        receivables::CashBook cash(dm);
+        cash.begin(receivables::CashKind::Entry);
+        dm.QMovCx.fieldByName(QStringLiteral("VALOR")).setValue(double(1 + rng.bounded(500)));
+        dm.QMovCx.fieldByName(QStringLiteral("DESCRICAO"))
+                .setValue(QStringLiteral("CRASH CAIXA %1.%2").arg(s.run).arg(k));
+        mark("cash");
+        if (!cash.save())
+            journal(s, "C " + QByteArray::number(dm.QMovCx.fieldByName(QStringLiteral("CODMOVCX")).asInteger()));
     }
 }
 
@@ -182,6 +242,8 @@ int childBackup(const Setup &s)
         sql::BackupJob job(s.path, s.backup, sql::ServiceLogin {});
         job.setReplaceExisting(true);
         job.run({});
+        // The copy holds every row the journal names above this line.
+        journal(s, "B");
     }
 }
 
@@ -193,6 +255,7 @@ int child(const QStringList &args)
     s.month = QDate::fromString(optionValue(args, QStringLiteral("--month")), Qt::ISODate);
     s.contract = optionValue(args, QStringLiteral("--contract")).toInt();
     s.run = optionValue(args, QStringLiteral("--run")).toInt();
+    s.journal = optionValue(args, QStringLiteral("--journal"));
     QRandomGenerator rng(optionValue(args, QStringLiteral("--seed")).toUInt());
     const QString scenario = optionValue(args, QStringLiteral("--child"));
     ScriptedDialogs dlg;
@@ -200,6 +263,18 @@ int child(const QStringList &args)
         if (scenario == QLatin1String("backup")) {
             mark("ready");
             return childBackup(s);
+        }
+        if (scenario == QLatin1String("probe")) {
+            sql::Database db;
+            db.setDatabaseName(s.path);
+            db.params() << kParams;
+            try {
+                db.connect();
+            } catch (const sql::Error &) {
+                return 4;
+            }
+            db.disconnect();
+            return 0;
         }
         TDm dm;
         dm.Connect(s.path, kParams);
@@ -454,7 +529,68 @@ struct Options
     // Damage the database on purpose (a data page of the instalments
     // overwritten) after every N-th kill, so that the recovery is exercised.
     int damageEvery = 0;
+    // The engine's settings for this run (empty / -1: the machine's).
+    QString serverMode;
+    int cacheThreshold = -1;
 };
+
+// The run's engine: its own lock folder always (a process killed while it
+// holds the engine's shared memory, such as the trace mutex, then stops only
+// this run's processes, never the machine's), and with a server mode or a
+// cache threshold its own configuration: the embedded engine reads
+// firebird.conf from the folder FIREBIRD names, which must also hold the
+// plugins, the messages and a real intl folder. Set before this process
+// first touches the engine; the children and gfix inherit it. Answers the
+// configuration folder (empty: the machine's).
+QString privateEngine(const Options &o, const QString &dir)
+{
+    const QString lock = QDir(dir).filePath(QStringLiteral("travas"));
+    if (!QDir().mkpath(lock)) throw sql::Error(QStringLiteral("não foi possível criar ") + lock);
+    qputenv("FIREBIRD_LOCK", QFile::encodeName(lock));
+    if (o.serverMode.isEmpty() && o.cacheThreshold < 0) return {};
+    const QString root = QDir(dir).filePath(QStringLiteral("motor"));
+    const QString system = QStringLiteral("/usr/lib/x86_64-linux-gnu/firebird/3.0");
+    QDir().mkpath(root + QStringLiteral("/intl"));
+    bool ok = true;
+    for (const char *name : {"lib", "plugins", "firebird.msg", "plugins.conf", "databases.conf"})
+        ok = ok && QFile::link(QFileInfo(system + QLatin1Char('/') + QLatin1String(name)).canonicalFilePath(),
+                               root + QLatin1Char('/') + QLatin1String(name));
+    for (const char *name : {"intl/libfbintl.so", "intl/fbintl.conf"})
+        ok = ok && QFile::copy(QFileInfo(system + QLatin1Char('/') + QLatin1String(name)).canonicalFilePath(),
+                               root + QLatin1Char('/') + QLatin1String(name));
+    // The machine's settings, but the two this run chooses.
+    QFile conf(system + QStringLiteral("/firebird.conf"));
+    QByteArray text;
+    if (conf.open(QIODevice::ReadOnly))
+        for (const QByteArray &line : conf.readAll().split('\n')) {
+            const QByteArray t = line.trimmed();
+            if (!t.startsWith("ServerMode") && !t.startsWith("FileSystemCacheThreshold")) text += line + '\n';
+        }
+    if (!o.serverMode.isEmpty()) text += "ServerMode = " + o.serverMode.toLatin1() + '\n';
+    if (o.cacheThreshold >= 0) text += "FileSystemCacheThreshold = " + QByteArray::number(o.cacheThreshold) + '\n';
+    QFile out(root + QStringLiteral("/firebird.conf"));
+    ok = ok && out.open(QIODevice::WriteOnly) && out.write(text) == text.size();
+    out.close();
+    if (!ok) throw sql::Error(QStringLiteral("não foi possível preparar a configuração do motor em ") + root);
+    qputenv("FIREBIRD", QFile::encodeName(root));
+    return root;
+}
+
+// Whether a second process attaches while this one holds the database: only
+// Super keeps the file to one process. Proves the configuration was read.
+bool secondProcessAttaches(const QString &path)
+{
+    sql::Database db;
+    db.setDatabaseName(path);
+    db.params() << kParams;
+    db.connect();
+    QProcess p;
+    p.start(QCoreApplication::applicationFilePath(),
+            {QStringLiteral("--child"), QStringLiteral("probe"), QStringLiteral("--database"), path});
+    p.waitForFinished(60000);
+    db.disconnect();
+    return p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+}
 
 // Overwrites the records of one data page of a table (not its first), as a torn write would.
 bool overwriteOnePage(const QString &path, const QString &table, int which)
@@ -496,6 +632,80 @@ bool overwriteOnePage(const QString &path, const QString &table, int which)
     return false;
 }
 
+// What the journal says was committed: receipts (R), their reversals (X),
+// cash-book entries (C); and the same up to the last finished backup (B).
+struct Committed
+{
+    QSet<int> receipts, reversals, cash;
+    int size() const { return int(receipts.size() + reversals.size() + cash.size()); }
+};
+
+struct Journal
+{
+    Committed beforeKill, beforeCopy;
+    static Journal read(const QString &file)
+    {
+        Journal j;
+        QFile f(file);
+        if (!f.open(QIODevice::ReadOnly)) return j;
+        for (const QByteArray &line : f.readAll().split('\n')) {
+            const QList<QByteArray> parts = line.trimmed().split(' ');
+            if (parts.value(0) == "B") {
+                j.beforeCopy = j.beforeKill;
+                continue;
+            }
+            bool ok = false;
+            const int key = parts.value(1).toInt(&ok);
+            if (parts.size() != 2 || !ok) continue; // a line the kill cut short
+            if (parts[0] == "R")
+                j.beforeKill.receipts.insert(key);
+            else if (parts[0] == "X")
+                j.beforeKill.reversals.insert(key);
+            else if (parts[0] == "C")
+                j.beforeKill.cash.insert(key);
+        }
+        return j;
+    }
+};
+
+// The committed rows a database does not hold: "3 recebimentos, 1 extorno".
+QString missingFrom(const QString &path, const Committed &c, int *missing)
+{
+    *missing = 0;
+    if (c.size() == 0) return {};
+    sql::Database db;
+    db.setDatabaseName(path);
+    db.params() << kParams;
+    db.connect();
+    sql::Transaction tr(db);
+    const auto keys = [&](const QString &select) {
+        QSet<int> out;
+        sql::Query q(db, tr);
+        q.setSql(select);
+        q.open();
+        for (; !q.eof(); q.next())
+            out.insert(q.field(0).asInteger());
+        q.close();
+        return out;
+    };
+    const QSet<int> receipts = keys(QStringLiteral("SELECT CODRECEBIMENTO FROM RECEBIMENTOS"));
+    const QSet<int> reversed =
+            keys(QStringLiteral("SELECT CODRECEBIMENTO FROM RECEBIMENTOS WHERE DATAEXTORNO IS NOT NULL"));
+    const QSet<int> cash = keys(QStringLiteral("SELECT CODMOVCX FROM MOVCAIXADIA"));
+    tr.commit();
+    db.disconnect();
+    const int r = int((c.receipts - receipts).size());
+    const int x = int((c.reversals - reversed).size());
+    const int m = int((c.cash - cash).size());
+    *missing = r + x + m;
+    if (*missing == 0) return {};
+    return QStringLiteral("faltam %1 recebimento(s), %2 extorno(s), %3 lançamento(s) de caixa de %4 gravados")
+            .arg(r)
+            .arg(x)
+            .arg(m)
+            .arg(c.size());
+}
+
 enum class Recovery { Salvage, Copy, Lost };
 
 // What the office gets back from a damaged database: the salvage, checked by
@@ -504,6 +714,7 @@ Recovery recoverDamaged(const Setup &s, Checker &checker, const QString &dir, QS
 {
     const QString salvaged = QDir(dir).filePath(QStringLiteral("salvo.fdb"));
     QFile::remove(salvaged);
+    const Journal journal = Journal::read(s.journal);
     try {
         const safety::SalvageOutcome out = safety::salvage(s.path, salvaged, sql::ServiceLogin {});
         if (out.validationErrors == 0 && out.indexes.failed.isEmpty()) {
@@ -511,13 +722,34 @@ Recovery recoverDamaged(const Setup &s, Checker &checker, const QString &dir, QS
             onSalvaged.path = salvaged;
             Checker check(onSalvaged);
             const QStringList problems = check.database();
-            if (problems.isEmpty()) {
-                *notes << QStringLiteral("salvamento: %1 registros separados").arg(out.indexes.rowsSetAside());
+            int missing = 0;
+            QString lacks = missingFrom(salvaged, journal.beforeKill, &missing);
+            // As the start-up does: what the copy holds and the salvage lost, put back.
+            if (problems.isEmpty() && missing > 0 && QFile::exists(s.backup)) {
+                try {
+                    const safety::RestoredCopy copy(s.backup, salvaged, sql::ServiceLogin {});
+                    safety::LostRows lostRows(salvaged, copy.database(), QFileInfo(s.backup).lastModified(),
+                                              sql::ServiceLogin {});
+                    lostRows.find();
+                    const int back = lostRows.putBack(QStringLiteral("velmora-crash"), QString());
+                    *notes << QStringLiteral("%1 registro(s) repostos da cópia").arg(back);
+                    lacks = missingFrom(salvaged, journal.beforeKill, &missing);
+                } catch (const std::exception &e) {
+                    *notes << QStringLiteral("nada reposto da cópia: ") + ExceptionText(e);
+                }
+            }
+            if (problems.isEmpty() && missing == 0) {
+                *notes << QStringLiteral("salvamento: %1 registros separados; os %2 registros do diário presentes")
+                                  .arg(out.indexes.rowsSetAside())
+                                  .arg(journal.beforeKill.size());
                 QFile::remove(salvaged);
                 QFile::remove(QDir(dir).filePath(QStringLiteral("salvo-registros-separados.txt")));
                 return Recovery::Salvage;
             }
-            *notes << QStringLiteral("salvamento sem as regras: ") + problems.join(QStringLiteral("; "));
+            if (!problems.isEmpty())
+                *notes << QStringLiteral("salvamento sem as regras: ") + problems.join(QStringLiteral("; "));
+            else
+                *notes << QStringLiteral("salvamento sem tudo o que foi gravado: ") + lacks;
         } else {
             *notes << QStringLiteral("salvamento incompleto: %1 erros, %2 índices sem ativar")
                               .arg(out.validationErrors)
@@ -534,8 +766,16 @@ Recovery recoverDamaged(const Setup &s, Checker &checker, const QString &dir, QS
     QFile::remove(restored);
     try {
         sql::RestoreJob(s.backup, restored, sql::ServiceLogin {}).run({});
+        // Every row committed before the copy must be in it.
+        int missing = 0;
+        const QString lacks = missingFrom(restored, journal.beforeCopy, &missing);
         QFile::remove(restored);
-        return Recovery::Copy;
+        if (missing == 0) {
+            *notes << QStringLiteral("a cópia tem os %1 registros do diário anteriores a ela")
+                              .arg(journal.beforeCopy.size());
+            return Recovery::Copy;
+        }
+        *notes << QStringLiteral("a cópia não tem tudo o que foi gravado antes dela: ") + lacks;
     } catch (const std::exception &e) {
         *notes << QStringLiteral("a cópia não restaura: ") + ExceptionText(e);
     }
@@ -550,6 +790,8 @@ int coordinate(const Options &o)
     Setup s;
     s.path = dir.filePath(QStringLiteral("crash.fdb"));
     s.backup = dir.filePath(QStringLiteral("crash.fbk"));
+    s.journal = dir.filePath(QStringLiteral("diario.txt"));
+    const QString engine = privateEngine(o, dir.path());
     const QString scratch = dir.filePath(QStringLiteral("restaurado.fdb"));
 
     QElapsedTimer total;
@@ -558,8 +800,34 @@ int coordinate(const Options &o)
     create.sampleClients = o.clients;
     create.readyReports = false;
     dbadmin::createDatabase(s.path, create); // forced writes on, as the program's databases
+    say(QStringLiteral("velmora-crash: motor com a pasta de travas própria %1; %2")
+                .arg(qEnvironmentVariable("FIREBIRD_LOCK"),
+                     engine.isEmpty()
+                             ? QStringLiteral("configuração da máquina")
+                             : QStringLiteral("configuração própria %1/firebird.conf (ServerMode %2, "
+                                              "FileSystemCacheThreshold %3)")
+                                       .arg(engine,
+                                            o.serverMode.isEmpty() ? QStringLiteral("da máquina") : o.serverMode,
+                                            o.cacheThreshold < 0 ? QStringLiteral("da máquina")
+                                                                 : QString::number(o.cacheThreshold))));
+    if (!o.serverMode.isEmpty()) {
+        const bool shared = secondProcessAttaches(s.path);
+        if (shared == (o.serverMode == QLatin1String("Super")))
+            throw sql::Error(QStringLiteral("o motor não seguiu ServerMode = %1 da configuração própria (um segundo "
+                                            "processo %2 abrir o banco)")
+                                     .arg(o.serverMode, shared ? QStringLiteral("pôde") : QStringLiteral("não pôde")));
+        say(QStringLiteral("velmora-crash: ServerMode %1 conferido: um segundo processo %2 abrir o banco")
+                    .arg(o.serverMode, shared ? QStringLiteral("pode") : QStringLiteral("não pode")));
+    }
     // What the office would restore after damage: the database as it was made.
     const QString pristine = s.path + QStringLiteral(".inicial");
+    const QString pristineCopy = s.backup + QStringLiteral(".inicial");
+    const auto startJournal = [&] {
+        QFile::remove(s.backup);
+        QFile::remove(s.journal);
+        if (!QFile::copy(pristineCopy, s.backup)) throw sql::Error(QStringLiteral("não foi possível copiar o backup"));
+        journal(s, "B");
+    };
     {
         sql::Database db;
         db.setDatabaseName(s.path);
@@ -589,6 +857,8 @@ int coordinate(const Options &o)
         tr.commit();
         db.disconnect();
         if (!QFile::copy(s.path, pristine)) throw sql::Error(QStringLiteral("não foi possível copiar o banco"));
+        // Its copy, as the program makes one at start: the journal begins with it.
+        sql::BackupJob(s.path, pristineCopy, sql::ServiceLogin {}).run({});
         say(QStringLiteral("velmora-crash: banco %1 com %2 clientes; mês %3 (%4 parcelas); contrato %5; %6 mortes "
                            "pedidas, no máximo %7 s")
                     .arg(s.path)
@@ -600,6 +870,7 @@ int coordinate(const Options &o)
                     .arg(o.seconds));
     }
 
+    startJournal();
     QRandomGenerator rng(o.seed);
     Checker checker(s);
     // How long a kill waits after the child is ready: up to about two of its cycles.
@@ -607,7 +878,9 @@ int coordinate(const Options &o)
     QMap<QString, int> killsAt; // what the child was doing when killed
     int kills[4] = {}, violations = 0, shown = 0, childDied = 0;
     int engineDamage = 0, engineDamageSeen = 0, planted = 0;
-    int bySalvage = 0, byCopy = 0, lost = 0;
+    int bySalvage = 0, byCopy = 0, lost = 0, notStarted = 0;
+    int killDamage = 0; // damage found after a kill without a page overwritten on purpose
+    bool wedged = false;
     const auto violation = [&](const QString &what) {
         ++violations;
         if (shown++ < 40) say(QStringLiteral("  VIOLAÇÃO: ") + what);
@@ -626,7 +899,8 @@ int coordinate(const Options &o)
                 {QStringLiteral("--child"), QLatin1String(kScenarioTags[which]), QStringLiteral("--database"), s.path,
                  QStringLiteral("--backup"), s.backup, QStringLiteral("--month"), s.month.toString(Qt::ISODate),
                  QStringLiteral("--contract"), QString::number(s.contract), QStringLiteral("--run"),
-                 QString::number(done), QStringLiteral("--seed"), QString::number(rng.generate())});
+                 QString::number(done), QStringLiteral("--seed"), QString::number(rng.generate()),
+                 QStringLiteral("--journal"), s.journal});
         QByteArray output;
         QElapsedTimer wait;
         wait.start();
@@ -638,8 +912,16 @@ int coordinate(const Options &o)
             p.kill();
             p.waitForFinished();
             violation(QStringLiteral("o processo de %1 não começou").arg(QLatin1String(kScenarioTags[which])));
+            // Twice in a row: the engine's shared memory of this run is held by a
+            // killed process (the run's own lock folder: nothing else on the machine waits).
+            if (++notStarted >= 2) {
+                say(QStringLiteral("velmora-crash: o motor desta execução ficou travado por um processo morto; fim"));
+                wedged = true;
+                break;
+            }
             continue;
         }
+        notStarted = 0;
         // Let it work, then kill it wherever it is.
         const int delay = 20 + int(rng.bounded(quint32(windowMs[which])));
         QElapsedTimer working;
@@ -663,9 +945,9 @@ int coordinate(const Options &o)
         ++kills[which];
 
         // A torn page on purpose, so that the recovery has damage to work on.
-        if (o.damageEvery > 0 && (done + 1) % o.damageEvery == 0 &&
-            overwriteOnePage(s.path, QStringLiteral("PARCELASCONTRATO"), int(rng.bounded(4U))))
-            ++planted;
+        const bool plantedNow = o.damageEvery > 0 && (done + 1) % o.damageEvery == 0 &&
+                                overwriteOnePage(s.path, QStringLiteral("PARCELASCONTRATO"), int(rng.bounded(4U)));
+        if (plantedNow) ++planted;
         QStringList problems = checker.validate();
         QStringList missed = checker.programCheck(!problems.isEmpty());
         // Damage gfix does not see (a row without a value its column requires:
@@ -679,6 +961,7 @@ int coordinate(const Options &o)
             // The engine left the database damaged. Reading it further could stop
             // the engine of this process too; the office would restore it.
             ++engineDamage;
+            if (!plantedNow) ++killDamage;
             if (missed.isEmpty()) ++engineDamageSeen;
             say(QStringLiteral("  dano do motor na morte %1 (%2): %3; visto pela verificação do programa: %4")
                         .arg(done + 1)
@@ -703,7 +986,7 @@ int coordinate(const Options &o)
             problems << missed;
             if (!QFile::remove(s.path) || !QFile::copy(pristine, s.path))
                 throw sql::Error(QStringLiteral("não foi possível restaurar a cópia inicial do banco"));
-            QFile::remove(s.backup); // made from the damaged database
+            startJournal(); // the backup made from the damaged database goes too
             QFile(s.path).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
         } else {
             try {
@@ -774,10 +1057,16 @@ int coordinate(const Options &o)
                 .arg(checker.receipts)
                 .arg(checker.backupsRestored)
                 .arg(leftovers));
-    say(QStringLiteral("\nRESULT kills=%1 seconds=%2 violations=%3")
+    say(QStringLiteral("\nRESULT kills=%1 seconds=%2 violations=%3 engine-damage=%4 per1000=%5 mode=%6 "
+                       "cache-threshold=%7%8")
                 .arg(done)
                 .arg(total.elapsed() / 1000.0, 0, 'f', 1)
-                .arg(violations));
+                .arg(violations)
+                .arg(killDamage)
+                .arg(done - planted > 0 ? 1000.0 * killDamage / (done - planted) : 0.0, 0, 'f', 2)
+                .arg(o.serverMode.isEmpty() ? QStringLiteral("default") : o.serverMode)
+                .arg(o.cacheThreshold < 0 ? QStringLiteral("default") : QString::number(o.cacheThreshold))
+                .arg(wedged ? QStringLiteral(" WEDGED") : QString()));
     if (o.recover)
         say(QStringLiteral("RECOVERY damaged=%1 planted=%2 salvage=%3 copy=%4 lost=%5")
                     .arg(engineDamage)
@@ -786,6 +1075,7 @@ int coordinate(const Options &o)
                     .arg(byCopy)
                     .arg(lost));
     if (o.keep) say(QStringLiteral("pasta mantida: ") + dir.path());
+    Q_UNUSED(engine);
     return violations == 0 && lost == 0 && done > 0 ? 0 : 1;
 }
 
@@ -814,9 +1104,20 @@ int main(int argc, char **argv)
     o.tolerateEngineDamage = args.contains(QStringLiteral("--tolerate-engine-damage"));
     o.recover = args.contains(QStringLiteral("--recover"));
     if (args.contains(QStringLiteral("--damage-every"))) o.damageEvery = number(QStringLiteral("--damage-every"), 0);
+    o.serverMode = optionValue(args, QStringLiteral("--server-mode"));
+    if (!o.serverMode.isEmpty() &&
+        !QStringList {QStringLiteral("Super"), QStringLiteral("SuperClassic"), QStringLiteral("Classic")}.contains(
+                o.serverMode))
+        ok = false;
+    if (args.contains(QStringLiteral("--cache-threshold"))) {
+        bool good = false;
+        o.cacheThreshold = optionValue(args, QStringLiteral("--cache-threshold")).toInt(&good);
+        if (!good || o.cacheThreshold < 0) ok = false;
+    }
     if (!ok || args.contains(QStringLiteral("--help"))) {
         std::fprintf(stderr, "uso: velmora-crash [--kills K] [--seconds S] [--clients C] [--seed N] [--keep] "
-                             "[--tolerate-engine-damage] [--recover [--damage-every N]]\n");
+                             "[--tolerate-engine-damage] [--recover [--damage-every N]] "
+                             "[--server-mode Super|SuperClassic|Classic] [--cache-threshold PAGINAS]\n");
         return 2;
     }
     try {
