@@ -27,9 +27,10 @@
 // The receipt child also makes cash-book entries; the children write to a
 // journal (fsync'd) each receipt, reversal and cash entry only after its
 // commit returned, and the backup child a mark after each finished backup.
-// With --recover, a salvage counts only when, after the rows of the backup
-// that it lost were put back, it holds every row of the journal; a copy only
-// when it holds every row the journal names before its mark.
+// With --recover, a salvage counts only when it passes the checks of a sound
+// database and, with the rows of the backup that it lost put back when it
+// lacks some, holds every row of the journal; a copy only when it holds every
+// row the journal names before its mark.
 // The run's engine has its own lock folder (FIREBIRD_LOCK), so that a kill
 // that leaves the engine's shared memory held stops only this run; with
 // --server-mode (Super, SuperClassic, Classic) or --cache-threshold PAGES
