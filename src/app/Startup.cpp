@@ -232,8 +232,9 @@ QString offerRowsFromCopy(const safety::CopyInfo &copy, const QString &salvaged,
     if (lost->rows().size() > kShown) question += QStringLiteral("... e mais %1.\n").arg(lost->rows().size() - kShown);
     if (!lost->blocked().isEmpty())
         question += QStringLiteral("\n%1 outro(s) não podem voltar.\n").arg(lost->blocked().size());
-    question += QStringLiteral("%1\n\nRepor esses registros no banco salvo? Eles voltam como estavam na cópia; nada do "
-                               "que o banco salvo tem é alterado.")
+    question += QStringLiteral("%1\n\nRepor esses registros no banco salvo? Eles voltam como estavam na cópia (uma "
+                               "parcela, com o valor e a situação de então: se um mês foi gerado depois da cópia, "
+                               "gere-o de novo); nada do que o banco salvo tem é alterado.")
                         .arg(where);
     if (!dialogs().yesNo(question))
         return QStringLiteral("Os registros da cópia de %1 não foram repostos.%2").arg(when, where);

@@ -461,6 +461,12 @@ QString LostRows::listing() const
                        .arg(when)
                        .arg(m_rows.size())
                        .arg(countsText());
+        const bool instalments = std::any_of(m_rows.begin(), m_rows.end(), [](const LostRow &r) {
+            return r.table == QLatin1String("PARCELASCONTRATO");
+        });
+        if (instalments)
+            text += QStringLiteral("As parcelas voltam com o valor e a situação que tinham na cópia: se um mês foi "
+                                   "gerado depois dela, gere-o de novo.\n\n");
         for (const LostRow &r : m_rows)
             text += QStringLiteral("  ") + r.line() + QLatin1Char('\n');
     }

@@ -27,9 +27,10 @@
 // The receipt child also makes cash-book entries; the children write to a
 // journal (fsync'd) each receipt, reversal and cash entry only after its
 // commit returned, and the backup child a mark after each finished backup.
-// With --recover, a salvage counts only when, after the rows of the backup
-// that it lost were put back, it holds every row of the journal; a copy only
-// when it holds every row the journal names before its mark.
+// With --recover, a salvage counts only when it passes the checks of a sound
+// database and, with the rows of the backup that it lost put back when it
+// lacks some, holds every row of the journal; a copy only when it holds every
+// row the journal names before its mark.
 // The run's engine has its own lock folder (FIREBIRD_LOCK), so that a kill
 // that leaves the engine's shared memory held stops only this run; with
 // --server-mode (Super, SuperClassic, Classic) or --cache-threshold PAGES
@@ -710,7 +711,8 @@ enum class Recovery { Salvage, Copy, Lost };
 
 // What the office gets back from a damaged database: the salvage, checked by
 // the same invariants as a sound database; else the newest copy restored.
-Recovery recoverDamaged(const Setup &s, Checker &checker, const QString &dir, QStringList *notes)
+Recovery recoverDamaged(const Setup &s, Checker &checker, const QString &dir, QStringList *notes,
+                        int *staleAfterPutBack)
 {
     const QString salvaged = QDir(dir).filePath(QStringLiteral("salvo.fdb"));
     QFile::remove(salvaged);
@@ -721,10 +723,14 @@ Recovery recoverDamaged(const Setup &s, Checker &checker, const QString &dir, QS
             Setup onSalvaged = s;
             onSalvaged.path = salvaged;
             Checker check(onSalvaged);
+            // The salvage itself must pass the checks of a sound database.
             const QStringList problems = check.database();
             int missing = 0;
             QString lacks = missingFrom(salvaged, journal.beforeKill, &missing);
-            // As the start-up does: what the copy holds and the salvage lost, put back.
+            // As the start-up does: what the copy holds and the salvage lost, put
+            // back, for the committed rows the salvage alone lacks. The rows come
+            // back as the copy has them: a later change of them is not there
+            // (told apart, not a failure of the salvage).
             if (problems.isEmpty() && missing > 0 && QFile::exists(s.backup)) {
                 try {
                     const safety::RestoredCopy copy(s.backup, salvaged, sql::ServiceLogin {});
@@ -734,6 +740,13 @@ Recovery recoverDamaged(const Setup &s, Checker &checker, const QString &dir, QS
                     const int back = lostRows.putBack(QStringLiteral("velmora-crash"), QString());
                     *notes << QStringLiteral("%1 registro(s) repostos da cópia").arg(back);
                     lacks = missingFrom(salvaged, journal.beforeKill, &missing);
+                    Checker after(onSalvaged);
+                    const QStringList stale = after.database();
+                    if (!stale.isEmpty()) {
+                        ++*staleAfterPutBack;
+                        *notes << QStringLiteral("depois da reposição, como a cópia os tinha: ") +
+                                          stale.join(QStringLiteral("; "));
+                    }
                 } catch (const std::exception &e) {
                     *notes << QStringLiteral("nada reposto da cópia: ") + ExceptionText(e);
                 }
@@ -880,6 +893,7 @@ int coordinate(const Options &o)
     int engineDamage = 0, engineDamageSeen = 0, planted = 0;
     int bySalvage = 0, byCopy = 0, lost = 0, notStarted = 0;
     int killDamage = 0; // damage found after a kill without a page overwritten on purpose
+    int stale = 0; // salvages whose rows put back from the copy left a rule broken
     bool wedged = false;
     const auto violation = [&](const QString &what) {
         ++violations;
@@ -972,7 +986,7 @@ int coordinate(const Options &o)
                              missed.isEmpty() ? QStringLiteral("sim") : QStringLiteral("NÃO")));
             if (o.recover) {
                 QStringList notes;
-                const Recovery r = recoverDamaged(s, checker, dir.path(), &notes);
+                const Recovery r = recoverDamaged(s, checker, dir.path(), &notes, &stale);
                 (r == Recovery::Salvage ? bySalvage : r == Recovery::Copy ? byCopy : lost) += 1;
                 say(QStringLiteral("    recuperação: %1%2")
                             .arg(r == Recovery::Salvage ? QStringLiteral("pelo salvamento")
@@ -1036,12 +1050,14 @@ int coordinate(const Options &o)
     if (o.recover)
         say(QStringLiteral(
                     "  bancos danificados: %1 (%2 danificados de propósito); recuperados pelo salvamento: %3; só "
-                    "pela cópia: %4; perdidos: %5")
+                    "pela cópia: %4; perdidos: %5; salvamentos em que o que voltou da cópia, como ela o tinha, "
+                    "deixou uma regra quebrada: %6")
                     .arg(engineDamage)
                     .arg(planted)
                     .arg(bySalvage)
                     .arg(byCopy)
-                    .arg(lost));
+                    .arg(lost)
+                    .arg(stale));
     say(QStringLiteral("  a verificação do programa viu dano em %1 das %2 validações")
                 .arg(checker.programCheckDamaged)
                 .arg(checker.validations));
@@ -1068,12 +1084,13 @@ int coordinate(const Options &o)
                 .arg(o.cacheThreshold < 0 ? QStringLiteral("default") : QString::number(o.cacheThreshold))
                 .arg(wedged ? QStringLiteral(" WEDGED") : QString()));
     if (o.recover)
-        say(QStringLiteral("RECOVERY damaged=%1 planted=%2 salvage=%3 copy=%4 lost=%5")
+        say(QStringLiteral("RECOVERY damaged=%1 planted=%2 salvage=%3 copy=%4 lost=%5 stale-after-put-back=%6")
                     .arg(engineDamage)
                     .arg(planted)
                     .arg(bySalvage)
                     .arg(byCopy)
-                    .arg(lost));
+                    .arg(lost)
+                    .arg(stale));
     if (o.keep) say(QStringLiteral("pasta mantida: ") + dir.path());
     Q_UNUSED(engine);
     return violations == 0 && lost == 0 && done > 0 ? 0 : 1;
