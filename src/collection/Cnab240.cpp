@@ -685,7 +685,45 @@ Checked<ReturnFile> readReturn(const QByteArray &bytes, const QString &bankKey)
     return out;
 }
 
-Checked<ReturnFile> readReturnFile(const QString &path, const QString &bankKey)
+Checked<ReturnFile> readReturn(const QByteArray &bytes, const CollectionSettings &settings)
+{
+    Checked<ReturnFile> read = readReturn(bytes, settings.bank);
+    if (!read) return read;
+    // Checked and numeric by now: the header is the first line.
+    const Cnab240Bank &bank = *cnab240Bank(settings.bank);
+    const QByteArray header = bytes.left(kCnab240LineLength);
+    auto numberOf = [&header, &bank](Field f) {
+        const FieldSpec spec = cnab240Field(bank, Record::FileHeader, f);
+        return spec.start > 0 ? header.mid(spec.start - 1, spec.length).trimmed().toLongLong() : 0;
+    };
+    const struct
+    {
+        Field field;
+        QString expected;
+        const char *what;
+    } mine[] {
+            {Field::CompanyDocument, digitsOnly(settings.beneficiaryDocument), "de outro beneficiário"},
+            {Field::Agencia, digitsOnly(settings.agencia), "de outra agência"},
+            {Field::Conta, digitsOnly(settings.conta), "de outra conta"},
+    };
+    for (const auto &m : mine) {
+        const FieldSpec spec = cnab240Field(bank, Record::FileHeader, m.field);
+        if (spec.start <= 0) continue;
+        if (numberOf(m.field) != m.expected.toLongLong())
+            return refuse(spec.name, lineFault(1, spec,
+                                               QStringLiteral("o arquivo é %1 (%2), não do das configurações de "
+                                                              "cobrança (%3).")
+                                                       .arg(QString::fromUtf8(m.what))
+                                                       .arg(numberOf(m.field))
+                                                       .arg(m.expected)));
+    }
+    return read;
+}
+
+namespace {
+
+// The file's bytes, refused before reading when it is too large for a return.
+Checked<QByteArray> returnBytes(const QString &path)
 {
     const QFileInfo info(path);
     if (!info.exists() || !info.isFile())
@@ -700,8 +738,23 @@ Checked<ReturnFile> readReturnFile(const QString &path, const QString &bankKey)
     if (!f.open(QIODevice::ReadOnly))
         return refuse(QStringLiteral("Arquivo"),
                       QStringLiteral("Não foi possível abrir \"%1\": %2").arg(path, f.errorString()));
-    const QByteArray bytes = f.read(kLargestReturnBytes + 1);
-    return readReturn(bytes, bankKey);
+    return f.read(kLargestReturnBytes + 1);
+}
+
+} // namespace
+
+Checked<ReturnFile> readReturnFile(const QString &path, const QString &bankKey)
+{
+    const Checked<QByteArray> bytes = returnBytes(path);
+    if (!bytes) return bytes.refusal();
+    return readReturn(*bytes, bankKey);
+}
+
+Checked<ReturnFile> readReturnFile(const QString &path, const CollectionSettings &settings)
+{
+    const Checked<QByteArray> bytes = returnBytes(path);
+    if (!bytes) return bytes.refusal();
+    return readReturn(*bytes, settings);
 }
 
 } // namespace collection

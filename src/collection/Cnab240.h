@@ -105,9 +105,13 @@ struct ReturnFile
 // anything is handed back; the first fault is named by its line and field,
 // and then there is no item at all.
 Checked<ReturnFile> readReturn(const QByteArray &bytes, const QString &bankKey);
-// The same from a file, refused before reading when it is larger than
+// The same, and the file must be the settings' beneficiary's: the bank, the
+// CNPJ/CPF and the account of the file header are those of the settings.
+Checked<ReturnFile> readReturn(const QByteArray &bytes, const CollectionSettings &settings);
+// From a file, refused before reading when it is larger than
 // kLargestReturnBytes.
 Checked<ReturnFile> readReturnFile(const QString &path, const QString &bankKey);
+Checked<ReturnFile> readReturnFile(const QString &path, const CollectionSettings &settings);
 
 // "DDMMAAAA" of a date; "00000000" for a null one.
 QString cnabDate(const QDate &date);

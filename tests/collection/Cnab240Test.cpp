@@ -554,3 +554,33 @@ TEST(Cnab240, OversizedReturnIsRefusedBeforeReading)
     ASSERT_TRUE(ok) << ok.refusal().message.toStdString();
     EXPECT_EQ(ok->items.size(), 3);
 }
+
+TEST(Cnab240, ReturnMustBeTheBeneficiarysOwn)
+{
+    const QByteArray good = goodReturn();
+    const CollectionSettings mine = settingsFor(QStringLiteral("341"));
+    const auto ok = readReturn(good, mine);
+    ASSERT_TRUE(ok) << ok.refusal().message.toStdString();
+    EXPECT_EQ(ok->items.size(), 3);
+
+    struct Case
+    {
+        const char *name;
+        std::function<void(CollectionSettings &)> change;
+        const char *mentions;
+    };
+    for (const Case &c :
+         {Case {"another CNPJ", [](CollectionSettings &s) { s.beneficiaryDocument = QStringLiteral("11444777000161"); },
+                "Linha 1, campo \"CNPJ/CPF da empresa\""},
+          Case {"another account", [](CollectionSettings &s) { s.conta = QStringLiteral("54321"); }, "de outra conta"},
+          Case {"another agency", [](CollectionSettings &s) { s.agencia = QStringLiteral("0058"); },
+                "de outra agência"},
+          Case {"another bank", [](CollectionSettings &s) { s.bank = QStringLiteral("237"); }, "banco 341"}}) {
+        CollectionSettings s = mine;
+        c.change(s);
+        const auto r = readReturn(good, s);
+        ASSERT_FALSE(r) << c.name;
+        EXPECT_TRUE(r.refusal().message.contains(text(c.mentions)))
+                << c.name << ": " << r.refusal().message.toStdString();
+    }
+}
