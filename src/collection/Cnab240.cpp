@@ -10,6 +10,8 @@
 #include <QRegularExpression>
 #include <QSaveFile>
 
+#include <limits>
+
 namespace collection {
 
 namespace {
@@ -333,6 +335,8 @@ std::optional<Refusal> saveRemittance(const QString &path, const QByteArray &byt
 
 namespace {
 
+constexpr qint64 kSaturated = std::numeric_limits<qint64>::max();
+
 class ReturnReader
 {
 public:
@@ -361,7 +365,9 @@ public:
                 return std::nullopt;
             }
             digits = true;
-            value = value * 10 + (c - '0');
+            // Fields of 19 and 20 digits (agreement codes) are only checked,
+            // never used as numbers: they saturate.
+            value = value > (kSaturated - 9) / 10 ? kSaturated : value * 10 + (c - '0');
         }
         return value;
     }

@@ -1,6 +1,7 @@
 #include "collection/Cnab240Layouts.h"
 
 #include <QHash>
+#include <QMutex>
 
 #include <algorithm>
 
@@ -467,6 +468,13 @@ FieldSpec cnab240Field(const Cnab240Bank &bank, Record record, Field field)
 
 QList<QPair<Field, FieldSpec>> cnab240Fields(const Cnab240Bank &bank, Record record)
 {
+    // Asked for every line of a file: kept once made.
+    static QMutex mutex;
+    static QHash<QString, QList<QPair<Field, FieldSpec>>> made;
+    const QString key = bank.key + u':' + QString::number(int(record));
+    const QMutexLocker lock(&mutex);
+    const auto found = made.constFind(key);
+    if (found != made.constEnd()) return *found;
     QList<QPair<Field, FieldSpec>> out;
     QList<Field> seen;
     for (auto it = febraban().cbegin(); it != febraban().cend(); ++it)
@@ -478,6 +486,7 @@ QList<QPair<Field, FieldSpec>> cnab240Fields(const Cnab240Bank &bank, Record rec
         if (s.start > 0) out << qMakePair(f, s);
     }
     std::sort(out.begin(), out.end(), [](const auto &x, const auto &y) { return x.second.start < y.second.start; });
+    made.insert(key, out);
     return out;
 }
 

@@ -174,7 +174,8 @@ struct Cnab240Bank
 FieldSpec febrabanField(Record record, Field field);
 // The field as bank lays it out.
 FieldSpec cnab240Field(const Cnab240Bank &bank, Record record, Field field);
-// Every field of a record as bank lays it out, in position order.
+// Every field of a record as bank lays it out, in position order (bank is
+// one of cnab240Banks(): the list is kept by its key).
 QList<QPair<Field, FieldSpec>> cnab240Fields(const Cnab240Bank &bank, Record record);
 // Numeric positions the collection files leave unused: filled with zeros.
 QList<QPair<int, int>> cnab240ZeroRanges(Record record);

@@ -584,3 +584,18 @@ TEST(Cnab240, ReturnMustBeTheBeneficiarysOwn)
                 << c.name << ": " << r.refusal().message.toStdString();
     }
 }
+
+TEST(Cnab240, AgreementOfTwentyNinesIsReadAsDigits)
+{
+    // Bradesco's beneficiary code fills 20 numeric positions, more than a
+    // 64-bit number holds: it is checked as digits, not as a number.
+    const QByteArray ret = banktool::playBank(written(QStringLiteral("237")).bytes, QStringLiteral("237"), {},
+                                              {QDate(2027, 1, 12), QDate(2027, 1, 13)});
+    const QByteArray nines = withLine(ret, 1, [](QByteArray &l) { l.replace(32, 20, QByteArray(20, '9')); });
+    const auto r = readReturn(nines, QStringLiteral("237"));
+    ASSERT_TRUE(r) << r.refusal().message.toStdString();
+    EXPECT_EQ(r->items.size(), 6);
+    const auto letters = readReturn(withLine(ret, 1, [](QByteArray &l) { l[40] = 'K'; }), QStringLiteral("237"));
+    ASSERT_FALSE(letters);
+    EXPECT_EQ(letters.refusal().field, text("Código do beneficiário"));
+}
