@@ -599,3 +599,43 @@ TEST(Cnab240, AgreementOfTwentyNinesIsReadAsDigits)
     ASSERT_FALSE(letters);
     EXPECT_EQ(letters.refusal().field, text("Código do beneficiário"));
 }
+
+TEST(Cnab240, BankToolTakesItsPlaysFromWords)
+{
+    const QByteArray remittance = written(QStringLiteral("001")).bytes;
+    EXPECT_EQ(banktool::bankKeyOf(remittance), QStringLiteral("001"));
+    EXPECT_EQ(banktool::bankKeyOf(written(QStringLiteral("DEMO")).bytes), QStringLiteral("DEMO"));
+    EXPECT_TRUE(banktool::bankKeyOf("033xxxx").isEmpty());
+    const QList<banktool::RemittedTitle> titles = banktool::remittedTitles(remittance, QStringLiteral("001"));
+    ASSERT_EQ(titles.size(), 6);
+    EXPECT_EQ(titles.at(3).nossoNumero, 104);
+    EXPECT_EQ(titles.at(3).amountCents, 13333);
+    EXPECT_EQ(titles.at(3).due, QDate(2027, 1, 10));
+
+    QString error;
+    const auto plays = banktool::playsFromWords({QStringLiteral("recusar:2:08"), QStringLiteral("encargos:3:350"),
+                                                 QStringLiteral("duas-vezes:4"), QStringLiteral("confirmar:5"),
+                                                 QStringLiteral("ignorar:6")},
+                                                6, &error);
+    ASSERT_TRUE(plays) << error.toStdString();
+    ASSERT_EQ(plays->size(), 6);
+    EXPECT_EQ(plays->at(0).outcome, banktool::Outcome::Pay);
+    EXPECT_EQ(plays->at(1).outcome, banktool::Outcome::Refuse);
+    EXPECT_EQ(plays->at(1).reason, QStringLiteral("08"));
+    EXPECT_EQ(plays->at(2).chargesCents, 350);
+    EXPECT_EQ(plays->at(3).outcome, banktool::Outcome::PayTwice);
+    EXPECT_EQ(plays->at(4).outcome, banktool::Outcome::Confirm);
+    EXPECT_EQ(plays->at(5).outcome, banktool::Outcome::Silent);
+    const QByteArray ret =
+            banktool::playBank(remittance, QStringLiteral("001"), *plays, {QDate(2027, 1, 12), QDate(2027, 1, 13)});
+    const auto read = readReturn(ret, QStringLiteral("001"));
+    ASSERT_TRUE(read) << read.refusal().message.toStdString();
+    ASSERT_EQ(read->items.size(), 6); // 1 paid, 1 refused, 1 with charges, 2 of the same, 1 confirmed
+    EXPECT_EQ(read->items.at(1).reasons, QStringList {text("08 – Nosso número inválido")});
+
+    for (const char *wrong : {"recusar:7", "pagar:1", "encargos:2", "encargos:2:-5", "confirmar"}) {
+        QString why;
+        EXPECT_FALSE(banktool::playsFromWords({QString::fromLatin1(wrong)}, 6, &why)) << wrong;
+        EXPECT_TRUE(why.contains(QString::fromLatin1(wrong))) << why.toStdString();
+    }
+}

@@ -187,4 +187,47 @@ QByteArray playBank(const QByteArray &remittance, const QString &bankKey, const 
     return out.join("\r\n") + "\r\n";
 }
 
+QString bankKeyOf(const QByteArray &remittance)
+{
+    const QString code = QString::fromLatin1(remittance.left(3));
+    for (const Cnab240Bank &b : cnab240Banks())
+        if (b.code == code) return b.key;
+    return {};
+}
+
+std::optional<QList<Play>> playsFromWords(const QStringList &words, int titles, QString *error)
+{
+    QList<Play> plays(titles);
+    for (const QString &w : words) {
+        const QStringList parts = w.split(u':');
+        bool ok = false;
+        const int n = parts.value(1).toInt(&ok);
+        auto bad = [&](const QString &why) {
+            if (error) *error = QStringLiteral("\"%1\": %2").arg(w, why);
+            return std::nullopt;
+        };
+        if (!ok || n < 1 || n > titles) return bad(QStringLiteral("o título deve ir de 1 a %1").arg(titles));
+        Play &p = plays[n - 1];
+        const QString verb = parts.at(0);
+        if (verb == QLatin1String("recusar") && parts.size() <= 3) {
+            p.outcome = Outcome::Refuse;
+            if (parts.size() == 3) p.reason = parts.at(2);
+        } else if (verb == QLatin1String("confirmar") && parts.size() == 2) {
+            p.outcome = Outcome::Confirm;
+        } else if (verb == QLatin1String("encargos") && parts.size() == 3) {
+            p.outcome = Outcome::PayWithCharges;
+            p.chargesCents = parts.at(2).toLongLong(&ok);
+            if (!ok || p.chargesCents <= 0) return bad(QStringLiteral("encargos em centavos, acima de zero"));
+        } else if (verb == QLatin1String("duas-vezes") && parts.size() == 2) {
+            p.outcome = Outcome::PayTwice;
+        } else if (verb == QLatin1String("ignorar") && parts.size() == 2) {
+            p.outcome = Outcome::Silent;
+        } else {
+            return bad(QStringLiteral("use recusar:N[:MOTIVO], confirmar:N, encargos:N:CENTAVOS, duas-vezes:N "
+                                      "ou ignorar:N"));
+        }
+    }
+    return plays;
+}
+
 } // namespace banktool

@@ -6,6 +6,7 @@
 #include <QDate>
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <optional>
 
 namespace banktool {
@@ -49,5 +50,15 @@ QList<RemittedTitle> remittedTitles(const QByteArray &remittance, const QString 
 // past the list's end), then one payment of a nosso número nobody issued.
 QByteArray playBank(const QByteArray &remittance, const QString &bankKey, const QList<Play> &plays, const BankDay &day,
                     std::optional<qint64> unknownNossoNumero = std::nullopt);
+
+// The bank's table of a remittance: by the code in its first line (999 is
+// the demonstration's); empty when no table has it.
+QString bankKeyOf(const QByteArray &remittance);
+
+// Plays from words, title numbers from 1: "recusar:2" (or "recusar:2:08",
+// with the reason), "confirmar:3", "encargos:4:350" (fine and interest in
+// centavos), "duas-vezes:5", "ignorar:6"; the others are paid. nullopt, with
+// the word at fault in error, for a word it does not know.
+std::optional<QList<Play>> playsFromWords(const QStringList &words, int titles, QString *error);
 
 } // namespace banktool
