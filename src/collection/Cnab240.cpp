@@ -130,6 +130,7 @@ std::optional<Refusal> titleProblem(const BankLayout &layout, const RemittanceTi
     if (!t.issued.isValid()) return no(QStringLiteral("Data de emissão"), QStringLiteral("sem data de emissão."));
     if (t.amountCents <= 0 || t.amountCents > kLargestAmountCents)
         return no(QStringLiteral("Valor do título"), QStringLiteral("o valor deve ir de 0,01 a 99.999.999,99."));
+    if (t.writeOff) return std::nullopt;
     if (t.payerName.trimmed().isEmpty())
         return no(QStringLiteral("Nome do pagador"), QStringLiteral("o pagador não tem nome."));
     const QString doc = digitsOnly(t.payerDocument);
@@ -235,7 +236,7 @@ Checked<Remittance> writeRemittance(const CollectionSettings &settings, const QL
         LineWriter p(*bank, Record::P, ++line, out.notes);
         p.set(Field::Batch, 1);
         p.set(Field::RecordSequence, ++sequence);
-        p.set(Field::Movement, QStringLiteral("01"));
+        p.set(Field::Movement, t.writeOff ? QStringLiteral("02") : QStringLiteral("01"));
         setAccount(p, settings, *bank);
         p.set(Field::CarteiraBlock, digitsOnly(settings.carteira));
         p.set(Field::ConvenioPrefix, digitsOnly(settings.codigoBeneficiario));
@@ -259,6 +260,10 @@ Checked<Remittance> writeRemittance(const CollectionSettings &settings, const QL
         }
         p.set(Field::CompanyTitleId, t.documentNumber.isEmpty() ? nn : t.documentNumber);
         if (const auto r = add(p)) return *r;
+        if (t.writeOff) {
+            ++out.writeOffs;
+            continue;
+        }
 
         const QString doc = digitsOnly(t.payerDocument);
         LineWriter q(*bank, Record::Q, ++line, out.notes);

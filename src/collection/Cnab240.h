@@ -45,13 +45,17 @@ struct RemittanceTitle
     int fineHundredths = 0; // 200: 2,00 % once, the day after the due date
     int interestHundredths = 0; // 100: 1,00 % a month
     QList<RemittanceDiscount> discounts; // up to three; the first goes in P, the others in R
+    // A request to drop a slip the bank registered before (a replaced one):
+    // movement 02 in a segment P of its own, no payer, no R.
+    bool writeOff = false;
 };
 
 struct Remittance
 {
     QByteArray bytes;
-    int titles = 0;
+    int titles = 0; // entries; their total below and in the batch trailer
     qint64 totalCents = 0;
+    int writeOffs = 0;
     int lines = 0;
     QStringList notes; // texts cut to their field's width, by line
 };

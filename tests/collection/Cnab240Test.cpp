@@ -639,3 +639,38 @@ TEST(Cnab240, BankToolTakesItsPlaysFromWords)
         EXPECT_TRUE(why.contains(QString::fromLatin1(wrong))) << why.toStdString();
     }
 }
+
+TEST(Cnab240, WriteOffRequestsGoInASegmentPOfTheirOwn)
+{
+    QList<RemittanceTitle> titles {title(201, 5000), title(202, 6000), title(203, 7000)};
+    titles[1].writeOff = true;
+    titles[1].fineHundredths = 200; // no R for a write-off
+    titles[1].payerName.clear(); // nor a payer
+    const auto r = writeRemittance(settingsFor(QStringLiteral("237")), titles, 9, kGenerated);
+    ASSERT_TRUE(r) << r.refusal().message.toStdString();
+    EXPECT_EQ(r->titles, 2);
+    EXPECT_EQ(r->writeOffs, 1);
+    EXPECT_EQ(r->totalCents, 12000);
+    const QList<QByteArray> lines = linesOf(r->bytes);
+    ASSERT_EQ(lines.size(), 9);
+    QByteArray segments, movements;
+    for (const QByteArray &l : lines)
+        if (l.at(7) == '3') {
+            segments += l.at(13);
+            movements += at(l, 16, 2) + ' ';
+        }
+    EXPECT_EQ(segments, "PQPPQ");
+    EXPECT_EQ(movements, "01 01 02 01 01 ");
+    EXPECT_EQ(at(lines.at(7), 24, 6), "000002"); // entries in the batch trailer
+    EXPECT_EQ(at(lines.at(7), 18, 6), "000007");
+
+    const QByteArray ret = banktool::playBank(r->bytes, QStringLiteral("237"), {{banktool::Outcome::Confirm}},
+                                              {QDate(2027, 1, 12), QDate(2027, 1, 13)});
+    const auto read = readReturn(ret, QStringLiteral("237"));
+    ASSERT_TRUE(read) << read.refusal().message.toStdString();
+    ASSERT_EQ(read->items.size(), 3);
+    EXPECT_EQ(read->items.at(1).nossoNumero, 202);
+    EXPECT_EQ(read->items.at(1).kind, MovementKind::WrittenOff);
+    EXPECT_EQ(read->items.at(1).reasons, QStringList {text("10 – Comandada pelo cliente por arquivo")});
+    EXPECT_EQ(read->items.at(2).kind, MovementKind::Paid); // the second entry: plays go by entries
+}

@@ -58,6 +58,7 @@ QList<RemittedTitle> remittedTitles(const QByteArray &remittance, const QString 
         t.amountCents = field(l, cnab240Field(bank, Record::P, Field::NominalAmount)).toLongLong();
         t.documentNumber =
                 QString::fromLatin1(field(l, cnab240Field(bank, Record::P, Field::DocumentNumber))).trimmed();
+        t.writeOff = field(l, cnab240Field(bank, Record::P, Field::Movement)) == "02";
         out << t;
     }
     return out;
@@ -139,6 +140,10 @@ QByteArray playBank(const QByteArray &remittance, const QString &bankKey, const 
     for (const QByteArray &l : in) {
         if (l.at(7) != '3' || l.at(13) != 'P') continue;
         lastP = l;
+        if (field(l, cnab240Field(bank, Record::P, Field::Movement)) == "02") {
+            answer(l, "09", 0, 0, "10");
+            continue;
+        }
         const Play play = index < plays.size() ? plays.at(index) : Play {};
         ++index;
         const qint64 amount = field(l, cnab240Field(bank, Record::P, Field::NominalAmount)).toLongLong();

@@ -42,12 +42,14 @@ struct RemittedTitle
     QDate due;
     qint64 amountCents = 0;
     QString documentNumber;
+    bool writeOff = false; // a request to drop it (movement 02)
 };
 
 QList<RemittedTitle> remittedTitles(const QByteArray &remittance, const QString &bankKey);
 
-// The return: plays[i] for the i-th title of the remittance (Pay for those
-// past the list's end), then one payment of a nosso número nobody issued.
+// The return: plays[i] for the i-th entry of the remittance (Pay for those
+// past the list's end), a write-off (09) for each request to drop a slip,
+// then one payment of a nosso número nobody issued.
 QByteArray playBank(const QByteArray &remittance, const QString &bankKey, const QList<Play> &plays, const BankDay &day,
                     std::optional<qint64> unknownNossoNumero = std::nullopt);
 

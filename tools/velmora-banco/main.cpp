@@ -56,7 +56,9 @@ int main(int argc, char **argv)
     const QByteArray remittance = in.read(collection::kLargestReturnBytes);
     const QString bank = banktool::bankKeyOf(remittance);
     if (bank.isEmpty()) return fail(QStringLiteral("%1 não é uma remessa de um banco conhecido.").arg(args.at(0)));
-    const int titles = int(banktool::remittedTitles(remittance, bank).size());
+    int titles = 0; // entries; a request to drop a slip is answered with its write-off
+    for (const banktool::RemittedTitle &t : banktool::remittedTitles(remittance, bank))
+        titles += t.writeOff ? 0 : 1;
     QString error;
     const auto plays = banktool::playsFromWords(args.mid(2), titles, &error);
     if (!plays) return fail(error);
