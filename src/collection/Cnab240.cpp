@@ -467,6 +467,9 @@ Checked<ReturnFile> readReturn(const QByteArray &bytes, const QString &bankKey)
             lines << l;
             from = end + 1;
         }
+        // Blank lines after the last record (a line break too many) are no records.
+        while (!lines.isEmpty() && lines.last().isEmpty())
+            lines.removeLast();
     }
 
     ReturnReader rd(*bank);

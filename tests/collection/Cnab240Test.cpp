@@ -216,6 +216,16 @@ TEST_P(Cnab240PerBank, ReturnWithLineFeedsOnlyReadsAlike)
     EXPECT_EQ(a->items.size(), 6);
     EXPECT_EQ(b->items.size(), a->items.size());
     EXPECT_NE(a->sha256, b->sha256);
+    // a line break too many at the end is no record; a blank line inside is a short line
+    const auto extra = readReturn(ret + "\r\n\r\n", bank());
+    ASSERT_TRUE(extra) << extra.refusal().message.toStdString();
+    EXPECT_EQ(extra->items.size(), 6);
+    QByteArray inside = ret;
+    inside.insert(242 * 2, "\r\n");
+    const auto blank = readReturn(inside, bank());
+    ASSERT_FALSE(blank);
+    EXPECT_TRUE(blank.refusal().message.startsWith(QStringLiteral("Linha 3: tem 0 caracteres")))
+            << blank.refusal().message.toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Banks, Cnab240PerBank, ::testing::Values("DEMO", "341", "237", "001"));
