@@ -108,7 +108,7 @@ QString documentType(const QString &digits)
     return digits.size() == 11 ? QStringLiteral("1") : QStringLiteral("2");
 }
 
-void setAccount(LineWriter &w, const CollectionSettings &s, const Cnab240Bank &bank)
+void setAccount(LineWriter &w, const CollectionSettings &s)
 {
     w.set(Field::Agencia, digitsOnly(s.agencia));
     w.set(Field::AgenciaDv, s.agenciaDigito.trimmed());
@@ -116,7 +116,6 @@ void setAccount(LineWriter &w, const CollectionSettings &s, const Cnab240Bank &b
     w.set(Field::ContaDv, s.contaDigito.trimmed());
     w.set(Field::Convenio, s.codigoBeneficiario.trimmed());
     w.set(Field::ConvenioCarteira, digitsOnly(s.carteira));
-    Q_UNUSED(bank);
 }
 
 std::optional<Refusal> titleProblem(const BankLayout &layout, const RemittanceTitle &t, int index)
@@ -199,7 +198,7 @@ Checked<Remittance> writeRemittance(const CollectionSettings &settings, const QL
 
     {
         LineWriter w(*bank, Record::FileHeader, ++line, out.notes);
-        setAccount(w, settings, *bank);
+        setAccount(w, settings);
         w.set(Field::CompanyDocumentType, documentType(company));
         w.set(Field::CompanyDocument, company);
         w.set(Field::CompanyName, settings.beneficiaryName);
@@ -214,7 +213,7 @@ Checked<Remittance> writeRemittance(const CollectionSettings &settings, const QL
         LineWriter w(*bank, Record::BatchHeader, ++line, out.notes);
         w.set(Field::Batch, 1);
         w.set(Field::Operation, QStringLiteral("R"));
-        setAccount(w, settings, *bank);
+        setAccount(w, settings);
         w.set(Field::CompanyDocumentType, documentType(company));
         w.set(Field::CompanyDocument, company);
         w.set(Field::CompanyName, settings.beneficiaryName);
@@ -237,7 +236,7 @@ Checked<Remittance> writeRemittance(const CollectionSettings &settings, const QL
         p.set(Field::Batch, 1);
         p.set(Field::RecordSequence, ++sequence);
         p.set(Field::Movement, t.writeOff ? QStringLiteral("02") : QStringLiteral("01"));
-        setAccount(p, settings, *bank);
+        setAccount(p, settings);
         p.set(Field::CarteiraBlock, digitsOnly(settings.carteira));
         p.set(Field::ConvenioPrefix, digitsOnly(settings.codigoBeneficiario));
         p.set(Field::NossoNumero, nn);
