@@ -359,7 +359,7 @@ public:
 
     std::optional<qint64> numberAt(const QByteArray &line, int lineNo, const FieldSpec &spec)
     {
-        const QByteArray raw = line.mid(spec.start - 1, spec.length);
+        const QByteArrayView raw = QByteArrayView(line).sliced(spec.start - 1, spec.length);
         qint64 value = 0;
         bool digits = false;
         for (char c : raw) {
@@ -405,8 +405,8 @@ public:
             if (spec.numeric && !numberAt(line, lineNo, spec)) return false;
             if (!spec.fixed.isEmpty() && (field == Field::RecordType || field == Field::Segment ||
                                           field == Field::Batch || field == Field::Service)) {
-                const QByteArray raw = line.mid(spec.start - 1, spec.length);
-                if (raw != spec.fixed.toLatin1()) {
+                const QByteArrayView raw = QByteArrayView(line).sliced(spec.start - 1, spec.length);
+                if (QLatin1String(raw.data(), raw.size()) != spec.fixed) {
                     fail(lineNo, spec,
                          QStringLiteral("\"%1\" onde o leiaute pede \"%2\".")
                                  .arg(QString::fromLatin1(raw), spec.fixed));
