@@ -63,12 +63,17 @@ int usage()
              "  velmora-admin print-report CAMINHO TIPO NOME SAIDA.pdf [--from DD/MM/AAAA --to DD/MM/AAAA]\n"
              "                [--month N [--day N]] [--client CODPESSOA]\n"
              "                [--instalment CODPARCELACONTRATO | --cash-entry CODMOVCX]\n"
+             "  velmora-admin print-report CAMINHO CARNE NOME SAIDA.pdf --client CODPESSOA\n"
+             "                [--from DD/MM/AAAA --to DD/MM/AAAA]\n"
+             "  velmora-admin print-report CAMINHO BOLETO NOME SAIDA.pdf --instalment CODPARCELACONTRATO\n"
              "      TIPO: "
           << reportTypes()
           << ".\n"
              "      FRelCTREC e CONTAS_RECEBIDAS pedem o período; FRelCx e HISTORICO_CAIXA usam hoje sem ele;\n"
              "      FRelAniver usa o mês atual sem --month; CONTAS_RECEBER filtra o vencimento pelo período\n"
-             "      quando dado; RECIBO imprime o recibo de uma parcela recebida ou de um lançamento de caixa pago.\n"
+             "      quando dado; RECIBO imprime o recibo de uma parcela recebida ou de um lançamento de caixa pago;\n"
+             "      CARNE imprime os boletos das parcelas em aberto do cliente (as do período, quando dado);\n"
+             "      BOLETO, o boleto de uma parcela. Parcelas sem boleto (pagas, sem valor) são listadas.\n"
              "  velmora-admin backup BANCO ARQUIVO.gbk [--substituir]\n"
              "                                              backup pelo servidor do banco (host:/caminho) ou local\n"
              "  velmora-admin restore ARQUIVO.gbk BANCO_NOVO  restaura num banco novo e o verifica\n"
@@ -129,7 +134,10 @@ int printReport(const QStringList &args)
     if (!QFileInfo(db).isFile()) throw dbadmin::AdminError(QStringLiteral("Banco de dados não encontrado: %1").arg(db));
     TDm dm;
     dm.Connect(db, {QStringLiteral("user_name=SYSDBA")});
-    const int pages = reports::PrintReportToPdf(dm, request, pdf);
+    QStringList notes;
+    const int pages = reports::PrintReportToPdf(dm, request, pdf, &notes);
+    for (const QString &note : notes)
+        out() << note << "\n";
     if (pages == 0)
         out() << "O relatório não tem páginas (nada a imprimir); nenhum arquivo gravado.\n";
     else
