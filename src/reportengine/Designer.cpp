@@ -4,6 +4,7 @@
 #include "reportengine/ExpressionEditor.h"
 #include "reportengine/Preview.h"
 #include "reportengine/TemplateFile.h"
+#include "reportengine/elements/ElementKinds.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -143,23 +144,6 @@ QIcon designerIcon(const QString &name)
     } else if (name == QLatin1String("tudo")) {
         p.setPen(QPen(accent, 1.4, Qt::DashLine));
         p.drawRect(QRectF(3, 3, 18, 18));
-    } else if (name == QLatin1String("texto")) {
-        f.setPixelSize(19);
-        p.setFont(f);
-        p.drawText(QRectF(0, 0, 24, 24), Qt::AlignCenter, QStringLiteral("T"));
-    } else if (name == QLatin1String("linha")) {
-        p.setPen(QPen(ink, 2.2));
-        p.drawLine(QPointF(4, 20), QPointF(20, 4));
-    } else if (name == QLatin1String("retangulo")) {
-        p.setPen(QPen(ink, 2));
-        p.drawRect(QRectF(4, 6, 16, 12));
-    } else if (name == QLatin1String("imagem")) {
-        sheet(QRectF(3, 4, 18, 16));
-        p.setBrush(QColor(90, 160, 90));
-        p.setPen(Qt::NoPen);
-        p.drawPolygon(QPolygonF({QPointF(4, 19), QPointF(10, 10), QPointF(14, 15), QPointF(16, 13), QPointF(20, 19)}));
-        p.setBrush(QColor(230, 180, 40));
-        p.drawEllipse(QRectF(14, 6, 4, 4));
     } else if (name == QLatin1String("alinhar-esquerda")) {
         bars(false, false);
     } else if (name == QLatin1String("alinhar-direita")) {
@@ -376,50 +360,7 @@ protected:
             for (const Element &e : b->elements) {
                 QRectF r = elementRect(a.name, e.rect);
                 p.setPen(QPen(Qt::darkGray, 1, Qt::DotLine));
-                switch (e.kind) {
-                case ElementKind::Text: {
-                    if (e.look.fill) p.fillRect(r, *e.look.fill);
-                    p.drawRect(r);
-                    QFont f(e.look.fontFamily.value_or(QStringLiteral("Liberation Sans")));
-                    f.setPixelSize(qMax(6, int(e.look.fontSize.value_or(10) * 25.4 / 72 * s)));
-                    f.setBold(e.look.bold.value_or(false));
-                    f.setItalic(e.look.italic.value_or(false));
-                    p.setFont(f);
-                    p.setPen(e.look.textColor.value_or(QColor(Qt::black)));
-                    int align = Qt::AlignLeft;
-                    if (e.look.hAlign == HAlign::Right) align = Qt::AlignRight;
-                    if (e.look.hAlign == HAlign::Center) align = Qt::AlignHCenter;
-                    p.drawText(r.adjusted(2, 0, -2, 0), align | Qt::AlignTop | Qt::TextWordWrap, e.text);
-                    break;
-                }
-                case ElementKind::Rect:
-                    p.setPen(QPen(e.borderColor, qMax(1.0, e.borderWidth * s)));
-                    if (e.look.fill)
-                        p.setBrush(*e.look.fill);
-                    else
-                        p.setBrush(Qt::NoBrush);
-                    p.drawRect(r);
-                    p.setBrush(Qt::NoBrush);
-                    break;
-                case ElementKind::Line:
-                    p.setPen(QPen(e.borderColor, qMax(1.0, e.borderWidth * s)));
-                    if (e.direction == LineDirection::Vertical)
-                        p.drawLine(r.topLeft(), r.bottomLeft());
-                    else if (e.direction == LineDirection::DiagonalDown)
-                        p.drawLine(r.topLeft(), r.bottomRight());
-                    else if (e.direction == LineDirection::DiagonalUp)
-                        p.drawLine(r.bottomLeft(), r.topRight());
-                    else
-                        p.drawLine(r.topLeft(), r.topRight());
-                    break;
-                case ElementKind::Image: {
-                    QImage img = e.imageData.isEmpty() ? QImage() : QImage::fromData(e.imageData);
-                    if (!img.isNull()) p.drawImage(r, img);
-                    p.drawRect(r);
-                    if (img.isNull()) p.drawText(r, Qt::AlignCenter, QStringLiteral("Imagem"));
-                    break;
-                }
-                }
+                if (auto paint = elementKindInfo(e.kind).paintInDesigner) paint(p, e, r, s);
                 if (m.selection().contains(e.name)) {
                     p.setPen(QPen(QColor(0, 90, 200), 1));
                     p.setBrush(Qt::NoBrush);
@@ -487,9 +428,7 @@ protected:
         if (hit(m_press, band, mm)) {
             m_w->setCurrentBand(band);
             if (m_w->m_insertKind) {
-                m.insertElement(band, *m_w->m_insertKind,
-                                QRectF(mm, QSizeF(*m_w->m_insertKind == ElementKind::Line ? 30 : 30,
-                                                  *m_w->m_insertKind == ElementKind::Line ? 0 : 5)));
+                m.insertElement(band, *m_w->m_insertKind, QRectF(mm, elementKindInfo(*m_w->m_insertKind).newSize));
                 m_w->m_insertKind.reset();
             } else {
                 // Empty area: a rubber band starts here; Shift/Ctrl keep what is selected.
@@ -663,14 +602,14 @@ DesignerWindow::DesignerWindow(QWidget *parent) : QDialog(parent)
     // Keys typed into an editor of the property list stay there.
     for (QAction *a : {copyA, pasteA, del, all})
         a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-    QAction *text = act(QStringLiteral("Texto"), QStringLiteral("texto"), [this] { m_insertKind = ElementKind::Text; });
-    QAction *line = act(QStringLiteral("Linha"), QStringLiteral("linha"), [this] { m_insertKind = ElementKind::Line; });
-    QAction *rect =
-            act(QStringLiteral("Retângulo"), QStringLiteral("retangulo"), [this] { m_insertKind = ElementKind::Rect; });
-    QAction *image =
-            act(QStringLiteral("Imagem"), QStringLiteral("imagem"), [this] { m_insertKind = ElementKind::Image; });
-    for (QAction *a : {text, line, rect, image})
-        a->setToolTip(a->text() + QStringLiteral(": clique depois na faixa onde ele vai"));
+    // Each kind of element brings its own command (elements/ElementKinds.h).
+    QList<QAction *> kinds;
+    for (const ElementKindInfo &k : elementKinds()) {
+        QAction *a = act(k.label, k.icon, [this, kind = k.kind] { m_insertKind = kind; });
+        a->setIcon(elementKindIcon(k));
+        a->setToolTip(k.label + QStringLiteral(": clique depois na faixa onde ele vai"));
+        kinds << a;
+    }
     using A = DesignerModel::Align;
     QAction *left = act(QStringLiteral("Alinhar à esquerda"), QStringLiteral("alinhar-esquerda"),
                         [this] { m_model.alignSelection(A::Left); });
@@ -721,7 +660,7 @@ DesignerWindow::DesignerWindow(QWidget *parent) : QDialog(parent)
     edit->addSeparator();
     edit->addAction(all);
     QMenu *insert = menus->addMenu(QStringLiteral("&Inserir"));
-    insert->addActions({text, line, rect, image});
+    insert->addActions(kinds);
     m_fieldMenu = insert->addMenu(QStringLiteral("Campo"));
     insert->addSeparator();
     QMenu *bands = insert->addMenu(QStringLiteral("Faixa"));
@@ -789,7 +728,7 @@ DesignerWindow::DesignerWindow(QWidget *parent) : QDialog(parent)
     bar->addSeparator();
     bar->addActions({undo, redo, copyA, pasteA, del});
     bar->addSeparator();
-    bar->addActions({text, line, rect, image});
+    bar->addActions(kinds);
     bar->addSeparator();
     bar->addActions({left, right, top, bottom, sameW, sameH});
     bar->addSeparator();
@@ -855,7 +794,8 @@ DesignerWindow::DesignerWindow(QWidget *parent) : QDialog(parent)
     // Double-click or Enter on a text's content opens the multi-line editor.
     connect(m_props, &QTableWidget::cellActivated, this, [this](int row, int) {
         if (m_props->item(row, 0)->data(Qt::UserRole).toString() == QLatin1String("text") &&
-            m_model.selection().size() == 1 && m_model.element(m_model.selection().first())->kind == ElementKind::Text)
+            m_model.selection().size() == 1 &&
+            elementKindInfo(m_model.element(m_model.selection().first())->kind).boundToExpression)
             QMetaObject::invokeMethod(this, &DesignerWindow::editText, Qt::QueuedConnection);
     });
     m_split = new QSplitter(this);
@@ -1020,7 +960,7 @@ void DesignerWindow::showContextMenu(const QPoint &at, const QPoint &global)
         if (m_props->rowCount() > 0) m_props->setCurrentCell(0, 0);
     };
     if (!el.isEmpty()) {
-        if (m_model.element(el)->kind == ElementKind::Text)
+        if (elementKindInfo(m_model.element(el)->kind).boundToExpression)
             menu.addAction(QStringLiteral("Editar o conteúdo..."), this, [this] { editText(); });
         menu.addAction(QStringLiteral("Propriedades"), this, focusProperties);
         menu.addAction(designerIcon(QStringLiteral("copiar")), QStringLiteral("Copiar"), this, [this] { copy(); });
@@ -1619,7 +1559,7 @@ void DesignerWindow::editText()
     if (m_model.selection().size() != 1) return;
     const QString name = m_model.selection().first();
     const Element *e = m_model.element(name);
-    if (!e || e->kind != ElementKind::Text) return;
+    if (!e || !elementKindInfo(e->kind).boundToExpression) return;
     ExpressionEditor d(e->text, m_offered, this);
     if (d.exec() != QDialog::Accepted) return;
     m_model.setElementProperty(name, QStringLiteral("text"), d.text());

@@ -1,5 +1,7 @@
 #include "reportengine/DesignerModel.h"
 
+#include "reportengine/elements/ElementKinds.h"
+
 #include "reportengine/DesignerProperties.h"
 #include "reportengine/TemplateFile.h"
 
@@ -246,7 +248,7 @@ QString DesignerModel::insertElement(const QString &bandName, ElementKind kind, 
 {
     if (!band(bandName)) return {};
     // Names show in the property editor: in the user's words, without accents as the file's names go.
-    const QString base = elementKindLabel(kind).replace(QStringLiteral("â"), QStringLiteral("a"));
+    const QString base = elementKindInfo(kind).namePrefix;
     const QString name = freshName(base);
     QRectF r(snap(rect.x()), snap(rect.y()), qMax(1.0, snap(rect.width())), snap(rect.height()));
     if (kind != ElementKind::Line) r.setHeight(qMax(1.0, r.height()));

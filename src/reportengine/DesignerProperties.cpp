@@ -1,6 +1,7 @@
 #include "reportengine/DesignerProperties.h"
 
 #include "reportengine/Expression.h"
+#include "reportengine/elements/ElementKinds.h"
 
 #include <QDateTime>
 
@@ -134,8 +135,9 @@ unsigned targetOf(ElementKind k)
         return RectEl;
     case ElementKind::Image:
         return ImageEl;
+    default:
+        return 0; // a kind that lists its own properties
     }
-    return 0;
 }
 
 unsigned targetOf(BandKind k, bool nested)
@@ -196,17 +198,7 @@ QString bandKindLabel(BandKind kind)
 
 QString elementKindLabel(ElementKind kind)
 {
-    switch (kind) {
-    case ElementKind::Text:
-        return QStringLiteral("Texto");
-    case ElementKind::Line:
-        return QStringLiteral("Linha");
-    case ElementKind::Rect:
-        return QStringLiteral("Retângulo");
-    case ElementKind::Image:
-        return QStringLiteral("Imagem");
-    }
-    return {};
+    return elementKindInfo(kind).label;
 }
 
 QString paperLabel(Paper paper)
@@ -225,7 +217,8 @@ QString paperLabel(Paper paper)
 
 std::vector<PropertyInfo> elementProperties(ElementKind kind)
 {
-    return select(targetOf(kind));
+    const ElementKindInfo &info = elementKindInfo(kind);
+    return info.properties.empty() ? select(targetOf(kind)) : info.properties;
 }
 
 std::vector<PropertyInfo> bandProperties(BandKind kind, bool nested)

@@ -1,6 +1,7 @@
 #include "reportengine/Engine.h"
 
 #include "reportengine/Expression.h"
+#include "reportengine/elements/ElementKinds.h"
 
 #include "money/Money.h"
 
@@ -18,6 +19,7 @@ namespace {
 constexpr double kEps = 1e-6;
 constexpr double kPadH = 0.5; // mm inside a text box, left and right
 constexpr double kPadV = 0.2;
+constexpr qsizetype kMaxProblems = 50; // a report of thousands of bad rows says the first ones
 
 struct CSection;
 
@@ -34,6 +36,7 @@ struct CElement
     std::vector<NodePtr> fieldNodes; // captured for late evaluation
     std::vector<int> aggIds;
     int image = -1;
+    EncodedSymbol (*encode)(const QString &, const QSizeF &) = nullptr; // a barcode kind
     Expression visible; // empty: always
 };
 
@@ -159,6 +162,7 @@ struct Engine::Impl : EvalContext
     std::vector<std::pair<size_t, size_t>> headerRanges; // per page: the page header's items
     QSet<QString> used; // pipelines the template refers to, lower case: only these are opened
     QHash<QByteArray, int> imageIndex; // pictures from the data, by their bytes' digest
+    QHash<QString, int> symbolIndex; // barcodes by kind, size and value; -1: the value was refused
     QHash<QString, Pipeline *> pipeCache; // by the name as a template writes it
     QSet<Pipeline *> sectionPipes; // pipelines that a data section walks
     QHash<Pipeline *, qint64> synced; // field-only pipelines: the move they were brought back at
@@ -284,14 +288,19 @@ struct Engine::Impl : EvalContext
                         : QStringLiteral("Modelo de relatório \"%1\": %2").arg(t.source.name, msg);
     }
 
-    [[noreturn]] void fail(const CBand *b, const Element *e, const QString &msg) const
+    QString where(const CBand *b, const Element *e, const QString &msg) const
     {
         QString where = b ? QStringLiteral("faixa \"%1\"")
                                         .arg(b->band->name.isEmpty() ? toString(b->band->kind) : b->band->name)
                           : QString();
         if (e) where += QStringLiteral(", elemento \"%1\"").arg(e->name);
         const int line = e ? e->source.line : (b ? b->band->source.line : 0);
-        throw RunError(located(line, where.isEmpty() ? msg : QStringLiteral("%1 (%2)").arg(msg, where)));
+        return located(line, where.isEmpty() ? msg : QStringLiteral("%1 (%2)").arg(msg, where));
+    }
+
+    [[noreturn]] void fail(const CBand *b, const Element *e, const QString &msg) const
+    {
+        throw RunError(where(b, e, msg));
     }
 
     // "visible when": parsed once; the pipelines it reads are opened like the others.
@@ -419,8 +428,10 @@ struct Engine::Impl : EvalContext
             ce.fill = look.fill.value_or(QColor());
             ce.h = look.hAlign.value_or(HAlign::Left);
             ce.v = look.vAlign.value_or(VAlign::Top);
-            if (e.kind == ElementKind::Text) {
-                ce.font = m.fontIndex(fs, out->fonts);
+            const ElementKindInfo &kind = elementKindInfo(e.kind);
+            ce.encode = kind.encode;
+            if (kind.boundToExpression) {
+                if (e.kind == ElementKind::Text) ce.font = m.fontIndex(fs, out->fonts);
                 try {
                     ce.tpl = TextTemplate::parse(e.text);
                 } catch (const ExpressionError &err) {
@@ -615,11 +626,11 @@ struct Engine::Impl : EvalContext
                 }
                 continue;
             }
-            if (e.kind != ElementKind::Text) continue;
+            if (e.kind != ElementKind::Text && !ce.encode) continue;
             bool isLate = false;
             texts[i] = ce.constant ? ce.constText : evalText(ce, b, isLate);
             late[i] = isLate;
-            if (isLate || !(e.canGrow || e.canShrink)) continue;
+            if (isLate || e.kind != ElementKind::Text || !(e.canGrow || e.canShrink)) continue;
             double innerW = qMax(0.0, e.rect.width() - 2 * kPadH);
             qsizetype count = texts[i].isEmpty() ? 0 : m.breakLines(ce.font, texts[i], innerW, e.wordWrap).size();
             double needed = double(count) * m.lineHeight(ce.font) + 2 * kPadV;
@@ -643,7 +654,7 @@ struct Engine::Impl : EvalContext
                     shift = any ? qMax(shift, delta[j]) : delta[j];
                     any = true;
                 } else if (delta[j] > 0 && r.top() >= e.rect.top() - kEps && r.bottom() <= e.rect.bottom() + kEps &&
-                           e.kind != ElementKind::Text) {
+                           e.kind != ElementKind::Text && !ce.encode) {
                     stretch = qMax(stretch, delta[j]);
                 }
             }
@@ -708,6 +719,15 @@ struct Engine::Impl : EvalContext
                 }
                 break;
             }
+            case ElementKind::Itf:
+            case ElementKind::QrCode: {
+                // A value no symbol can hold prints nothing rather than a wrong code, and is reported.
+                const int index = symbolOf(b, ce, texts[i], rc.size());
+                if (index < 0) continue;
+                p.kind = Primitive::Kind::Bars;
+                p.image = index;
+                break;
+            }
             }
             L.items.push_back(std::move(p));
         }
@@ -716,6 +736,33 @@ struct Engine::Impl : EvalContext
         curBand = savedBand;
         curSection = savedSection;
         return L;
+    }
+
+    // The bars of a value in an element of this size; each value is encoded once.
+    int symbolOf(const CBand &b, const CElement &ce, const QString &value, const QSizeF &size)
+    {
+        const QString key =
+                QStringLiteral("%1|%2|%3|%4").arg(int(ce.el->kind)).arg(size.width()).arg(size.height()).arg(value);
+        auto it = symbolIndex.constFind(key);
+        if (it != symbolIndex.constEnd()) return *it;
+        EncodedSymbol enc = ce.encode(value, size);
+        int index = -1;
+        if (enc.problem.isEmpty()) {
+            index = int(out->symbols.size());
+            out->symbols.push_back({std::move(enc.bars)});
+        } else {
+            problem(&b, ce.el, enc.problem);
+        }
+        if (symbolIndex.size() > 20000) symbolIndex.clear(); // a long run of distinct values
+        symbolIndex.insert(key, index);
+        return index;
+    }
+
+    // Told once each, and not without end.
+    void problem(const CBand *b, const Element *e, const QString &msg)
+    {
+        const QString text = where(b, e, msg);
+        if (out->problems.size() < kMaxProblems && !out->problems.contains(text)) out->problems << text;
     }
 
     // The picture of the current row; the same bytes are kept once however often they print.

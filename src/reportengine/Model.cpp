@@ -1,5 +1,7 @@
 #include "reportengine/Model.h"
 
+#include "reportengine/elements/ElementKinds.h"
+
 #include <QSet>
 #include <QStringList>
 #include <array>
@@ -140,17 +142,7 @@ bool bordersFromString(const QString &s, int &sides)
 
 QString elementKindTag(ElementKind k)
 {
-    switch (k) {
-    case ElementKind::Text:
-        return QStringLiteral("text");
-    case ElementKind::Line:
-        return QStringLiteral("line");
-    case ElementKind::Rect:
-        return QStringLiteral("rect");
-    case ElementKind::Image:
-        return QStringLiteral("image");
-    }
-    return {};
+    return elementKindInfo(k).tag;
 }
 
 QSizeF PageSetup::paperSize(Paper p)

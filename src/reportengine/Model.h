@@ -25,7 +25,8 @@ enum class BandKind {
     Summary,
     PageFooter
 };
-enum class ElementKind { Text, Line, Rect, Image };
+// Each kind is described in elements/ElementKinds.h.
+enum class ElementKind { Text, Line, Rect, Image, Itf, QrCode };
 enum class HAlign { Left, Center, Right, Justify };
 enum class VAlign { Top, Middle, Bottom };
 enum class LineDirection { Horizontal, Vertical, DiagonalDown, DiagonalUp };

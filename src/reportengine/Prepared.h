@@ -7,6 +7,7 @@
 #include <QImage>
 #include <QLineF>
 #include <QString>
+#include <QStringList>
 #include <vector>
 
 namespace report {
@@ -21,13 +22,13 @@ struct TextLine
 // Kept small: a 2,000-page report holds a few hundred thousand of these.
 struct Primitive
 {
-    enum class Kind : quint8 { Text, Line, Rect, Image };
+    enum class Kind : quint8 { Text, Line, Rect, Image, Bars };
     QRectF rect; // mm on the page; a line runs corner to corner of it
     std::vector<TextLine> lines;
     QRgb color = 0xff000000; // text, pen
     QRgb fill = 0; // alpha 0: none
     float penWidth = 0; // mm
-    qint32 image = -1;
+    qint32 image = -1; // Image: index in images; Bars: index in symbols
     qint16 font = -1;
     quint8 borders = 0;
     Kind kind = Kind::Text;
@@ -52,17 +53,30 @@ struct FontDef
     bool operator==(const FontDef &) const = default;
 };
 
+// The dark bars or modules of a barcode or QR symbol, mm from its element's
+// top-left corner, painted as filled rectangles so that they stay vector.
+struct BarSymbol
+{
+    std::vector<QRectF> bars;
+};
+
 struct PreparedReport
 {
     PageSetup page;
     QString documentName;
     std::vector<FontDef> fonts;
     std::vector<QImage> images;
+    std::vector<BarSymbol> symbols; // each value once, however often it prints
     std::vector<PreparedPage> pages;
+    // What the run could not print, in words for the user (a value no barcode can hold).
+    QStringList problems;
     bool complete = false; // false while a run is still producing pages, or when it was stopped
     // Every text line of a page, top to bottom as painted.
     QString pageText(int page) const;
 };
+
+// The problems of a run as one message for the user; empty when none.
+QString problemsText(const PreparedReport &report);
 
 // One high-resolution device on which all text is measured.
 constexpr double kReferenceDpi = 1200.0;

@@ -328,6 +328,7 @@ std::shared_ptr<PreparedReport> PreviewWindow::runEngine(Engine &engine)
     ++m_generation; // late values are in now: draw the thumbnails again
     pagesArrived();
     m_view->update();
+    if (result && !result->problems.isEmpty()) showWarning(problemsText(*result));
     return result;
 }
 

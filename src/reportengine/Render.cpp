@@ -219,6 +219,12 @@ QString PreparedReport::pageText(int index) const
     return lines.join(QLatin1Char('\n'));
 }
 
+QString problemsText(const PreparedReport &r)
+{
+    if (r.problems.isEmpty()) return {};
+    return QStringLiteral("Parte do relatório não foi impressa:\n\n") + r.problems.join(QLatin1Char('\n'));
+}
+
 // ---------- painting --------------------------------------------------------------
 void paintPage(QPainter &painter, const PreparedReport &r, int page, const QPaintDevice &device, double zoom)
 {
@@ -238,6 +244,7 @@ void paintPage(QPainter &painter, const PreparedReport &r, int page, const QPain
     auto scaled = [mm](const QRectF &rc) {
         return QRectF(rc.x() * mm, rc.y() * mm, rc.width() * mm, rc.height() * mm);
     };
+    std::vector<QRectF> bars;
     for (const Primitive &p : r.pages[size_t(page)].items) {
         switch (p.kind) {
         case Primitive::Kind::Text:
@@ -271,6 +278,18 @@ void paintPage(QPainter &painter, const PreparedReport &r, int page, const QPain
         case Primitive::Kind::Image:
             if (p.image >= 0 && size_t(p.image) < r.images.size())
                 painter.drawImage(scaled(p.rect), r.images[size_t(p.image)]);
+            break;
+        case Primitive::Kind::Bars:
+            if (p.image >= 0 && size_t(p.image) < r.symbols.size()) {
+                // Filled rectangles, no pen: a bar is exactly as wide as encoded, and stays vector in a PDF.
+                bars.clear();
+                for (const QRectF &b : r.symbols[size_t(p.image)].bars)
+                    bars.push_back(scaled(b.translated(p.rect.topLeft())));
+                painter.setPen(Qt::NoPen);
+                painter.setBrush(QColor::fromRgba(p.color));
+                painter.drawRects(bars.data(), int(bars.size()));
+                painter.setBrush(Qt::NoBrush);
+            }
             break;
         }
     }

@@ -7,6 +7,7 @@
 #include "reportengine/TemplateFile.h"
 
 #include <QFileInfo>
+#include <QMessageBox>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <algorithm>
@@ -57,6 +58,12 @@ void Reporter::print(QWidget *parent)
     if (m_device == QLatin1String("Printer")) {
         auto pages = prepare();
         if (pages->pages.empty()) return; // a report that prints nothing when it has no rows: no print job either
+        if (!pages->problems.isEmpty()) {
+            if (warn)
+                warn(problemsText(*pages));
+            else
+                QMessageBox::warning(parent, QStringLiteral("Atenção"), problemsText(*pages));
+        }
         QPrinter printer(QPrinter::HighResolution);
         printer.setPageLayout(pageLayout(pages->page));
         printer.setDocName(m_documentName);
@@ -75,6 +82,7 @@ void Reporter::print(QWidget *parent)
     PreviewWindow preview(parent);
     preview.setWindowTitle(m_documentName);
     preview.printDialog = printDialog;
+    if (warn) preview.warn = warn;
     Engine engine(m_tpl, m_pipes);
     engine.setDocumentName(m_documentName);
     engine.setBaseDir(QFileInfo(m_fileName).absolutePath());

@@ -55,6 +55,8 @@ public:
     std::function<bool(QPrinter &)> printDialog; // default: QPrintDialog
     std::function<void(PreviewWindow &)> showPreview; // default: exec()
     std::function<void(DesignerWindow &)> showDesigner; // default: exec()
+    // What a run could not print (a value no barcode holds); default: a message box.
+    std::function<void(const QString &)> warn;
 
 private:
     QString m_fileName;

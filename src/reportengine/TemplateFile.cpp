@@ -1,5 +1,7 @@
 #include "reportengine/TemplateFile.h"
 
+#include "reportengine/elements/ElementKinds.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
@@ -218,17 +220,9 @@ public:
     Element element(pugi::xml_node n) const
     {
         Element e;
-        std::string tag = n.name();
-        if (tag == "text")
-            e.kind = ElementKind::Text;
-        else if (tag == "line")
-            e.kind = ElementKind::Line;
-        else if (tag == "rect")
-            e.kind = ElementKind::Rect;
-        else if (tag == "image")
-            e.kind = ElementKind::Image;
-        else
-            fail(n, QStringLiteral("elemento desconhecido <%1>").arg(qs(n.name())));
+        const ElementKindInfo *info = elementKindByTag(qs(n.name()));
+        if (!info) fail(n, QStringLiteral("elemento desconhecido <%1>").arg(qs(n.name())));
+        e.kind = info->kind;
         checkAttributes(n,
                         {"name",        "x",         "y",       "width",     "height",    "format",    "style",
                          "fontFamily",  "fontSize",  "bold",    "italic",    "underline", "textColor", "fill",
@@ -241,7 +235,7 @@ public:
         e.rect = QRectF(bounded(n, "x", 0, -kMaxSizeMm, kMaxSizeMm), bounded(n, "y", 0, -kMaxSizeMm, kMaxSizeMm),
                         bounded(n, "width", 0, 0, kMaxSizeMm), bounded(n, "height", 0, 0, kMaxSizeMm));
         e.visibleWhen = str(n, "visibleWhen");
-        if (e.kind == ElementKind::Text) e.text = qs(n.child_value());
+        if (info->boundToExpression) e.text = qs(n.child_value());
         if (e.kind == ElementKind::Image) e.text = str(n, "source");
         e.format = str(n, "format");
         e.style = str(n, "style");
@@ -492,7 +486,7 @@ public:
         set(n, "file", e.imageFile);
         if (e.kind == ElementKind::Image) set(n, "source", e.text);
         if (!e.imageData.isEmpty()) n.append_attribute("data").set_value(e.imageData.toBase64().constData());
-        if (e.kind == ElementKind::Text && !e.text.isEmpty())
+        if (elementKindInfo(e.kind).boundToExpression && !e.text.isEmpty())
             n.append_child(pugi::node_pcdata).set_value(e.text.toUtf8().constData());
     }
 
