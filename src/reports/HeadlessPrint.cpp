@@ -74,12 +74,15 @@ void refuseUnless(bool allowed, const QString &option, const QString &type)
     if (!allowed) refuse(QStringLiteral("A opção %1 não serve para %2.").arg(option, type));
 }
 
-int finish(report::Reporter &engine, const QString &templateName, const QString &documentName, const QString &pdfFile)
+int finish(report::Reporter &engine, const QString &templateName, const QString &documentName, const QString &pdfFile,
+           QStringList *notes = nullptr)
 {
     engine.setTemplateFileName(Paths::reportsDir() + templateName + QStringLiteral(".rtm"));
     engine.loadTemplate();
     engine.setDocumentName(documentName);
     const auto pages = engine.prepare();
+    // An element that printed nothing (a barcode that does not fit) is said.
+    if (notes && !pages->problems.isEmpty()) *notes << report::problemsText(*pages);
     if (pages->pages.empty()) return 0;
     report::writePdf(*pages, pdfFile);
     return int(pages->pages.size());
@@ -146,7 +149,8 @@ int PrintReportToPdf(TDm &dm, const PrintRequest &r, const QString &pdfFile, QSt
         const QList<SkippedSlip> skipped = PrepareSlipData(host, r.type, instalments);
         if (notes && !skipped.isEmpty()) *notes << SkippedNote(skipped);
         return finish(host.Report, r.name,
-                      prefix + (r.type == kTypeCarne ? QStringLiteral("Carnê") : QStringLiteral("Boleto")), pdfFile);
+                      prefix + (r.type == kTypeCarne ? QStringLiteral("Carnê") : QStringLiteral("Boleto")), pdfFile,
+                      notes);
     }
     if (r.type == kTypeClientes || r.type == kTypeContasRecebidasRel || r.type == kTypeAniversariantes ||
         r.type == kTypeCaixa || r.type == kTypeRecibo) {
