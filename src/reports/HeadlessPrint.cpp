@@ -229,4 +229,27 @@ int PrintReportToPdf(TDm &dm, const PrintRequest &r, const QString &pdfFile, QSt
     return finish(print.Report, r.name, prefix + r.name, pdfFile);
 }
 
+BankSamples PrintBankSamplesToPdf(TDm &dm, const QString &pdfFile, int *pages)
+{
+    dm.ListReports(kTypeBoleto);
+    QStringList names;
+    for (dm.QRelatorios.first(); !dm.QRelatorios.eof(); dm.QRelatorios.next())
+        names << dm.QRelatorios.fieldByName(QStringLiteral("NOME")).asString();
+    dm.QRelatorios.close();
+    if (names.isEmpty())
+        refuse(QStringLiteral("Nenhum modelo de BOLETO está cadastrado: use velmora-admin install-reports."));
+    const QString name = names.contains(QStringLiteral("Boleto")) ? QStringLiteral("Boleto") : names.first();
+    TFBuilder host(dm);
+    BankSamples samples = IssueBankSamples(dm.Db);
+    report::MemoryPipeline &pipe = host.PipeBoletos();
+    pipe.setName(kTypeBoleto);
+    pipe.setRows(samples.rows.rows);
+    SetParameters(host.PipeParametros(), {});
+    QStringList notes;
+    const int printed = finish(host.Report, name, QStringLiteral("Velmora - Boletos de amostra"), pdfFile, &notes);
+    if (pages) *pages = printed;
+    samples.lines << notes;
+    return samples;
+}
+
 } // namespace reports

@@ -7,6 +7,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "reports/SlipData.h"
+
 #include <optional>
 
 class TDm;
@@ -35,5 +37,10 @@ QStringList ReportTypes();
 // CARNE prints the open instalments of --client (due in --from/--to when
 // given), BOLETO the slip of --instalment.
 int PrintReportToPdf(TDm &dm, const PrintRequest &request, const QString &pdfFile, QStringList *notes = nullptr);
+
+// velmora-admin amostras-banco: the bank's sample slips (IssueBankSamples)
+// printed with the BOLETO template "Boleto" (or the first catalogued) into
+// `pdfFile`; `pages` gets the number of pages (0: no file written).
+BankSamples PrintBankSamplesToPdf(TDm &dm, const QString &pdfFile, int *pages = nullptr);
 
 } // namespace reports

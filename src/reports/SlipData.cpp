@@ -16,6 +16,9 @@
 #include "sql/Query.h"
 #include "sql/Transaction.h"
 
+#include <QSet>
+
+#include <algorithm>
 #include <stdexcept>
 
 namespace reports {
@@ -158,33 +161,98 @@ QDate LastOfMonth(const QDate &d)
     return QDate(d.year(), d.month(), d.daysInMonth());
 }
 
-SlipRows IssueSlipRows(sql::Database &db, const QList<int> &instalments)
-{
-    SlipRows out;
-    sql::Transaction tr(db);
-    tr.start();
-    try {
-        if (schema::readSchemaVersion(db, tr) < schema::kCollectionVersion)
-            refuse(QStringLiteral("Este banco de dados ainda não tem a cobrança: atualize-o com velmora-admin "
-                                  "upgrade."));
-        const collection::CollectionSettings settings = receivables::loadCollectionSettings(db, tr);
-        if (const auto problem = collection::settingsProblem(settings))
-            refuse(QStringLiteral("A cobrança não está configurada para emitir boletos (campo \"%1\"): %2")
-                           .arg(problem->field, problem->message));
-        const collection::BankLayout *layout = collection::bankLayout(settings.bank);
-        const QString instructions = collection::slipInstructions(settings).join(u'\n');
-        const QString beneficiaryAddress =
-                joined({settings.address, settings.district, cepText(settings.zip), settings.city});
-        const QString agency =
-                withDigit(settings.agencia, settings.agenciaDigito) + QStringLiteral(" / ") +
-                (settings.codigoBeneficiario.trimmed().isEmpty() ? withDigit(settings.conta, settings.contaDigito)
-                                                                 : settings.codigoBeneficiario.trimmed());
-        const QString place = layout->demonstration
-                                      ? QStringLiteral("Boleto de demonstração: não é pago em banco nenhum.")
-                                      : QStringLiteral("Pagável em qualquer banco até o vencimento.");
+namespace {
 
-        sql::Query about(db, tr);
-        about.setSql(QStringList {
+// What every row of one print shares: the settings and what is made of them.
+struct RowContext
+{
+    collection::CollectionSettings settings;
+    const collection::BankLayout *layout = nullptr;
+    QString instructions, beneficiaryAddress, agency, place;
+};
+
+RowContext rowContext(sql::Database &db, sql::Transaction &tr)
+{
+    if (schema::readSchemaVersion(db, tr) < schema::kCollectionVersion)
+        refuse(QStringLiteral("Este banco de dados ainda não tem a cobrança: atualize-o com velmora-admin upgrade."));
+    RowContext c;
+    c.settings = receivables::loadCollectionSettings(db, tr);
+    const collection::CollectionSettings &s = c.settings;
+    if (const auto problem = collection::settingsProblem(s))
+        refuse(QStringLiteral("A cobrança não está configurada para emitir boletos (campo \"%1\"): %2")
+                       .arg(problem->field, problem->message));
+    c.layout = collection::bankLayout(s.bank);
+    c.instructions = collection::slipInstructions(s).join(u'\n');
+    c.beneficiaryAddress = joined({s.address, s.district, cepText(s.zip), s.city});
+    c.agency = withDigit(s.agencia, s.agenciaDigito) + QStringLiteral(" / ") +
+               (s.codigoBeneficiario.trimmed().isEmpty() ? withDigit(s.conta, s.contaDigito)
+                                                         : s.codigoBeneficiario.trimmed());
+    c.place = c.layout->demonstration ? QStringLiteral("Boleto de demonstração: não é pago em banco nenhum.")
+                                      : QStringLiteral("Pagável em qualquer banco até o vencimento.");
+    return c;
+}
+
+// The instalment's contract and the payer's address as a slip prints them.
+struct AboutInstalment
+{
+    QVariant codContrato, nrContrato;
+    QString month, payerAddress;
+    int n = 0, total = 0;
+};
+
+QString pixFor(const RowContext &c, const receivables::Slip &slip)
+{
+    if (c.settings.pixKey.isEmpty()) return {};
+    const collection::Checked<QString> payload =
+            collection::pixPayload({c.settings.pixKey, c.settings.pixName, c.settings.pixCity, slip.amountCents,
+                                    collection::pixTxid(slip.nossoNumeroText)});
+    if (!payload)
+        refuse(QStringLiteral("A cobrança não está configurada para o PIX (campo \"%1\"): %2")
+                       .arg(payload.refusal().field, payload.refusal().message));
+    return *payload;
+}
+
+QVariantList slipRow(const RowContext &c, const receivables::Slip &slip, const receivables::Payer &payer,
+                     const AboutInstalment &about, const QString &documentNumber)
+{
+    return QVariantList {slip.codParcela ? QVariant(slip.codParcela) : QVariant(),
+                         payer.codPessoa ? QVariant(payer.codPessoa) : QVariant(),
+                         payer.name,
+                         documentText(payer.document),
+                         about.payerAddress,
+                         about.codContrato,
+                         about.nrContrato,
+                         about.n,
+                         about.total,
+                         about.total ? QStringLiteral("%1/%2").arg(about.n).arg(about.total) : QString(),
+                         about.month,
+                         slip.due,
+                         double(slip.amountCents) / 100.0,
+                         slip.nossoNumeroText,
+                         slip.formattedLinhaDigitavel(),
+                         slip.barcode,
+                         pixFor(c, slip),
+                         c.layout->code + u'-' + c.layout->codeDigit,
+                         c.layout->name,
+                         c.settings.beneficiaryName,
+                         c.settings.beneficiaryName,
+                         documentText(c.settings.beneficiaryDocument),
+                         c.beneficiaryAddress,
+                         c.agency,
+                         c.settings.carteira.trimmed(),
+                         c.instructions,
+                         c.place,
+                         slip.issuedAt.date(),
+                         documentNumber,
+                         c.layout->demonstration ? collection::kDemonstrationMark : QString()};
+}
+
+class AboutQuery
+{
+public:
+    AboutQuery(sql::Database &db, sql::Transaction &tr) : m_q(db, tr)
+    {
+        m_q.setSql(QStringList {
                 QStringLiteral("SELECT PC.CODCONTRATO, PC.MES, C.NRCONTRATO, P.ENDERECO, P.BAIRRO, P.CEP,"),
                 QStringLiteral("  CI.DESCRICAO AS CIDADE, UF.SIGLA AS UF,"),
                 QStringLiteral("  (SELECT COUNT(*) FROM PARCELASCONTRATO X WHERE X.CODCONTRATO = PC.CODCONTRATO"),
@@ -197,7 +265,62 @@ SlipRows IssueSlipRows(sql::Database &db, const QList<int> &instalments)
                 QStringLiteral("LEFT JOIN CIDADES CI ON (CI.CODCIDADE = P.CODCIDADE)"),
                 QStringLiteral("LEFT JOIN UF UF ON (UF.CODUF = CI.CODUF)"),
                 QStringLiteral("WHERE PC.CODPARCELACONTRATO = :CODPARCELACONTRATO")});
+    }
+    AboutInstalment of(int code)
+    {
+        m_q.close();
+        m_q.paramByName(QStringLiteral("CODPARCELACONTRATO")).setValue(code);
+        m_q.open();
+        auto text = [this](const char *name) {
+            return m_q.fieldByName(QString::fromLatin1(name)).asString().trimmed();
+        };
+        AboutInstalment a;
+        const QString city = text("CIDADE");
+        const QString uf = text("UF");
+        a.payerAddress = joined(
+                {text("ENDERECO"), text("BAIRRO"), cepText(text("CEP")), uf.isEmpty() ? city : city + u'/' + uf});
+        a.n = m_q.fieldByName(QStringLiteral("N")).asInteger();
+        a.total = m_q.fieldByName(QStringLiteral("T")).asInteger();
+        a.codContrato = m_q.fieldByName(QStringLiteral("CODCONTRATO")).value();
+        a.nrContrato = m_q.fieldByName(QStringLiteral("NRCONTRATO")).value();
+        a.month = text("MES");
+        m_q.close();
+        return a;
+    }
+    static QString documentNumber(const AboutInstalment &a)
+    {
+        const QString contract = a.nrContrato.isNull() ? QString() : a.nrContrato.toString();
+        return contract.isEmpty() ? QString::number(a.n) : contract + u'/' + QString::number(a.n);
+    }
 
+private:
+    sql::Query m_q;
+};
+
+// Runs `work` in a transaction of its own on `db`, committed.
+template<typename Work>
+auto inOwnTransaction(sql::Database &db, Work work)
+{
+    sql::Transaction tr(db);
+    tr.start();
+    try {
+        auto result = work(tr);
+        tr.commit();
+        return result;
+    } catch (...) {
+        if (tr.inTransaction()) tr.rollback();
+        throw;
+    }
+}
+
+} // namespace
+
+SlipRows IssueSlipRows(sql::Database &db, const QList<int> &instalments)
+{
+    return inOwnTransaction(db, [&](sql::Transaction &tr) {
+        SlipRows out;
+        const RowContext context = rowContext(db, tr);
+        AboutQuery about(db, tr);
         receivables::SlipBook book(db, tr);
         for (const int code : instalments) {
             const collection::Checked<receivables::Slip> slip = book.slipFor(code);
@@ -210,68 +333,162 @@ SlipRows IssueSlipRows(sql::Database &db, const QList<int> &instalments)
                 out.skipped << SkippedSlip {code, payer.refusal().message};
                 continue;
             }
-            about.close();
-            about.paramByName(QStringLiteral("CODPARCELACONTRATO")).setValue(code);
-            about.open();
-            auto text = [&about](const char *name) {
-                return about.fieldByName(QString::fromLatin1(name)).asString().trimmed();
-            };
-            const QString city = text("CIDADE");
-            const QString uf = text("UF");
-            const QString payerAddress = joined(
-                    {text("ENDERECO"), text("BAIRRO"), cepText(text("CEP")), uf.isEmpty() ? city : city + u'/' + uf});
-            const int n = about.fieldByName(QStringLiteral("N")).asInteger();
-            const int total = about.fieldByName(QStringLiteral("T")).asInteger();
-            const QVariant contractNumber = about.fieldByName(QStringLiteral("NRCONTRATO")).value();
-
-            QString pix;
-            if (!settings.pixKey.isEmpty()) {
-                const collection::Checked<QString> payload =
-                        collection::pixPayload({settings.pixKey, settings.pixName, settings.pixCity, slip->amountCents,
-                                                collection::pixTxid(slip->nossoNumeroText)});
-                if (!payload)
-                    refuse(QStringLiteral("A cobrança não está configurada para o PIX (campo \"%1\"): %2")
-                                   .arg(payload.refusal().field, payload.refusal().message));
-                pix = *payload;
-            }
-            const QString contractText = contractNumber.isNull() ? QString() : contractNumber.toString();
-            out.rows << QVariantList {code,
-                                      payer->codPessoa,
-                                      payer->name,
-                                      documentText(payer->document),
-                                      payerAddress,
-                                      about.fieldByName(QStringLiteral("CODCONTRATO")).value(),
-                                      contractNumber,
-                                      n,
-                                      total,
-                                      QStringLiteral("%1/%2").arg(n).arg(total),
-                                      text("MES"),
-                                      slip->due,
-                                      double(slip->amountCents) / 100.0,
-                                      slip->nossoNumeroText,
-                                      slip->formattedLinhaDigitavel(),
-                                      slip->barcode,
-                                      pix,
-                                      layout->code + u'-' + layout->codeDigit,
-                                      layout->name,
-                                      settings.beneficiaryName,
-                                      settings.beneficiaryName,
-                                      documentText(settings.beneficiaryDocument),
-                                      beneficiaryAddress,
-                                      agency,
-                                      settings.carteira.trimmed(),
-                                      instructions,
-                                      place,
-                                      slip->issuedAt.date(),
-                                      contractText.isEmpty() ? QString::number(n)
-                                                             : contractText + u'/' + QString::number(n),
-                                      layout->demonstration ? collection::kDemonstrationMark : QString()};
+            const AboutInstalment a = about.of(code);
+            out.rows << slipRow(context, *slip, *payer, a, AboutQuery::documentNumber(a));
         }
-        about.close();
-        tr.commit();
-    } catch (...) {
-        if (tr.inTransaction()) tr.rollback();
-        throw;
+        return out;
+    });
+}
+
+BankSamples IssueBankSamples(sql::Database &db, const QDate &today)
+{
+    return inOwnTransaction(db, [&](sql::Transaction &tr) {
+        BankSamples out;
+        const RowContext context = rowContext(db, tr);
+        const collection::BankLayout &layout = *context.layout;
+        out.bank = layout.code + u'-' + layout.codeDigit + QStringLiteral(" ") + layout.name;
+        const std::optional<int> freeAt = collection::freeFieldCheckPosition(layout);
+        out.freeFieldHasDigit = freeAt.has_value();
+        QSet<int> needGeneral {1, 2, 3, 4, 5, 6, 7, 8, 9};
+        QSet<int> needFree;
+        if (freeAt) needFree = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9};
+        auto digitsOf = [&](const QString &barcode) {
+            return std::pair<int, int> {barcode.at(4).digitValue(),
+                                        freeAt ? barcode.at(19 + *freeAt).digitValue() : -1};
+        };
+        auto keep = [&](const QString &barcode) {
+            const auto [g, f] = digitsOf(barcode);
+            if (!needGeneral.contains(g) && !needFree.contains(f)) return false;
+            needGeneral.remove(g);
+            needFree.remove(f);
+            out.generalDigits << g;
+            if (f >= 0) out.freeFieldDigits << f;
+            return true;
+        };
+        auto done = [&] {
+            return (needGeneral.isEmpty() && needFree.isEmpty()) || out.rows.rows.size() >= kMaxSamples;
+        };
+
+        // Real open instalments first: their current slips, as a print would issue them.
+        sql::Query open(db, tr);
+        open.setSql(QStringLiteral("SELECT FIRST 400 PC.CODPARCELACONTRATO FROM PARCELASCONTRATO PC JOIN CONTRATOS C "
+                                   "ON C.CODCONTRATO = PC.CODCONTRATO WHERE (PC.PAGO IS NULL OR PC.PAGO <> 'S') AND "
+                                   "PC.VALOR > 0 AND PC.VENCIMENTO >= :HOJE ORDER BY PC.VENCIMENTO, "
+                                   "PC.CODPARCELACONTRATO"));
+        open.paramByName(QStringLiteral("HOJE")).setValue(today);
+        open.open();
+        QList<int> candidates;
+        for (; !open.eof(); open.next())
+            candidates << open.field(0).asInteger();
+        open.close();
+        AboutQuery about(db, tr);
+        receivables::SlipBook book(db, tr);
+        for (const int code : candidates) {
+            if (done()) break;
+            const receivables::Payer *payerPtr = nullptr;
+            const collection::Checked<receivables::Payer> payer = book.payerOf(code);
+            if (payer) payerPtr = &*payer;
+            if (!payerPtr) continue;
+            const collection::Checked<receivables::Slip> slip = book.slipFor(code);
+            if (!slip || !keep(slip->barcode)) continue;
+            const AboutInstalment a = about.of(code);
+            out.rows.rows << slipRow(context, *slip, *payerPtr, a, AboutQuery::documentNumber(a));
+            out.lines << QStringLiteral("Parcela %1: nosso número %2, dígito geral %3%4")
+                                 .arg(code)
+                                 .arg(slip->nossoNumeroText)
+                                 .arg(digitsOf(slip->barcode).first)
+                                 .arg(freeAt ? QStringLiteral(", dígito do campo livre %1")
+                                                       .arg(digitsOf(slip->barcode).second)
+                                             : QString());
+            ++out.real;
+        }
+
+        // Made-up slips for the digits still missing: nosso números drawn from
+        // the same numbering (never given to a real slip), made-up amounts.
+        const collection::BankAccount account {context.settings.agencia, context.settings.conta,
+                                               context.settings.carteira, context.settings.codigoBeneficiario};
+        const receivables::Payer payer {0, context.settings.beneficiaryName + QStringLiteral(" (amostra)"),
+                                        context.settings.beneficiaryDocument,
+                                        context.settings.beneficiaryDocument.size() == 14 ? QStringLiteral("CNPJ")
+                                                                                          : QStringLiteral("CPF")};
+        const QDate due = today.addDays(30);
+        for (int draw = 0; draw < 200 && !done(); ++draw) {
+            const qint64 nossoNumero =
+                    db.genId(QStringLiteral("GEN_NOSSO_NUMERO"), 1, tr) + context.settings.firstNossoNumero - 1;
+            const collection::Checked<QString> free = collection::freeField(layout, account, nossoNumero);
+            if (!free) refuse(free.refusal().message);
+            const int f = freeAt ? free->at(*freeAt).digitValue() : -1;
+            if (!needFree.isEmpty() && !needFree.contains(f) && needGeneral.isEmpty()) continue;
+            // An amount whose general digit is still missing, when one is.
+            std::optional<QString> chosen;
+            qint64 cents = 0;
+            for (qint64 c = 10000 + 137 * draw; c < 10000 + 137 * draw + 100 && !chosen; ++c) {
+                const collection::Checked<QString> code = collection::barcode(layout.code, due, c, *free);
+                if (!code) refuse(code.refusal().message);
+                const int g = digitsOf(*code).first;
+                if (needGeneral.contains(g) || needGeneral.isEmpty()) {
+                    chosen = *code;
+                    cents = c;
+                }
+            }
+            if (!chosen || !keep(*chosen)) continue;
+            receivables::Slip slip;
+            slip.nossoNumero = nossoNumero;
+            const collection::Checked<QString> printed = collection::nossoNumeroText(layout, account, nossoNumero);
+            if (!printed) refuse(printed.refusal().message);
+            slip.nossoNumeroText = *printed;
+            slip.due = due;
+            slip.amountCents = cents;
+            slip.barcode = *chosen;
+            slip.linhaDigitavel = collection::linhaDigitavel(*chosen);
+            slip.issuedAt = QDateTime(today, QTime(0, 0));
+            slip.bank = context.settings.bank;
+            ++out.madeUp;
+            out.rows.rows << slipRow(context, slip, payer, AboutInstalment {},
+                                     QStringLiteral("AMOSTRA %1").arg(out.madeUp));
+            out.lines << QStringLiteral("Amostra %1 (valor inventado %2): nosso número %3, dígito geral %4%5")
+                                 .arg(out.madeUp)
+                                 .arg(collection::amountText(cents), slip.nossoNumeroText)
+                                 .arg(digitsOf(*chosen).first)
+                                 .arg(freeAt ? QStringLiteral(", dígito do campo livre %1").arg(f) : QString());
+        }
+        for (QList<int> *digits : {&out.generalDigits, &out.freeFieldDigits}) {
+            std::sort(digits->begin(), digits->end());
+            digits->erase(std::unique(digits->begin(), digits->end()), digits->end());
+        }
+        return out;
+    });
+}
+
+QStringList BankSamples::summary() const
+{
+    auto list = [](const QList<int> &digits) {
+        QStringList t;
+        for (const int d : digits)
+            t << QString::number(d);
+        return t.isEmpty() ? QStringLiteral("nenhum") : t.join(QStringLiteral(", "));
+    };
+    auto missing = [](const QList<int> &digits, int from) {
+        QList<int> m;
+        for (int d = from; d <= 9; ++d)
+            if (!digits.contains(d)) m << d;
+        return m;
+    };
+    QStringList out;
+    out << QStringLiteral("Banco: %1; %2 boletos de amostra (%3 de parcelas em aberto, %4 com valores inventados).")
+                    .arg(bank)
+                    .arg(rows.rows.size())
+                    .arg(real)
+                    .arg(madeUp);
+    out << QStringLiteral("Dígitos gerais cobertos: %1.").arg(list(generalDigits));
+    if (!missing(generalDigits, 1).isEmpty())
+        out << QStringLiteral("Dígitos gerais que faltam: %1.").arg(list(missing(generalDigits, 1)));
+    if (freeFieldHasDigit) {
+        out << QStringLiteral("Dígitos do campo livre cobertos: %1.").arg(list(freeFieldDigits));
+        if (!missing(freeFieldDigits, 0).isEmpty())
+            out << QStringLiteral("Dígitos do campo livre que faltam: %1.").arg(list(missing(freeFieldDigits, 0)));
+    } else {
+        out << QStringLiteral("O campo livre deste banco não tem dígito verificador.");
     }
     return out;
 }

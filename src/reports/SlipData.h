@@ -8,6 +8,7 @@
 #include <QDate>
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 
 #include <optional>
@@ -74,6 +75,28 @@ QDate LastOfMonth(const QDate &d);
 // naming the field when the collection settings make no valid slip, and on
 // a database without collection.
 SlipRows IssueSlipRows(sql::Database &db, const QList<int> &instalments);
+
+// The sample slips a bank asks for before it takes a beneficiary's slips:
+// at most kMaxSamples, covering the general check digits 1 to 9 and, where
+// the bank's free field has one, the check digit over the nosso número 0 to
+// 9. Real open instalments due from `today` on come first (their current
+// slips, issued as a print would); the digits still missing get made-up
+// amounts on nosso números drawn from the same numbering, due in 30 days,
+// with the beneficiary as payer, recorded nowhere. In a transaction of its
+// own, committed. Refused as IssueSlipRows.
+inline constexpr int kMaxSamples = 20;
+struct BankSamples
+{
+    SlipRows rows;
+    QString bank; // "341-7 Itaú"
+    QList<int> generalDigits, freeFieldDigits; // covered, ascending
+    bool freeFieldHasDigit = false;
+    int real = 0, madeUp = 0;
+    QStringList lines; // one per slip: where it comes from and its digits
+    // What is covered and what is missing, in Portuguese.
+    QStringList summary() const;
+};
+BankSamples IssueBankSamples(sql::Database &db, const QDate &today = QDate::currentDate());
 
 // The skipped instalments as a note for the user; empty when none.
 QString SkippedNote(const QList<SkippedSlip> &skipped);

@@ -478,3 +478,27 @@ TEST_F(PrintReport, RefusesWhatDoesNotExist)
         EXPECT_FALSE(QFileInfo::exists(pdf)) << c.expected;
     }
 }
+
+// The bank's samples from the sample database: its demonstration bank, every
+// general digit and every free-field digit, one slip a page.
+TEST_F(PrintReport, BankSamplesListTheDigitsTheyCover)
+{
+    const QString pdf = s_dir->filePath(QStringLiteral("amostras.pdf"));
+    const AdminRun r = admin({QStringLiteral("amostras-banco"), db(), pdf});
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.out.contains(QStringLiteral("Banco: 999-7 Demonstração"))) << r.out.toStdString();
+    EXPECT_TRUE(r.out.contains(QStringLiteral("Dígitos gerais cobertos: 1, 2, 3, 4, 5, 6, 7, 8, 9.")))
+            << r.out.toStdString();
+    EXPECT_TRUE(r.out.contains(QStringLiteral("Dígitos do campo livre cobertos: 0, 1, 2, 3, 4, 5, 6, 7, 8, 9.")))
+            << r.out.toStdString();
+    const QRegularExpression pages(QStringLiteral("\\((\\d+) páginas\\)"));
+    const QRegularExpressionMatch m = pages.match(r.out);
+    ASSERT_TRUE(m.hasMatch()) << r.out.toStdString();
+    EXPECT_EQ(pdfText(pdf).count(QStringLiteral("Recibo do Pagador")), m.captured(1).toInt());
+    EXPECT_LE(m.captured(1).toInt(), 20);
+
+    const AdminRun missing =
+            admin({QStringLiteral("amostras-banco"), s_dir->filePath(QStringLiteral("nada.fdb")), pdf});
+    EXPECT_NE(missing.code, 0);
+    EXPECT_TRUE(missing.err.contains(QStringLiteral("Banco de dados não encontrado"))) << missing.err.toStdString();
+}

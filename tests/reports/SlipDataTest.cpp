@@ -8,6 +8,7 @@
 #include "reports/HeadlessPrint.h"
 #include "reports/SlipData.h"
 
+#include "collection/BankLayouts.h"
 #include "collection/BankSlip.h"
 #include "collection/CheckDigits.h"
 #include "collection/CollectionSettings.h"
@@ -15,6 +16,7 @@
 #include "receivables/SlipBook.h"
 
 #include <QProcess>
+#include <QSet>
 
 namespace reports::test {
 
@@ -329,6 +331,86 @@ TEST_F(SlipPrint, RequestsItCannotPrintAreRefusedInPortuguese)
         EXPECT_TRUE(refusal(c.request).contains(QString::fromUtf8(c.expected)))
                 << c.expected << " / " << refusal(c.request).toStdString();
     EXPECT_FALSE(QFileInfo::exists(pdf()));
+}
+
+} // namespace reports::test
+
+namespace reports::test {
+
+// The bank's samples: real open instalments first, made-up amounts for the
+// digits still missing, every general digit 1 to 9 and, where the layout has
+// one, every free-field digit 0 to 9, at most twenty slips.
+TEST_F(SlipData, BankSamplesCoverEveryCheckDigitFromRealAndMadeUpSlips)
+{
+    const int fia = client(QStringLiteral("FIA"), QStringLiteral("741852963"));
+    const int contract = seedContract(fia, 40);
+    const QDate today(2027, 1, 1);
+    const QList<int> real {seedInstalment(contract, today.addDays(10), 55.1),
+                           seedInstalment(contract, today.addDays(40), 55.1)};
+    seedInstalment(contract, today.addDays(-10), 55.1); // overdue: not a sample
+    const struct
+    {
+        const char *bank;
+        const char *carteira;
+        bool freeFieldDigit;
+    } banks[] = {{"341", "109", true}, {"237", "09", false}};
+    for (const auto &b : banks) {
+        SCOPED_TRACE(b.bank);
+        fdb.exec(QStringLiteral("UPDATE COBRANCA SET BANCO = '%1', CARTEIRA = '%2', CONTA = '1234567'")
+                         .arg(QLatin1String(b.bank), QLatin1String(b.carteira)));
+        if (QLatin1String(b.bank) == QLatin1String("341"))
+            fdb.exec(QStringLiteral("UPDATE COBRANCA SET CONTA = '12345'"));
+        fdb.commit();
+        const BankSamples samples = IssueBankSamples(fdb.db(), today);
+        EXPECT_EQ(samples.generalDigits, (QList<int> {1, 2, 3, 4, 5, 6, 7, 8, 9}));
+        EXPECT_EQ(samples.freeFieldHasDigit, b.freeFieldDigit);
+        EXPECT_EQ(samples.freeFieldDigits.size(), b.freeFieldDigit ? 10 : 0);
+        EXPECT_LE(samples.rows.rows.size(), kMaxSamples);
+        EXPECT_EQ(samples.rows.rows.size(), samples.real + samples.madeUp);
+        EXPECT_EQ(samples.lines.size(), samples.rows.rows.size());
+        const collection::BankLayout *layout = collection::bankLayout(QString::fromLatin1(b.bank));
+        ASSERT_NE(layout, nullptr);
+        const std::optional<int> at = collection::freeFieldCheckPosition(*layout);
+        QSet<int> general, free;
+        for (int i = 0; i < samples.rows.rows.size(); ++i) {
+            const QString code = samples.rows.value(i, QStringLiteral("CODIGO_BARRAS")).toString();
+            ASSERT_EQ(code.size(), 44);
+            EXPECT_EQ(code.left(3), QString::fromLatin1(b.bank));
+            EXPECT_EQ(code.at(4).digitValue(), collection::barcodeCheckDigit(code.left(4) + code.mid(5)));
+            general << code.at(4).digitValue();
+            if (at) {
+                // The digit in the free field is the nosso número's own.
+                EXPECT_EQ(code.at(19 + *at), samples.rows.value(i, QStringLiteral("NOSSO_NUMERO")).toString().back());
+                free << code.at(19 + *at).digitValue();
+            }
+        }
+        EXPECT_EQ(general.size(), 9);
+        EXPECT_EQ(free.size(), b.freeFieldDigit ? 10 : 0);
+        const QStringList summary = samples.summary();
+        EXPECT_TRUE(summary.join(u'\n').contains(QStringLiteral("Dígitos gerais cobertos: 1, 2, 3, 4, 5, 6, 7, 8, 9.")))
+                << summary.join(u'\n').toStdString();
+        EXPECT_EQ(summary.join(u'\n').contains(QStringLiteral("O campo livre deste banco não tem dígito verificador")),
+                  !b.freeFieldDigit);
+    }
+    // The real instalments due from today on were used; the made-up slips are recorded nowhere.
+    EXPECT_EQ(fdb.scalar(QStringLiteral("SELECT COUNT(DISTINCT CODPARCELACONTRATO) FROM BOLETOS")).toInt(), 2);
+    for (const int p : real)
+        EXPECT_EQ(fdb.scalar(QStringLiteral("SELECT COUNT(*) FROM BOLETOS WHERE CODPARCELACONTRATO = %1 AND SITUACAO "
+                                            "= 'A'")
+                                     .arg(p))
+                          .toInt(),
+                  1);
+}
+
+TEST_F(SlipPrint, TheBankSamplesPrintOnePerPage)
+{
+    int pages = 0;
+    const BankSamples samples = PrintBankSamplesToPdf(dm, pdf(), &pages);
+    EXPECT_EQ(pages, samples.rows.rows.size());
+    EXPECT_EQ(samples.real, 0);
+    const QString text = pdfText(pdf());
+    EXPECT_EQ(text.count(QStringLiteral("Recibo do Pagador")), pages);
+    EXPECT_TRUE(text.contains(QStringLiteral("AMOSTRA 1"))) << text.left(2000).toStdString();
 }
 
 } // namespace reports::test
