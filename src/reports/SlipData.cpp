@@ -322,19 +322,16 @@ SlipRows IssueSlipRows(sql::Database &db, const QList<int> &instalments)
         const RowContext context = rowContext(db, tr);
         AboutQuery about(db, tr);
         receivables::SlipBook book(db, tr);
+        book.useSettings(context.settings);
         for (const int code : instalments) {
-            const collection::Checked<receivables::Slip> slip = book.slipFor(code);
+            receivables::Payer payer;
+            const collection::Checked<receivables::Slip> slip = book.slipFor(code, &payer);
             if (!slip) {
                 out.skipped << SkippedSlip {code, slip.refusal().message};
                 continue;
             }
-            const collection::Checked<receivables::Payer> payer = book.payerOf(code);
-            if (!payer) {
-                out.skipped << SkippedSlip {code, payer.refusal().message};
-                continue;
-            }
             const AboutInstalment a = about.of(code);
-            out.rows << slipRow(context, *slip, *payer, a, AboutQuery::documentNumber(a));
+            out.rows << slipRow(context, *slip, payer, a, AboutQuery::documentNumber(a));
         }
         return out;
     });
@@ -383,16 +380,14 @@ BankSamples IssueBankSamples(sql::Database &db, const QDate &today)
         open.close();
         AboutQuery about(db, tr);
         receivables::SlipBook book(db, tr);
+        book.useSettings(context.settings);
         for (const int code : candidates) {
             if (done()) break;
-            const receivables::Payer *payerPtr = nullptr;
-            const collection::Checked<receivables::Payer> payer = book.payerOf(code);
-            if (payer) payerPtr = &*payer;
-            if (!payerPtr) continue;
-            const collection::Checked<receivables::Slip> slip = book.slipFor(code);
+            receivables::Payer realPayer;
+            const collection::Checked<receivables::Slip> slip = book.slipFor(code, &realPayer);
             if (!slip || !keep(slip->barcode)) continue;
             const AboutInstalment a = about.of(code);
-            out.rows.rows << slipRow(context, *slip, *payerPtr, a, AboutQuery::documentNumber(a));
+            out.rows.rows << slipRow(context, *slip, realPayer, a, AboutQuery::documentNumber(a));
             out.lines << QStringLiteral("Parcela %1: nosso número %2, dígito geral %3%4")
                                  .arg(code)
                                  .arg(slip->nossoNumeroText)
