@@ -1614,6 +1614,7 @@ void DesignerWindow::preview()
     try {
         ReportTemplate t = m_model.reportTemplate();
         PreviewWindow w(this);
+        w.warn = [this](const QString &text) { showWarning(text); }; // what the run could not print
         Engine engine(t, m_pipes);
         w.show();
         w.runEngine(engine);

@@ -719,10 +719,9 @@ struct Engine::Impl : EvalContext
                 }
                 break;
             }
-            case ElementKind::Itf:
-            case ElementKind::QrCode: {
+            default: { // a barcode kind, with the encoder its file gives
                 // A value no symbol can hold prints nothing rather than a wrong code, and is reported.
-                const int index = symbolOf(b, ce, texts[i], rc.size());
+                const int index = ce.encode ? symbolOf(b, ce, texts[i], rc.size()) : -1;
                 if (index < 0) continue;
                 p.kind = Primitive::Kind::Bars;
                 p.image = index;

@@ -48,40 +48,54 @@ struct Slip
     QString pix;
 };
 
-// One instalment of a demonstration account, made by the collection rules.
-Slip demonstrationSlip()
+// One instalment, made by the collection rules for a bank's layout.
+Slip slipOf(const QString &layout, const collection::BankAccount &account, qint64 nossoNumero, qint64 cents,
+            const QDate &due)
 {
     using namespace collection;
-    const BankLayout *demo = bankLayout(kDemonstrationLayout);
-    EXPECT_NE(demo, nullptr);
-    const qint64 nossoNumero = 4271;
-    const qint64 cents = 15990;
-    auto free = freeField(*demo, BankAccount {QStringLiteral("1234"), QStringLiteral("56789"), {}, {}}, nossoNumero);
+    const BankLayout *bank = bankLayout(layout);
+    EXPECT_NE(bank, nullptr) << layout.toStdString();
+    if (!bank) return {};
+    auto free = freeField(*bank, account, nossoNumero);
     EXPECT_TRUE(free.ok()) << free.refusal().message.toStdString();
-    auto code = barcode(demo->code, QDate(2026, 12, 20), cents, *free);
+    if (!free.ok()) return {};
+    auto code = barcode(bank->code, due, cents, *free);
     EXPECT_TRUE(code.ok()) << code.refusal().message.toStdString();
-    auto nn =
-            nossoNumeroText(*demo, BankAccount {QStringLiteral("1234"), QStringLiteral("56789"), {}, {}}, nossoNumero);
+    auto nn = nossoNumeroText(*bank, account, nossoNumero);
+    EXPECT_TRUE(nn.ok());
     PixPayloadFields f;
     f.key = QStringLiteral("123e4567-e12b-12d1-a456-426655440000");
     f.merchantName = QStringLiteral("Associação Vida Plena");
     f.merchantCity = QStringLiteral("São José");
     f.amountCents = cents;
-    f.txid = pixTxid(*nn);
+    f.txid = nn.ok() ? pixTxid(*nn) : QString();
     auto pix = pixPayload(f);
     EXPECT_TRUE(pix.ok()) << pix.refusal().message.toStdString();
-    return {*code, *pix};
+    return {code.ok() ? *code : QString(), pix.ok() ? *pix : QString()};
 }
 
 } // namespace
 
+// Two slips, the demonstration layout's and a bank's, with the largest amount the barcode holds.
 TEST(BarcodeDecode, ZbarReadsTheBarcodeAndTheQrCodeOfAPrintedPage)
 {
     const Tool pdftoppm = Tool::find("pdftoppm", "poppler-utils");
     const Tool zbarimg = Tool::find("zbarimg", "zbar-tools");
     if (pdftoppm.path.isEmpty() || zbarimg.path.isEmpty()) return;
-    const Slip slip = demonstrationSlip();
-    ASSERT_EQ(slip.barcode.size(), 44);
+    using collection::BankAccount;
+    const std::vector<Slip> slips = {
+            slipOf(collection::kDemonstrationLayout,
+                   BankAccount {QStringLiteral("1234"), QStringLiteral("56789"), {}, {}}, 4271, 15990,
+                   QDate(2026, 12, 20)),
+            slipOf(QStringLiteral("341"),
+                   BankAccount {QStringLiteral("0057"), QStringLiteral("12345"), QStringLiteral("110"), {}}, 12345678,
+                   99999999, QDate(2027, 1, 31)),
+    };
+    QStringList expected;
+    for (const Slip &slip : slips) {
+        ASSERT_EQ(slip.barcode.size(), 44);
+        expected << slip.barcode << slip.pix;
+    }
 
     ReportTemplate t = ReportTemplate::blank();
     t.pageHeader.reset();
@@ -100,7 +114,7 @@ TEST(BarcodeDecode, ZbarReadsTheBarcodeAndTheQrCodeOfAPrintedPage)
     MemoryPipeline pipe(
             QStringLiteral("BOLETO"),
             {{QStringLiteral("CODIGO_BARRAS"), FieldType::String, 44}, {QStringLiteral("PIX"), FieldType::String, 200}},
-            {{slip.barcode, slip.pix}});
+            {{slips[0].barcode, slips[0].pix}, {slips[1].barcode, slips[1].pix}});
     Engine engine(t, {&pipe});
     auto pages = engine.run();
     ASSERT_TRUE(pages->problems.isEmpty()) << pages->problems.join(QLatin1Char('\n')).toStdString();
@@ -125,7 +139,6 @@ TEST(BarcodeDecode, ZbarReadsTheBarcodeAndTheQrCodeOfAPrintedPage)
     ASSERT_EQ(rc, 0) << "zbarimg read nothing";
     QStringList decoded = out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     decoded.sort();
-    QStringList expected {slip.barcode, slip.pix};
     expected.sort();
     EXPECT_EQ(decoded, expected) << out.toStdString();
 }

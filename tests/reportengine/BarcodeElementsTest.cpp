@@ -121,6 +121,7 @@ TEST(BarcodeElements, AValueThatCannotBeEncodedPrintsNothingAndIsReported)
             {ElementKind::Itf, QStringLiteral("1234-5678"), QStringLiteral("não são algarismos")},
             {ElementKind::Itf, QStringLiteral("12345678901234567890123456789012345678901２34"),
              QStringLiteral("não são algarismos")},
+            {ElementKind::Itf, QString(92, QLatin1Char('1')), QStringLiteral("não cabe neste código")},
             {ElementKind::QrCode, QString(), QStringLiteral("vazio")},
             {ElementKind::QrCode, QString(8000, QLatin1Char('x')), QStringLiteral("mais do que um QR Code guarda")},
     };

@@ -5,6 +5,7 @@
 #include "reportengine/Designer.h"
 #include "reportengine/DesignerModel.h"
 #include "reportengine/DesignerProperties.h"
+#include "reportengine/Preview.h"
 #include "reportengine/TemplateFile.h"
 #include "reportengine/elements/ElementKinds.h"
 
@@ -14,6 +15,7 @@
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QToolBar>
 #include <gtest/gtest.h>
 
@@ -93,13 +95,16 @@ TEST(DesignerElementKinds, TheToolBarAndTheInsertMenuPlaceBothAndTheFilePrints)
     EXPECT_TRUE(menuTexts.contains(QStringLiteral("Código de barras (boleto)"))) << menuTexts.join('|').toStdString();
     EXPECT_TRUE(menuTexts.contains(QStringLiteral("QR Code (PIX)")));
 
-    const auto place = [&](const char *tool, QPointF mm) {
+    const auto tool = [&](const char *name) {
         QAction *found = nullptr;
         for (QAction *a : bar->actions())
-            if (a->objectName() == QLatin1String(tool)) found = a;
-        ASSERT_NE(found, nullptr) << tool;
+            if (a->objectName() == QLatin1String(name)) found = a;
+        ASSERT_NE(found, nullptr) << name;
         EXPECT_FALSE(found->icon().isNull());
         QTest::mouseClick(bar->widgetForAction(found), Qt::LeftButton);
+    };
+    const auto place = [&](const char *name, QPointF mm) {
+        tool(name);
         QTest::mouseClick(w.canvas(), Qt::LeftButton, {}, w.canvasPoint(m.reportTemplate().data.detail.name, mm));
     };
     const QString detail = m.reportTemplate().data.detail.name;
@@ -146,4 +151,26 @@ TEST(DesignerElementKinds, TheToolBarAndTheInsertMenuPlaceBothAndTheFilePrints)
     for (const Primitive &p : pages->pages.at(0).items)
         symbols += p.kind == Primitive::Kind::Bars;
     EXPECT_EQ(symbols, 2);
+
+    // The designer's preview says, in its own warning, what it could not print.
+    m.setElementProperty(itf.name, QStringLiteral("text"), QStringLiteral("123"));
+    m.setElementProperty(qr.name, QStringLiteral("text"), QStringLiteral("Olá"));
+    auto *watch = new QTimer;
+    bool shown = false;
+    QObject::connect(watch, &QTimer::timeout, watch, [&, watch] {
+        for (QWidget *top : QApplication::topLevelWidgets())
+            if (auto *p = qobject_cast<PreviewWindow *>(top);
+                p && p->isVisible() && p->report() && p->report()->complete) {
+                shown = true;
+                watch->stop();
+                watch->deleteLater();
+                p->close();
+            }
+    });
+    watch->start(10);
+    tool("visualizar");
+    EXPECT_TRUE(shown);
+    ASSERT_EQ(warned.size(), 1);
+    EXPECT_TRUE(warned[0].contains(QStringLiteral("O código de barras não foi impresso: o valor \"123\" tem 3")))
+            << warned[0].toStdString();
 }

@@ -121,3 +121,16 @@ TEST_F(DesignerScreenshots, TheInsertMenu)
     save(*insert, "designer-menu-inserir.png");
     insert->close();
 }
+
+TEST_F(DesignerScreenshots, TheBankSlipBarcodeAndThePixQrCode)
+{
+    DesignerModel &m = w.model();
+    const QString detail = m.reportTemplate().data.detail.name;
+    m.setBandProperty(detail, QStringLiteral("height"), 40.0);
+    const QString bars = m.insertElement(detail, ElementKind::Itf, QRectF(0, 5, 115, 15));
+    m.setElementProperty(bars, QStringLiteral("text"), QStringLiteral("[BOLETO.CODIGO_BARRAS]"));
+    const QString pix = m.insertElement(detail, ElementKind::QrCode, QRectF(140, 2.5, 35, 35));
+    m.setElementProperty(pix, QStringLiteral("text"), QStringLiteral("[BOLETO.PIX]"));
+    m.select({pix});
+    save(w, "designer-codigo-barras-e-qrcode.png");
+}
