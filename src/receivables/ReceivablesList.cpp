@@ -92,6 +92,40 @@ ReceivablesList::Row ReceivablesList::current() const
     return r;
 }
 
+ReceivablesList::Row ReceivablesList::rowAt(int row) const
+{
+    Row r;
+    sql::Query &q = m_dm.QContasReceber;
+    if (isEmpty() || row < 0 || row >= q.fetchedCount()) return r;
+    const QVariant pessoa = q.valueAt(row, q.fieldByName(QStringLiteral("CODPESSOA")).index());
+    const QVariant key = q.valueAt(row, q.fieldByName(QStringLiteral("CODPARCELACONTRATO")).index());
+    const QVariant valor = q.valueAt(row, q.fieldByName(QStringLiteral("VALOR")).index());
+    if (!pessoa.isNull()) r.codPessoa = pessoa.toInt();
+    if (!key.isNull()) r.key = key.toInt();
+    r.valor = valor.isNull() ? 0 : money::held(valor.toDouble()).value_or(0);
+    return r;
+}
+
+ReceivablesList::SlipChoice ReceivablesList::slipChoice(const QList<Row> &rows)
+{
+    SlipChoice c;
+    for (const Row &r : rows) {
+        if (r.isCashEntry())
+            ++c.cashRows;
+        else if (r.key && !c.instalments.contains(*r.key))
+            c.instalments << *r.key;
+    }
+    return c;
+}
+
+QString ReceivablesList::SlipChoice::note() const
+{
+    if (cashRows == 0) return {};
+    return cashRows == 1 ? QStringLiteral("1 lançamento de caixa selecionado não tem boleto e ficou de fora.")
+                         : QStringLiteral("%1 lançamentos de caixa selecionados não têm boleto e ficaram de fora.")
+                                   .arg(cashRows);
+}
+
 ReceivablesList::Place ReceivablesList::placeAfterCurrent() const
 {
     Place p;

@@ -9,6 +9,7 @@
 #include "money/Money.h"
 
 #include <QDate>
+#include <QList>
 #include <QString>
 #include <optional>
 
@@ -46,6 +47,19 @@ public:
         bool isCashEntry() const { return !codPessoa; }
     };
     Row current() const;
+    // A row of the list by its position (0 the first), without moving to it.
+    Row rowAt(int row) const;
+
+    // The slips of some rows: the instalments in order, once each; cash-book
+    // rows have no slip and are counted apart.
+    struct SlipChoice
+    {
+        QList<int> instalments;
+        int cashRows = 0;
+        // What the clerk is told about the cash-book rows left out; empty when none.
+        QString note() const;
+    };
+    static SlipChoice slipChoice(const QList<Row> &rows);
 
     // A row of the list told by its key, to find it again after the list is
     // read again; `row` is where to go when it is not there any more.

@@ -187,7 +187,7 @@ Checked<Payer> SlipBook::payerOf(int codParcela)
     return p;
 }
 
-Checked<Slip> SlipBook::slipFor(int codParcela)
+Checked<Slip> SlipBook::slipFor(int codParcela, Payer *payerOut)
 {
     ensureStarted(m_tr);
     sql::Query inst(m_db, m_tr);
@@ -212,8 +212,9 @@ Checked<Slip> SlipBook::slipFor(int codParcela)
 
     const Checked<Payer> payer = payerOf(codParcela);
     if (!payer) return payer.refusal();
+    if (payerOut) *payerOut = *payer;
 
-    const collection::CollectionSettings settings = loadCollectionSettings(m_db, m_tr);
+    const collection::CollectionSettings settings = m_settings ? *m_settings : loadCollectionSettings(m_db, m_tr);
     if (const auto problem = collection::settingsProblem(settings)) return *problem;
     const collection::BankLayout *layout = collection::bankLayout(settings.bank);
 
@@ -277,7 +278,7 @@ QList<Slip> SlipBook::slipsOf(int codParcela)
 
 std::optional<QString> SlipBook::pixOf(const Slip &slip)
 {
-    const collection::CollectionSettings s = loadCollectionSettings(m_db, m_tr);
+    const collection::CollectionSettings s = m_settings ? *m_settings : loadCollectionSettings(m_db, m_tr);
     if (s.pixKey.isEmpty()) return std::nullopt;
     const Checked<QString> payload = collection::pixPayload(
             {s.pixKey, s.pixName, s.pixCity, slip.amountCents, collection::pixTxid(slip.nossoNumeroText)});

@@ -48,6 +48,7 @@ public:
     QPushButton *Button1; // "Por Período"
     QPushButton *BtnPorNome; // "Por Nome F3"
     QPushButton *BitBtn1; // "Imprimir"
+    QPushButton *BtnBoletos; // "Boletos": the slips of the selected instalments
     QPushButton *BtnReceber;
     QPushButton *Button2; // "Por Cidade"
     QToolButton *BtnPesqAdd; // "+ Pesquisas"
@@ -74,6 +75,9 @@ public:
     void BtnReceberClick();
     void Extornar1Click();
     void BitBtn1Click();
+    void BtnBoletosClick();
+    // The rows selected in the grid, in list order; the current one when none is.
+    QList<receivables::ReceivablesList::Row> selectedRows() const;
     void MnReciboClick(receivables::ReceiptChoice choice);
     void BtnSairClick();
 
