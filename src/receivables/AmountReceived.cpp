@@ -11,6 +11,13 @@ QString figuresAndWords(money::Held value)
 }
 } // namespace
 
+ReceivablesList::Parts receiptParts(money::Held amount, collection::Charges charges, bool mayWaive)
+{
+    if (!mayWaive) charges = collection::waived(charges, 0);
+    const collection::Paid paid = collection::splitPayment(amount, charges);
+    return {paid.fine, paid.interest, charges.discount, charges.waiver};
+}
+
 std::optional<QString> differenceQuestion(money::Held received, money::Held due, bool cashEntry)
 {
     const money::Held got = money::toCentavos(received), owed = money::toCentavos(due);
