@@ -184,12 +184,4 @@ END^
 
 SET TERM ; ^
 
-/* The right is denied to every user there is, so the administrator finds it
-   in the user record; administrators have it. */
-INSERT INTO ACESSO (CODACESSO, CODUSUARIO, DESCRICAO, STATUS)
-SELECT GEN_ID(GEN_ACESSO, 1), U.CODUSUARIO, 'DISPENSAR MULTA E JUROS', 'N'
-  FROM USUARIOS U
- WHERE NOT EXISTS (SELECT 1 FROM ACESSO A
-                    WHERE A.CODUSUARIO = U.CODUSUARIO AND A.DESCRICAO = 'DISPENSAR MULTA E JUROS');
-
 UPDATE VERSAO_ESQUEMA SET VERSAO = 8;
