@@ -10,16 +10,22 @@
 #include "receivables/LateFeesBook.h"
 #include "receivables/ReceivablesList.h"
 #include "receivables/SlipBook.h"
+#include "receivables/ReceivedList.h"
 #include "receivables/UContasReceber.h"
+#include "receivables/UReceberParcela.h"
 
 #include "data/AccessRights.h"
 #include "data/UDm.h"
+#include "widgets/DbEditors.h"
 
 #include <QApplication>
+#include <QLabel>
+#include <QTest>
 
 namespace {
 
 using receivables::ReceivablesList;
+using receivables::test::onModal;
 using receivables::test::ReceivablesFixture;
 
 class LateFeesDb : public ReceivablesFixture
@@ -295,6 +301,90 @@ TEST_F(LateFeesDb, TheConsoleOffersTheTotalWithItsParts)
     EXPECT_EQ(money::display(offered->total()), "1.030,00");
     // 1.020,00 received without the right to waive: fees first, the rest is principal.
     EXPECT_EQ(parts(key), (QStringList {"1.020,00", "990,00", "20,00", "10,00", "0,00", "0,00"}));
+}
+
+TEST_F(LateFeesDb, TheDialogShowsThePartsAndOnlyTheRightMayWaive)
+{
+    TFReceberParcela &f = session.FReceberParcela();
+    collection::Charges c;
+    c.principal = 10000000; // 1.000,00
+    c.fine = 200000;
+    c.interest = 100000;
+    c.late = true;
+    c.daysLate = 30;
+
+    // Without the right the waiver cannot be typed; the total is offered.
+    f.setCharges(c, false);
+    EXPECT_FALSE(f.PnEncargos->isHidden());
+    EXPECT_EQ(f.LbPrincipal->text(), "1.000,00");
+    EXPECT_EQ(f.LbMulta->text(), "20,00");
+    EXPECT_EQ(f.LbJuros->text(), QStringLiteral("10,00 (30 dias)"));
+    EXPECT_EQ(f.LbTotal->text(), "1.030,00");
+    EXPECT_EQ(f.EdValor->text(), "1030,00");
+    EXPECT_FALSE(f.EdDispensa->isEnabled());
+    onModal([&](QWidget *) { QTest::keyClick(f.EdValor, Qt::Key_Return); });
+    ASSERT_EQ(f.exec(), QDialog::Accepted);
+    EXPECT_EQ(f.value(), 10300000);
+    EXPECT_EQ(f.charges().waiver, 0);
+
+    // With it, the interest waived: the total and the amount offered follow.
+    f.setCharges(c, true);
+    ASSERT_TRUE(f.EdDispensa->isEnabled());
+    onModal([&](QWidget *) {
+        f.EdDispensa->selectAll();
+        QTest::keyClicks(f.EdDispensa, QStringLiteral("10"));
+        EXPECT_EQ(f.LbTotal->text(), "1.020,00");
+        EXPECT_EQ(f.EdValor->text(), "1020,00");
+        QTest::keyClick(f.EdValor, Qt::Key_Return);
+    });
+    ASSERT_EQ(f.exec(), QDialog::Accepted);
+    EXPECT_EQ(f.value(), 10200000);
+    EXPECT_EQ(f.charges().waiver, 100000);
+
+    // More than the fees is refused and the dialog stays.
+    f.setCharges(c, true);
+    bool stayed = false;
+    onModal([&](QWidget *) {
+        f.EdDispensa->selectAll();
+        QTest::keyClicks(f.EdDispensa, QStringLiteral("31"));
+        QTest::keyClick(f.EdValor, Qt::Key_Return);
+        stayed = f.isVisible();
+        if (stayed) QTest::keyClick(f.EdValor, Qt::Key_Escape);
+    });
+    EXPECT_EQ(f.exec(), QDialog::Rejected);
+    EXPECT_TRUE(stayed);
+    EXPECT_TRUE(dlg.texts().join(u'|').contains(QStringLiteral("R$ 30,00"))) << dlg.texts().join(u'|').toStdString();
+    dlg.clear();
+
+    // An instalment without fees hides the parts again.
+    f.setValue(500000);
+    EXPECT_TRUE(f.PnEncargos->isHidden());
+    EXPECT_FALSE(f.hasCharges());
+}
+
+TEST_F(LateFeesDb, TheReceivedAccountsShowTheParts)
+{
+    const int late = seedInstalment(client.contrato, today.addDays(-30), 1000, false);
+    const int before = seedInstalment(client.contrato, today.addDays(-30), 50, false);
+    exec(QStringLiteral("EXECUTE PROCEDURE SPRECEBEPARCELA(%1, 1025, 20, 5, 0, 5)").arg(late));
+    // A receipt of before the parts were kept: all principal.
+    exec(QStringLiteral("EXECUTE PROCEDURE SPRECEBEPARCELA(%1, 50)").arg(before));
+    exec(QStringLiteral("UPDATE RECEBIMENTOS SET VALORPRINCIPAL = NULL, VALORMULTA = NULL, VALORJUROS = NULL, "
+                        "VALORDESCONTO = NULL, VALORDISPENSA = NULL WHERE CODPARCELACONTRATO = %1")
+                 .arg(before));
+    receivables::ReceivedList list(dm);
+    const QString day = today.toString(QStringLiteral("dd/MM/yyyy"));
+    ASSERT_FALSE(list.show(day, day, {}));
+    QMap<int, QStringList> shown;
+    sql::Query &q = list.QContasRecebidas;
+    for (q.first(); !q.eof(); q.next()) {
+        QStringList cells;
+        for (const char *name : {"VALORPAGO", "VALORPRINCIPAL", "VALORMULTA", "VALORJUROS", "VALORDISPENSA"})
+            cells << money::display(q.fieldByName(QString::fromLatin1(name)).value().toDouble());
+        shown.insert(q.fieldByName(QStringLiteral("CODPARCELACONTRATO")).asInteger(), cells);
+    }
+    EXPECT_EQ(shown.value(late), (QStringList {"1.025,00", "1.000,00", "20,00", "5,00", "5,00"}));
+    EXPECT_EQ(shown.value(before), (QStringList {"50,00", "50,00", "0,00", "0,00", "0,00"}));
 }
 
 } // namespace
