@@ -21,6 +21,11 @@ inline const QString kWaiverNotAllowed =
 // `mayWaive`, the waiver.
 ReceivablesList::Parts receiptParts(money::Held amount, collection::Charges charges, bool mayWaive);
 
+// What an amount below the total of a late instalment pays, said before it
+// is confirmed: "Este valor paga primeiro os juros (R$ 10,00) e a multa
+// (R$ 20,00); ficam R$ 370,00 para o principal."
+QString whatItPays(money::Held amount, const collection::Charges &charges);
+
 // What every money-in command says of an amount below R$ 0,01.
 inline const QString kInvalidAmount = QStringLiteral("Valor inválido");
 

@@ -181,7 +181,9 @@ void TFReceberParcela::BtnConfirmarClick()
             return;
         }
     }
-    if (const std::optional<QString> question = receivables::differenceQuestion(amount, m_due, m_cashEntry)) {
+    if (std::optional<QString> question = receivables::differenceQuestion(amount, m_due, m_cashEntry)) {
+        if (m_hasCharges && money::toCentavos(amount) < money::toCentavos(m_due) && m_charges.fees() > 0)
+            question = receivables::whatItPays(amount, m_charges) + QStringLiteral("\n\n") + *question;
         if (!dialogs().yesNo(*question)) {
             stay();
             return;

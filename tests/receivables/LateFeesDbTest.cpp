@@ -356,6 +356,22 @@ TEST_F(LateFeesDb, TheDialogShowsThePartsAndOnlyTheRightMayWaive)
     EXPECT_TRUE(dlg.texts().join(u'|').contains(QStringLiteral("R$ 30,00"))) << dlg.texts().join(u'|').toStdString();
     dlg.clear();
 
+    // Less than the total says what it pays first before it is confirmed.
+    f.setCharges(c, false);
+    dlg.answerYes();
+    onModal([&](QWidget *) {
+        f.EdValor->selectAll();
+        QTest::keyClicks(f.EdValor, QStringLiteral("400"));
+        QTest::keyClick(f.EdValor, Qt::Key_Return);
+    });
+    ASSERT_EQ(f.exec(), QDialog::Accepted);
+    ASSERT_EQ(dlg.texts(ScriptedDialogs::Kind::YesNo).size(), 1);
+    EXPECT_TRUE(dlg.texts(ScriptedDialogs::Kind::YesNo)[0].startsWith(
+            QStringLiteral("Este valor paga primeiro os juros (R$ 10,00) e a multa (R$ 20,00); ficam R$ 370,00 "
+                           "para o principal.")))
+            << dlg.texts(ScriptedDialogs::Kind::YesNo)[0].toStdString();
+    dlg.clear();
+
     // An instalment without fees hides the parts again.
     f.setValue(500000);
     EXPECT_TRUE(f.PnEncargos->isHidden());
