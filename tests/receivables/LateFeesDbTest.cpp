@@ -7,6 +7,7 @@
 #include "ReceivablesFixture.h"
 
 #include "receivables/AmountReceived.h"
+#include "receivables/CashHistory.h"
 #include "receivables/LateFeesBook.h"
 #include "receivables/ReceivablesList.h"
 #include "receivables/SlipBook.h"
@@ -203,6 +204,14 @@ TEST_F(LateFeesDb, AWaiverNeedsTheRightAndTheHistoryNamesItsUser)
     EXPECT_EQ(h[1]["VALOR"].toDouble(), 10.0);
     EXPECT_EQ(h[1]["USUARIO"].toString(), "GERENTE");
     EXPECT_TRUE(h[1]["DESCRICAO"].toString().startsWith(QStringLiteral("Contrato 1001")));
+
+    // "Histórico do Caixa" finds it by its kind and its user.
+    receivables::CashHistory window(dm);
+    const QString day = today.toString(QStringLiteral("dd/MM/yyyy"));
+    ASSERT_FALSE(window.show(day, day, QStringLiteral("GERENTE"), QStringLiteral("DISPENSA MULTA E JUROS")));
+    ASSERT_EQ(window.QHistorico.recordCount(), 1);
+    EXPECT_EQ(window.QHistorico.fieldByName(QStringLiteral("VALOR")).asDouble(), 10.0);
+    EXPECT_TRUE(receivables::CashHistory::kinds().contains(QStringLiteral("DISPENSA MULTA E JUROS")));
 }
 
 TEST_F(LateFeesDb, AnAdministratorMayWaiveAndWithoutUsersAnyoneMay)
