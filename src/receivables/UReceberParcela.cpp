@@ -77,8 +77,14 @@ TFReceberParcela::TFReceberParcela(QWidget *parent) : QDialog(parent)
     lay->addLayout(row);
     connect(BtnConfirmar, &QPushButton::clicked, this, &TFReceberParcela::BtnConfirmarClick);
     connect(BtnCancelar, &QPushButton::clicked, this, &TFReceberParcela::BtnCancelarClick);
-    setFixedWidth(280);
-    layout()->setSizeConstraint(QLayout::SetFixedSize);
+    fitHeight();
+}
+
+void TFReceberParcela::fitHeight()
+{
+    // As tall as what is shown: the parts of a late instalment, or not.
+    layout()->activate();
+    setFixedSize(QSize(280, sizeHint().height()));
 }
 
 QString TFReceberParcela::editText(money::Held value)
@@ -97,6 +103,7 @@ void TFReceberParcela::setValue(money::Held due, bool cashEntry)
     m_mayWaive = false;
     m_charges = {};
     PnEncargos->hide();
+    fitHeight();
     m_due = due;
     m_cashEntry = cashEntry;
     EdValor->setText(editText(receivables::offeredAmount(due)));
@@ -116,6 +123,7 @@ void TFReceberParcela::setCharges(const collection::Charges &charges, bool mayWa
                                                        "pode dispensar multa e juros."));
     showCharges();
     PnEncargos->show();
+    fitHeight();
 }
 
 collection::Charges TFReceberParcela::charges() const

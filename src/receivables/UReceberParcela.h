@@ -62,6 +62,7 @@ protected:
 
 private:
     void waiverChanged();
+    void fitHeight();
     void showCharges();
 
     collection::Charges m_charges;
