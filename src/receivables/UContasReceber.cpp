@@ -8,9 +8,11 @@
 #include "receivables/ReceivablesTexts.h"
 #include "receivables/UPeriodo.h"
 #include "receivables/UPesqAgrupPeriodo.h"
+#include "receivables/LateFeesBook.h"
 #include "receivables/UReceberParcela.h"
 
 #include "data/UDm.h"
+#include "sql/Transaction.h"
 #include "forms/FormsContext.h"
 #include "forms/UPesqSimples.h"
 #include "platform/BusyCursor.h"
@@ -239,6 +241,14 @@ TFContasReceber::TFContasReceber(receivables::Receivables &session, const Condit
         if (f.exec() != QDialog::Accepted) return std::nullopt;
         return f.value();
     };
+    askCharged = [this](const collection::Charges &charges, bool mayWaive) -> std::optional<ChargedAnswer> {
+        TFReceberParcela &f = m_session.FReceberParcela();
+        f.setCharges(charges, mayWaive);
+        if (f.exec() != QDialog::Accepted) return std::nullopt;
+        const std::optional<money::Held> amount = f.value();
+        if (!amount) return std::nullopt;
+        return ChargedAnswer {*amount, f.charges()};
+    };
 
     showOrder(QString());
     resize(1000, 580);
@@ -436,6 +446,9 @@ void TFContasReceber::afterRefusal(ReceivablesList::Outcome outcome, const QStri
     case ReceivablesList::Outcome::InvalidAmount:
         dialogs().message(receivables::kInvalidAmount);
         break;
+    case ReceivablesList::Outcome::WaiverNotAllowed:
+        dialogs().warning(receivables::kWaiverNotAllowed);
+        break;
     }
 }
 
@@ -446,11 +459,31 @@ void TFContasReceber::BtnReceberClick()
         return;
     }
     const ReceivablesList::Row row = m_list.current();
-    const std::optional<money::Held> amount = askAmount(row.valor);
+    const QDate today = QDate::currentDate();
+    // An instalment late on the receipt date (or paid with a discount) shows its parts.
+    std::optional<collection::Charges> charges;
+    if (!row.isCashEntry() && row.key && !guarded(this, [&] {
+            // Read on its own: the console's transactions stay as they were.
+            sql::Transaction read(Dm->Db);
+            charges = receivables::chargesFor(Dm->Db, read, *row.key, today);
+            if (read.inTransaction()) read.commit();
+        }))
+        return;
+    std::optional<money::Held> amount;
+    ReceivablesList::Parts parts;
+    if (charges && (charges->fees() > 0 || charges->discount > 0)) {
+        const bool mayWaive = charges->fees() > 0 && m_session.CheckAccess(accessrights::kDispensarMultaJuros);
+        const std::optional<ChargedAnswer> answer = askCharged(*charges, mayWaive);
+        if (!answer) return;
+        amount = answer->amount;
+        parts = receivables::receiptParts(answer->amount, answer->charges, mayWaive);
+    } else {
+        amount = askAmount(row.valor);
+    }
     if (!amount) return;
     const ReceivablesList::Place next = m_list.placeAfterCurrent();
     ReceivablesList::Outcome outcome {};
-    if (!guarded(this, [&] { outcome = m_list.receive(row, *amount); })) return;
+    if (!guarded(this, [&] { outcome = m_list.receive(row, *amount, parts, today); })) return;
     afterRefusal(outcome, QStringLiteral("Conta não encontrada"));
     if (outcome == ReceivablesList::Outcome::Done) guarded(this, [&] { m_list.moveTo(next); });
     if (outcome == ReceivablesList::Outcome::Done && row.key) {
