@@ -7,6 +7,8 @@
 // The copy of the database gets a year of open instalments on every contract
 // and the carnê takes `clients` clients with `instalments` of them; the rows are
 // laid out a carnê of 200 clients at a time, as a clerk prints them.
+// PATH from: velmora-admin create PATH --sample 2300 (2,000 of its clients
+// have a contract and a CPF; fewer are taken when fewer have, and said).
 #include "reports/SlipData.h"
 
 #include "reportengine/Engine.h"
@@ -119,6 +121,8 @@ int main(int argc, char **argv)
     for (const QList<int> &c : carnes)
         all << c;
     std::printf("clients %lld, slips %lld\n", qlonglong(carnes.size()), qlonglong(all.size()));
+    if (carnes.size() < clients)
+        std::printf("only %lld clients have a contract and a CPF (asked for %d)\n", qlonglong(carnes.size()), clients);
 
     // The data: issuing every slip, then the same print again (slips found).
     reports::SlipRows rows;
