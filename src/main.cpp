@@ -17,6 +17,7 @@
 #include "data/URegistra.h"
 #include "receivables/Receivables.h"
 #include "reports/ReportOpeners.h"
+#include "reports/SlipData.h"
 #include "platform/UserFiles.h"
 #include "platform/LogFile.h"
 #include "platform/QtTranslations.h"
@@ -52,6 +53,7 @@ int main(int argc, char **argv)
     openers.users = [](QWidget *parent) { OpenUserList(*Dm, parent); };
     // The report windows; the new-template dialog lives for the run, owned by the main window.
     clients::clientOpeners().clientReport = OpenClientReport;
+    clients::clientOpeners().contractSlips = OpenContractSlips;
     openers.receivedReport = OpenReceivedReport;
     openers.birthdayReport = OpenBirthdayReport;
     openers.cashReport = OpenCashReport;
@@ -65,6 +67,9 @@ int main(int argc, char **argv)
     clients::ClientDialogs clientDialogs;
     receivables::Receivables cash(openers.checkAccess, openers.searchPrint);
     cash.printReceipt = OpenReceiptReport;
+    cash.printSlips = [](QWidget *parent, const QList<int> &instalments) {
+        OpenSlipReport(parent, reports::kTypeBoleto, instalments);
+    };
     openers.createEarlyDialogs = [&clientDialogs, &cash] {
         clientDialogs.create();
         cash.createEarlyDialogs();

@@ -179,6 +179,34 @@ void ClientRecord::beginNewInstalment()
     m_dm.QParcelasContrato.append();
 }
 
+std::optional<int> ClientRecord::contractCode() const
+{
+    sql::Query &c = m_dm.QContrato;
+    if (!c.isActive() || c.isEmpty() || c.state() == sql::DatasetState::Insert) return std::nullopt;
+    const sql::Field &code = c.fieldByName(QStringLiteral("CODCONTRATO"));
+    if (code.isNull()) return std::nullopt;
+    return code.asInteger();
+}
+
+std::optional<ClientRecord::Months> ClientRecord::openInstalmentMonths() const
+{
+    sql::Query &list = m_dm.QSpParcelas;
+    if (!list.isActive() || list.isEmpty()) return std::nullopt;
+    const int due = list.fieldByName(QStringLiteral("VENCIMENTO")).index();
+    const int paid = list.fieldByName(QStringLiteral("PAGO")).index();
+    std::optional<Months> m;
+    const int rows = list.recordCount(); // the whole list, not only what the grid fetched
+    for (int row = 0; row < rows; ++row) {
+        const QDate d = list.valueAt(row, due).toDate();
+        if (!d.isValid() || list.valueAt(row, paid).toString().trimmed() == QLatin1String("S")) continue;
+        const QDate first(d.year(), d.month(), 1);
+        if (!m) m = Months {first, first};
+        m->from = std::min(m->from, first);
+        m->to = std::max(m->to, first);
+    }
+    return m;
+}
+
 bool ClientRecord::beginChangeInstalment()
 {
     sql::Query &list = m_dm.QSpParcelas;

@@ -99,6 +99,16 @@ public:
 
     void refreshInstalments();
 
+    // The stored contract on screen (CODCONTRATO); nullopt while there is none.
+    std::optional<int> contractCode() const;
+    // The months of the first and last open instalment (PAGO not "S") of the
+    // instalment list, as the carnê proposes them; nullopt when none is open.
+    struct Months
+    {
+        QDate from, to; // the first day of each month
+    };
+    std::optional<Months> openInstalmentMonths() const;
+
     // A new contract's number taken at another workstation meanwhile: the
     // contract was stored under the next free one instead.
     struct Renumbering

@@ -16,6 +16,8 @@
 #include "data/UDm.h"
 #include "sql/TransactionWork.h"
 #include "clients/UEndCli.h"
+#include "clients/UMesesCarne.h"
+#include "clients/UPesqCli.h"
 #include "clients/UGeraParcela.h"
 #include "forms/UPesqCid.h"
 #include "forms/UPesqRamo.h"
@@ -238,9 +240,16 @@ TFCadCli::TFCadCli(QWidget *parent) : BorderlessWindow(QStringLiteral("Cliente")
     place(con, Panel1, QStringLiteral("Valor Base"), EdValorBase, 1, 1);
     place(con, Panel1, QStringLiteral("Nr Parcela"), EdNrParcelas, 1, 2);
     place(con, Panel1, QStringLiteral("Dia de Venc."), EdDiaVenc, 2, 0);
+    BtnCarne = new QPushButton(QStringLiteral("Carnê"), Panel1);
+    BtnCarne->setObjectName(QStringLiteral("BtnCarne"));
+    BtnCarne->setToolTip(Dm->CollectionAvailable()
+                                 ? QStringLiteral("Imprime os boletos das parcelas em aberto do contrato")
+                                 : QStringLiteral("Este banco de dados ainda não tem a cobrança."));
+    BtnCarne->setEnabled(Dm->CollectionAvailable());
     auto *genRow = new QHBoxLayout;
     genRow->addWidget(SpeedButton3);
     genRow->addWidget(BitBtn1, 1);
+    genRow->addWidget(BtnCarne);
     con->addLayout(genRow, 5, 1, 1, 2);
     right->addWidget(Panel1);
 
@@ -297,7 +306,7 @@ TFCadCli::TFCadCli(QWidget *parent) : BorderlessWindow(QStringLiteral("Cliente")
     bottom->addWidget(BoldLabel(QStringLiteral("Esc"), b), 1, 2, Qt::AlignHCenter);
     main->addLayout(bottom);
 
-    for (QPushButton *btn : {BitBtn1, BitBtn2, BtnGravar, BtnCancelar}) {
+    for (QPushButton *btn : {BitBtn1, BtnCarne, BitBtn2, BtnGravar, BtnCancelar}) {
         btn->setAutoDefault(false);
         btn->setDefault(false);
     }
@@ -305,6 +314,7 @@ TFCadCli::TFCadCli(QWidget *parent) : BorderlessWindow(QStringLiteral("Cliente")
     connect(BtnCancelar, &QPushButton::clicked, this, &TFCadCli::BtnCancelarClick);
     connect(BitBtn1, &QPushButton::clicked, this, &TFCadCli::BitBtn1Click);
     connect(BitBtn2, &QPushButton::clicked, this, &TFCadCli::BitBtn2Click);
+    connect(BtnCarne, &QPushButton::clicked, this, &TFCadCli::BtnCarneClick);
     connect(SpeedButton1, &QToolButton::clicked, this, &TFCadCli::SpeedButton1Click);
     connect(SpeedButton2, &QToolButton::clicked, this, &TFCadCli::SpeedButton2Click);
     connect(SpeedButton3, &QToolButton::clicked, this, &TFCadCli::SpeedButton3Click);
@@ -426,6 +436,35 @@ void TFCadCli::BitBtn1Click()
     if (ok && g.result == clients::ClientRecord::GenerateResult::InvalidDate)
         dialogs().message(QStringLiteral("'%1' não é uma data válida. Nenhuma parcela foi gerada.").arg(g.typedDate));
     if (!ok) guarded(this, [this] { m_record.refreshInstalments(); });
+}
+
+void TFCadCli::BtnCarneClick()
+{
+    if (!clients::clientOpeners().contractSlips) {
+        dialogs().message(clients::kNotAvailable);
+        return;
+    }
+    // The slips are issued in a transaction of their own: what is not saved
+    // yet is not there for them.
+    if (!flushEditors()) return;
+    if (pendingWork()) {
+        dialogs().message(QStringLiteral("Grave o cliente antes de imprimir o carnê."));
+        return;
+    }
+    const std::optional<int> contract = m_record.contractCode();
+    if (!contract) {
+        dialogs().message(QStringLiteral("Este cliente não tem contrato."));
+        return;
+    }
+    std::optional<clients::ClientRecord::Months> months;
+    if (!guarded(this, [&] { months = m_record.openInstalmentMonths(); })) return;
+    if (!months) {
+        dialogs().message(QStringLiteral("O contrato não tem parcelas em aberto."));
+        return;
+    }
+    TFMesesCarne ask(months->from, months->to, this);
+    if (!runDialog(ask)) return;
+    clients::clientOpeners().contractSlips(this, *contract, ask.from(), ask.to());
 }
 
 void TFCadCli::SpeedButton3Click()

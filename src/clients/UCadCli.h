@@ -65,6 +65,7 @@ public:
     DbEdit *EdDiaVenc;
     QToolButton *SpeedButton3; // delete every instalment
     QPushButton *BitBtn1; // "Gerar Parcelas"
+    QPushButton *BtnCarne; // "Carnê": the slips of the contract's open instalments
     // Instalments.
     DbGrid *GridParcelas;
     QMenu *PopupParcelas;
@@ -90,6 +91,7 @@ public:
     void Gerar1parcela1Click();
     void Alterar1Click();
     void Historico1Click(); // the current instalment's history
+    void BtnCarneClick();
     void BitBtn2Click();
     void SpeedButton1Click();
     void SpeedButton2Click();

@@ -6,6 +6,7 @@
 #include "widgets/BorderlessWindow.h"
 #include "clients/ClientSearch.h"
 
+#include <QDate>
 #include <functional>
 
 class DbGrid;
@@ -21,6 +22,8 @@ struct ClientOpeners
 {
     std::function<void(QWidget *parent)> clientReport; // TFRelClientes
     std::function<void(QWidget *parent)> contractDocument; // TFImprimeContrato, BtnGeraContratoClick
+    // The carnê of a contract's open instalments due from `from` to `to` (TFRelBoleto).
+    std::function<void(QWidget *parent, int codContrato, const QDate &from, const QDate &to)> contractSlips;
 };
 ClientOpeners &clientOpeners();
 inline const QString kNotAvailable = QStringLiteral("Esta função ainda não está disponível nesta versão.");

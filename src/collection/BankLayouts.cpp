@@ -292,6 +292,16 @@ const BankLayout *bankLayout(const QString &key)
     return nullptr;
 }
 
+std::optional<int> freeFieldCheckPosition(const BankLayout &layout)
+{
+    int at = 0;
+    for (const Segment &s : layout.freeField) {
+        if (s.part == Part::Check && s.over.contains(Part::NossoNumero)) return at;
+        at += s.part == Part::Literal ? int(s.literal.size()) : s.part == Part::Check ? 1 : widthOf(layout, s.part);
+    }
+    return std::nullopt;
+}
+
 qint64 largestNossoNumero(const BankLayout &layout)
 {
     qint64 n = 0;

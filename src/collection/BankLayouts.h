@@ -10,6 +10,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 namespace collection {
 
 enum class CheckRule {
@@ -79,6 +81,11 @@ Checked<QString> freeField(const BankLayout &layout, const BankAccount &account,
 
 // The nosso número as the slip prints it, with its check digit: "110/12345678-8".
 Checked<QString> nossoNumeroText(const BankLayout &layout, const BankAccount &account, qint64 nossoNumero);
+
+// Where in the 25 free positions the check digit over the nosso número is
+// (0 the first), the one digit that changes from slip to slip; nullopt when
+// the layout's free field has none.
+std::optional<int> freeFieldCheckPosition(const BankLayout &layout);
 
 // The largest nosso número the layout holds (999... of its width).
 qint64 largestNossoNumero(const BankLayout &layout);

@@ -89,6 +89,13 @@ std::optional<Refusal> settingsProblem(const CollectionSettings &s, bool company
     if (s.interestHundredths < 0 || s.interestHundredths > 10000)
         return problem(QStringLiteral("Juros de mora"),
                        QStringLiteral("Os juros de mora devem ser um percentual ao mês de 0 a 100."));
+    if (s.graceDays < 0 || s.graceDays > kLargestGraceDays)
+        return problem(QStringLiteral("Dias de carência"),
+                       QStringLiteral("Os dias de carência devem ir de 0 a %1.").arg(kLargestGraceDays));
+    if (s.discountHundredths < 0 || s.discountHundredths > kLargestDiscountHundredths)
+        return problem(QStringLiteral("Desconto até o vencimento"),
+                       QStringLiteral("O desconto até o vencimento deve ser um percentual de 0 a %1.")
+                               .arg(feeText(kLargestDiscountHundredths)));
     return std::nullopt;
 }
 

@@ -15,6 +15,8 @@ namespace collection {
 inline constexpr int kLargestFineHundredths = 200; // consumer law: fine of at most 2 %
 inline constexpr int kDefaultFineHundredths = 200;
 inline constexpr int kDefaultInterestHundredths = 100; // 1 % a month
+inline constexpr int kLargestGraceDays = 60;
+inline constexpr int kLargestDiscountHundredths = 5000; // half the instalment
 
 struct CollectionSettings
 {
@@ -44,6 +46,8 @@ struct CollectionSettings
     QStringList instructions; // up to three lines
     int fineHundredths = kDefaultFineHundredths;
     int interestHundredths = kDefaultInterestHundredths;
+    int graceDays = 0; // days after the due date without fees
+    int discountHundredths = 0; // off the instalment paid up to the due date
 };
 
 // What is wrong with the settings, the first field found, in the order of the

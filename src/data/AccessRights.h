@@ -19,5 +19,8 @@ inline const QString kReceberParcela = QStringLiteral("RECEBER PARCELA");
 inline const QString kEntradaCaixa = QStringLiteral("ENTRADA DE CAIXA");
 inline const QString kLancarContasAReceber = QStringLiteral("LANCAR CONTAS A RECEBER");
 inline const QString kCobranca = QStringLiteral("COBRANCA");
+// Waiving the fine and interest of a late instalment at its receipt; the
+// database refuses a waiver of a user without it (from schema::kLateFeesVersion).
+inline const QString kDispensarMultaJuros = QStringLiteral("DISPENSAR MULTA E JUROS");
 
 } // namespace accessrights

@@ -15,7 +15,7 @@ class Transaction;
 namespace schema {
 
 // The version this build of the program and of velmora-admin is made for.
-constexpr int kSchemaVersion = 7;
+constexpr int kSchemaVersion = 8;
 // The version of db/schema.sql alone, and of every database without VERSAO_ESQUEMA.
 constexpr int kBaseSchemaVersion = 1;
 // The first version with HISTORICO_FINANCEIRO and its triggers.
@@ -32,6 +32,11 @@ constexpr int kReceiptRecordVersion = 4;
 constexpr int kCollectionVersion = 5;
 // The first version with ESTATISTICAS_INDICES (the day's index statistics).
 constexpr int kStatisticsVersion = 6;
+// The first version with the fees of late instalments: grace and discount in
+// COBRANCA, the office's holidays (FERIADOS), the parts of a receipt in
+// RECEBIMENTOS and SPRECEBEPARCELA's optional fine, interest, discount and
+// waiver.
+constexpr int kLateFeesVersion = 8;
 
 // The version of the attached database: VERSAO_ESQUEMA's value, or
 // kBaseSchemaVersion when the table or its row is missing. Reads in `tr`

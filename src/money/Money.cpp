@@ -4,6 +4,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <limits>
 
 namespace money {
 
@@ -289,6 +290,25 @@ std::optional<Held> percentOf(const Decimal &percentage, const Decimal &base)
     }
     Decimal product {percentage.digits * base.digits, percentage.exponent + base.exponent - 2};
     return toScaled(product, kHeldScale, Rounding::HalfEven);
+}
+
+std::optional<Held> shownShare(Held base, qint64 numerator, qint64 denominator)
+{
+    if (denominator == 0) return std::nullopt;
+    // In centavos: base is in units of 10^-4, so the divisor grows by 100.
+    __int128 num = static_cast<__int128>(base) * numerator;
+    __int128 den = static_cast<__int128>(denominator) * 100;
+    if (den < 0) {
+        num = -num;
+        den = -den;
+    }
+    const bool neg = num < 0;
+    const __int128 a = neg ? -num : num;
+    __int128 q = a / den;
+    if ((a % den) * 2 >= den) ++q; // half away from zero, as shown
+    const __int128 held = (neg ? -q : q) * 100;
+    if (held > std::numeric_limits<Held>::max() || held < std::numeric_limits<Held>::min()) return std::nullopt;
+    return static_cast<Held>(held);
 }
 
 QString displayWithPattern(const Decimal &value, const QString &pattern)

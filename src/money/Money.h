@@ -72,6 +72,12 @@ QString plainText(Held value, QChar point = u'.');
 // is 36,2603). The percentage usually comes as a NUMERIC(18,2) scaled integer.
 std::optional<Held> percentOf(const Decimal &percentage, const Decimal &base);
 
+// base x numerator / denominator rounded to whole centavos by the shown rule
+// (half away from zero), from the exact fraction: the fees of a late
+// instalment (interest per day is a thirtieth of a month's rate, no decimal).
+// nullopt for a zero denominator or a result that does not fit.
+std::optional<Held> shownShare(Held base, qint64 numerator, qint64 denominator);
+
 // Shown with two decimals, half away from zero, grouped: "1.000,01", "-2,68".
 QString display(Held value);
 QString display(double value);

@@ -11,6 +11,20 @@ QString figuresAndWords(money::Held value)
 }
 } // namespace
 
+ReceivablesList::Parts receiptParts(money::Held amount, collection::Charges charges, bool mayWaive)
+{
+    if (!mayWaive) charges = collection::waived(charges, 0);
+    const collection::Paid paid = collection::splitPayment(amount, charges);
+    return {paid.fine, paid.interest, charges.discount, charges.waiver};
+}
+
+QString whatItPays(money::Held amount, const collection::Charges &charges)
+{
+    const collection::Paid paid = collection::splitPayment(amount, charges);
+    return QStringLiteral("Este valor paga primeiro os juros (R$ %1) e a multa (R$ %2); ficam R$ %3 para o principal.")
+            .arg(money::display(paid.interest), money::display(paid.fine), money::display(paid.principal));
+}
+
 std::optional<QString> differenceQuestion(money::Held received, money::Held due, bool cashEntry)
 {
     const money::Held got = money::toCentavos(received), owed = money::toCentavos(due);

@@ -3,12 +3,28 @@
 // amounts are whole centavos of at least R$ 0,01, and an amount received that
 // is not the amount due is confirmed first.
 
+#include "collection/LateFees.h"
 #include "money/Money.h"
+#include "receivables/ReceivablesList.h"
 
 #include <QString>
 #include <optional>
 
 namespace receivables {
+
+// What the console says when the database refuses a waiver.
+inline const QString kWaiverNotAllowed =
+        QStringLiteral("Dispensa de multa e juros não permitida: peça a quem tem o direito DISPENSAR MULTA E JUROS.");
+
+// The parts a receipt keeps for `amount` received of a late instalment: fees
+// first (see collection::splitPayment), the discount and, only with
+// `mayWaive`, the waiver.
+ReceivablesList::Parts receiptParts(money::Held amount, collection::Charges charges, bool mayWaive);
+
+// What an amount below the total of a late instalment pays, said before it
+// is confirmed: "Este valor paga primeiro os juros (R$ 10,00) e a multa
+// (R$ 20,00); ficam R$ 370,00 para o principal."
+QString whatItPays(money::Held amount, const collection::Charges &charges);
 
 // What every money-in command says of an amount below R$ 0,01.
 inline const QString kInvalidAmount = QStringLiteral("Valor inválido");

@@ -130,12 +130,12 @@ QStringList CashHistory::users()
 
 QStringList CashHistory::kinds()
 {
-    return {QStringLiteral("RECEBIMENTO"),       QStringLiteral("EXTORNO"),
-            QStringLiteral("LANCAMENTO CAIXA"),  QStringLiteral("LANCAMENTO A RECEBER"),
-            QStringLiteral("RECEBIMENTO CAIXA"), QStringLiteral("EXTORNO CAIXA"),
-            QStringLiteral("ALTERACAO CAIXA"),   QStringLiteral("EXCLUSAO CAIXA"),
-            QStringLiteral("GERACAO MES"),       QStringLiteral("EXCLUSAO PARCELA"),
-            QStringLiteral("REPOSICAO DA COPIA")};
+    return {QStringLiteral("RECEBIMENTO"),        QStringLiteral("EXTORNO"),
+            QStringLiteral("LANCAMENTO CAIXA"),   QStringLiteral("LANCAMENTO A RECEBER"),
+            QStringLiteral("RECEBIMENTO CAIXA"),  QStringLiteral("EXTORNO CAIXA"),
+            QStringLiteral("ALTERACAO CAIXA"),    QStringLiteral("EXCLUSAO CAIXA"),
+            QStringLiteral("GERACAO MES"),        QStringLiteral("EXCLUSAO PARCELA"),
+            QStringLiteral("REPOSICAO DA COPIA"), QStringLiteral("DISPENSA MULTA E JUROS")};
 }
 
 } // namespace receivables

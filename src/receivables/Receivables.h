@@ -30,6 +30,8 @@ using SearchPrint = std::function<void(QWidget *parent, sql::DataSource *source,
 // The receipt's report-selection form on an instalment (CODPARCELACONTRATO)
 // or, with `cashEntry`, a cash-book entry (CODMOVCX) just received.
 using ReceiptPrint = std::function<void(QWidget *parent, bool cashEntry, int code)>;
+// The slips' report-selection form on instalments (CODPARCELACONTRATO).
+using SlipPrint = std::function<void(QWidget *parent, const QList<int> &instalments)>;
 // The main window's access check; empty allows everything.
 using AccessCheck = std::function<bool(const QString &functionName)>;
 
@@ -60,6 +62,9 @@ public:
     // The receipt after "Receber"; empty while the receipt form is not part
     // of the program. main.cpp fills it.
     ReceiptPrint printReceipt;
+    // The slips of the console's selected instalments; empty while the slip
+    // form is not part of the program. main.cpp fills it.
+    SlipPrint printSlips;
     // Whether a receipt can be offered now: the form is there and the
     // database can print receipts (receiptsAvailable).
     bool canPrintReceipts() const;

@@ -92,6 +92,40 @@ ReceivablesList::Row ReceivablesList::current() const
     return r;
 }
 
+ReceivablesList::Row ReceivablesList::rowAt(int row) const
+{
+    Row r;
+    sql::Query &q = m_dm.QContasReceber;
+    if (isEmpty() || row < 0 || row >= q.fetchedCount()) return r;
+    const QVariant pessoa = q.valueAt(row, q.fieldByName(QStringLiteral("CODPESSOA")).index());
+    const QVariant key = q.valueAt(row, q.fieldByName(QStringLiteral("CODPARCELACONTRATO")).index());
+    const QVariant valor = q.valueAt(row, q.fieldByName(QStringLiteral("VALOR")).index());
+    if (!pessoa.isNull()) r.codPessoa = pessoa.toInt();
+    if (!key.isNull()) r.key = key.toInt();
+    r.valor = valor.isNull() ? 0 : money::held(valor.toDouble()).value_or(0);
+    return r;
+}
+
+ReceivablesList::SlipChoice ReceivablesList::slipChoice(const QList<Row> &rows)
+{
+    SlipChoice c;
+    for (const Row &r : rows) {
+        if (r.isCashEntry())
+            ++c.cashRows;
+        else if (r.key && !c.instalments.contains(*r.key))
+            c.instalments << *r.key;
+    }
+    return c;
+}
+
+QString ReceivablesList::SlipChoice::note() const
+{
+    if (cashRows == 0) return {};
+    return cashRows == 1 ? QStringLiteral("1 lançamento de caixa selecionado não tem boleto e ficou de fora.")
+                         : QStringLiteral("%1 lançamentos de caixa selecionados não têm boleto e ficaram de fora.")
+                                   .arg(cashRows);
+}
+
 ReceivablesList::Place ReceivablesList::placeAfterCurrent() const
 {
     Place p;
@@ -151,6 +185,12 @@ bool ReceivablesList::instalmentNoLongerOpen(int key)
 
 ReceivablesList::Outcome ReceivablesList::receive(const Row &row, money::Held amount, const QDate &today)
 {
+    return receive(row, amount, Parts {}, today);
+}
+
+ReceivablesList::Outcome ReceivablesList::receive(const Row &row, money::Held amount, const Parts &parts,
+                                                  const QDate &today)
+{
     if (!row.key) return Outcome::NotFound;
     if (!isValidAmountIn(amount)) return Outcome::InvalidAmount;
     // money received is whole centavos, as the receipt prints it
@@ -170,13 +210,30 @@ ReceivablesList::Outcome ReceivablesList::receive(const Row &row, money::Held am
             if (q.rowsAffected() == 0) return Outcome::ChangedElsewhere;
         } else {
             sql::Query paga(m_dm.Db, m_dm.TsCadastros); // QPaga
-            paga.setSql(QStringLiteral("EXECUTE PROCEDURE SPRECEBEPARCELA(:CODPARCELACONTRATO, :VALOR);"));
+            if (parts.any()) {
+                paga.setSql(QStringLiteral("EXECUTE PROCEDURE SPRECEBEPARCELA(:CODPARCELACONTRATO, :VALOR, "
+                                           "CAST(:MULTA AS NUMERIC(18,4)), CAST(:JUROS AS NUMERIC(18,4)), "
+                                           "CAST(:DESCONTO AS NUMERIC(18,4)), CAST(:DISPENSA AS NUMERIC(18,4)));"));
+                // Each part whole centavos, as the dialog showed it.
+                const auto part = [&paga](const char *name, money::Held v) {
+                    paga.paramByName(QString::fromLatin1(name)).setValue(money::plainText(money::toCentavos(v)));
+                };
+                part("MULTA", parts.fine);
+                part("JUROS", parts.interest);
+                part("DESCONTO", parts.discount);
+                part("DISPENSA", parts.waiver);
+            } else {
+                paga.setSql(QStringLiteral("EXECUTE PROCEDURE SPRECEBEPARCELA(:CODPARCELACONTRATO, :VALOR);"));
+            }
             paga.paramByName(QStringLiteral("CODPARCELACONTRATO")).setValue(*row.key);
             paga.paramByName(QStringLiteral("VALOR")).setValue(value);
             try {
                 paga.execSql();
             } catch (const sql::Error &e) {
                 if (e.isLockConflict() || instalmentNoLongerOpen(*row.key)) return Outcome::ChangedElsewhere;
+                if (e.message().contains(QLatin1String("EX_DISPENSA_NEGADA")) ||
+                    e.message().contains(QStringLiteral("Dispensa de multa e juros não permitida")))
+                    return Outcome::WaiverNotAllowed; // the statement left nothing behind
                 throw;
             }
         }

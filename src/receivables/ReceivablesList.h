@@ -9,6 +9,7 @@
 #include "money/Money.h"
 
 #include <QDate>
+#include <QList>
 #include <QString>
 #include <optional>
 
@@ -46,6 +47,19 @@ public:
         bool isCashEntry() const { return !codPessoa; }
     };
     Row current() const;
+    // A row of the list by its position (0 the first), without moving to it.
+    Row rowAt(int row) const;
+
+    // The slips of some rows: the instalments in order, once each; cash-book
+    // rows have no slip and are counted apart.
+    struct SlipChoice
+    {
+        QList<int> instalments;
+        int cashRows = 0;
+        // What the clerk is told about the cash-book rows left out; empty when none.
+        QString note() const;
+    };
+    static SlipChoice slipChoice(const QList<Row> &rows);
 
     // A row of the list told by its key, to find it again after the list is
     // read again; `row` is where to go when it is not there any more.
@@ -67,7 +81,8 @@ public:
         Done, // written and committed
         NotFound, // "Conta não encontrada" / "Conta não contratos": the list has no such row
         ChangedElsewhere, // the row was received, reversed, removed or is being changed at another workstation
-        InvalidAmount // below R$ 0,01: nothing written
+        InvalidAmount, // below R$ 0,01: nothing written
+        WaiverNotAllowed // the database refused the waiver: the user lacks the right
     };
 
     // "Receber" on `row` with the amount received, kept to the centavo (rounded
@@ -77,6 +92,20 @@ public:
     // still open is received, so two workstations never both receive it.
     // Other refusals of the database are thrown (sql::Error), nothing written.
     Outcome receive(const Row &row, money::Held amount, const QDate &today = QDate::currentDate());
+
+    // What the amount received of a late instalment pays, and what was given
+    // off: kept apart in the receipt (SPRECEBEPARCELA's trailing parameters).
+    // Nothing of it (all zero) is the receipt of before: the amount is all
+    // principal.
+    struct Parts
+    {
+        money::Held fine = 0;
+        money::Held interest = 0;
+        money::Held discount = 0;
+        money::Held waiver = 0;
+        bool any() const { return fine || interest || discount || waiver; }
+    };
+    Outcome receive(const Row &row, money::Held amount, const Parts &parts, const QDate &today);
 
     // "Extornar" of an open cash-book entry: removed by its key, only while
     // it is still open; then TsCadastros commits.

@@ -2,6 +2,7 @@
 #include "platform/Logging.h"
 #include "widgets/ErrorDisplay.h"
 
+#include "data/SchemaVersion.h"
 #include "data/UDm.h"
 
 namespace receivables {
@@ -12,19 +13,30 @@ namespace {
 // and hands over the first screen at once, where the procedure's rows must
 // all be produced and sorted first (a year of a large office takes seconds).
 // The list's condition lines apply unchanged.
-const QString &receivedAsTables()
+// With the parts of each receipt after them (from the fees' version): a
+// receipt of before is all principal.
+const QString &receivedAsTables(bool parts = false)
 {
-    static const QString sql = QStringLiteral(
+    static const QString head = QStringLiteral(
             "SELECT * FROM (SELECT P.CODPESSOA, CAST(P.NOME AS VARCHAR(70)) AS NOME, PC.CODPARCELACONTRATO, "
             "PC.VENCIMENTO, CAST(PC.VALOR AS DOUBLE PRECISION) AS VALOR, "
             "CAST(C.NRCONTRATO AS VARCHAR(15)) AS NRCONTRATO, C.PERCENTAGEM, PC.PAGO, R.DATA, "
-            "CAST(R.VALORPAGO AS DOUBLE PRECISION) AS VALORPAGO "
-            "FROM RECEBIMENTOS R "
-            "JOIN PARCELASCONTRATO PC ON PC.CODPARCELACONTRATO = R.CODPARCELACONTRATO "
-            "JOIN CONTRATOS C ON C.CODCONTRATO = PC.CODCONTRATO "
-            "LEFT JOIN PESSOAS P ON P.CODPESSOA = C.CODPESSOA "
-            "WHERE R.DATA >= :DATAI AND R.DATA <= :DATAF AND R.DATAEXTORNO IS NULL) CR");
-    return sql;
+            "CAST(R.VALORPAGO AS DOUBLE PRECISION) AS VALORPAGO");
+    static const QString tail =
+            QStringLiteral(" FROM RECEBIMENTOS R "
+                           "JOIN PARCELASCONTRATO PC ON PC.CODPARCELACONTRATO = R.CODPARCELACONTRATO "
+                           "JOIN CONTRATOS C ON C.CODCONTRATO = PC.CODCONTRATO "
+                           "LEFT JOIN PESSOAS P ON P.CODPESSOA = C.CODPESSOA "
+                           "WHERE R.DATA >= :DATAI AND R.DATA <= :DATAF AND R.DATAEXTORNO IS NULL) CR");
+    static const QString plain = head + tail;
+    static const QString withParts =
+            head +
+            QStringLiteral(", CAST(COALESCE(R.VALORPRINCIPAL, R.VALORPAGO) AS NUMERIC(18,2)) AS VALORPRINCIPAL, "
+                           "COALESCE(R.VALORMULTA, 0) AS VALORMULTA, COALESCE(R.VALORJUROS, 0) AS VALORJUROS, "
+                           "COALESCE(R.VALORDESCONTO, 0) AS VALORDESCONTO, "
+                           "COALESCE(R.VALORDISPENSA, 0) AS VALORDISPENSA") +
+            tail;
+    return parts ? withParts : plain;
 }
 } // namespace
 
@@ -58,7 +70,8 @@ std::optional<QString> ReceivedList::show(const QString &dataI, const QString &d
     const Period period = parsePeriod(dataI, dataF);
     if (!period.ok()) return period.error;
     QContasRecebidas.close();
-    QContasRecebidas.setSql(QStringList {receivedAsTables(), condition.line, QStringLiteral("ORDER BY DATA")});
+    const bool parts = m_dm.SchemaVersion() >= schema::kLateFeesVersion;
+    QContasRecebidas.setSql(QStringList {receivedAsTables(parts), condition.line, QStringLiteral("ORDER BY DATA")});
     QContasRecebidas.paramByName(QStringLiteral("DATAI")).setValue(period.from);
     QContasRecebidas.paramByName(QStringLiteral("DATAF")).setValue(period.to);
     setParams(QContasRecebidas, condition);

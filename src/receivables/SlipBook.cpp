@@ -1,5 +1,7 @@
 #include "receivables/SlipBook.h"
 
+#include "data/SchemaVersion.h"
+
 #include "collection/BankLayouts.h"
 #include "collection/BankSlip.h"
 #include "collection/CheckDigits.h"
@@ -109,6 +111,11 @@ collection::CollectionSettings loadCollectionSettings(sql::Database &db, sql::Tr
     }
     s.fineHundredths = static_cast<int>(q.fieldByName(QStringLiteral("MULTA")).asLargeInt());
     s.interestHundredths = static_cast<int>(q.fieldByName(QStringLiteral("JUROS")).asLargeInt());
+    // Grace and discount from the fees' version on.
+    if (const sql::Field *grace = q.findField(QStringLiteral("CARENCIA")); grace && !grace->isNull())
+        s.graceDays = static_cast<int>(grace->asLargeInt());
+    if (const sql::Field *discount = q.findField(QStringLiteral("DESCONTO")); discount && !discount->isNull())
+        s.discountHundredths = static_cast<int>(discount->asLargeInt());
     return s;
 }
 
@@ -151,6 +158,14 @@ std::optional<collection::Refusal> saveCollectionSettings(sql::Database &db, sql
     set("MULTA", s.fineHundredths);
     set("JUROS", s.interestHundredths);
     q.execSql();
+    if (schema::readSchemaVersion(db, tr) >= schema::kLateFeesVersion) {
+        sql::Query fees(db, tr);
+        fees.setSql(QStringLiteral("UPDATE COBRANCA SET CARENCIA = :CARENCIA, "
+                                   "DESCONTO = CAST(:DESCONTO AS NUMERIC(18,2)) / 100 WHERE CODCOBRANCA = 1"));
+        fees.paramByName(QStringLiteral("CARENCIA")).setValue(s.graceDays);
+        fees.paramByName(QStringLiteral("DESCONTO")).setValue(s.discountHundredths);
+        fees.execSql();
+    }
     return std::nullopt;
 }
 
@@ -187,7 +202,7 @@ Checked<Payer> SlipBook::payerOf(int codParcela)
     return p;
 }
 
-Checked<Slip> SlipBook::slipFor(int codParcela)
+Checked<Slip> SlipBook::slipFor(int codParcela, Payer *payerOut)
 {
     ensureStarted(m_tr);
     sql::Query inst(m_db, m_tr);
@@ -212,8 +227,9 @@ Checked<Slip> SlipBook::slipFor(int codParcela)
 
     const Checked<Payer> payer = payerOf(codParcela);
     if (!payer) return payer.refusal();
+    if (payerOut) *payerOut = *payer;
 
-    const collection::CollectionSettings settings = loadCollectionSettings(m_db, m_tr);
+    const collection::CollectionSettings settings = m_settings ? *m_settings : loadCollectionSettings(m_db, m_tr);
     if (const auto problem = collection::settingsProblem(settings)) return *problem;
     const collection::BankLayout *layout = collection::bankLayout(settings.bank);
 
@@ -277,7 +293,7 @@ QList<Slip> SlipBook::slipsOf(int codParcela)
 
 std::optional<QString> SlipBook::pixOf(const Slip &slip)
 {
-    const collection::CollectionSettings s = loadCollectionSettings(m_db, m_tr);
+    const collection::CollectionSettings s = m_settings ? *m_settings : loadCollectionSettings(m_db, m_tr);
     if (s.pixKey.isEmpty()) return std::nullopt;
     const Checked<QString> payload = collection::pixPayload(
             {s.pixKey, s.pixName, s.pixCity, slip.amountCents, collection::pixTxid(slip.nossoNumeroText)});

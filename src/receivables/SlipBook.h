@@ -69,7 +69,12 @@ public:
     // is kept, marked replaced. Refused, naming the field: an instalment that
     // does not exist, is paid, has no amount (null, 0 or less) or no due date;
     // a payer without a valid CPF/CNPJ; settings that make no valid slip.
-    collection::Checked<Slip> slipFor(int codParcela);
+    // With `payer`, the payer the slip names is given there too.
+    collection::Checked<Slip> slipFor(int codParcela, Payer *payer = nullptr);
+
+    // A print of many slips reads the settings once and hands them here;
+    // without it each slip reads them afresh.
+    void useSettings(const collection::CollectionSettings &settings) { m_settings = settings; }
 
     // The payer of an instalment, or why a slip cannot name them.
     collection::Checked<Payer> payerOf(int codParcela);
@@ -83,6 +88,7 @@ public:
 private:
     sql::Database &m_db;
     sql::Transaction &m_tr;
+    std::optional<collection::CollectionSettings> m_settings;
 };
 
 // The amount of a slip: VALOR rounded to the centavo as amounts are shown

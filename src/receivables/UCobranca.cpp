@@ -1,5 +1,7 @@
 #include "receivables/UCobranca.h"
 
+#include "receivables/LateFeesBook.h"
+
 #include "collection/BankLayouts.h"
 #include "collection/PixCode.h"
 #include "receivables/SlipBook.h"
@@ -13,6 +15,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -63,6 +66,13 @@ TFCobranca::TFCobranca(sql::Database &db, QWidget *parent)
         EdInstrucao[i] = edit(QStringLiteral("EdInstrucao%1").arg(i + 1).toLatin1().constData(), 80);
     EdMulta = edit("EdMulta", 6);
     EdJuros = edit("EdJuros", 6);
+    EdCarencia = edit("EdCarencia", 2);
+    EdDesconto = edit("EdDesconto", 6);
+    MmFeriados = new QPlainTextEdit(body());
+    MmFeriados->setObjectName(QStringLiteral("MmFeriados"));
+    MmFeriados->setPlaceholderText(QStringLiteral("25/01/2027 Aniversário da cidade"));
+    MmFeriados->setTabChangesFocus(true);
+    MmFeriados->setFixedHeight(70);
 
     auto *form = new QFormLayout;
     form->addRow(QStringLiteral("Beneficiário:"), LbBeneficiario);
@@ -111,6 +121,14 @@ TFCobranca::TFCobranca(sql::Database &db, QWidget *parent)
     fees->addWidget(EdJuros);
     fees->addStretch(1);
     form->addRow(QStringLiteral("Multa (%):"), fees);
+    auto *grace = new QHBoxLayout;
+    grace->addWidget(EdCarencia);
+    grace->addSpacing(12);
+    grace->addWidget(new QLabel(QStringLiteral("Desconto até o vencimento (%):"), body()));
+    grace->addWidget(EdDesconto);
+    grace->addStretch(1);
+    form->addRow(QStringLiteral("Dias de carência:"), grace);
+    form->addRow(QStringLiteral("Feriados do escritório:"), MmFeriados);
     lay->addLayout(form);
 
     auto *buttons = new QHBoxLayout;
@@ -124,7 +142,7 @@ TFCobranca::TFCobranca(sql::Database &db, QWidget *parent)
     lay->addLayout(buttons);
     connect(BtnGravar, &QPushButton::clicked, this, [this] { BtnGravarClick(); });
     connect(BtnSair, &QPushButton::clicked, this, &TFCobranca::BtnSairClick);
-    resize(640, 520);
+    resize(640, 640);
     FormShow();
 }
 
@@ -172,6 +190,20 @@ void TFCobranca::FormShow()
         EdInstrucao[i]->setText(s.instructions.value(i));
     EdMulta->setText(collection::feeText(s.fineHundredths));
     EdJuros->setText(collection::feeText(s.interestHundredths));
+    EdCarencia->setText(QString::number(s.graceDays));
+    EdDesconto->setText(collection::feeText(s.discountHundredths));
+    QStringList holidays;
+    for (const receivables::OfficeHoliday &h : receivables::officeHolidays(m_db, m_tr))
+        holidays << (h.date.toString(QStringLiteral("dd/MM/yyyy")) + u' ' + h.description).trimmed();
+    MmFeriados->setPlainText(holidays.join(u'\n'));
+    const bool available = receivables::lateFeesAvailable(m_db, m_tr);
+    const QString older = available ? QString()
+                                    : QStringLiteral("Este banco de dados ainda não guarda carência, desconto nem "
+                                                     "feriados: atualize-o com o velmora-admin.");
+    for (QWidget *w : std::initializer_list<QWidget *> {EdCarencia, EdDesconto, MmFeriados}) {
+        w->setEnabled(available);
+        w->setToolTip(older);
+    }
 }
 
 collection::CollectionSettings TFCobranca::typed() const
@@ -200,6 +232,11 @@ collection::CollectionSettings TFCobranca::typed() const
         if (!e->text().trimmed().isEmpty()) s.instructions << e->text().trimmed();
     s.fineHundredths = collection::feeHundredths(EdMulta->text()).value_or(-1);
     s.interestHundredths = collection::feeHundredths(EdJuros->text()).value_or(-1);
+    bool graceOk = false;
+    const int grace = EdCarencia->text().trimmed().toInt(&graceOk);
+    s.graceDays = EdCarencia->text().trimmed().isEmpty() ? 0 : graceOk ? grace : -1;
+    s.discountHundredths =
+            EdDesconto->text().trimmed().isEmpty() ? 0 : collection::feeHundredths(EdDesconto->text()).value_or(-1);
     return s;
 }
 
@@ -225,7 +262,10 @@ QWidget *TFCobranca::widgetOf(const QString &field) const
                {"Cidade do recebedor (PIX)", EdCidadePix},
                {"Instruções", EdInstrucao[0]},
                {"Multa", EdMulta},
-               {"Juros de mora", EdJuros}};
+               {"Juros de mora", EdJuros},
+               {"Dias de carência", EdCarencia},
+               {"Desconto até o vencimento", EdDesconto},
+               {"Feriados do escritório", MmFeriados}};
     for (const auto &m : map)
         if (field == QString::fromUtf8(m.field)) return m.widget;
     return nullptr;
@@ -244,8 +284,18 @@ bool TFCobranca::BtnGravarClick()
         return false;
     }
     const collection::CollectionSettings s = typed();
+    const auto holidays = receivables::parseOfficeHolidays(MmFeriados->toPlainText());
+    if (!holidays) {
+        dialogs().warning(QStringLiteral("Feriados do escritório: %1").arg(holidays.error));
+        MmFeriados->setFocus();
+        return false;
+    }
     try {
-        if (const auto problem = receivables::saveCollectionSettings(m_db, m_tr, s)) {
+        auto problem = receivables::saveCollectionSettings(m_db, m_tr, s);
+        if (!problem && receivables::lateFeesAvailable(m_db, m_tr))
+            if (const auto refused = receivables::replaceOfficeHolidays(m_db, m_tr, holidays.holidays))
+                problem = collection::Refusal {QStringLiteral("Feriados do escritório"), *refused};
+        if (problem) {
             if (m_tr.inTransaction()) m_tr.rollback();
             dialogs().warning(QStringLiteral("%1: %2").arg(problem->field, problem->message));
             if (QWidget *w = widgetOf(problem->field)) w->setFocus();

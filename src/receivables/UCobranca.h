@@ -12,6 +12,7 @@
 class QComboBox;
 class QLabel;
 class QLineEdit;
+class QPlainTextEdit;
 class QPushButton;
 class QCheckBox;
 
@@ -46,6 +47,9 @@ public:
     QLineEdit *EdInstrucao[3];
     QLineEdit *EdMulta;
     QLineEdit *EdJuros;
+    QLineEdit *EdCarencia; // days of grace
+    QLineEdit *EdDesconto; // % off up to the due date
+    QPlainTextEdit *MmFeriados; // the office's holidays, "DD/MM/AAAA description" a line
     QPushButton *BtnGravar;
     QPushButton *BtnSair;
 

@@ -8,9 +8,11 @@
 #include "receivables/ReceivablesTexts.h"
 #include "receivables/UPeriodo.h"
 #include "receivables/UPesqAgrupPeriodo.h"
+#include "receivables/LateFeesBook.h"
 #include "receivables/UReceberParcela.h"
 
 #include "data/UDm.h"
+#include "sql/Transaction.h"
 #include "forms/FormsContext.h"
 #include "forms/UPesqSimples.h"
 #include "platform/BusyCursor.h"
@@ -22,6 +24,7 @@
 #include <QActionGroup>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -31,6 +34,8 @@
 #include <QStatusBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 using receivables::Condition;
 using receivables::OrderKeys;
@@ -92,6 +97,8 @@ TFContasReceber::TFContasReceber(receivables::Receivables &session, const Condit
                          GridColumn {QStringLiteral("VALOR"), QStringLiteral("Valor"), 100, {}},
                          GridColumn {QStringLiteral("NRCONTRATO"), QStringLiteral("Nr.Contrato"), 90, {}}});
     DBGrid1->setAlternateRowTint(true);
+    // Several instalments at once for their slips (Ctrl / Shift + click).
+    DBGrid1->setSelectionMode(QAbstractItemView::ExtendedSelection);
     middle->addWidget(DBGrid1, 1);
     outer->addLayout(middle, 1);
 
@@ -142,6 +149,12 @@ TFContasReceber::TFContasReceber(receivables::Receivables &session, const Condit
     Button1 = new QPushButton(QStringLiteral("Por Período"), body());
     BtnPorNome = new QPushButton(QStringLiteral("Por Nome F3"), body());
     BitBtn1 = new QPushButton(QStringLiteral("Imprimir"), body());
+    BtnBoletos = new QPushButton(QStringLiteral("Boletos"), body());
+    BtnBoletos->setToolTip(Dm->CollectionAvailable()
+                                   ? QStringLiteral("Imprime os boletos das parcelas selecionadas (Ctrl ou Shift + "
+                                                    "clique seleciona várias)")
+                                   : QStringLiteral("Este banco de dados ainda não tem a cobrança."));
+    BtnBoletos->setEnabled(Dm->CollectionAvailable());
     BtnReceber = new QPushButton(QStringLiteral("Receber"), body());
     Button2 = new QPushButton(QStringLiteral("Por Cidade"), body());
     BtnPesqAdd = new QToolButton(body());
@@ -151,9 +164,9 @@ TFContasReceber::TFContasReceber(receivables::Receivables &session, const Condit
     PopupPesq = new QMenu(this);
     CidadeePerodo1 = PopupPesq->addAction(QStringLiteral("Cidade e Período"));
     CidadeePerodo1->setObjectName(QStringLiteral("CidadeePerodo1"));
-    const std::pair<QPushButton *, const char *> named[] = {{BtnSair, "BtnSair"},       {Button1, "Button1"},
-                                                            {BtnPorNome, "BtnPorNome"}, {BitBtn1, "BitBtn1"},
-                                                            {BtnReceber, "BtnReceber"}, {Button2, "Button2"}};
+    const std::pair<QPushButton *, const char *> named[] = {
+            {BtnSair, "BtnSair"},       {Button1, "Button1"}, {BtnPorNome, "BtnPorNome"}, {BitBtn1, "BitBtn1"},
+            {BtnReceber, "BtnReceber"}, {Button2, "Button2"}, {BtnBoletos, "BtnBoletos"}};
     for (const auto &[b, name] : named) {
         b->setObjectName(QString::fromLatin1(name));
         b->setAutoDefault(false);
@@ -165,8 +178,8 @@ TFContasReceber::TFContasReceber(receivables::Receivables &session, const Condit
     bottom->addSpacing(10);
     bottom->addWidget(f5);
     bottom->addStretch(1);
-    for (QWidget *w :
-         std::initializer_list<QWidget *> {BtnReceber, Button1, BtnPorNome, Button2, BtnPesqAdd, BitBtn1, BtnSair})
+    for (QWidget *w : std::initializer_list<QWidget *> {BtnReceber, Button1, BtnPorNome, Button2, BtnPesqAdd, BitBtn1,
+                                                        BtnBoletos, BtnSair})
         bottom->addWidget(w);
     outer->addLayout(bottom);
 
@@ -187,6 +200,7 @@ TFContasReceber::TFContasReceber(receivables::Receivables &session, const Condit
     connect(Button1, &QPushButton::clicked, this, &TFContasReceber::Button1Click);
     connect(BtnPorNome, &QPushButton::clicked, this, &TFContasReceber::BtnPorNomeClick);
     connect(BitBtn1, &QPushButton::clicked, this, &TFContasReceber::BitBtn1Click);
+    connect(BtnBoletos, &QPushButton::clicked, this, &TFContasReceber::BtnBoletosClick);
     connect(BtnReceber, &QPushButton::clicked, this, &TFContasReceber::BtnReceberClick);
     connect(Button2, &QPushButton::clicked, this, &TFContasReceber::Button2Click);
     connect(BtnPesqAdd, &QToolButton::clicked, this,
@@ -226,6 +240,14 @@ TFContasReceber::TFContasReceber(receivables::Receivables &session, const Condit
         f.setValue(due, m_list.current().isCashEntry());
         if (f.exec() != QDialog::Accepted) return std::nullopt;
         return f.value();
+    };
+    askCharged = [this](const collection::Charges &charges, bool mayWaive) -> std::optional<ChargedAnswer> {
+        TFReceberParcela &f = m_session.FReceberParcela();
+        f.setCharges(charges, mayWaive);
+        if (f.exec() != QDialog::Accepted) return std::nullopt;
+        const std::optional<money::Held> amount = f.value();
+        if (!amount) return std::nullopt;
+        return ChargedAnswer {*amount, f.charges()};
     };
 
     showOrder(QString());
@@ -424,6 +446,9 @@ void TFContasReceber::afterRefusal(ReceivablesList::Outcome outcome, const QStri
     case ReceivablesList::Outcome::InvalidAmount:
         dialogs().message(receivables::kInvalidAmount);
         break;
+    case ReceivablesList::Outcome::WaiverNotAllowed:
+        dialogs().warning(receivables::kWaiverNotAllowed);
+        break;
     }
 }
 
@@ -434,11 +459,31 @@ void TFContasReceber::BtnReceberClick()
         return;
     }
     const ReceivablesList::Row row = m_list.current();
-    const std::optional<money::Held> amount = askAmount(row.valor);
+    const QDate today = QDate::currentDate();
+    // An instalment late on the receipt date (or paid with a discount) shows its parts.
+    std::optional<collection::Charges> charges;
+    if (!row.isCashEntry() && row.key && !guarded(this, [&] {
+            // Read on its own: the console's transactions stay as they were.
+            sql::Transaction read(Dm->Db);
+            charges = receivables::chargesFor(Dm->Db, read, *row.key, today);
+            if (read.inTransaction()) read.commit();
+        }))
+        return;
+    std::optional<money::Held> amount;
+    ReceivablesList::Parts parts;
+    if (charges && (charges->fees() > 0 || charges->discount > 0)) {
+        const bool mayWaive = charges->fees() > 0 && m_session.CheckAccess(accessrights::kDispensarMultaJuros);
+        const std::optional<ChargedAnswer> answer = askCharged(*charges, mayWaive);
+        if (!answer) return;
+        amount = answer->amount;
+        parts = receivables::receiptParts(answer->amount, answer->charges, mayWaive);
+    } else {
+        amount = askAmount(row.valor);
+    }
     if (!amount) return;
     const ReceivablesList::Place next = m_list.placeAfterCurrent();
     ReceivablesList::Outcome outcome {};
-    if (!guarded(this, [&] { outcome = m_list.receive(row, *amount); })) return;
+    if (!guarded(this, [&] { outcome = m_list.receive(row, *amount, parts, today); })) return;
     afterRefusal(outcome, QStringLiteral("Conta não encontrada"));
     if (outcome == ReceivablesList::Outcome::Done) guarded(this, [&] { m_list.moveTo(next); });
     if (outcome == ReceivablesList::Outcome::Done && row.key) {
@@ -477,6 +522,32 @@ void TFContasReceber::Extornar1Click()
 void TFContasReceber::BitBtn1Click()
 {
     m_session.Print(this, &Dm->DsContasReceber, QStringLiteral("CONTAS_RECEBER"));
+}
+
+QList<receivables::ReceivablesList::Row> TFContasReceber::selectedRows() const
+{
+    QList<int> rows;
+    if (const QItemSelectionModel *selection = DBGrid1->selectionModel())
+        for (const QModelIndex &i : selection->selectedRows())
+            rows << i.row();
+    std::sort(rows.begin(), rows.end());
+    if (rows.isEmpty() && !m_list.isEmpty()) rows << DBGrid1->currentRow();
+    QList<ReceivablesList::Row> out;
+    for (const int row : rows)
+        out << m_list.rowAt(row);
+    return out;
+}
+
+void TFContasReceber::BtnBoletosClick()
+{
+    if (!m_session.printSlips) {
+        dialogs().message(QStringLiteral("Esta função ainda não está disponível nesta versão."));
+        return;
+    }
+    const ReceivablesList::SlipChoice choice = ReceivablesList::slipChoice(selectedRows());
+    if (!choice.note().isEmpty()) dialogs().message(choice.note());
+    if (choice.instalments.isEmpty()) return;
+    m_session.printSlips(this, choice.instalments);
 }
 
 void TFContasReceber::BtnSairClick()

@@ -6,6 +6,7 @@
 // list was built from, so "Atualizar Pesquisa" shows the same rows again in
 // the new order.
 
+#include "collection/LateFees.h"
 #include "receivables/ConsoleRules.h"
 #include "receivables/Receipts.h"
 #include "receivables/ReceivablesList.h"
@@ -48,6 +49,7 @@ public:
     QPushButton *Button1; // "Por Período"
     QPushButton *BtnPorNome; // "Por Nome F3"
     QPushButton *BitBtn1; // "Imprimir"
+    QPushButton *BtnBoletos; // "Boletos": the slips of the selected instalments
     QPushButton *BtnReceber;
     QPushButton *Button2; // "Por Cidade"
     QToolButton *BtnPesqAdd; // "+ Pesquisas"
@@ -74,6 +76,9 @@ public:
     void BtnReceberClick();
     void Extornar1Click();
     void BitBtn1Click();
+    void BtnBoletosClick();
+    // The rows selected in the grid, in list order; the current one when none is.
+    QList<receivables::ReceivablesList::Row> selectedRows() const;
     void MnReciboClick(receivables::ReceiptChoice choice);
     void BtnSairClick();
 
@@ -95,6 +100,14 @@ public:
     std::function<std::optional<City>()> askCity; // TFPesqSimples over CIDADES
     std::function<std::optional<receivables::Period>(const QString &city)> askCityPeriod; // TFPesqAgrupPeriodo
     std::function<std::optional<money::Held>(money::Held due)> askAmount; // FReceberParcela
+    // A late instalment (or one with a discount): FReceberParcela with its
+    // parts; the amount and the charges with the waiver typed.
+    struct ChargedAnswer
+    {
+        money::Held amount = 0;
+        collection::Charges charges;
+    };
+    std::function<std::optional<ChargedAnswer>(const collection::Charges &charges, bool mayWaive)> askCharged;
 
 protected:
     bool previewKeyPress(QKeyEvent *event) override;

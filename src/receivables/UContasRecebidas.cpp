@@ -43,7 +43,13 @@ TFContasRecebidas::TFContasRecebidas(receivables::Receivables &session, QWidget 
                       GridColumn {QStringLiteral("VALOR"), QStringLiteral("Valor"), 95, money},
                       GridColumn {QStringLiteral("NRCONTRATO"), QStringLiteral("Contrato"), 80, {}},
                       GridColumn {QStringLiteral("VALORPAGO"), QStringLiteral("Vl.Pago"), 95, money},
-                      GridColumn {QStringLiteral("DATA"), QStringLiteral("Data"), 95, {}}});
+                      GridColumn {QStringLiteral("DATA"), QStringLiteral("Data"), 95, {}},
+                      // The parts of a receipt, from the fees' version on (absent columns stay empty).
+                      GridColumn {QStringLiteral("VALORPRINCIPAL"), QStringLiteral("Principal"), 90, money},
+                      GridColumn {QStringLiteral("VALORMULTA"), QStringLiteral("Multa"), 75, money},
+                      GridColumn {QStringLiteral("VALORJUROS"), QStringLiteral("Juros"), 75, money},
+                      GridColumn {QStringLiteral("VALORDESCONTO"), QStringLiteral("Desconto"), 75, money},
+                      GridColumn {QStringLiteral("VALORDISPENSA"), QStringLiteral("Dispensa"), 75, money}});
     Grid->setAlternateRowTint(true);
     lay->addWidget(Grid, 1);
 

@@ -5,6 +5,7 @@
 #include "widgets/DbEditors.h"
 #include "widgets/Dialogs.h"
 
+#include <QFormLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -30,6 +31,37 @@ TFReceberParcela::TFReceberParcela(QWidget *parent) : QDialog(parent)
     QFont big = EdValor->font();
     big.setPixelSize(18);
     EdValor->setFont(big);
+    PnEncargos = new QWidget(this);
+    PnEncargos->setObjectName(QStringLiteral("PnEncargos"));
+    auto *form = new QFormLayout(PnEncargos);
+    form->setContentsMargins(0, 0, 0, 6);
+    const auto figure = [this](const char *name) {
+        auto *l = new QLabel(this);
+        l->setObjectName(QString::fromLatin1(name));
+        l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        return l;
+    };
+    LbPrincipal = figure("LbPrincipal");
+    LbMulta = figure("LbMulta");
+    LbJuros = figure("LbJuros");
+    LbDesconto = figure("LbDesconto");
+    LbTotal = figure("LbTotal");
+    EdDispensa = new DbMoneyEdit(this);
+    EdDispensa->setObjectName(QStringLiteral("EdDispensa"));
+    EdDispensa->setMaxDecimals(2);
+    EdDispensa->setAlignment(Qt::AlignRight);
+    form->addRow(QStringLiteral("Principal"), LbPrincipal);
+    form->addRow(QStringLiteral("Multa"), LbMulta);
+    form->addRow(QStringLiteral("Juros de mora"), LbJuros);
+    form->addRow(QStringLiteral("Desconto"), LbDesconto);
+    form->addRow(QStringLiteral("Dispensa"), EdDispensa);
+    form->addRow(QStringLiteral("Total"), LbTotal);
+    QFont boldTotal = LbTotal->font();
+    boldTotal.setBold(true);
+    LbTotal->setFont(boldTotal);
+    PnEncargos->hide();
+    connect(EdDispensa, &QLineEdit::textEdited, this, &TFReceberParcela::waiverChanged);
+    lay->addWidget(PnEncargos);
     lay->addWidget(prompt);
     lay->addWidget(EdValor);
     BtnConfirmar = new QPushButton(QStringLiteral("Confirmar"), this);
@@ -45,6 +77,13 @@ TFReceberParcela::TFReceberParcela(QWidget *parent) : QDialog(parent)
     lay->addLayout(row);
     connect(BtnConfirmar, &QPushButton::clicked, this, &TFReceberParcela::BtnConfirmarClick);
     connect(BtnCancelar, &QPushButton::clicked, this, &TFReceberParcela::BtnCancelarClick);
+    fitHeight();
+}
+
+void TFReceberParcela::fitHeight()
+{
+    // As tall as what is shown: the parts of a late instalment, or not.
+    layout()->activate();
     setFixedSize(QSize(280, sizeHint().height()));
 }
 
@@ -60,9 +99,59 @@ QString TFReceberParcela::editText(money::Held value)
 
 void TFReceberParcela::setValue(money::Held due, bool cashEntry)
 {
+    m_hasCharges = false;
+    m_mayWaive = false;
+    m_charges = {};
+    PnEncargos->hide();
+    fitHeight();
     m_due = due;
     m_cashEntry = cashEntry;
     EdValor->setText(editText(receivables::offeredAmount(due)));
+}
+
+void TFReceberParcela::setCharges(const collection::Charges &charges, bool mayWaive)
+{
+    setValue(charges.total(), false);
+    m_charges = collection::waived(charges, 0);
+    m_hasCharges = true;
+    m_mayWaive = mayWaive && charges.fees() > 0;
+    EdDispensa->setText(editText(0));
+    EdDispensa->setReadOnly(!m_mayWaive);
+    EdDispensa->setEnabled(m_mayWaive);
+    EdDispensa->setToolTip(m_mayWaive ? QString()
+                                      : QStringLiteral("Só quem tem o direito DISPENSAR MULTA E JUROS "
+                                                       "pode dispensar multa e juros."));
+    showCharges();
+    PnEncargos->show();
+    fitHeight();
+}
+
+collection::Charges TFReceberParcela::charges() const
+{
+    return m_charges;
+}
+
+void TFReceberParcela::showCharges()
+{
+    LbPrincipal->setText(money::display(m_charges.principal));
+    LbMulta->setText(money::display(m_charges.fine));
+    LbJuros->setText(
+            m_charges.late
+                    ? QStringLiteral("%1 (%2 dias)").arg(money::display(m_charges.interest)).arg(m_charges.daysLate)
+                    : money::display(m_charges.interest));
+    LbDesconto->setText(money::display(m_charges.discount));
+    LbTotal->setText(money::display(m_charges.total()));
+}
+
+void TFReceberParcela::waiverChanged()
+{
+    if (!m_hasCharges || !m_mayWaive) return;
+    const money::Held typed = EdDispensa->amount().value_or(0);
+    m_charges = collection::waived(m_charges, typed);
+    m_due = m_charges.total();
+    showCharges();
+    // The total is offered again, as the clerk would otherwise retype it.
+    EdValor->setText(editText(receivables::offeredAmount(m_due)));
 }
 
 std::optional<money::Held> TFReceberParcela::value() const
@@ -90,7 +179,19 @@ void TFReceberParcela::BtnConfirmarClick()
         return;
     }
     const money::Held amount = v.value_or(0);
-    if (const std::optional<QString> question = receivables::differenceQuestion(amount, m_due, m_cashEntry)) {
+    if (m_hasCharges && m_mayWaive) {
+        const money::Held typedWaiver = EdDispensa->amount().value_or(0);
+        if (typedWaiver < 0 || typedWaiver > collection::largestWaiver(m_charges)) {
+            dialogs().message(QStringLiteral("A dispensa vai de R$ 0,00 até a multa mais os juros (R$ %1).")
+                                      .arg(money::display(collection::largestWaiver(m_charges))));
+            EdDispensa->setFocus();
+            EdDispensa->selectAll();
+            return;
+        }
+    }
+    if (std::optional<QString> question = receivables::differenceQuestion(amount, m_due, m_cashEntry)) {
+        if (m_hasCharges && money::toCentavos(amount) < money::toCentavos(m_due) && m_charges.fees() > 0)
+            question = receivables::whatItPays(amount, m_charges) + QStringLiteral("\n\n") + *question;
         if (!dialogs().yesNo(*question)) {
             stay();
             return;

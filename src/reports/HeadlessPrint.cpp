@@ -2,6 +2,7 @@
 
 #include "reports/ReportData.h"
 #include "reports/SearchPrint.h"
+#include "reports/SlipData.h"
 #include "reports/UBuilder.h"
 
 #include "data/UDm.h"
@@ -51,6 +52,18 @@ void requireClient(TDm &dm, int code)
     if (discarded) refuse(QStringLiteral("O cliente %1 está descartado e não sai no relatório de clientes.").arg(code));
 }
 
+// The client of a carnê: one that exists.
+void requireExistingClient(TDm &dm, int code)
+{
+    sql::Query q(dm.Db, dm.Ts);
+    q.setSql(QStringLiteral("SELECT 1 FROM PESSOAS WHERE CODPESSOA = :CODPESSOA"));
+    q.paramByName(QStringLiteral("CODPESSOA")).setValue(code);
+    q.open();
+    const bool exists = !q.isEmpty();
+    q.close();
+    if (!exists) refuse(QStringLiteral("O cliente %1 não existe.").arg(code));
+}
+
 void requirePeriod(const PrintRequest &r)
 {
     if (!r.from || !r.to) refuse(QStringLiteral("Informe o período: --from DD/MM/AAAA --to DD/MM/AAAA."));
@@ -61,12 +74,15 @@ void refuseUnless(bool allowed, const QString &option, const QString &type)
     if (!allowed) refuse(QStringLiteral("A opção %1 não serve para %2.").arg(option, type));
 }
 
-int finish(report::Reporter &engine, const QString &templateName, const QString &documentName, const QString &pdfFile)
+int finish(report::Reporter &engine, const QString &templateName, const QString &documentName, const QString &pdfFile,
+           QStringList *notes = nullptr)
 {
     engine.setTemplateFileName(Paths::reportsDir() + templateName + QStringLiteral(".rtm"));
     engine.loadTemplate();
     engine.setDocumentName(documentName);
     const auto pages = engine.prepare();
+    // An element that printed nothing (a barcode that does not fit) is said.
+    if (notes && !pages->problems.isEmpty()) *notes << report::problemsText(*pages);
     if (pages->pages.empty()) return 0;
     report::writePdf(*pages, pdfFile);
     return int(pages->pages.size());
@@ -75,33 +91,67 @@ int finish(report::Reporter &engine, const QString &templateName, const QString 
 
 QStringList ReportTypes()
 {
-    return {kTypeClientes,        kTypeContasRecebidasRel, kTypeAniversariantes, kTypeCaixa,         kTypeContasReceber,
-            kTypeContasRecebidas, kTypeConveniados,        kTypeRecibo,          kTypeHistoricoCaixa};
+    return {kTypeClientes,        kTypeContasRecebidasRel,
+            kTypeAniversariantes, kTypeCaixa,
+            kTypeContasReceber,   kTypeContasRecebidas,
+            kTypeConveniados,     kTypeRecibo,
+            kTypeHistoricoCaixa,  kTypeCarne,
+            kTypeBoleto};
 }
 
-int PrintReportToPdf(TDm &dm, const PrintRequest &r, const QString &pdfFile)
+int PrintReportToPdf(TDm &dm, const PrintRequest &r, const QString &pdfFile, QStringList *notes)
 {
     if (!ReportTypes().contains(r.type))
         refuse(QStringLiteral("Tipo de relatório desconhecido: %1. Tipos: %2.")
                        .arg(r.type, ReportTypes().join(QStringLiteral(", "))));
     const bool period = r.from || r.to;
     if (r.from && r.to && *r.from > *r.to) refuse(QStringLiteral("A data inicial é posterior à data final."));
-    refuseUnless(!r.client || r.type == kTypeClientes, QStringLiteral("--client"), r.type);
+    refuseUnless(!r.client || r.type == kTypeClientes || r.type == kTypeCarne, QStringLiteral("--client"), r.type);
     refuseUnless((!r.month && !r.day) || r.type == kTypeAniversariantes, QStringLiteral("--month/--day"), r.type);
     refuseUnless(!period || r.type == kTypeContasRecebidasRel || r.type == kTypeCaixa || r.type == kTypeContasReceber ||
-                         r.type == kTypeContasRecebidas || r.type == kTypeHistoricoCaixa,
+                         r.type == kTypeContasRecebidas || r.type == kTypeHistoricoCaixa || r.type == kTypeCarne,
                  QStringLiteral("--from/--to"), r.type);
-    refuseUnless((!r.instalment && !r.cashEntry) || r.type == kTypeRecibo, QStringLiteral("--instalment/--cash-entry"),
+    refuseUnless(!r.instalment || r.type == kTypeRecibo || r.type == kTypeBoleto, QStringLiteral("--instalment"),
                  r.type);
+    refuseUnless(!r.cashEntry || r.type == kTypeRecibo, QStringLiteral("--cash-entry"), r.type);
+    if (r.type == kTypeCarne && !r.client) refuse(QStringLiteral("Informe o cliente do carnê: --client CODPESSOA."));
+    if (r.type == kTypeBoleto && !r.instalment)
+        refuse(QStringLiteral("Informe a parcela do boleto: --instalment CODPARCELACONTRATO."));
     if (r.type == kTypeRecibo && bool(r.instalment) == bool(r.cashEntry))
         refuse(QStringLiteral("Informe o recibo: --instalment CODPARCELACONTRATO ou --cash-entry CODMOVCX."));
     if (r.day && !r.month) refuse(QStringLiteral("--day só vale junto com --month."));
     if (r.month && (*r.month < 1 || *r.month > 12)) refuse(QStringLiteral("O mês vai de 1 a 12."));
     if (r.day && (*r.day < 1 || *r.day > 31)) refuse(QStringLiteral("O dia vai de 1 a 31."));
-    if (period && (!r.from || !r.to)) requirePeriod(r);
+    if (period && (!r.from || !r.to) && r.type != kTypeCarne) requirePeriod(r);
     requireCatalogued(dm, r.type, r.name);
 
     const QString prefix = QStringLiteral("Velmora - ");
+    if (r.type == kTypeCarne || r.type == kTypeBoleto) {
+        QList<int> instalments;
+        if (r.type == kTypeCarne) {
+            requireExistingClient(dm, *r.client);
+            instalments = OpenInstalmentsOfClient(dm.Db, dm.Ts, *r.client, r.from, r.to);
+            if (instalments.isEmpty() && notes)
+                *notes << (period ? QStringLiteral("O cliente %1 não tem parcelas em aberto no período.")
+                                  : QStringLiteral("O cliente %1 não tem parcelas em aberto."))
+                                  .arg(*r.client);
+        } else {
+            sql::Query q(dm.Db, dm.Ts);
+            q.setSql(QStringLiteral("SELECT 1 FROM PARCELASCONTRATO WHERE CODPARCELACONTRATO = :CODIGO"));
+            q.paramByName(QStringLiteral("CODIGO")).setValue(*r.instalment);
+            q.open();
+            const bool exists = !q.isEmpty();
+            q.close();
+            if (!exists) refuse(QStringLiteral("A parcela %1 não existe.").arg(*r.instalment));
+            instalments = {*r.instalment};
+        }
+        TFBuilder host(dm);
+        const QList<SkippedSlip> skipped = PrepareSlipData(host, r.type, instalments);
+        if (notes && !skipped.isEmpty()) *notes << SkippedNote(skipped);
+        return finish(host.Report, r.name,
+                      prefix + (r.type == kTypeCarne ? QStringLiteral("Carnê") : QStringLiteral("Boleto")), pdfFile,
+                      notes);
+    }
     if (r.type == kTypeClientes || r.type == kTypeContasRecebidasRel || r.type == kTypeAniversariantes ||
         r.type == kTypeCaixa || r.type == kTypeRecibo) {
         TFBuilder host(dm);
@@ -177,6 +227,29 @@ int PrintReportToPdf(TDm &dm, const PrintRequest &r, const QString &pdfFile)
     dm.QRelatorios.close();
     SetParameters(*print.PipeParametros, choices);
     return finish(print.Report, r.name, prefix + r.name, pdfFile);
+}
+
+BankSamples PrintBankSamplesToPdf(TDm &dm, const QString &pdfFile, int *pages)
+{
+    dm.ListReports(kTypeBoleto);
+    QStringList names;
+    for (dm.QRelatorios.first(); !dm.QRelatorios.eof(); dm.QRelatorios.next())
+        names << dm.QRelatorios.fieldByName(QStringLiteral("NOME")).asString();
+    dm.QRelatorios.close();
+    if (names.isEmpty())
+        refuse(QStringLiteral("Nenhum modelo de BOLETO está cadastrado: use velmora-admin install-reports."));
+    const QString name = names.contains(QStringLiteral("Boleto")) ? QStringLiteral("Boleto") : names.first();
+    TFBuilder host(dm);
+    BankSamples samples = IssueBankSamples(dm.Db);
+    report::MemoryPipeline &pipe = host.PipeBoletos();
+    pipe.setName(kTypeBoleto);
+    pipe.setRows(samples.rows.rows);
+    SetParameters(host.PipeParametros(), {});
+    QStringList notes;
+    const int printed = finish(host.Report, name, QStringLiteral("Velmora - Boletos de amostra"), pdfFile, &notes);
+    if (pages) *pages = printed;
+    samples.lines << notes;
+    return samples;
 }
 
 } // namespace reports

@@ -1,6 +1,7 @@
 #include "reports/UBuilder.h"
 
 #include "reports/ReportData.h"
+#include "reports/SlipData.h"
 #include "reports/UModeloNovoRel.h"
 
 #include "data/UDm.h"
@@ -84,6 +85,15 @@ TFBuilder::Slot &TFBuilder::independent(int n)
 {
     if (n < 1 || n > 6) throw std::out_of_range("TFBuilder::QID: 1 to 6");
     return *m_independents[n - 1];
+}
+
+report::MemoryPipeline &TFBuilder::PipeBoletos()
+{
+    if (!m_slips) {
+        m_slips = std::make_unique<report::MemoryPipeline>(reports::kTypeBoleto, reports::SlipFields());
+        Report.addPipeline(m_slips.get());
+    }
+    return *m_slips;
 }
 
 void TFBuilder::LoadTextPipeline(const QString &text, const QString &name)

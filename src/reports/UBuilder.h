@@ -63,6 +63,9 @@ public:
     report::TextPipeline PipeDataCheque; // "PipeDataCheque": Dia, Mes, Ano
     // "Parametros": the form's choices (reports::SetParameters), one row.
     report::MemoryPipeline &PipeParametros() { return *m_parameters; }
+    // The payment slips' rows (reports::PrepareSlipData), named after the
+    // type; made on first use, so the other reports' designer does not offer it.
+    report::MemoryPipeline &PipeBoletos();
 
     // Makes one line of text available to templates under a pipeline name,
     // rewriting the text pipeline's file. Throws std::runtime_error when the
@@ -85,6 +88,7 @@ private:
     std::array<std::unique_ptr<Slot>, 6> m_independents;
     std::unique_ptr<reports::TemplateCatalogue> m_catalogue;
     std::unique_ptr<report::MemoryPipeline> m_parameters;
+    std::unique_ptr<report::MemoryPipeline> m_slips;
 };
 
 // The host of the run while a host form is open; the first host form creates

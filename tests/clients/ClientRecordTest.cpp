@@ -12,9 +12,12 @@
 #include "clients/UData.h"
 #include "clients/UEndCli.h"
 #include "clients/UGeraParcela.h"
+#include "clients/UMesesCarne.h"
+#include "clients/UPesqCli.h"
 #include "sql/Error.h"
 
 #include <QApplication>
+#include <QDateEdit>
 #include <QKeyEvent>
 #include <QTest>
 
@@ -771,3 +774,70 @@ TEST_F(ContractNumbersTest, ACancelledContractGivesItsNumberBackAndATypedNumberI
 }
 
 } // namespace
+
+TEST_F(ClientRecordTest, CarneAsksTheMonthsOfTheOpenInstalmentsAndPrintsTheContractsSlips)
+{
+    const SeededClient c = seedClient(QStringLiteral("Carla"), 31);
+    const int base = 880000;
+    const char *rows[] = {"2026-03-10', 50, 'S", "2026-04-10', 50, 'N", "2026-06-10', 50, 'N"};
+    for (int i = 0; i < 3; ++i)
+        fdb.exec(QStringLiteral("INSERT INTO PARCELASCONTRATO (CODPARCELACONTRATO, CODCONTRATO, VENCIMENTO, VALOR, "
+                                "PAGO) VALUES (%1, %2, '%3')")
+                         .arg(base + i)
+                         .arg(c.contrato)
+                         .arg(QLatin1String(rows[i])));
+    fdb.commit();
+    struct Printed
+    {
+        int contract;
+        QDate from, to;
+    };
+    QList<Printed> printed;
+    auto form = openExisting(c.cod);
+
+    clients::clientOpeners().contractSlips = nullptr;
+    form->BtnCarneClick();
+    EXPECT_EQ(dlg.texts(), QStringList {clients::kNotAvailable});
+
+    clients::clientOpeners().contractSlips = [&](QWidget *, int contract, const QDate &from, const QDate &to) {
+        printed << Printed {contract, from, to};
+    };
+    // The months of the open instalments are proposed; the clerk shortens them.
+    QDate proposedFrom, proposedTo;
+    form->runDialog = [&](QDialog &d) {
+        auto *months = qobject_cast<TFMesesCarne *>(&d);
+        EXPECT_NE(months, nullptr);
+        if (!months) return false;
+        proposedFrom = months->EdDe->date();
+        proposedTo = months->EdAte->date();
+        months->EdAte->setDate(QDate(2026, 5, 1));
+        return true;
+    };
+    dlg.clear();
+    form->BtnCarneClick();
+    EXPECT_EQ(QDate(proposedFrom.year(), proposedFrom.month(), 1), QDate(2026, 4, 1));
+    EXPECT_EQ(QDate(proposedTo.year(), proposedTo.month(), 1), QDate(2026, 6, 1));
+    ASSERT_EQ(printed.size(), 1);
+    EXPECT_EQ(printed[0].contract, c.contrato);
+    EXPECT_EQ(printed[0].from, QDate(2026, 4, 1));
+    EXPECT_EQ(printed[0].to, QDate(2026, 5, 31));
+    EXPECT_TRUE(dlg.texts().isEmpty()) << dlg.texts().join(u'|').toStdString();
+
+    // Months out of order are refused in the dialog; cancelled, nothing is printed.
+    TFMesesCarne backwards(QDate(2026, 6, 1), QDate(2026, 4, 1));
+    dlg.clear();
+    backwards.ImSalvarClick();
+    EXPECT_EQ(backwards.result(), int(QDialog::Rejected));
+    EXPECT_EQ(dlg.texts(), QStringList {QStringLiteral("O primeiro mês é posterior ao último.")});
+    form->runDialog = [](QDialog &) { return false; };
+    form->BtnCarneClick();
+    EXPECT_EQ(printed.size(), 1);
+
+    // Unsaved changes are not in the database the slips are issued from.
+    dlg.clear();
+    type(form->EdNome, QStringLiteral("CARLA SOUZA"));
+    form->BtnCarneClick();
+    EXPECT_EQ(dlg.texts(), QStringList {QStringLiteral("Grave o cliente antes de imprimir o carnê.")});
+    EXPECT_EQ(printed.size(), 1);
+    clients::clientOpeners().contractSlips = nullptr;
+}

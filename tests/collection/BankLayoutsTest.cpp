@@ -1,6 +1,8 @@
 #include "collection/BankLayouts.h"
 #include "collection/BankSlip.h"
 
+#include <QSet>
+
 #include <gtest/gtest.h>
 
 using namespace collection;
@@ -173,6 +175,40 @@ TEST(BankLayouts, DemonstrationIsMarked)
         if (!other.demonstration) {
             EXPECT_NE(other.code, l->code);
         }
+}
+
+} // namespace
+
+namespace {
+
+// The check digit over the nosso número sits where each layout puts it: Itaú
+// after carteira and nosso número (position 11), the demonstration after the
+// nosso número (11); Bradesco and Banco do Brasil have none in the free field.
+TEST(BankLayouts, TheFreeFieldsCheckDigitOverTheNossoNumero)
+{
+    const struct
+    {
+        const char *key;
+        std::optional<int> position;
+    } cases[] = {{"341", 11}, {"DEMO", 11}, {"237", std::nullopt}, {"001", std::nullopt}};
+    for (const auto &c : cases) {
+        const BankLayout *l = bankLayout(QString::fromLatin1(c.key));
+        ASSERT_NE(l, nullptr) << c.key;
+        EXPECT_EQ(freeFieldCheckPosition(*l), c.position) << c.key;
+        if (!c.position) continue;
+        // The digit there follows the nosso número: fifty numbers in a row give all ten digits.
+        const BankAccount account {QStringLiteral("0057"), QStringLiteral("12345"), QStringLiteral("109"), {}};
+        QSet<QChar> seen;
+        for (qint64 nn = 1; nn <= 50; ++nn) {
+            const auto free = freeField(*l, account, nn);
+            ASSERT_TRUE(free);
+            seen.insert(free->at(*c.position));
+            const auto printed = nossoNumeroText(*l, account, nn);
+            ASSERT_TRUE(printed);
+            EXPECT_EQ(free->at(*c.position), printed->back()) << c.key << " " << nn;
+        }
+        EXPECT_EQ(seen.size(), 10) << c.key;
+    }
 }
 
 } // namespace

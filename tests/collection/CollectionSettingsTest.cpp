@@ -100,7 +100,11 @@ INSTANTIATE_TEST_SUITE_P(
                               "Instruções"},
                 SettingsCase {"fine above 2 %", [](CollectionSettings &s) { s.fineHundredths = 201; }, "Multa"},
                 SettingsCase {"negative interest", [](CollectionSettings &s) { s.interestHundredths = -1; },
-                              "Juros de mora"}));
+                              "Juros de mora"},
+                SettingsCase {"grace of a season", [](CollectionSettings &s) { s.graceDays = 61; }, "Dias de carência"},
+                SettingsCase {"negative grace", [](CollectionSettings &s) { s.graceDays = -1; }, "Dias de carência"},
+                SettingsCase {"discount above half", [](CollectionSettings &s) { s.discountHundredths = 5001; },
+                              "Desconto até o vencimento"}));
 
 TEST(CollectionSettings, FineAboveTwoPercentGivesTheReason)
 {

@@ -83,11 +83,12 @@ QByteArray everything(const QString &path, const QStringList &leftOut = {})
 {
     Attached a(path);
     QCryptographicHash hash(QCryptographicHash::Sha256);
-    const auto tables = rows(
-            a.db, a.tr,
-            "SELECT TRIM(RDB$RELATION_NAME) AS T FROM RDB$RELATIONS WHERE RDB$SYSTEM_FLAG = 0 "
-            "AND RDB$VIEW_BLR IS NULL AND RDB$RELATION_NAME NOT IN ('VERSAO_ESQUEMA', "
-            "'HISTORICO_FINANCEIRO', 'RECIBOS_EMITIDOS', 'COBRANCA', 'BOLETOS', 'ESTATISTICAS_INDICES') ORDER BY 1");
+    const auto tables =
+            rows(a.db, a.tr,
+                 "SELECT TRIM(RDB$RELATION_NAME) AS T FROM RDB$RELATIONS WHERE RDB$SYSTEM_FLAG = 0 "
+                 "AND RDB$VIEW_BLR IS NULL AND RDB$RELATION_NAME NOT IN ('VERSAO_ESQUEMA', "
+                 "'HISTORICO_FINANCEIRO', 'RECIBOS_EMITIDOS', 'COBRANCA', 'BOLETOS', 'ESTATISTICAS_INDICES', "
+                 "'FERIADOS') ORDER BY 1");
     EXPECT_GE(tables.size(), 18);
     for (const auto &t : tables) {
         const QString table = t.first().toString();

@@ -205,4 +205,18 @@ TEST(MoneyTyped, CentavosByTheShownRule)
     EXPECT_EQ(money::toCentavos(1500000), 1500000);
 }
 
+TEST(MoneyShare, ExactFractionToTheCentavoHalfAwayFromZero)
+{
+    // 15,00 x 1 / 3000 is 0,005 exactly: up, where half to even would go down.
+    EXPECT_EQ(money::shownShare(150000, 1, 3000), 100);
+    // 14,99 x 1 / 3000 is 0,0049966...: held at four decimals it would be 0,0050 and round up.
+    EXPECT_EQ(money::shownShare(149900, 1, 3000), 0);
+    EXPECT_EQ(money::shownShare(1002500, 200, 10000), 20100); // 2 % of 100,25 is 2,005
+    EXPECT_EQ(money::shownShare(-1002500, 200, 10000), -20100);
+    EXPECT_EQ(money::shownShare(1002500, 200, -10000), -20100);
+    EXPECT_EQ(money::shownShare(0, 7, 3), 0);
+    EXPECT_FALSE(money::shownShare(100, 1, 0));
+    EXPECT_FALSE(money::shownShare(std::numeric_limits<qint64>::max(), 1000, 1));
+}
+
 } // namespace

@@ -17,7 +17,10 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QItemSelectionModel>
 #include <QTest>
+
+#include <algorithm>
 
 namespace {
 
@@ -769,6 +772,77 @@ TEST_F(Console, PrintingGoesToTheSearchPrintFormOrSaysItIsNotThereYet)
     EXPECT_EQ(printed, &dm.DsContasReceber);
     EXPECT_EQ(type, QStringLiteral("CONTAS_RECEBER"));
     EXPECT_EQ(pipeline, QStringLiteral("DADOS_PESSOA"));
+}
+
+TEST_F(Console, SlipsOfTheSelectedInstalmentsLeaveCashRowsOutWithANote)
+{
+    const auto ana = seedClient(QStringLiteral("Ana"), 1001);
+    const auto bia = seedClient(QStringLiteral("Bia"), 1002);
+    const int a1 = seedInstalmentRaw(ana.contrato, today.addDays(-20), "40");
+    const int a2 = seedInstalmentRaw(ana.contrato, today.addDays(-10), "41");
+    const int b1 = seedInstalmentRaw(bia.contrato, today.addDays(-5), "42");
+    const int entry = seedCashRow(today.addDays(-1), "80", QStringLiteral("Consulta avulsa"), false);
+    auto c = console(openFromMenu());
+    // The grid's row of each key.
+    auto rowOf = [&](int key, bool cash) {
+        sql::Query &q = dm.QContasReceber;
+        const int n = q.recordCount();
+        for (int row = 0; row < n; ++row)
+            if (q.valueAt(row, q.fieldByName(QStringLiteral("CODPARCELACONTRATO")).index()).toInt() == key &&
+                q.valueAt(row, q.fieldByName(QStringLiteral("CODPESSOA")).index()).isNull() == cash)
+                return row;
+        ADD_FAILURE() << "no row " << key;
+        return -1;
+    };
+    auto choose = [&](const QList<std::pair<int, bool>> &keys) {
+        c->DBGrid1->clearSelection();
+        for (const auto &[key, cash] : keys)
+            c->DBGrid1->selectionModel()->select(c->DBGrid1->model()->index(rowOf(key, cash), 0),
+                                                 QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    };
+    QList<QList<int>> printed;
+
+    // Without the slip form: said, nothing printed.
+    choose({{a1, false}});
+    c->BtnBoletosClick();
+    EXPECT_EQ(dlg.texts(), QStringList {QStringLiteral("Esta função ainda não está disponível nesta versão.")});
+
+    session.printSlips = [&](QWidget *, const QList<int> &instalments) { printed << instalments; };
+    dlg.clear();
+    choose({{b1, false}, {entry, true}, {a1, false}});
+    c->BtnBoletosClick();
+    QList<std::pair<int, int>> expected {{rowOf(a1, false), a1}, {rowOf(b1, false), b1}};
+    std::sort(expected.begin(), expected.end());
+    ASSERT_EQ(printed.size(), 1);
+    EXPECT_EQ(printed[0], (QList<int> {expected[0].second, expected[1].second})); // in the list's order
+    EXPECT_FALSE(printed[0].contains(a2));
+    EXPECT_EQ(dlg.texts(),
+              QStringList {QStringLiteral("1 lançamento de caixa selecionado não tem boleto e ficou de fora.")});
+
+    // Only cash rows: the note, and no form.
+    dlg.clear();
+    choose({{entry, true}});
+    c->BtnBoletosClick();
+    EXPECT_EQ(printed.size(), 1);
+    EXPECT_EQ(dlg.texts().size(), 1);
+
+    // Nothing selected: the current row.
+    dlg.clear();
+    c->DBGrid1->clearSelection();
+    select(a2);
+    c->DBGrid1->clearSelection();
+    c->BtnBoletosClick();
+    ASSERT_EQ(printed.size(), 2);
+    EXPECT_EQ(printed[1], QList<int> {a2});
+    EXPECT_TRUE(dlg.texts().isEmpty());
+
+    // The choice itself: each instalment once, cash rows counted.
+    using Row = receivables::ReceivablesList::Row;
+    const auto choice = receivables::ReceivablesList::slipChoice(
+            {Row {1, 7, 0}, Row {{}, 9, 0}, Row {1, 7, 0}, Row {{}, 10, 0}, Row {2, 8, 0}});
+    EXPECT_EQ(choice.instalments, (QList<int> {7, 8}));
+    EXPECT_EQ(choice.cashRows, 2);
+    EXPECT_EQ(choice.note(), QStringLiteral("2 lançamentos de caixa selecionados não têm boleto e ficaram de fora."));
 }
 
 TEST_F(Console, ValueDialogTakesAnyPositiveAmount)

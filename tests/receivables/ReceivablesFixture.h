@@ -36,6 +36,10 @@ protected:
     {
         ClientsFixture::SetUp();
         Paths::setSettingsFile(m_settings.filePath(QStringLiteral("VELMORA.Ini")));
+        // An office that charges no fees: late instalments are received at
+        // their value, as before fees existed; the fees' tests set their own.
+        exec(QStringLiteral("UPDATE OR INSERT INTO COBRANCA (CODCOBRANCA, MULTA, JUROS) VALUES (1, 0, 0) "
+                            "MATCHING (CODCOBRANCA)"));
     }
     void TearDown() override
     {

@@ -231,12 +231,24 @@ TEST_F(Received, TheListHoldsTheRowsOfTheProcedureForEverySearch)
             {"a contract number", receivables::received::ofContractNumber(QStringLiteral(" 1002 ")), 3},
             {"an inactive client's contract", receivables::received::ofContractNumber(QStringLiteral("1003")), 1},
     };
-    auto rowsOf = [](sql::Query &q) {
+    // The parts of each receipt come after the procedure's columns: checked
+    // to add up to the amount paid (a receipt of before is all principal),
+    // then left out of the comparison.
+    const QStringList parts {"VALORPRINCIPAL", "VALORMULTA", "VALORJUROS", "VALORDESCONTO", "VALORDISPENSA"};
+    auto rowsOf = [&parts](sql::Query &q) {
         QStringList out;
         for (q.first(); !q.eof(); q.next()) {
             QStringList cells;
             for (int i = 0; i < q.fieldCount(); ++i)
-                cells << q.field(i).fieldName() + QLatin1Char('=') + q.field(i).value().toString();
+                if (!parts.contains(q.field(i).fieldName()))
+                    cells << q.field(i).fieldName() + QLatin1Char('=') + q.field(i).value().toString();
+            if (q.findField(QStringLiteral("VALORPRINCIPAL"))) {
+                const money::Held paid = money::heldOrZero(q.fieldByName(QStringLiteral("VALORPAGO")).value());
+                money::Held sum = 0;
+                for (const char *part : {"VALORPRINCIPAL", "VALORMULTA", "VALORJUROS"})
+                    sum += money::heldOrZero(q.fieldByName(QString::fromLatin1(part)).value());
+                EXPECT_EQ(sum, paid) << cells.join(QLatin1Char(';')).toStdString();
+            }
             out << cells.join(QLatin1Char(';'));
         }
         return out;

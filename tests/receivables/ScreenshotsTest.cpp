@@ -170,3 +170,28 @@ TEST_F(Screens, ReceiptOfAnotherAmountAsksFirst)
 }
 
 } // namespace
+
+// A late instalment: its parts shown, the total offered, the waiver open to
+// a user with the right; the dialog grows to show them and shrinks back.
+TEST_F(Screens, LateInstalmentShowsItsParts)
+{
+    TFReceberParcela &value = session.FReceberParcela();
+    value.setValue(1518000);
+    save(&value, "receber-parcela-simples.png");
+    const int plainHeight = value.height();
+    collection::Charges c;
+    c.principal = 1518000;
+    c.fine = 30400;
+    c.interest = 15200;
+    c.late = true;
+    c.daysLate = 30;
+    value.setCharges(c, true);
+    save(&value, "receber-parcela-encargos.png");
+    EXPECT_GT(value.height(), plainHeight);
+    EXPECT_EQ(value.LbTotal->text(), QStringLiteral("156,36"));
+    EXPECT_EQ(value.EdValor->text(), QStringLiteral("156,36"));
+    value.setValue(1518000);
+    QApplication::processEvents();
+    EXPECT_EQ(value.height(), plainHeight);
+    value.hide();
+}

@@ -15,6 +15,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <gtest/gtest.h>
 
 using namespace receivables;
@@ -324,6 +325,45 @@ TEST_F(SlipBookTest, WindowShowsSavesAndNamesTheWrongField)
     EXPECT_EQ(saved.fineHundredths, 150);
     EXPECT_EQ(saved.pixKeyType, QStringLiteral("TELEFONE"));
     EXPECT_EQ(saved.pixKey, QStringLiteral("+5568999991234"));
+}
+
+TEST_F(SlipBookTest, WindowKeepsGraceDiscountAndTheOfficeHolidays)
+{
+    ScriptedDialogs dlg;
+    TFCobranca w(fdb.db());
+    EXPECT_EQ(w.EdCarencia->text(), QStringLiteral("0"));
+    EXPECT_EQ(w.EdDesconto->text(), QStringLiteral("0,00"));
+    EXPECT_TRUE(w.MmFeriados->isEnabled());
+    w.EdCarencia->setText(QStringLiteral("3"));
+    w.EdDesconto->setText(QStringLiteral("2,5"));
+
+    // A line that is not a date is named; nothing is written.
+    w.MmFeriados->setPlainText(QStringLiteral("20/01/2027 São Sebastião\nsegunda de carnaval"));
+    EXPECT_FALSE(w.BtnGravarClick());
+    ASSERT_FALSE(dlg.texts(ScriptedDialogs::Kind::Warning).isEmpty());
+    EXPECT_TRUE(dlg.texts(ScriptedDialogs::Kind::Warning).last().contains(QStringLiteral("linha 2")))
+            << dlg.texts(ScriptedDialogs::Kind::Warning).last().toStdString();
+    EXPECT_EQ(loadCollectionSettings(fdb.db(), fdb.tr()).graceDays, 0);
+    fdb.commit();
+    // Grace beyond its limit is refused by the settings' rule.
+    w.MmFeriados->setPlainText(QStringLiteral("20/01/2027 São Sebastião"));
+    w.EdCarencia->setText(QStringLiteral("90"));
+    EXPECT_FALSE(w.BtnGravarClick());
+    EXPECT_TRUE(dlg.texts(ScriptedDialogs::Kind::Warning).last().startsWith(QStringLiteral("Dias de carência:")));
+
+    w.EdCarencia->setText(QStringLiteral("3"));
+    EXPECT_TRUE(w.BtnGravarClick()) << dlg.texts().join(u'|').toStdString();
+    const collection::CollectionSettings saved = loadCollectionSettings(fdb.db(), fdb.tr());
+    EXPECT_EQ(saved.graceDays, 3);
+    EXPECT_EQ(saved.discountHundredths, 250);
+    EXPECT_EQ(fdb.scalar("SELECT DESCRICAO FROM FERIADOS WHERE DATA = '2027-01-20'").toString(),
+              QStringLiteral("São Sebastião"));
+    fdb.commit();
+    // Shown again as saved.
+    TFCobranca again(fdb.db());
+    EXPECT_EQ(again.EdCarencia->text(), QStringLiteral("3"));
+    EXPECT_EQ(again.EdDesconto->text(), QStringLiteral("2,50"));
+    EXPECT_EQ(again.MmFeriados->toPlainText(), QStringLiteral("20/01/2027 São Sebastião"));
 }
 
 TEST(DemonstrationCollection, SampleDatabasePrintsDemonstrationSlipsAtOnce)

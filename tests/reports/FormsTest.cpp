@@ -9,13 +9,16 @@
 #include "reports/UBuilder.h"
 #include "reports/UModeloNovoRel.h"
 #include "reports/URelAniver.h"
+#include "reports/URelBoleto.h"
 #include "reports/URelClientes.h"
 #include "reports/URelCx.h"
 #include "reports/URelPesquisa.h"
 #include "reports/URelRecibo.h"
 #include "reports/uRelCTREC.h"
 
+#include "collection/BankSlip.h"
 #include "platform/IniFile.h"
+#include "receivables/SlipBook.h"
 #include "reportengine/Designer.h"
 #include "reportengine/Preview.h"
 #include "widgets/DbEditors.h"
@@ -549,6 +552,54 @@ TEST_F(ReportForms, TheReadyMadeHeaderShowsThePeriodAskedFor)
 
     form.BtnConfigurar->click();
     EXPECT_EQ(parameterFields, (QStringList {"DATAI", "DATAF", "MES", "DIA", "CODPESSOA"}));
+    form.close();
+}
+
+} // namespace reports::test
+
+namespace reports::test {
+
+TEST_F(ReportForms, TheSlipFormPrintsTheCarneAndSaysWhichInstalmentsGotNoSlip)
+{
+    fdb.exec(QStringLiteral("INSERT INTO EMPRESA (CODEMPRESA, RAZASOCIAL, CNPJ, CODCIDADE) SELECT 900001, 'Velmora "
+                            "Ltda', '11222333000181', MIN(CODCIDADE) FROM CIDADES"));
+    fdb.commit();
+    collection::CollectionSettings s = receivables::loadCollectionSettings(fdb.db(), fdb.tr());
+    s.bank = QStringLiteral("341");
+    s.agencia = QStringLiteral("0057");
+    s.conta = QStringLiteral("12345");
+    s.carteira = QStringLiteral("109");
+    s.address = QStringLiteral("Rua das Flores, 10");
+    const auto problem = receivables::saveCollectionSettings(fdb.db(), fdb.tr(), s);
+    ASSERT_FALSE(problem) << problem->message.toStdString();
+    fdb.commit();
+    ASSERT_TRUE(QFile::copy(sourceDir() + QStringLiteral("/resources/Relatorios/Carne.rtm"),
+                            templatePath(QStringLiteral("Carne"))));
+    catalogue(QStringLiteral("Carne"), kTypeCarne);
+    const int ana = seedClient(QStringLiteral("ANA CARNE"));
+    fdb.exec(QStringLiteral("UPDATE PESSOAFISICA SET CPF = '52998224725' WHERE CODPESSOA = %1").arg(ana));
+    fdb.commit();
+    const int contract = seedContract(ana, 61);
+    const int good = seedInstalment(contract, QDate(2027, 3, 5), 75.5);
+    const int none = seedInstalment(contract, QDate(2027, 4, 5), 0);
+
+    TFRelBoleto form(kTypeCarne, {good, none});
+    watch(form);
+    showActive(form);
+    EXPECT_EQ(form.reportType(), kTypeCarne);
+    EXPECT_EQ(form.LbTitulo->text(), QStringLiteral("Carnê"));
+    EXPECT_EQ(Dm->QRelatorios.recordCount(), 1);
+    press(form, Qt::Key_F6);
+    ASSERT_EQ(previews.size(), 1);
+    const QString barcode =
+            fdb.scalar(QStringLiteral("SELECT CODIGOBARRAS FROM BOLETOS WHERE CODPARCELACONTRATO = %1").arg(good))
+                    .toString();
+    EXPECT_TRUE(previews[0].contains(collection::formattedLinhaDigitavel(barcode))) << previews[0].toStdString();
+    EXPECT_TRUE(previews[0].contains(QStringLiteral("ANA CARNE")));
+    EXPECT_EQ(documentNames, QStringList {QStringLiteral("Velmora - Carnê")});
+    ASSERT_EQ(form.skipped().size(), 1);
+    EXPECT_EQ(form.skipped()[0].instalment, none);
+    EXPECT_EQ(dlg.texts(Kind::Message), QStringList {SkippedNote(form.skipped())});
     form.close();
 }
 

@@ -403,8 +403,16 @@ TEST_F(PrintReport, EveryCataloguedTypePrints)
     const QString instalment = query(QStringLiteral("SELECT FIRST 1 CODPARCELACONTRATO FROM RECEBIMENTOS WHERE "
                                                     "DATAEXTORNO IS NULL ORDER BY CODRECEBIMENTO"))
                                        .value(0);
+    // An open instalment with an amount, whose client has a CPF: it gets a slip.
+    const QStringList open = query(QStringLiteral(
+            "SELECT FIRST 1 PC.CODPARCELACONTRATO, C.CODPESSOA FROM PARCELASCONTRATO PC JOIN CONTRATOS C ON "
+            "C.CODCONTRATO = PC.CODCONTRATO JOIN PESSOAFISICA F ON F.CODPESSOA = C.CODPESSOA WHERE PC.VALOR > 0 AND "
+            "(PC.PAGO IS NULL OR PC.PAGO <> 'S') AND F.CPF IS NOT NULL ORDER BY PC.CODPARCELACONTRATO"));
     ASSERT_FALSE(client.isEmpty());
     ASSERT_FALSE(instalment.isEmpty());
+    ASSERT_FALSE(open.isEmpty());
+    const QString openInstalment = open[0].section(QLatin1Char('|'), 0, 0);
+    const QString slipClient = open[0].section(QLatin1Char('|'), 1, 1);
     const QString today = QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy"));
     const QStringList period {QStringLiteral("--from"), QStringLiteral("01/01/2026"), QStringLiteral("--to"), today};
     const AdminRun help = admin({});
@@ -415,6 +423,10 @@ TEST_F(PrintReport, EveryCataloguedTypePrints)
             options = {QStringLiteral("--client"), client};
         else if (type == QLatin1String("RECIBO"))
             options = {QStringLiteral("--instalment"), instalment};
+        else if (type == QLatin1String("CARNE"))
+            options = {QStringLiteral("--client"), slipClient};
+        else if (type == QLatin1String("BOLETO"))
+            options = {QStringLiteral("--instalment"), openInstalment};
         else if (type != QLatin1String("FRelAniver") && type != QLatin1String("CONVENIADOS"))
             options = period;
         const QString pdf = s_dir->filePath(QStringLiteral("todos-%1.pdf").arg(type));
@@ -445,6 +457,19 @@ TEST_F(PrintReport, RefusesWhatDoesNotExist)
             {{QStringLiteral("RECIBO"), QStringLiteral("Recibo"), pdf, QStringLiteral("--cash-entry"),
               QStringLiteral("99999")},
              "O lançamento de caixa 99999 não existe."},
+            {{QStringLiteral("CARNE"), QStringLiteral("Carne"), pdf, QStringLiteral("--client"),
+              QStringLiteral("99999")},
+             "O cliente 99999 não existe."},
+            {{QStringLiteral("BOLETO"), QStringLiteral("Boleto"), pdf, QStringLiteral("--instalment"),
+              QStringLiteral("99999")},
+             "A parcela 99999 não existe."},
+            {{QStringLiteral("CARNE"), QStringLiteral("Carne"), pdf, QStringLiteral("--client"), QStringLiteral("1"),
+              QStringLiteral("--from"), QStringLiteral("31/02/2027"), QStringLiteral("--to"),
+              QStringLiteral("31/03/2027")},
+             "Data inválida: 31/02/2027 (use DD/MM/AAAA)"},
+            {{QStringLiteral("CARNE"), QStringLiteral("Carne"), pdf, QStringLiteral("--client"), QStringLiteral("1"),
+              QStringLiteral("--from"), QStringLiteral("2027-02-01")},
+             "Data inválida: 2027-02-01"},
     };
     for (const auto &c : cases) {
         const AdminRun r = admin(QStringList {QStringLiteral("print-report"), db()} + c.args);
@@ -452,4 +477,28 @@ TEST_F(PrintReport, RefusesWhatDoesNotExist)
         EXPECT_TRUE(r.err.contains(QString::fromUtf8(c.expected))) << r.err.toStdString();
         EXPECT_FALSE(QFileInfo::exists(pdf)) << c.expected;
     }
+}
+
+// The bank's samples from the sample database: its demonstration bank, every
+// general digit and every free-field digit, one slip a page.
+TEST_F(PrintReport, BankSamplesListTheDigitsTheyCover)
+{
+    const QString pdf = s_dir->filePath(QStringLiteral("amostras.pdf"));
+    const AdminRun r = admin({QStringLiteral("amostras-banco"), db(), pdf});
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.out.contains(QStringLiteral("Banco: 999-7 Demonstração"))) << r.out.toStdString();
+    EXPECT_TRUE(r.out.contains(QStringLiteral("Dígitos gerais cobertos: 1, 2, 3, 4, 5, 6, 7, 8, 9.")))
+            << r.out.toStdString();
+    EXPECT_TRUE(r.out.contains(QStringLiteral("Dígitos do campo livre cobertos: 0, 1, 2, 3, 4, 5, 6, 7, 8, 9.")))
+            << r.out.toStdString();
+    const QRegularExpression pages(QStringLiteral("\\((\\d+) páginas\\)"));
+    const QRegularExpressionMatch m = pages.match(r.out);
+    ASSERT_TRUE(m.hasMatch()) << r.out.toStdString();
+    EXPECT_EQ(pdfText(pdf).count(QStringLiteral("Recibo do Pagador")), m.captured(1).toInt());
+    EXPECT_LE(m.captured(1).toInt(), 20);
+
+    const AdminRun missing =
+            admin({QStringLiteral("amostras-banco"), s_dir->filePath(QStringLiteral("nada.fdb")), pdf});
+    EXPECT_NE(missing.code, 0);
+    EXPECT_TRUE(missing.err.contains(QStringLiteral("Banco de dados não encontrado"))) << missing.err.toStdString();
 }

@@ -66,12 +66,23 @@ int usage()
              "  velmora-admin print-report CAMINHO TIPO NOME SAIDA.pdf [--from DD/MM/AAAA --to DD/MM/AAAA]\n"
              "                [--month N [--day N]] [--client CODPESSOA]\n"
              "                [--instalment CODPARCELACONTRATO | --cash-entry CODMOVCX]\n"
+             "  velmora-admin print-report CAMINHO CARNE NOME SAIDA.pdf --client CODPESSOA\n"
+             "                [--from DD/MM/AAAA --to DD/MM/AAAA]\n"
+             "  velmora-admin print-report CAMINHO BOLETO NOME SAIDA.pdf --instalment CODPARCELACONTRATO\n"
              "      TIPO: "
           << reportTypes()
           << ".\n"
              "      FRelCTREC e CONTAS_RECEBIDAS pedem o período; FRelCx e HISTORICO_CAIXA usam hoje sem ele;\n"
              "      FRelAniver usa o mês atual sem --month; CONTAS_RECEBER filtra o vencimento pelo período\n"
-             "      quando dado; RECIBO imprime o recibo de uma parcela recebida ou de um lançamento de caixa pago.\n"
+             "      quando dado; RECIBO imprime o recibo de uma parcela recebida ou de um lançamento de caixa pago;\n"
+             "      CARNE imprime os boletos das parcelas em aberto do cliente (as do período, quando dado);\n"
+             "      BOLETO, o boleto de uma parcela. Parcelas sem boleto (pagas, sem valor) são listadas.\n"
+             "  velmora-admin amostras-banco CAMINHO SAIDA.pdf\n"
+             "                                              boletos de amostra para o banco configurado na cobrança\n"
+             "                                              (dígitos gerais 1 a 9 e do campo livre 0 a 9), de "
+             "parcelas\n"
+             "                                              em aberto ou com valores inventados, e quais dígitos "
+             "cobrem\n"
              "  velmora-admin backup BANCO ARQUIVO.gbk [--substituir]\n"
              "                                              backup pelo servidor do banco (host:/caminho) ou local\n"
              "  velmora-admin restore ARQUIVO.gbk BANCO_NOVO  restaura num banco novo e o verifica\n"
@@ -135,11 +146,36 @@ int printReport(const QStringList &args)
     if (!QFileInfo(db).isFile()) throw dbadmin::AdminError(QStringLiteral("Banco de dados não encontrado: %1").arg(db));
     TDm dm;
     dm.Connect(db, {QStringLiteral("user_name=SYSDBA")});
-    const int pages = reports::PrintReportToPdf(dm, request, pdf);
+    QStringList notes;
+    const int pages = reports::PrintReportToPdf(dm, request, pdf, &notes);
+    for (const QString &note : notes)
+        out() << note << "\n";
     if (pages == 0)
         out() << "O relatório não tem páginas (nada a imprimir); nenhum arquivo gravado.\n";
     else
         out() << "Relatório gravado em " << pdf << " (" << pages << (pages == 1 ? " página" : " páginas") << ")\n";
+    return 0;
+}
+#endif
+
+#ifdef VELMORA_ADMIN_REPORTS
+int bankSamples(const QStringList &args)
+{
+    if (args.size() != 3) return usage();
+    const QString db = QFileInfo(args[1]).absoluteFilePath();
+    if (!QFileInfo(db).isFile()) throw dbadmin::AdminError(QStringLiteral("Banco de dados não encontrado: %1").arg(db));
+    TDm dm;
+    dm.Connect(db, {QStringLiteral("user_name=SYSDBA")});
+    int pages = 0;
+    const reports::BankSamples samples = reports::PrintBankSamplesToPdf(dm, args[2], &pages);
+    for (const QString &line : samples.lines)
+        out() << line << "\n";
+    for (const QString &line : samples.summary())
+        out() << line << "\n";
+    if (pages == 0)
+        out() << "Nenhum boleto de amostra; nenhum arquivo gravado.\n";
+    else
+        out() << "Amostras gravadas em " << args[2] << " (" << pages << (pages == 1 ? " página" : " páginas") << ")\n";
     return 0;
 }
 #endif
@@ -338,6 +374,7 @@ int run(const QStringList &args)
     }
 #ifdef VELMORA_ADMIN_REPORTS
     if (cmd == QLatin1String("print-report")) return printReport(args);
+    if (cmd == QLatin1String("amostras-banco")) return bankSamples(args);
 #endif
     if (cmd == QLatin1String("write-settings")) {
         if (args.size() != 3) return usage();
@@ -381,7 +418,7 @@ int main(int argc, char **argv)
     std::unique_ptr<QCoreApplication> app;
 #ifdef VELMORA_ADMIN_REPORTS
     // Printing lays text out with fonts: a GUI application, without a screen.
-    if (argc > 1 && qstrcmp(argv[1], "print-report") == 0) {
+    if (argc > 1 && (qstrcmp(argv[1], "print-report") == 0 || qstrcmp(argv[1], "amostras-banco") == 0)) {
         if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
         app = std::make_unique<QGuiApplication>(argc, argv);
     }

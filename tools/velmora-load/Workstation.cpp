@@ -143,6 +143,9 @@ private:
             told(e, [&] { dialogs().message(receivables::kChangedAtAnotherWorkstation); });
             followUp(e, [&] { ReceivablesList(m_dm).reload(); });
             break;
+        case ReceivablesList::Outcome::WaiverNotAllowed:
+            told(e, [&] { dialogs().warning(receivables::kWaiverNotAllowed); });
+            break;
         }
     }
 
